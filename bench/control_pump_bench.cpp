@@ -1,10 +1,9 @@
 // The reply pump against a scripted stream of 512-sample scan lines for 8 buffers: lines per
 // second and the pump's CPU time per line, beside the rate it must sustain (20 times the fastest
 // line rate the Scan page allows, 1,000 lines per second, for each of the 8 buffers).
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
+#include <time.h>
 
 #include "control/controller_base.h"
 #include "control/lib_controller.h"
@@ -25,7 +24,8 @@ TControllerResponse g_idle;
 int64_t g_served = 0;
 int g_inPass = 0;
 
-TControllerResponse* ScriptedProcessIo() {
+TControllerResponse* ScriptedProcessIo()
+{
   if (g_inPass == kLinesPerPass) {
     g_inPass = 0;
     return &g_idle;
@@ -37,7 +37,8 @@ TControllerResponse* ScriptedProcessIo() {
   return &r;
 }
 
-double ThreadCpuSeconds() {
+double ThreadCpuSeconds()
+{
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return t.tv_sec + t.tv_nsec * 1e-9;
@@ -45,7 +46,8 @@ double ThreadCpuSeconds() {
 
 }  // namespace
 
-int main() {
+int main()
+{
   InitBufferRecords();
   for (int b = 0; b < MaxBuffers; ++b) {
     BufferRecord& r = *g_bufferTable[b];
@@ -82,13 +84,12 @@ int main() {
   const double linesPerSecond = g_served / wall;
   const double linesPerCpuSecond = g_served / cpu;
   const double required = 20.0 * 1000.0 * kBuffers;
-  std::printf("scan lines: %lld of %d samples into %d buffers\n", static_cast<long long>(g_served),
-              kSamples, kBuffers);
+  std::printf("scan lines: %lld of %d samples into %d buffers\n", static_cast<long long>(g_served), kSamples, kBuffers);
   std::printf("wall %.3f s, pump CPU %.3f s, %.2f us CPU per line\n", wall, cpu, cpu / g_served * 1e6);
-  std::printf("%.0f lines per second of wall time, %.0f per second of pump CPU time\n",
-              linesPerSecond, linesPerCpuSecond);
-  std::printf("required %.0f (20 x 1000 lines/s x %d buffers): %.1fx by CPU time\n", required,
-              kBuffers, linesPerCpuSecond / required);
+  std::printf("%.0f lines per second of wall time, %.0f per second of pump CPU time\n", linesPerSecond,
+              linesPerCpuSecond);
+  std::printf("required %.0f (20 x 1000 lines/s x %d buffers): %.1fx by CPU time\n", required, kBuffers,
+              linesPerCpuSecond / required);
   FreeBufferMemory();
   return linesPerCpuSecond >= required ? 0 : 1;
 }

@@ -2,13 +2,12 @@
 // 512 x 512, beside a plain write and read of the same number of bytes in the same run. Engine
 // and plain copy alternate round by round, and medians are compared, so that load on the machine
 // touches both alike.
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "data/buffer_banks.h"
@@ -20,15 +19,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d)
+{
+  return std::chrono::duration<double>(d).count();
+}
 
-double Median(std::vector<double> v) {
+double Median(std::vector<double> v)
+{
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
 
 // Plain stdio write and read of the block; `read` receives the time of the read alone.
-double PlainCopy(const std::string& path, std::vector<char>& block, double& read) {
+double PlainCopy(const std::string& path, std::vector<char>& block, double& read)
+{
   const auto t0 = Clock::now();
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(block.data(), 1, block.size(), f);
@@ -43,7 +47,8 @@ double PlainCopy(const std::string& path, std::vector<char>& block, double& read
   return Seconds(t2 - t0);
 }
 
-void Run(const std::string& folder, int buffers, int size, int runs) {
+void Run(const std::string& folder, int buffers, int size, int runs)
+{
   using namespace quorra;
   InitBufferRecords();
   for (int b = 0; b < MaxBuffers; ++b) g_bufferTable[b]->samples_y = g_bufferTable[b]->samples_x = size;
@@ -55,18 +60,18 @@ void Run(const std::string& folder, int buffers, int size, int runs) {
   SetCommentsText("benchmark");
   int first = 0;
   int last = buffers - 1;
-  DataFileEngine(nullptr, kSaveOneFile, first, last, true, false, g_bufferTable, g_scanSettings, "",
-                 folder.c_str(), "bench", -1);
+  DataFileEngine(nullptr, kSaveOneFile, first, last, true, false, g_bufferTable, g_scanSettings, "", folder.c_str(),
+                 "bench", -1);
   std::vector<char> block(std::filesystem::file_size(folder + "bench.STP"), 'x');
 
   std::vector<double> engine, writes, reads, plain, plainReads;
   for (int r = 0; r < runs; ++r) {
     const auto t0 = Clock::now();
-    const int saved = DataFileEngine(nullptr, kSaveOneFile, first, last, true, false, g_bufferTable,
-                                     g_scanSettings, "", folder.c_str(), "bench", -1);
+    const int saved = DataFileEngine(nullptr, kSaveOneFile, first, last, true, false, g_bufferTable, g_scanSettings, "",
+                                     folder.c_str(), "bench", -1);
     const auto t1 = Clock::now();
-    const int loaded = DataFileEngine(nullptr, kLoadDataFile, first, last, true, false, g_bufferTable,
-                                      g_scanSettings, "", folder.c_str(), "bench", -1);
+    const int loaded = DataFileEngine(nullptr, kLoadDataFile, first, last, true, false, g_bufferTable, g_scanSettings,
+                                      "", folder.c_str(), "bench", -1);
     const auto t2 = Clock::now();
     if (!saved || !loaded || last != buffers - 1) std::fprintf(stderr, "engine failed\n");
     engine.push_back(Seconds(t2 - t0));
@@ -78,10 +83,10 @@ void Run(const std::string& folder, int buffers, int size, int runs) {
   }
   const double e = Median(engine);
   const double p = Median(plain);
-  std::printf("%2d buffers of %3d x %3d (%7zu bytes): engine write+read %6.2f ms (write %.2f, read %.2f), "
-              "plain write+read %6.2f ms, ratio %.2f (medians of %d)\n",
-              buffers, size, size, block.size(), e * 1e3, Median(writes) * 1e3, Median(reads) * 1e3, p * 1e3,
-              e / p, runs);
+  std::printf(
+      "%2d buffers of %3d x %3d (%7zu bytes): engine write+read %6.2f ms (write %.2f, read %.2f), "
+      "plain write+read %6.2f ms, ratio %.2f (medians of %d)\n",
+      buffers, size, size, block.size(), e * 1e3, Median(writes) * 1e3, Median(reads) * 1e3, p * 1e3, e / p, runs);
   std::printf("   read alone: engine %6.2f ms, plain %6.2f ms, ratio %.2f\n", Median(reads) * 1e3,
               Median(plainReads) * 1e3, Median(reads) / Median(plainReads));
   FreeBufferMemory();
@@ -91,7 +96,8 @@ void Run(const std::string& folder, int buffers, int size, int runs) {
 
 // The files go to a folder under the one named on the command line, /tmp by default (name a
 // tmpfs such as /dev/shm to leave the disk out of the figures).
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   quorra::TestMessageService quiet;
   quorra::InstallMessageService(&quiet);
   const std::string under = argc > 1 ? argv[1] : "/tmp";

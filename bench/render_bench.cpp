@@ -2,17 +2,17 @@
 // tile, beside a plain memcpy of the tile's pixels in the same run. Rounds alternate between the
 // modes and the copy, and medians are compared, so that load on the machine touches all alike.
 // Also times the live-scan path: one new band of 8 lines rendered and stretched into its place.
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QRect>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRect>
 
 #include "app/work_blocks.h"
 #include "data/buffer_banks.h"
@@ -26,7 +26,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Milliseconds(Clock::duration d)
+{
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double Median(std::vector<double> v)
 {
@@ -48,8 +51,8 @@ double RenderAndStretch(QImage& tile, BufferRecord& r, int first, int last)
   FillBitmapHeader(g_displayBitmapInfo, kSide, last - first);
   QPainter dc(&tile);
   const int top = kTile - last * kTile / kSide, bottom = kTile - first * kTile / kSide;
-  StretchPicture(dc, g_displayBitmapInfo, g_displayPixels + GetPictureOffset(r) + first * kSide, kSide,
-                 last - first, QRect(0, top, kTile, bottom - top));
+  StretchPicture(dc, g_displayBitmapInfo, g_displayPixels + GetPictureOffset(r) + first * kSide, kSide, last - first,
+                 QRect(0, top, kTile, bottom - top));
   dc.end();
   return Milliseconds(Clock::now() - t0);
 }

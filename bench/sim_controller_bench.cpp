@@ -4,30 +4,34 @@
 //   frames  - a 256 x 256 frame of two images (X and Y position) at the fastest line rate:
 //             frames per second and the CPU time of the library's threads per frame.
 // Usage: sim_controller_bench [idle] [frames N]   (no argument: both, 2 frames)
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <time.h>
 
 #include "tarvix.h"
 
 namespace {
 
-double Seconds(clockid_t clock) {
+double Seconds(clockid_t clock)
+{
   timespec t{};
   clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // CPU time of every thread but the calling one: the connection's worker and the firmware.
-double LibraryThreadsCpu() { return Seconds(CLOCK_PROCESS_CPUTIME_ID) - Seconds(CLOCK_THREAD_CPUTIME_ID); }
+double LibraryThreadsCpu()
+{
+  return Seconds(CLOCK_PROCESS_CPUTIME_ID) - Seconds(CLOCK_THREAD_CPUTIME_ID);
+}
 
 // Drains replies; returns the number of replies of `type` seen.
-int Drain(int32_t type) {
+int Drain(int32_t type)
+{
   int count = 0;
   for (;;) {
     const TControllerResponse* r = process_io();
@@ -40,7 +44,8 @@ int Drain(int32_t type) {
   }
 }
 
-void OpenActive() {
+void OpenActive()
+{
   if (Open(ctDemo) != 0) {
     std::fprintf(stderr, "Open(4) failed\n");
     std::exit(1);
@@ -48,7 +53,8 @@ void OpenActive() {
   acq_enable_data();
 }
 
-void Idle() {
+void Idle()
+{
   OpenActive();
   const double wallStart = Seconds(CLOCK_MONOTONIC);
   const double cpuStart = LibraryThreadsCpu();
@@ -63,7 +69,8 @@ void Idle() {
   Close();
 }
 
-void Frames(int frames) {
+void Frames(int frames)
+{
   OpenActive();
   TBufferParamsDefinition parameters;
   std::memset(&parameters, 0, sizeof parameters);
@@ -109,16 +116,18 @@ void Frames(int frames) {
   const double wall = Seconds(CLOCK_MONOTONIC) - wallStart;
   const double cpu = LibraryThreadsCpu() - cpuStart;
   acq_def_scan(scStop, 0.0f, 0.0f);
-  std::printf("frames: %d frames of 256 x 256, %d lines, %.2f s wall: %.3f frames/s, library threads %.3f s CPU "
-              "(%.3f s per frame, %.1f %% of one core)\n",
-              done, lines, wall, done / wall, cpu, cpu / done, 100.0 * cpu / wall);
+  std::printf(
+      "frames: %d frames of 256 x 256, %d lines, %.2f s wall: %.3f frames/s, library threads %.3f s CPU "
+      "(%.3f s per frame, %.1f %% of one core)\n",
+      done, lines, wall, done / wall, cpu, cpu / done, 100.0 * cpu / wall);
   acq_disable_data();
   Close();
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   bool idle = argc == 1;
   int frames = argc == 1 ? 2 : 0;
   for (int i = 1; i < argc; ++i) {

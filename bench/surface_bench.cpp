@@ -2,15 +2,15 @@
 // quality (grid steps 1 and 2) and in the preview used while a slider is dragged (step 4), with the
 // frame copied into the window's picture and axes, title and inset drawn over it. Prints the median
 // time and frames per second of each; rotation changes every frame as it does while dragging.
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 #include "app/work_blocks.h"
 #include "data/buffer_banks.h"
@@ -55,7 +55,8 @@ int main(int argc, char** argv)
     std::vector<uint16_t> samples(static_cast<size_t>(side) * side);
     for (int y = 0; y < side; ++y)
       for (int x = 0; x < side; ++x)
-        samples[y * side + x] = static_cast<uint16_t>(32768 + 6000 * std::sin(x * 12.0 / side) * std::cos(y * 9.0 / side));
+        samples[y * side + x] =
+            static_cast<uint16_t>(32768 + 6000 * std::sin(x * 12.0 / side) * std::cos(y * 9.0 / side));
     ScanSettings settings;
     BufferRecord& r = *g_bufferTable[0];
     SetBufferDefaults(r, settings);

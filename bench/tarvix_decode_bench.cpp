@@ -16,12 +16,14 @@ namespace {
 
 // The controller side: hands out the words queued for it, swallows commands.
 class QueueTransport : public CTransport {
-public:
-  void Queue(const std::vector<int32_t>& words) {
+ public:
+  void Queue(const std::vector<int32_t>& words)
+  {
     std::lock_guard lock(mutex);
     incoming.insert(incoming.end(), words.begin(), words.end());
   }
-  int32_t Read(int32_t* words, uint32_t maxWords, uint32_t& got) override {
+  int32_t Read(int32_t* words, uint32_t maxWords, uint32_t& got) override
+  {
     std::lock_guard lock(mutex);
     got = 0;
     while (got < maxWords && !incoming.empty()) {
@@ -30,12 +32,13 @@ public:
     }
     return 0;
   }
-  int32_t Write(const int32_t*, uint32_t count, uint32_t& written) override {
+  int32_t Write(const int32_t*, uint32_t count, uint32_t& written) override
+  {
     written = count;
     return 0;
   }
 
-private:
+ private:
   std::mutex mutex;
   std::deque<int32_t> incoming;
 };
@@ -46,7 +49,8 @@ constexpr int kRounds = 40;
 
 }  // namespace
 
-int main() {
+int main()
+{
   auto owned = std::make_unique<QueueTransport>();
   QueueTransport* transport = owned.get();
   if (gTarvixCmd.OpenTransport(ctDemo, std::move(owned)) != 0 || gTarvixCmd.ScanResolution(kPixels, kPixels) != 0) {

@@ -11,8 +11,19 @@
 // usage: whole_scan_bench [scans]   (3 by default; the median of them is printed last)
 // Pin it as the other benchmarks, e.g. taskset -c 0,1 build/bin/whole_scan_bench; without a
 // display the windows are drawn off screen.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <fstream>
+#include <memory>
 #include <pthread.h>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
@@ -24,17 +35,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <memory>
-#include <string>
-#include <thread>
-#include <vector>
 
 #include "control/acquisition_thread.h"
 #include "control/acquisition_timer_driver.h"
@@ -69,7 +69,8 @@ constexpr int kSize = 512;
 constexpr int kChannels = 8;
 
 // Why a scan gave no figures, where a person reading only the figures sees it too.
-void Fail(const std::string& why) {
+void Fail(const std::string& why)
+{
   std::printf("no figures: %s\n", why.c_str());
   std::fflush(stdout);
   std::fprintf(stderr, "no figures: %s\n", why.c_str());
@@ -87,7 +88,8 @@ struct CpuTimes {
 // The wake-ups of one thread. Most of the program's CPU per line is the kernel's work around them,
 // which grows with the machine's load while their count does not: the count tells a slower program
 // from a busier machine.
-long ContextSwitches(const std::string& taskDir) {
+long ContextSwitches(const std::string& taskDir)
+{
   std::ifstream status(taskDir + "/status");
   long sum = 0;
   for (std::string line; std::getline(status, line);)
@@ -96,14 +98,16 @@ long ContextSwitches(const std::string& taskDir) {
 }
 
 // The machine's load average over the last minute, printed beside each scan's figures.
-double LoadAverage() {
+double LoadAverage()
+{
   std::ifstream loadavg("/proc/loadavg");
   double load = -1.0;
   loadavg >> load;
   return load;
 }
 
-CpuTimes ReadCpuTimes() {
+CpuTimes ReadCpuTimes()
+{
   CpuTimes t;
   DIR* tasks = opendir("/proc/self/task");
   if (!tasks) return t;
@@ -127,7 +131,8 @@ CpuTimes ReadCpuTimes() {
 
 // Runs the event loop (waiting for events, as the program does) until `done`, at most `timeoutMs`.
 template <typename Done>
-bool RunUntil(Done done, int timeoutMs) {
+bool RunUntil(Done done, int timeoutMs)
+{
   QEventLoop loop;
   QTimer check, limit;
   QObject::connect(&check, &QTimer::timeout, &loop, [&] {
@@ -142,7 +147,8 @@ bool RunUntil(Done done, int timeoutMs) {
 }
 
 template <typename W>
-W* Control(QWidget* parent, const char* id) {
+W* Control(QWidget* parent, const char* id)
+{
   W* w = parent->findChild<W*>(QString::fromLatin1(id));
   if (!w) {
     Fail(std::string("no control ") + id);
@@ -170,7 +176,8 @@ class FrameOnScreen : public QObject {
 
 // The group of eight buffers of 512 x 512 on the scanner of the program's tests: 50 nm/V on 210 V
 // outputs, a 100 nm area in its middle, the X and Y position inputs taken in turn.
-void PrepareGroup() {
+void PrepareGroup()
+{
   for (int b = 0; b < MaxBuffers; ++b) {
     PrepareSimulatedScanRecord(*g_bufferTable[b], b < kChannels ? 0 : b, kSize);
     g_bufferTable[b]->source_mode = 18 + b % 2;
@@ -183,7 +190,8 @@ void PrepareGroup() {
 }
 
 // The Data Buffers window shows the eight buffers in two rows of four tiles of 256 pixels.
-std::unique_ptr<QWidget> ShowBuffers() {
+std::unique_ptr<QWidget> ShowBuffers()
+{
   ResetWindowLayout();
   std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
   for (int w = 0; w < kChannels; ++w) {
@@ -208,32 +216,36 @@ struct ScanFigures {
   double lineMs;        // measured from START to the last line
   double cpuPerLineMs;  // the program's own
   double firmwarePerLineMs;
-  double switchesPerLine;  // the program's context switches
-  double loadAverage;      // the machine's, at the scan's end
-  double toScreenMs;  // from the last line to the frame on the window
+  double switchesPerLine;      // the program's context switches
+  double loadAverage;          // the machine's, at the scan's end
+  double toScreenMs;           // from the last line to the frame on the window
   double watcherLateMs = 0.0;  // the frame was painted this long before the watcher saw the last line
 };
 
 constexpr int kFull = kSize * kSize;
 
-bool AllBuffers(int32_t (*count)(const BufferRecord&)) {
+bool AllBuffers(int32_t (*count)(const BufferRecord&))
+{
   for (int b = 0; b < kChannels; ++b)
     if (count(*g_bufferTable[b]) < kFull) return false;
   return true;
 }
 
-bool FrameOnScreen::eventFilter(QObject*, QEvent* e) {
+bool FrameOnScreen::eventFilter(QObject*, QEvent* e)
+{
   if (e->type() == QEvent::Paint && shown < 0 && AllBuffers(LoadDrawnCount)) shown = clock_.nsecsElapsed();
   return false;
 }
 
-int32_t SumOfCounts(int32_t (*count)(const BufferRecord&)) {
+int32_t SumOfCounts(int32_t (*count)(const BufferRecord&))
+{
   int32_t sum = 0;
   for (int b = 0; b < kChannels; ++b) sum += count(*g_bufferTable[b]);
   return sum;
 }
 
-std::string Counts() {
+std::string Counts()
+{
   std::string text = "lines arrived / drawn per buffer:";
   for (int b = 0; b < kChannels; ++b)
     text += " " + std::to_string(LoadValidCount(*g_bufferTable[b]) / kSize) + "/" +
@@ -241,9 +253,9 @@ std::string Counts() {
   return text;
 }
 
-
 bool OneScan(QWidget* scanPage, FrameOnScreen& frame, const QElapsedTimer& clock, ScanFigures& out,
-             const TestMessageService& boxes) {
+             const TestMessageService& boxes)
+{
   for (int b = 0; b < kChannels; ++b) {
     StoreValidCount(*g_bufferTable[b], 0);
     StoreDrawnCount(*g_bufferTable[b], 0);
@@ -275,23 +287,23 @@ bool OneScan(QWidget* scanPage, FrameOnScreen& frame, const QElapsedTimer& clock
   std::string stuck;
   int32_t arrived = -1;
   qint64 movedAt = clock.nsecsElapsed();
-  const bool done = !refused && RunUntil(
-                                    [&] {
-                                      if (frame.shown >= 0 && frame.lastLine >= 0) return true;
-                                      const qint64 now = clock.nsecsElapsed();
-                                      if (const int32_t sum = SumOfCounts(LoadValidCount); sum != arrived) {
-                                        arrived = sum;
-                                        movedAt = now;
-                                      }
-                                      if (frame.lastLine < 0 && now - movedAt > kStill)
-                                        stuck = "no line arrived for 20 s";
-                                      else if (frame.lastLine >= 0 && now - frame.lastLine > kStill)
-                                        stuck = AllBuffers(LoadDrawnCount)
-                                                    ? "every line drawn, but no paint of the window followed"
-                                                    : "the last line arrived 20 s ago and is not drawn";
-                                      return !stuck.empty();
-                                    },
-                                    600000) &&
+  const bool done = !refused &&
+                    RunUntil(
+                        [&] {
+                          if (frame.shown >= 0 && frame.lastLine >= 0) return true;
+                          const qint64 now = clock.nsecsElapsed();
+                          if (const int32_t sum = SumOfCounts(LoadValidCount); sum != arrived) {
+                            arrived = sum;
+                            movedAt = now;
+                          }
+                          if (frame.lastLine < 0 && now - movedAt > kStill)
+                            stuck = "no line arrived for 20 s";
+                          else if (frame.lastLine >= 0 && now - frame.lastLine > kStill)
+                            stuck = AllBuffers(LoadDrawnCount) ? "every line drawn, but no paint of the window followed"
+                                                               : "the last line arrived 20 s ago and is not drawn";
+                          return !stuck.empty();
+                        },
+                        600000) &&
                     stuck.empty();
   watching = false;
   watcher.join();
@@ -320,7 +332,8 @@ bool OneScan(QWidget* scanPage, FrameOnScreen& frame, const QElapsedTimer& clock
   return true;
 }
 
-void Print(const char* what, const ScanFigures& f) {
+void Print(const char* what, const ScanFigures& f)
+{
   std::printf(
       "%s: line time %.2f ms (set %.1f lines/s), program CPU %.3f ms "
       "per line = %.1f %% of the "
@@ -336,7 +349,8 @@ void Print(const char* what, const ScanFigures& f) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   const int scans = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure out as soon as it is known
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -408,9 +422,10 @@ int main(int argc, char** argv) {
     return v[v.size() / 2];
   };
   if (!runs.empty()) {
-    ScanFigures m{median(&ScanFigures::lineRate), median(&ScanFigures::lineMs), median(&ScanFigures::cpuPerLineMs),
-                  median(&ScanFigures::firmwarePerLineMs), median(&ScanFigures::switchesPerLine),
-                  median(&ScanFigures::loadAverage), median(&ScanFigures::toScreenMs)};
+    ScanFigures m{median(&ScanFigures::lineRate),        median(&ScanFigures::lineMs),
+                  median(&ScanFigures::cpuPerLineMs),    median(&ScanFigures::firmwarePerLineMs),
+                  median(&ScanFigures::switchesPerLine), median(&ScanFigures::loadAverage),
+                  median(&ScanFigures::toScreenMs)};
     Print(("median of " + std::to_string(runs.size())).c_str(), m);
   }
 

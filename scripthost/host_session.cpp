@@ -1,13 +1,14 @@
 #include "host_session.h"
 
-#include "platform/file_stream.h"
-
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/file_stream.h"
+
 namespace quorra::scripthost {
 
-std::shared_ptr<automation::AutomationClient> ConnectTarvix(const HostSettings& settings) {
+std::shared_ptr<automation::AutomationClient> ConnectTarvix(const HostSettings& settings)
+{
   auto client = std::make_shared<automation::AutomationClient>();
   const bool connected = settings.program.isEmpty()
                              ? client->Connect(settings.endpoint)
@@ -15,7 +16,8 @@ std::shared_ptr<automation::AutomationClient> ConnectTarvix(const HostSettings& 
   return connected ? client : nullptr;
 }
 
-QString ReplyErrorText(const automation::Reply& reply) {
+QString ReplyErrorText(const automation::Reply& reply)
+{
   if (!reply.error.isEmpty()) return reply.error;
   switch (reply.status) {
     case automation::kUnknownName:
@@ -35,7 +37,8 @@ QString ReplyErrorText(const automation::Reply& reply) {
   }
 }
 
-int RunScriptFile(const QString& path, const HostSettings& settings, HostConsole& console) {
+int RunScriptFile(const QString& path, const HostSettings& settings, HostConsole& console)
+{
   std::string text;
   if (!ReadRegularFile(path.toLocal8Bit().toStdString(), kMostScriptBytes, text)) {
     console.ShowError(QStringLiteral("Can not find script file \"%1\".").arg(path));

@@ -2,10 +2,10 @@
 // What a script run needs from its surroundings, shared by the ".vbs" and ".js" engines: where the
 // program's automation endpoint is, how to start the program when none answers, and where echoed
 // lines and errors go (the terminal, or boxes when the program started the host).
+#include <memory>
+
 #include <QString>
 #include <QStringList>
-
-#include <memory>
 
 #include "scripting/automation_client.h"
 

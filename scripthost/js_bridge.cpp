@@ -1,11 +1,5 @@
 #include "js_bridge.h"
 
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QJSEngine>
-#include <QStringList>
-#include <QThread>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,6 +7,12 @@
 #include <map>
 #include <utility>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJSEngine>
+#include <QStringList>
+#include <QThread>
 
 #include "scripting/member_table.h"
 #include "scripting/vbscript/vbs_dates.h"
@@ -224,7 +224,8 @@ const char kPrelude[] = R"JS(
 
 // The script's line an error comes from: errors raised by the object's calls are thrown inside
 // the prelude, so the first frame of the stack in the script's own file tells the line.
-int ScriptLine(const QJSValue& error, const QString& path) {
+int ScriptLine(const QJSValue& error, const QString& path)
+{
   const QStringList frames = error.property(QStringLiteral("stack")).toString().split(QLatin1Char('\n'));
   for (const QString& frame : frames) {
     const int colon = frame.lastIndexOf(QLatin1Char(':'));
@@ -237,7 +238,8 @@ int ScriptLine(const QJSValue& error, const QString& path) {
 }
 
 // The same for a value thrown that is no Error, from the engine's trace ("function:line:column:file").
-int TraceLine(const QStringList& trace, const QString& path) {
+int TraceLine(const QStringList& trace, const QString& path)
+{
   for (const QString& frame : trace) {
     const QStringList parts = frame.split(QLatin1Char(':'));
     if (parts.size() >= 4 && parts.mid(3).join(QLatin1Char(':')).endsWith(path)) return parts.at(1).toInt();
@@ -245,17 +247,22 @@ int TraceLine(const QStringList& trace, const QString& path) {
   return trace.isEmpty() ? 0 : trace.first().section(QLatin1Char(':'), 1, 1).toInt();
 }
 
-bool IsIdentifierChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+bool IsIdentifierChar(QChar c)
+{
+  return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
 
 // Words after which "(" opens no call and "/" starts a regular expression.
-bool IsKeyword(const QString& word) {
-  static const char* const words[] = {"return", "typeof", "case", "do", "else", "in", "of", "instanceof",
-                                      "new", "delete", "void", "throw", "yield", "await", "if", "while", "for",
-                                      "switch", "catch", "with", "function", "var", "let", "const"};
+bool IsKeyword(const QString& word)
+{
+  static const char* const words[] = {"return", "typeof", "case",  "do",    "else",     "in",    "of",  "instanceof",
+                                      "new",    "delete", "void",  "throw", "yield",    "await", "if",  "while",
+                                      "for",    "switch", "catch", "with",  "function", "var",   "let", "const"};
   return std::any_of(std::begin(words), std::end(words), [&](const char* w) { return word == QLatin1String(w); });
 }
 
-QString ItemAssignments(const QString& source) {
+QString ItemAssignments(const QString& source)
+{
   struct Edit {
     int at, length;
     QString text;
@@ -313,16 +320,20 @@ QString ItemAssignments(const QString& source) {
     }
     if (c == QLatin1Char('/')) {
       const int p = before(i);
-      const bool division = p >= 0 && (source[p] == QLatin1Char(')') || source[p] == QLatin1Char(']') ||
-                                       source[p] == QLatin1Char('}') ||
-                                       (IsIdentifierChar(source[p]) && !IsKeyword(wordEndingAt(p))));
+      const bool division =
+          p >= 0 && (source[p] == QLatin1Char(')') || source[p] == QLatin1Char(']') || source[p] == QLatin1Char('}') ||
+                     (IsIdentifierChar(source[p]) && !IsKeyword(wordEndingAt(p))));
       ++i;
       if (division) continue;
       for (bool inClass = false; i < n && source[i] != QLatin1Char('\n'); ++i) {
-        if (source[i] == QLatin1Char('\\')) ++i;
-        else if (source[i] == QLatin1Char('[')) inClass = true;
-        else if (source[i] == QLatin1Char(']')) inClass = false;
-        else if (source[i] == QLatin1Char('/') && !inClass) break;
+        if (source[i] == QLatin1Char('\\'))
+          ++i;
+        else if (source[i] == QLatin1Char('['))
+          inClass = true;
+        else if (source[i] == QLatin1Char(']'))
+          inClass = false;
+        else if (source[i] == QLatin1Char('/') && !inClass)
+          break;
       }
       ++i;
       continue;
@@ -392,9 +403,11 @@ QString ItemAssignments(const QString& source) {
 }  // namespace js_bridge_detail
 
 JsHost::JsHost(QJSEngine& engine, const HostSettings& settings, HostConsole& console)
-    : engine_(engine), settings_(settings), console_(console) {}
+    : engine_(engine), settings_(settings), console_(console)
+{}
 
-int JsHost::create(const QString& progId) {
+int JsHost::create(const QString& progId)
+{
   if (progId.compare(QLatin1String("Tarvix"), Qt::CaseInsensitive) == 0) {
     if (auto client = ConnectTarvix(settings_)) {
       clients_[nextId_] = std::move(client);
@@ -405,12 +418,14 @@ int JsHost::create(const QString& progId) {
   return -1;
 }
 
-QString JsHost::kind(const QString& name) const {
+QString JsHost::kind(const QString& name) const
+{
   const automation::MemberInfo* info = automation::MemberByName(name);
   return info && !info->property ? QStringLiteral("method") : QStringLiteral("property");
 }
 
-automation::AutomationClient* JsHost::Client(int id) {
+automation::AutomationClient* JsHost::Client(int id)
+{
   const auto it = clients_.find(id);
   if (it == clients_.end()) {
     Throw(vbs::ScriptError(5007, "Object expected"));
@@ -419,13 +434,15 @@ automation::AutomationClient* JsHost::Client(int id) {
   return it->second.get();
 }
 
-bool JsHost::Failed(const automation::Reply& reply) {
+bool JsHost::Failed(const automation::Reply& reply)
+{
   if (reply.status == automation::kOk) return false;
   Throw(ReplyError(reply));
   return true;
 }
 
-automation::Value JsHost::ToWire(const QJSValue& value) const {
+automation::Value JsHost::ToWire(const QJSValue& value) const
+{
   using automation::Value;
   if (value.isBool()) return Value::MakeBool(value.toBool());
   if (value.isNumber()) {
@@ -449,7 +466,8 @@ automation::Value JsHost::ToWire(const QJSValue& value) const {
   return Value::MakeString(value.toString());
 }
 
-QJSValue JsHost::FromWire(const automation::Value& value) const {
+QJSValue JsHost::FromWire(const automation::Value& value) const
+{
   using automation::VarType;
   switch (value.type) {
     case VarType::Short:
@@ -472,7 +490,8 @@ QJSValue JsHost::FromWire(const automation::Value& value) const {
   }
 }
 
-QJSValue JsHost::get(int id, const QString& name) {
+QJSValue JsHost::get(int id, const QString& name)
+{
   automation::AutomationClient* client = Client(id);
   if (!client) return {};
   const automation::Reply reply = client->Get(name);
@@ -480,11 +499,13 @@ QJSValue JsHost::get(int id, const QString& name) {
   return FromWire(reply.result);
 }
 
-void JsHost::put(int id, const QString& name, const QJSValue& value) {
+void JsHost::put(int id, const QString& name, const QJSValue& value)
+{
   if (automation::AutomationClient* client = Client(id)) Failed(client->Put(name, ToWire(value)));
 }
 
-QJSValue JsHost::call(int id, const QString& name, const QJSValue& args) {
+QJSValue JsHost::call(int id, const QString& name, const QJSValue& args)
+{
   automation::AutomationClient* client = Client(id);
   if (!client) return {};
   std::vector<automation::Value> wire;
@@ -511,16 +532,19 @@ QJSValue JsHost::call(int id, const QString& name, const QJSValue& args) {
 class JsValueObject : public vbs::ScriptObject {
  public:
   explicit JsValueObject(QJSValue value) : value(std::move(value)) {}
-  vbs::Value Call(const std::string&, std::vector<vbs::Value>&) override {
+  vbs::Value Call(const std::string&, std::vector<vbs::Value>&) override
+  {
     throw vbs::ScriptError(438, "Object doesn't support this property or method");
   }
-  void Put(const std::string&, const vbs::Value&) override {
+  void Put(const std::string&, const vbs::Value&) override
+  {
     throw vbs::ScriptError(438, "Object doesn't support this property or method");
   }
   QJSValue value;
 };
 
-void JsHost::Throw(const vbs::ScriptError& error) {
+void JsHost::Throw(const vbs::ScriptError& error)
+{
   const QString text = TextOfScript(error.what());
   QJSValue e = engine_.newErrorObject(QJSValue::GenericError, text);
   // JScript's number of a language error: the facility's 0x800A0000 with the error's own number.
@@ -529,7 +553,8 @@ void JsHost::Throw(const vbs::ScriptError& error) {
   engine_.throwError(e);
 }
 
-int JsHost::Register(const std::shared_ptr<vbs::ScriptObject>& object) {
+int JsHost::Register(const std::shared_ptr<vbs::ScriptObject>& object)
+{
   const auto known = objectIds_.find(object.get());
   if (known != objectIds_.end()) return known->second;
   const int id = nextId_++;
@@ -538,7 +563,8 @@ int JsHost::Register(const std::shared_ptr<vbs::ScriptObject>& object) {
   return id;
 }
 
-vbs::ScriptObject* JsHost::Object(int id) {
+vbs::ScriptObject* JsHost::Object(int id)
+{
   const auto it = objects_.find(id);
   if (it == objects_.end()) {
     Throw(vbs::ScriptError(5007, "Object expected"));
@@ -547,7 +573,8 @@ vbs::ScriptObject* JsHost::Object(int id) {
   return it->second.get();
 }
 
-vbs::Value JsHost::ToScript(const QJSValue& value) {
+vbs::Value JsHost::ToScript(const QJSValue& value)
+{
   if (value.isUndefined()) return {};
   if (value.isNull()) return vbs::Value::Null();
   if (value.isBool()) return vbs::Value::Boolean(value.toBool());
@@ -560,8 +587,7 @@ vbs::Value JsHost::ToScript(const QJSValue& value) {
   if (value.isDate()) {
     const QDateTime t = value.toDateTime().toLocalTime();
     double serial = 0;
-    vbs::MakeDate(t.date().year(), t.date().month(), t.date().day(), t.time().msecsSinceStartOfDay() / 1000.0,
-                  serial);
+    vbs::MakeDate(t.date().year(), t.date().month(), t.date().day(), t.time().msecsSinceStartOfDay() / 1000.0, serial);
     return vbs::Value::Date(serial);
   }
   if (value.isArray()) {
@@ -578,7 +604,8 @@ vbs::Value JsHost::ToScript(const QJSValue& value) {
   return vbs::Value::Object(std::make_shared<JsValueObject>(value));
 }
 
-QJSValue JsHost::FromScript(const vbs::Value& value) {
+QJSValue JsHost::FromScript(const vbs::Value& value)
+{
   switch (value.type()) {
     case vbs::Type::Empty:
       return QJSValue(QJSValue::UndefinedValue);
@@ -617,27 +644,34 @@ QJSValue JsHost::FromScript(const vbs::Value& value) {
   return {};
 }
 
-int JsHost::createStandard(const QString& progId) {
+int JsHost::createStandard(const QString& progId)
+{
   if (auto object = vbs::CreateStandardObject(progId.toLatin1().toStdString())) return Register(object);
   Throw(vbs::ScriptError(429, "Automation server can't create object"));
   return -1;
 }
 
-int JsHost::argumentsObject() {
+int JsHost::argumentsObject()
+{
   std::vector<std::string> arguments;
   for (const QString& a : settings_.arguments) arguments.push_back(ScriptTextOf(a));
   return Register(vbs::MakeArgumentsObject(arguments));
 }
 
-QString JsHost::objKind(int id, const QString& name) const {
+QString JsHost::objKind(int id, const QString& name) const
+{
   const auto it = objects_.find(id);
   const bool method = it != objects_.end() && it->second->IsMethod(name.toLatin1().toStdString());
   return method ? QStringLiteral("method") : QStringLiteral("property");
 }
 
-QJSValue JsHost::objGet(int id, const QString& name) { return objCall(id, name, engine_.newArray(0)); }
+QJSValue JsHost::objGet(int id, const QString& name)
+{
+  return objCall(id, name, engine_.newArray(0));
+}
 
-void JsHost::objPut(int id, const QString& name, const QJSValue& value) {
+void JsHost::objPut(int id, const QString& name, const QJSValue& value)
+{
   vbs::ScriptObject* object = Object(id);
   if (!object) return;
   try {
@@ -647,7 +681,8 @@ void JsHost::objPut(int id, const QString& name, const QJSValue& value) {
   }
 }
 
-QJSValue JsHost::objCall(int id, const QString& name, const QJSValue& args) {
+QJSValue JsHost::objCall(int id, const QString& name, const QJSValue& args)
+{
   vbs::ScriptObject* object = Object(id);
   if (!object) return {};
   std::vector<vbs::Value> values;
@@ -663,7 +698,8 @@ QJSValue JsHost::objCall(int id, const QString& name, const QJSValue& args) {
   }
 }
 
-void JsHost::objPutItem(int id, const QString& name, const QJSValue& args, const QJSValue& value) {
+void JsHost::objPutItem(int id, const QString& name, const QJSValue& args, const QJSValue& value)
+{
   vbs::ScriptObject* object = Object(id);
   if (!object) return;
   std::vector<vbs::Value> values;
@@ -676,7 +712,8 @@ void JsHost::objPutItem(int id, const QString& name, const QJSValue& args, const
   }
 }
 
-QJSValue JsHost::objItems(int id) {
+QJSValue JsHost::objItems(int id)
+{
   vbs::ScriptObject* object = Object(id);
   if (!object) return {};
   try {
@@ -687,19 +724,25 @@ QJSValue JsHost::objItems(int id) {
   }
 }
 
-void JsHost::echo(const QString& line) { console_.Echo(line); }
+void JsHost::echo(const QString& line)
+{
+  console_.Echo(line);
+}
 
-void JsHost::sleep(int milliseconds) {
+void JsHost::sleep(int milliseconds)
+{
   if (milliseconds > 0) QThread::msleep(unsigned(milliseconds));
 }
 
-void JsHost::quit(int code) {
+void JsHost::quit(int code)
+{
   quit_ = true;
   exitCode_ = code;
   engine_.setInterrupted(true);
 }
 
-int RunJsSource(const QString& source, const QString& path, const HostSettings& settings, HostConsole& console) {
+int RunJsSource(const QString& source, const QString& path, const HostSettings& settings, HostConsole& console)
+{
   QJSEngine engine;
   JsHost host(engine, settings, console);
   QJSEngine::setObjectOwnership(&host, QJSEngine::CppOwnership);
@@ -709,8 +752,9 @@ int RunJsSource(const QString& source, const QString& path, const HostSettings& 
                                          QJSValue(QCoreApplication::applicationFilePath()),
                                          QJSValue(QCoreApplication::applicationDirPath())});
   engine.globalObject().setProperty(QStringLiteral("ActiveXObject"), globals.property(QStringLiteral("ActiveXObject")));
-  for (const char* name : {"WScript", "GetObject", "Enumerator", "VBArray", "__vbsItem", "__vbsItemTarget", "ScriptEngine",
-                           "ScriptEngineMajorVersion", "ScriptEngineMinorVersion", "ScriptEngineBuildVersion"}) {
+  for (const char* name :
+       {"WScript", "GetObject", "Enumerator", "VBArray", "__vbsItem", "__vbsItemTarget", "ScriptEngine",
+        "ScriptEngineMajorVersion", "ScriptEngineMinorVersion", "ScriptEngineBuildVersion"}) {
     const QString key = QString::fromLatin1(name);
     engine.globalObject().setProperty(key, globals.property(key));
   }
@@ -722,7 +766,8 @@ int RunJsSource(const QString& source, const QString& path, const HostSettings& 
     const QJSValue info = result.isError() ? result : globals.property(QStringLiteral("jscriptError")).call({result});
     const uint32_t number = uint32_t(info.property(QStringLiteral("number")).toInt()) & 0xFFFFu;
     const QString text = info.property(QStringLiteral("description")).toString();
-    const int line = result.isError() ? js_bridge_detail::ScriptLine(result, path) : js_bridge_detail::TraceLine(trace, path);
+    const int line =
+        result.isError() ? js_bridge_detail::ScriptLine(result, path) : js_bridge_detail::TraceLine(trace, path);
     console.ShowError(QStringLiteral("%1(%2) error %3: %4").arg(path).arg(line).arg(number).arg(text));
     return 1;
   }

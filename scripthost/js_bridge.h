@@ -3,11 +3,11 @@
 // object whose property reads, writes and method calls go to the program's automation object,
 // `new ActiveXObject("Scripting.Dictionary")` and "Scripting.FileSystemObject" giving the objects
 // the ".vbs" engine has, Enumerator and VBArray to walk their collections, and a WScript object.
-#include <QJSValue>
-#include <QObject>
-
 #include <map>
 #include <memory>
+
+#include <QJSValue>
+#include <QObject>
 
 #include "host_session.h"
 #include "scripting/vbscript/vbs_value.h"

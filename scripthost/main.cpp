@@ -2,15 +2,14 @@
 //   quorra-wscript [//X] script.vbs [arguments]
 // Started from a shell, WScript.Echo prints its line and errors go to standard error; started by
 // the program (standard output is the null device) both show a box.
-#include <QApplication>
-#include <QMessageBox>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
 
 #include "host_session.h"
 
@@ -18,8 +17,10 @@ namespace {
 
 using quorra::scripthost::HostConsole;
 
-bool StdoutIsNullDevice() {
-  struct stat out {}, null {};
+bool StdoutIsNullDevice()
+{
+  struct stat out {
+  }, null{};
   if (fstat(STDOUT_FILENO, &out) != 0) return true;
   if (stat("/dev/null", &null) != 0) return false;
   return S_ISCHR(out.st_mode) && out.st_rdev == null.st_rdev;
@@ -27,12 +28,14 @@ bool StdoutIsNullDevice() {
 
 class TerminalConsole : public HostConsole {
  public:
-  void Echo(const QString& line) override {
+  void Echo(const QString& line) override
+  {
     std::fputs(line.toLocal8Bit().constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
   }
-  void ShowError(const QString& text) override {
+  void ShowError(const QString& text) override
+  {
     std::fputs(text.toLocal8Bit().constData(), stderr);
     std::fputc('\n', stderr);
   }
@@ -41,14 +44,16 @@ class TerminalConsole : public HostConsole {
 class BoxConsole : public HostConsole {
  public:
   void Echo(const QString& line) override { QMessageBox::information(nullptr, QStringLiteral("quorra-wscript"), line); }
-  void ShowError(const QString& text) override {
+  void ShowError(const QString& text) override
+  {
     QMessageBox::critical(nullptr, QStringLiteral("quorra-wscript"), text);
   }
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   // Boxes need a GUI application; from a shell a plain one does, and needs no display.
   const bool boxes = StdoutIsNullDevice() &&
                      (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM"));

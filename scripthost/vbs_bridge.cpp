@@ -1,49 +1,70 @@
 #include "vbs_bridge.h"
 
-#include <QThread>
-
 #include <cstring>
+
+#include <QThread>
 
 #include "scripting/member_table.h"
 #include "scripting/vbscript/vbs_text.h"
 
 namespace quorra::scripthost {
 
-QString TextOfScript(const std::string& s) {
+QString TextOfScript(const std::string& s)
+{
   const std::u16string units = vbs::Units(s);
   return QString(reinterpret_cast<const QChar*>(units.data()), qsizetype(units.size()));
 }
 
-std::string ScriptTextOf(const QString& s) {
+std::string ScriptTextOf(const QString& s)
+{
   return vbs::FromUnits(std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())));
 }
 
 // A refused automation call as the error a script would see.
-vbs::ScriptError ReplyError(const automation::Reply& reply) {
+vbs::ScriptError ReplyError(const automation::Reply& reply)
+{
   int number = 440;  // automation error
   switch (reply.status) {
     case automation::kUnknownName:
     case automation::kMemberNotFound:
-    case automation::kNotServed: number = 438; break;
-    case automation::kBadParamCount: number = 450; break;
-    case automation::kTypeMismatch: number = 13; break;
-    case automation::kOutOfMemory: number = 7; break;
-    case automation::kNoConnection: number = 462; break;
-    default: break;
+    case automation::kNotServed:
+      number = 438;
+      break;
+    case automation::kBadParamCount:
+      number = 450;
+      break;
+    case automation::kTypeMismatch:
+      number = 13;
+      break;
+    case automation::kOutOfMemory:
+      number = 7;
+      break;
+    case automation::kNoConnection:
+      number = 462;
+      break;
+    default:
+      break;
   }
   return vbs::ScriptError(number, ScriptTextOf(ReplyErrorText(reply)));
 }
 
 namespace vbs_bridge_detail {
 
-QString Text(const std::string& s) { return TextOfScript(s); }
-std::string Bytes(const QString& s) { return ScriptTextOf(s); }
+QString Text(const std::string& s)
+{
+  return TextOfScript(s);
+}
+std::string Bytes(const QString& s)
+{
+  return ScriptTextOf(s);
+}
 
 }  // namespace vbs_bridge_detail
 
 using namespace vbs_bridge_detail;
 
-automation::Value ToWire(const vbs::Value& value) {
+automation::Value ToWire(const vbs::Value& value)
+{
   using automation::Value;
   switch (value.type()) {
     case vbs::Type::Empty:
@@ -79,7 +100,8 @@ automation::Value ToWire(const vbs::Value& value) {
   throw vbs::ScriptError(13, "Type mismatch");
 }
 
-vbs::Value FromWire(const automation::Value& value) {
+vbs::Value FromWire(const automation::Value& value)
+{
   using automation::VarType;
   switch (value.type) {
     case VarType::Byte:
@@ -107,7 +129,8 @@ vbs::Value FromWire(const automation::Value& value) {
   }
 }
 
-vbs::Value TarvixObject::Call(const std::string& name, std::vector<vbs::Value>& args) {
+vbs::Value TarvixObject::Call(const std::string& name, std::vector<vbs::Value>& args)
+{
   const QString member = Text(name);
   const automation::MemberInfo* info = automation::MemberByName(member);
   automation::Reply reply;
@@ -129,23 +152,27 @@ vbs::Value TarvixObject::Call(const std::string& name, std::vector<vbs::Value>& 
   return FromWire(reply.result);
 }
 
-void TarvixObject::Put(const std::string& name, const vbs::Value& value) {
+void TarvixObject::Put(const std::string& name, const vbs::Value& value)
+{
   const automation::Reply reply = client_->Put(Text(name), ToWire(value));
   if (reply.status != automation::kOk) throw ReplyError(reply);
 }
 
-std::shared_ptr<vbs::ScriptObject> VbsHost::CreateObject(const std::string& progId) {
+std::shared_ptr<vbs::ScriptObject> VbsHost::CreateObject(const std::string& progId)
+{
   return TarvixObjectOf(progId, settings_);
 }
 
 // The running program only: none is started for GetObject.
-std::shared_ptr<vbs::ScriptObject> VbsHost::GetObject(const std::string& progId) {
+std::shared_ptr<vbs::ScriptObject> VbsHost::GetObject(const std::string& progId)
+{
   HostSettings running = settings_;
   running.program.clear();
   return TarvixObjectOf(progId, running);
 }
 
-std::shared_ptr<vbs::ScriptObject> VbsHost::TarvixObjectOf(const std::string& progId, const HostSettings& settings) {
+std::shared_ptr<vbs::ScriptObject> VbsHost::TarvixObjectOf(const std::string& progId, const HostSettings& settings)
+{
   if (!vbs::EqualsNoCase(progId, "Tarvix")) return nullptr;
   auto client = ConnectTarvix(settings);
   if (!client) return nullptr;
@@ -154,9 +181,13 @@ std::shared_ptr<vbs::ScriptObject> VbsHost::TarvixObjectOf(const std::string& pr
   return object;
 }
 
-void VbsHost::Echo(const std::string& line) { console_.Echo(Text(line)); }
+void VbsHost::Echo(const std::string& line)
+{
+  console_.Echo(Text(line));
+}
 
-TarvixObject& VbsHost::BoxObject() {
+TarvixObject& VbsHost::BoxObject()
+{
   if (!boxes_) {
     auto client = ConnectTarvix(settings_);
     if (!client) throw vbs::ScriptError(429, "ActiveX component can't create object");
@@ -165,19 +196,30 @@ TarvixObject& VbsHost::BoxObject() {
   return *boxes_;
 }
 
-vbs::Value VbsHost::MsgBox(std::vector<vbs::Value>& args) { return BoxObject().Call("MsgBox", args); }
+vbs::Value VbsHost::MsgBox(std::vector<vbs::Value>& args)
+{
+  return BoxObject().Call("MsgBox", args);
+}
 
-vbs::Value VbsHost::InputBox(std::vector<vbs::Value>& args) { return BoxObject().Call("InputBox", args); }
+vbs::Value VbsHost::InputBox(std::vector<vbs::Value>& args)
+{
+  return BoxObject().Call("InputBox", args);
+}
 
-void VbsHost::Sleep(int milliseconds) { QThread::msleep(unsigned(milliseconds)); }
+void VbsHost::Sleep(int milliseconds)
+{
+  QThread::msleep(unsigned(milliseconds));
+}
 
-std::vector<std::string> VbsHost::Arguments() {
+std::vector<std::string> VbsHost::Arguments()
+{
   std::vector<std::string> out;
   for (const QString& a : settings_.arguments) out.push_back(Bytes(a));
   return out;
 }
 
-int RunVbsSource(const QByteArray& source, const QString& path, const HostSettings& settings, HostConsole& console) {
+int RunVbsSource(const QByteArray& source, const QString& path, const HostSettings& settings, HostConsole& console)
+{
   VbsHost host(settings, console);
   vbs::Interpreter interpreter(host);
   try {

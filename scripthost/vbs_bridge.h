@@ -1,10 +1,10 @@
 #pragma once
 // The ".vbs" engine of the script host: the VBScript interpreter with CreateObject("Tarvix")
 // reaching the program's automation object, and MsgBox and InputBox served by its members.
-#include <QString>
-
 #include <memory>
 #include <string>
+
+#include <QString>
 
 #include "host_session.h"
 #include "scripting/vbscript/vbs_interpreter.h"

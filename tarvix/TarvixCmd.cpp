@@ -5,12 +5,14 @@
 
 namespace {
 
-int32_t Word(float value) {
+int32_t Word(float value)
+{
   return std::bit_cast<int32_t>(value);
 }
 
 // A non-finite float would reach the controller's converters as garbage.
-bool Finite(float value) {
+bool Finite(float value)
+{
   return std::isfinite(value);
 }
 
@@ -18,24 +20,28 @@ bool Finite(float value) {
 
 CTarvixCmd gTarvixCmd;
 
-void CTarvixCmd::Activate() {
+void CTarvixCmd::Activate()
+{
   SendCommand(std::array<int32_t, 1>{ccActivate});
   SetDataEnabled(true);
 }
 
-void CTarvixCmd::Suspend() {
+void CTarvixCmd::Suspend()
+{
   SendCommand(std::array<int32_t, 1>{ccSuspend});
   SetDataEnabled(false);
 }
 
-int32_t CTarvixCmd::ScanResolution(int32_t x, int32_t y) {
+int32_t CTarvixCmd::ScanResolution(int32_t x, int32_t y)
+{
   if (ScanBusy()) return ceBusy;
   scanLinePixels.store(x);
   SendCommand(std::array<int32_t, 3>{ccResolution, x, y});
   return ceOK;
 }
 
-int32_t CTarvixCmd::Scan(TScanCommand scan) {
+int32_t CTarvixCmd::Scan(TScanCommand scan)
+{
   switch (scan) {
     case scKeepState:
       break;
@@ -57,7 +63,8 @@ int32_t CTarvixCmd::Scan(TScanCommand scan) {
   return ceOK;
 }
 
-int32_t CTarvixCmd::ScanParameter(int32_t id, float value) {
+int32_t CTarvixCmd::ScanParameter(int32_t id, float value)
+{
   float sent = value;
   if (id == 0) {
     if (!(value > 0.0f) || !Finite(value)) return ceRange;
@@ -74,7 +81,8 @@ int32_t CTarvixCmd::ScanParameter(int32_t id, float value) {
   return ceOK;
 }
 
-int32_t CTarvixCmd::ScanParameter(int32_t id, int32_t value) {
+int32_t CTarvixCmd::ScanParameter(int32_t id, int32_t value)
+{
   int32_t sent;
   if (id == 24) {
     sent = value;
@@ -87,7 +95,8 @@ int32_t CTarvixCmd::ScanParameter(int32_t id, int32_t value) {
   return ceOK;
 }
 
-int32_t CTarvixCmd::ScanAngle(float degrees) {
+int32_t CTarvixCmd::ScanAngle(float degrees)
+{
   if (!Finite(degrees)) return ceRange;
   const double angle = degrees * 0.017453292;
   SendCommand(std::array<int32_t, 3>{ccScanAngle, Word(static_cast<float>(std::sin(angle))),
@@ -95,7 +104,8 @@ int32_t CTarvixCmd::ScanAngle(float degrees) {
   return ceOK;
 }
 
-int32_t CTarvixCmd::ServoParameter(int32_t id, float value) {
+int32_t CTarvixCmd::ServoParameter(int32_t id, float value)
+{
   if (id == 2 || id == 3) {
     if (!(value >= 0.0f && value <= 1.0f)) return ceRange;
   } else if (id == 0 || id == 1 || id == 5 || id == 6 || (id >= 8 && id <= 11)) {
@@ -107,7 +117,8 @@ int32_t CTarvixCmd::ServoParameter(int32_t id, float value) {
   return ceOK;
 }
 
-int32_t CTarvixCmd::ServoParameter(int32_t id, int32_t value) {
+int32_t CTarvixCmd::ServoParameter(int32_t id, int32_t value)
+{
   int32_t sent;
   switch (id) {
     case 20:
@@ -130,41 +141,47 @@ int32_t CTarvixCmd::ServoParameter(int32_t id, int32_t value) {
   return ceOK;
 }
 
-int32_t CTarvixCmd::ChangeDAC(int32_t dac, float value) {
+int32_t CTarvixCmd::ChangeDAC(int32_t dac, float value)
+{
   if (dac < 0 || dac > kMaxDacId) return ceNotOpen;
   if (!(value >= -1.0f && value <= 1.0f)) return ceRange;
   SendCommand(std::array<int32_t, 3>{ccChangeDac, dac, Word(value)});
   return ceOK;
 }
 
-int32_t CTarvixCmd::Pulse(int32_t dac, float amplitude, int32_t duration, float level) {
+int32_t CTarvixCmd::Pulse(int32_t dac, float amplitude, int32_t duration, float level)
+{
   if (dac < 0 || dac > kMaxDacId) return ceNotOpen;
   if (!(amplitude >= -1.0f && amplitude <= 1.0f) || !Finite(level)) return ceRange;
   SendCommand(std::array<int32_t, 6>{ccPulse, Word(amplitude), duration, Word(level), dac, level != 0.0f ? 1 : 0});
   return ceOK;
 }
 
-int32_t CTarvixCmd::ChangeDigital(int32_t line, int32_t value) {
+int32_t CTarvixCmd::ChangeDigital(int32_t line, int32_t value)
+{
   if (line < 0 || line > kMaxDigitalId) return ceNotOpen;
   SendCommand(std::array<int32_t, 3>{ccDigitalLine, line, value});
   return ceOK;
 }
 
-int32_t CTarvixCmd::CalibrateDAC(int32_t dac, float offset, float gain) {
+int32_t CTarvixCmd::CalibrateDAC(int32_t dac, float offset, float gain)
+{
   if (dac < 0 || dac > kMaxDacId) return ceNotOpen;
   if (!Finite(offset) || !Finite(gain)) return ceRange;
   SendCommand(std::array<int32_t, 4>{ccCalibrateOutput, dac, Word(offset), Word(gain)});
   return ceOK;
 }
 
-int32_t CTarvixCmd::CalibrateADC(int32_t input, float offset, float gain) {
+int32_t CTarvixCmd::CalibrateADC(int32_t input, float offset, float gain)
+{
   if (input < 0 || input > kMaxInputId) return ceNotOpen;
   if (!Finite(offset) || !Finite(gain)) return ceRange;
   SendCommand(std::array<int32_t, 4>{ccCalibrateInput, input, Word(offset), Word(gain)});
   return ceOK;
 }
 
-int32_t CTarvixCmd::FastPlot(TFastPlotCmd plot) {
+int32_t CTarvixCmd::FastPlot(TFastPlotCmd plot)
+{
   // Start, end and the sweep time are floats.
   for (const int index : {6, 7, 16}) {
     if (!Finite(std::bit_cast<float>(plot[static_cast<size_t>(index)]))) return ceRange;
@@ -175,44 +192,53 @@ int32_t CTarvixCmd::FastPlot(TFastPlotCmd plot) {
   return ceOK;
 }
 
-int32_t CTarvixCmd::SendIdValue(int32_t code, int32_t id, double value) {
+int32_t CTarvixCmd::SendIdValue(int32_t code, int32_t id, double value)
+{
   const float sent = static_cast<float>(value);
   if (!Finite(sent)) return ceRange;
   return SendIdValue(code, id, Word(sent));
 }
 
-int32_t CTarvixCmd::SendIdValue(int32_t code, int32_t id, int32_t value) {
+int32_t CTarvixCmd::SendIdValue(int32_t code, int32_t id, int32_t value)
+{
   SendCommand(std::array<int32_t, 3>{code, id, value});
   return ceOK;
 }
 
-int32_t CTarvixCmd::SetCustomPlotParameter(int32_t id, double value) {
+int32_t CTarvixCmd::SetCustomPlotParameter(int32_t id, double value)
+{
   return SendIdValue(ccCustomPlotParameter, id, value);
 }
 
-int32_t CTarvixCmd::SetCustomPlotParameter(int32_t id, bool value) {
+int32_t CTarvixCmd::SetCustomPlotParameter(int32_t id, bool value)
+{
   return SendIdValue(ccCustomPlotParameter, id, int32_t{value ? 1 : 0});
 }
 
-int32_t CTarvixCmd::SetCustomPlotSegment(const TCustomPlotSegment& segment, int32_t index) {
+int32_t CTarvixCmd::SetCustomPlotSegment(const TCustomPlotSegment& segment, int32_t index)
+{
   if (!Finite(segment.level) || !Finite(segment.duration)) return ceRange;
   SendCommand(std::array<int32_t, 8>{ccCustomPlotSegment, index, segment.kind, Word(segment.level),
                                      Word(segment.duration), segment.word3, segment.word4, segment.word5});
   return ceOK;
 }
 
-int32_t CTarvixCmd::SetCustomScanParameter(int32_t id, double value) {
+int32_t CTarvixCmd::SetCustomScanParameter(int32_t id, double value)
+{
   return SendIdValue(ccCustomScanParameter, id, value);
 }
 
-int32_t CTarvixCmd::SetCustomScanParameter(int32_t id, int32_t value) {
+int32_t CTarvixCmd::SetCustomScanParameter(int32_t id, int32_t value)
+{
   return SendIdValue(ccCustomScanParameter, id, value);
 }
 
-int32_t CTarvixCmd::SetCustomScanParameter(int32_t id, bool value) {
+int32_t CTarvixCmd::SetCustomScanParameter(int32_t id, bool value)
+{
   return SendIdValue(ccCustomScanParameter, id, int32_t{value ? 1 : 0});
 }
 
-int32_t CTarvixCmd::SetCustomScanBuffer(int32_t slot, bool pass) {
+int32_t CTarvixCmd::SetCustomScanBuffer(int32_t slot, bool pass)
+{
   return SendIdValue(ccCustomScanBuffer, slot, int32_t{pass ? 1 : 0});
 }

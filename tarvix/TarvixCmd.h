@@ -23,7 +23,7 @@ static_assert(sizeof(TCustomPlotSegment) == 6 * 4);
 using TFastPlotCmd = std::array<int32_t, 19>;
 
 class CTarvixCmd : public CController {
-public:
+ public:
   static constexpr int32_t kMaxDacId = 10;
   static constexpr int32_t kMaxDigitalId = 5;
   static constexpr int32_t kMaxInputId = 19;
@@ -55,7 +55,8 @@ public:
 
   // Sends a command whose words are complete (the commands the acquisition mapping builds).
   template <size_t N>
-  void SendCommand(const std::array<int32_t, N>& words) {
+  void SendCommand(const std::array<int32_t, N>& words)
+  {
     static_assert(N >= 1 && N <= 32, "a host command is 1 to 32 words");
     SendBuffer(words.data(), static_cast<int32_t>(N * 4));
   }
@@ -69,7 +70,7 @@ public:
   // afresh, so a scan left running when the last connection closed must not refuse the next start.
   bool ScanBusy() const { return scanBusyOn.load() == ConnectionSerial() + 1; }
 
-private:
+ private:
   // Decoding of the replies whose body has arrived; each returns false while words are missing.
   bool DecodeFastPlot(int32_t held);
   bool DecodeScanLine(int32_t held);

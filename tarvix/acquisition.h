@@ -46,7 +46,7 @@ int32_t SendZSensorSetpoint();
 void ResetAcquisitionGlobals();
 
 class CTarvix {
-public:
+ public:
   int32_t Open(TController kind);
   int32_t Close();
   int32_t SetFirmwarePath(const char* folder);
@@ -74,7 +74,7 @@ public:
   void acq_enable_data();
   void acq_send_DSP_command(const char* text);
 
-private:
+ private:
   void EndOfSpectroscopySweep();
 };
 

@@ -24,7 +24,8 @@ constexpr std::chrono::milliseconds kSignalledPause{200};
 
 }  // namespace
 
-CController::CController() {
+CController::CController()
+{
   progress.SetRange = DefaultSetRange;
   progress.SetStep = DefaultSetStep;
   progress.SetPos = DefaultSetPos;
@@ -32,22 +33,26 @@ CController::CController() {
   progress.SetText = DefaultSetText;
 }
 
-CController::~CController() {
+CController::~CController()
+{
   // A host that unloads the library with a connection still open must not leave a thread running
   // in unmapped code.
   StopReadWriteThread();
   transport.reset();
 }
 
-int32_t CController::WordsHeld(int32_t read, int32_t write) {
+int32_t CController::WordsHeld(int32_t read, int32_t write)
+{
   return read > write ? write - read + kRingWords : write - read;
 }
 
-int32_t CController::FreeRoom(int32_t read, int32_t write) {
+int32_t CController::FreeRoom(int32_t read, int32_t write)
+{
   return read > write ? read - write - 1 : read - write + kRingWords - 1;
 }
 
-void CController::SetConnectProgress(TConnectProgress callbacks) {
+void CController::SetConnectProgress(TConnectProgress callbacks)
+{
   // A caller that leaves a callback out gets the empty one instead of a call through null.
   progress.SetRange = callbacks.SetRange != nullptr ? callbacks.SetRange : DefaultSetRange;
   progress.SetStep = callbacks.SetStep != nullptr ? callbacks.SetStep : DefaultSetStep;
@@ -56,7 +61,8 @@ void CController::SetConnectProgress(TConnectProgress callbacks) {
   progress.SetText = callbacks.SetText != nullptr ? callbacks.SetText : DefaultSetText;
 }
 
-int32_t CController::SetFirmwarePath(const char* folder) {
+int32_t CController::SetFirmwarePath(const char* folder)
+{
   if (folder == nullptr) return ceBadValue;
   const size_t length = strnlen(folder, kFirmwarePathMax + 1);
   if (length > static_cast<size_t>(kFirmwarePathMax)) return cePathTooLong;
@@ -65,11 +71,13 @@ int32_t CController::SetFirmwarePath(const char* folder) {
   return ceOK;
 }
 
-int32_t CController::FirmwareFile(const char* name, std::string& path) const {
+int32_t CController::FirmwareFile(const char* name, std::string& path) const
+{
   return FirmwareFilePath(firmwarePath, name, path);
 }
 
-void CController::BeginOpen() {
+void CController::BeginOpen()
+{
   // End the transport and thread of an earlier connection so that two never share the ring.
   if (kind != 0 || threadRunning.load() || transport) Close();
 
@@ -87,7 +95,8 @@ void CController::BeginOpen() {
   status.store(ceOK);
 }
 
-int32_t CController::Connect(TController newKind, std::unique_ptr<CTransport> newTransport) {
+int32_t CController::Connect(TController newKind, std::unique_ptr<CTransport> newTransport)
+{
   transport = std::move(newTransport);
   kind = newKind;
   // The PC-link boots talk to the card directly and come before the worker thread; only a
@@ -103,7 +112,8 @@ int32_t CController::Connect(TController newKind, std::unique_ptr<CTransport> ne
   return kind == ctUsb ? transport->Boot(*this, firmwarePath, progress) : ceOK;
 }
 
-int32_t CController::Open(TController newKind) {
+int32_t CController::Open(TController newKind)
+{
   BeginOpen();
   int32_t result;
   switch (newKind) {
@@ -133,17 +143,18 @@ int32_t CController::Open(TController newKind) {
   return result;
 }
 
-int32_t CController::OpenTransport(TController newKind, std::unique_ptr<CTransport> newTransport) {
+int32_t CController::OpenTransport(TController newKind, std::unique_ptr<CTransport> newTransport)
+{
   BeginOpen();
-  const int32_t result =
-      (newKind < ctPCLinkSoftBoot || newKind > ctDemo) ? ceBadValue
-      : newTransport ? Connect(newKind, std::move(newTransport))
-                     : ceNotOpen;
+  const int32_t result = (newKind < ctPCLinkSoftBoot || newKind > ctDemo) ? ceBadValue
+                         : newTransport                                   ? Connect(newKind, std::move(newTransport))
+                                                                          : ceNotOpen;
   LatchOpenResult(result);
   return result;
 }
 
-void CController::LatchOpenResult(int32_t result) {
+void CController::LatchOpenResult(int32_t result)
+{
   // The status is 0 since BeginOpen; a success must not overwrite a failure the new worker thread
   // has latched in the meantime. A missing firmware file reported by the boot step of a
   // connected transport (kind set) leaves a usable connection, so it is returned but not latched.
@@ -151,7 +162,8 @@ void CController::LatchOpenResult(int32_t result) {
   status.store(result);
 }
 
-int32_t CController::Close() {
+int32_t CController::Close()
+{
   SuspendController();
   StopReadWriteThread();
   if (kind == 0) {
@@ -163,12 +175,14 @@ int32_t CController::Close() {
   return ceOK;
 }
 
-void CController::SuspendController() {
+void CController::SuspendController()
+{
   const int32_t command[1] = {ccStandby};
   SendBuffer(command, sizeof command);
 }
 
-void CController::SendBuffer(const int32_t* words, int32_t byteCount) {
+void CController::SendBuffer(const int32_t* words, int32_t byteCount)
+{
   if (status.load() != 0) return;
   // Nobody would ever empty the slot.
   if (!threadRunning.load(std::memory_order_acquire)) return;
@@ -187,7 +201,8 @@ void CController::SendBuffer(const int32_t* words, int32_t byteCount) {
   }
 }
 
-void CController::WakeWorker() {
+void CController::WakeWorker()
+{
   {
     std::lock_guard<std::mutex> lock(wakeGate);
     wakeDue = true;
@@ -195,47 +210,55 @@ void CController::WakeWorker() {
   wakeUp.notify_one();
 }
 
-void CController::PauseWorker(std::chrono::milliseconds longest) {
+void CController::PauseWorker(std::chrono::milliseconds longest)
+{
   std::unique_lock<std::mutex> lock(wakeGate);
   wakeUp.wait_for(lock, longest, [this] { return wakeDue || threadStop.load(); });
   wakeDue = false;
 }
 
-void CController::SendBuffer(const unsigned char* bytes, int32_t byteCount) {
+void CController::SendBuffer(const unsigned char* bytes, int32_t byteCount)
+{
   std::vector<int32_t> words(static_cast<size_t>(std::max(byteCount / 4, 0)));
   if (!words.empty()) std::memcpy(words.data(), bytes, words.size() * 4);
   SendBuffer(words.data(), byteCount);
 }
 
-int32_t CController::GetReceiveBufferData() {
+int32_t CController::GetReceiveBufferData()
+{
   const int32_t read = readIndex.load(std::memory_order_relaxed);
   const int32_t word = receiveRing[read];
   readIndex.store((read + 1) & (kRingWords - 1), std::memory_order_release);
   return word;
 }
 
-float CController::GetReceiveBufferDataAsFloat() {
+float CController::GetReceiveBufferDataAsFloat()
+{
   const int32_t word = GetReceiveBufferData();
   float value;
   std::memcpy(&value, &word, sizeof value);
   return value;
 }
 
-int32_t CController::ReceiveBufferLongsUsed() const {
+int32_t CController::ReceiveBufferLongsUsed() const
+{
   return WordsHeld(readIndex.load(std::memory_order_relaxed), writeIndex.load(std::memory_order_acquire));
 }
 
-int32_t CController::PeekReceiveBufferData(int32_t offset) const {
+int32_t CController::PeekReceiveBufferData(int32_t offset) const
+{
   return receiveRing[(readIndex.load(std::memory_order_relaxed) + offset) & (kRingWords - 1)];
 }
 
-void CController::SkipReceiveBufferData(int32_t count) {
+void CController::SkipReceiveBufferData(int32_t count)
+{
   count = std::clamp(count, 0, ReceiveBufferLongsUsed());
   const int32_t read = readIndex.load(std::memory_order_relaxed);
   readIndex.store((read + count) & (kRingWords - 1), std::memory_order_release);
 }
 
-void CController::CopyReceiveBufferData(int32_t count, void* out) {
+void CController::CopyReceiveBufferData(int32_t count, void* out)
+{
   const int32_t read = readIndex.load(std::memory_order_relaxed);
   const int32_t first = std::min(count, kRingWords - read);
   std::memcpy(out, receiveRing + read, static_cast<size_t>(first) * 4);
@@ -244,7 +267,8 @@ void CController::CopyReceiveBufferData(int32_t count, void* out) {
   readIndex.store((read + count) & (kRingWords - 1), std::memory_order_release);
 }
 
-void CController::StartReadWriteThread() {
+void CController::StartReadWriteThread()
+{
   threadStop.store(false);
   threadRunning.store(false);
   sendPending.store(false);
@@ -253,14 +277,16 @@ void CController::StartReadWriteThread() {
   while (!threadRunning.load(std::memory_order_acquire)) std::this_thread::yield();
 }
 
-void CController::StopReadWriteThread() {
+void CController::StopReadWriteThread()
+{
   threadStop.store(true);
   WakeWorker();
   while (threadRunning.load(std::memory_order_acquire)) std::this_thread::yield();
   if (worker.joinable()) worker.join();
 }
 
-void CController::ReadWriteThread() {
+void CController::ReadWriteThread()
+{
   threadRunning.store(true, std::memory_order_release);
   const bool pcLink = kind == ctPCLinkSoftBoot || kind == ctPCLinkFlashBoot;
   const bool usb = kind == ctUsb;

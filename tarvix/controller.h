@@ -4,19 +4,19 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <chrono>
 #include <thread>
 
 #include "tarvix.h"
 #include "transport.h"
 
 class CController {
-public:
+ public:
   static constexpr int32_t kRingWords = 65536;
   static constexpr int32_t kFirmwarePathMax = 254;
 
@@ -82,7 +82,8 @@ public:
   // Takes `count` words (the caller has checked that they are held), passing each to `take`, and
   // moves the read position once: the bulk path of scan lines and fast-plot blocks.
   template <typename Take>
-  void TakeReceiveBufferData(int32_t count, Take&& take) {
+  void TakeReceiveBufferData(int32_t count, Take&& take)
+  {
     const int32_t read = readIndex.load(std::memory_order_relaxed);
     const int32_t first = count < kRingWords - read ? count : kRingWords - read;
     for (const int32_t* word = receiveRing + read; word != receiveRing + read + first; ++word) take(*word);
@@ -99,7 +100,7 @@ public:
   static int32_t FreeRoom(int32_t readIndex, int32_t writeIndex);
   static int32_t WordsHeld(int32_t readIndex, int32_t writeIndex);
 
-protected:
+ protected:
   // Status written by the worker thread and the decoder; 0 is healthy.
   void LatchStatus(int32_t code) { status.store(code); }
   void SetDataEnabled(bool enabled) { dataEnabled.store(enabled); }
@@ -110,7 +111,7 @@ protected:
   // Increases with every Open, so the decoder can drop state taken from an older connection.
   uint32_t ConnectionSerial() const { return connectionSerial.load(std::memory_order_acquire); }
 
-private:
+ private:
   void StartReadWriteThread();
   void StopReadWriteThread();
   void ReadWriteThread();

@@ -5,7 +5,8 @@
 
 namespace {
 
-void WriteToStandardError(const char* text, const char* caption) {
+void WriteToStandardError(const char* text, const char* caption)
+{
   std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
@@ -13,10 +14,12 @@ std::atomic<DebugBoxHandler> gDebugBoxHandler{WriteToStandardError};
 
 }  // namespace
 
-void SetDebugBoxHandler(DebugBoxHandler handler) {
+void SetDebugBoxHandler(DebugBoxHandler handler)
+{
   gDebugBoxHandler.store(handler != nullptr ? handler : WriteToStandardError);
 }
 
-void ShowDebugBox(const char* text) {
+void ShowDebugBox(const char* text)
+{
   gDebugBoxHandler.load()(text, "Debug");
 }

@@ -9,7 +9,8 @@ namespace {
 
 enum class ArgumentKind { None, Float, Integer };
 
-ArgumentKind KindOf(char conversion) {
+ArgumentKind KindOf(char conversion)
+{
   if (conversion == '\0') return ArgumentKind::None;
   if (std::strchr("eEfgG", conversion) != nullptr) return ArgumentKind::Float;
   if (std::strchr("cdiouxXp", conversion) != nullptr) return ArgumentKind::Integer;
@@ -18,7 +19,8 @@ ArgumentKind KindOf(char conversion) {
 
 // Builds in `format` a copy of `text` whose single conversion is of `kind` and takes one 32-bit
 // word. False when the text is not such a format.
-bool SanitiseFormat(const char* text, ArgumentKind kind, std::string& format, char& conversion) {
+bool SanitiseFormat(const char* text, ArgumentKind kind, std::string& format, char& conversion)
+{
   int conversions = 0;
   for (const char* p = text; *p != '\0'; ++p) {
     format += *p;
@@ -49,7 +51,8 @@ bool SanitiseFormat(const char* text, ArgumentKind kind, std::string& format, ch
   return conversions == 1;
 }
 
-void CopyAsItStands(const char* text, char (&out)[kDebugTextMax + 1]) {
+void CopyAsItStands(const char* text, char (&out)[kDebugTextMax + 1])
+{
   const size_t length = strnlen(text, kDebugTextMax);
   std::memcpy(out, text, length);
   out[length] = '\0';
@@ -58,7 +61,8 @@ void CopyAsItStands(const char* text, char (&out)[kDebugTextMax + 1]) {
 }  // namespace
 
 void FormatDebugText(const char* text, int32_t length, bool hasArgument, int32_t argument,
-                     char (&out)[kDebugTextMax + 1]) {
+                     char (&out)[kDebugTextMax + 1])
+{
   const ArgumentKind kind =
       (length >= 1 && length <= kDebugTextMax && static_cast<int32_t>(strnlen(text, kDebugTextMax)) >= length)
           ? KindOf(text[length - 1])

@@ -1,11 +1,10 @@
 #include "demo.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <functional>
 #include <mutex>
 #include <new>
+#include <pthread.h>
 #include <system_error>
 
 #include "firmware/hardware.h"
@@ -23,14 +22,16 @@ std::mutex sArrivalGate;
 std::function<void()> sArrival;
 const CDemoController* sArrivalOwner = nullptr;
 
-void SignalArrival() {
+void SignalArrival()
+{
   std::lock_guard<std::mutex> lock(sArrivalGate);
   if (sArrival) sArrival();
 }
 
 }  // namespace
 
-CDemoController::CDemoController() {
+CDemoController::CDemoController()
+{
   if (sLive != nullptr) sLive->StopFirmware();
   firmware::gKillMainThread.store(false, std::memory_order_release);
   firmware::gTransmitSignal = &SignalArrival;
@@ -39,7 +40,8 @@ CDemoController::CDemoController() {
   sLive = this;
 }
 
-CDemoController::~CDemoController() {
+CDemoController::~CDemoController()
+{
   StopFirmware();
   if (sLive == this) sLive = nullptr;
   std::lock_guard<std::mutex> lock(sArrivalGate);
@@ -49,32 +51,37 @@ CDemoController::~CDemoController() {
   }
 }
 
-bool CDemoController::SignalArrivals(std::function<void()> wake) {
+bool CDemoController::SignalArrivals(std::function<void()> wake)
+{
   std::lock_guard<std::mutex> lock(sArrivalGate);
   sArrival = std::move(wake);
   sArrivalOwner = this;
   return true;
 }
 
-void CDemoController::StopFirmware() {
+void CDemoController::StopFirmware()
+{
   if (!thread.joinable()) return;
   firmware::gKillMainThread.store(true, std::memory_order_release);
   thread.join();
 }
 
-void CDemoController::MainThread(CDemoController* transport) {
+void CDemoController::MainThread(CDemoController* transport)
+{
   pthread_setname_np(pthread_self(), kDemoFirmwareThreadName);
   transport->running.store(true, std::memory_order_release);
   firmware::main();
   transport->running.store(false, std::memory_order_release);
 }
 
-int32_t CDemoController::Read(int32_t* words, uint32_t maxWords, uint32_t& got) {
+int32_t CDemoController::Read(int32_t* words, uint32_t maxWords, uint32_t& got)
+{
   got = firmware::ReadTXQueue(words, maxWords);
   return ceOK;
 }
 
-int32_t CDemoController::Write(const int32_t* words, uint32_t count, uint32_t& written) {
+int32_t CDemoController::Write(const int32_t* words, uint32_t count, uint32_t& written)
+{
   written = 0;
   while (written < count) {
     // The slot holds 32 words; a longer block goes in slot-sized pieces, which the firmware's
@@ -90,7 +97,8 @@ int32_t CDemoController::Write(const int32_t* words, uint32_t count, uint32_t& w
   return ceOK;
 }
 
-std::unique_ptr<CTransport> CreateDemoTransport() {
+std::unique_ptr<CTransport> CreateDemoTransport()
+{
   try {
     return std::make_unique<CDemoController>();
   } catch (const std::system_error&) {

@@ -12,7 +12,7 @@
 inline constexpr const char* kDemoFirmwareThreadName = "tarvix-fw";
 
 class CDemoController : public CTransport {
-public:
+ public:
   // Starts the firmware thread and returns once its main loop runs. The firmware's state is global,
   // so a transport created while another exists first ends the other one's firmware.
   CDemoController();
@@ -33,7 +33,7 @@ public:
 
   bool Running() const { return running.load(std::memory_order_acquire); }
 
-private:
+ private:
   static void MainThread(CDemoController* transport);
   void StopFirmware();
 

@@ -1,10 +1,9 @@
 #include "firmware_files.h"
 
+#include <cstring>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
-
-#include <cstring>
 
 #include "tarvix.h"
 
@@ -14,7 +13,8 @@ constexpr size_t kFirmwarePathLimit = 254;
 
 }  // namespace
 
-int32_t FirmwareFilePath(const char* folder, const char* name, std::string& path) {
+int32_t FirmwareFilePath(const char* folder, const char* name, std::string& path)
+{
   if (std::strlen(folder) + std::strlen(name) > kFirmwarePathLimit) return cePathTooLong;
   path = folder;
   path += name;

@@ -6,12 +6,14 @@
 namespace {
 
 class SystemSteadyClock final : public CLinkClock {
-public:
-  int64_t NowMs() override {
+ public:
+  int64_t NowMs() override
+  {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
   }
-  void SleepMs(int64_t ms) override {
+  void SleepMs(int64_t ms) override
+  {
     if (ms <= 0) {
       std::this_thread::yield();
       return;
@@ -22,7 +24,8 @@ public:
 
 }  // namespace
 
-CLinkClock& SteadyLinkClock() {
+CLinkClock& SteadyLinkClock()
+{
   static SystemSteadyClock clock;
   return clock;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class CLinkClock {
-public:
+ public:
   virtual ~CLinkClock() = default;
   // Milliseconds since an arbitrary start; never goes back.
   virtual int64_t NowMs() = 0;

@@ -10,7 +10,8 @@
 
 namespace {
 
-void ModuleWaitMs(int ms) {
+void ModuleWaitMs(int ms)
+{
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
@@ -41,7 +42,8 @@ struct ModuleFile {
   std::FILE* file = nullptr;
   uint32_t version = 0;
 
-  explicit ModuleFile(const char* path) {
+  explicit ModuleFile(const char* path)
+  {
     file = std::fopen(path, "rb");
     unsigned char bytes[4];
     if (file != nullptr && std::fread(bytes, 1, 4, file) != 4) Close();
@@ -52,7 +54,8 @@ struct ModuleFile {
   ~ModuleFile() { Close(); }
   ModuleFile(const ModuleFile&) = delete;
   ModuleFile& operator=(const ModuleFile&) = delete;
-  void Close() {
+  void Close()
+  {
     std::FILE* open = file;
     file = nullptr;
     if (open != nullptr) std::fclose(open);
@@ -61,18 +64,21 @@ struct ModuleFile {
 
 }  // namespace
 
-int32_t CController::SendFailure() const {
+int32_t CController::SendFailure() const
+{
   if (status.load() != ceOK) return status.load();
   return threadRunning.load(std::memory_order_acquire) ? ceOK : ceNotOpen;
 }
 
-void CController::ShowText(const char* text) {
+void CController::ShowText(const char* text)
+{
   char shown[64];
   std::snprintf(shown, sizeof shown, "%s", text);
   progress.SetText(shown);
 }
 
-int32_t CController::VXBootDSP() {
+int32_t CController::VXBootDSP()
+{
   // The module table arrives through the receive ring, which the worker thread fills only while
   // data is enabled; a connection opened again after data was disabled would otherwise never see
   // it. The caller's setting is kept for after the check.
@@ -123,7 +129,8 @@ int32_t CController::VXBootDSP() {
   return SendFailure();
 }
 
-int32_t CController::VXquery_master(ModuleTable& table) {
+int32_t CController::VXquery_master(ModuleTable& table)
+{
   const int32_t query[1] = {kModuleQuery};
   SendBuffer(query, sizeof query);
 
@@ -165,8 +172,8 @@ int32_t CController::VXquery_master(ModuleTable& table) {
   const uint32_t count = static_cast<uint32_t>(GetReceiveBufferData());
   int32_t taken = kTableBodyHead;
   // The host's table holds ten modules, and the entries must lie inside the body.
-  const bool fits = count <= static_cast<uint32_t>(kMaxModules) &&
-                    static_cast<int32_t>(count) * 3 + kTableBodyHead <= total;
+  const bool fits =
+      count <= static_cast<uint32_t>(kMaxModules) && static_cast<int32_t>(count) * 3 + kTableBodyHead <= total;
   if (fits) {
     table[0] = header;
     table[1] = count;
@@ -178,14 +185,16 @@ int32_t CController::VXquery_master(ModuleTable& table) {
   return fits ? ceOK : ceRange;
 }
 
-int32_t CController::VXEraseFlash(int32_t module) {
+int32_t CController::VXEraseFlash(int32_t module)
+{
   ModuleWaitMs(50);
   const int32_t erase[2] = {kModuleErase, module};
   SendBuffer(erase, sizeof erase);
   return SendFailure();
 }
 
-int32_t CController::VXUploadFlash(int32_t module, const char* path) {
+int32_t CController::VXUploadFlash(int32_t module, const char* path)
+{
   ModuleFile file(path);
   if (file.file == nullptr) return ceFirmwareMissing;
   for (;;) {

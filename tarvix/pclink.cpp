@@ -1,11 +1,10 @@
 #include "pclink.h"
 
+#include <cstdlib>
 #include <fcntl.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <cstdlib>
-#include <string>
 
 #include "controller.h"
 #include "firmware_files.h"
@@ -16,10 +15,11 @@ namespace {
 constexpr unsigned long kPortIoctl = 0x80002000UL;
 
 class DriverPortDevice final : public CPortDevice {
-public:
+ public:
   explicit DriverPortDevice(int fd) : fd(fd) {}
   ~DriverPortDevice() override { ::close(fd); }
-  bool Request(int32_t operation, int32_t port, int32_t& value) override {
+  bool Request(int32_t operation, int32_t port, int32_t& value) override
+  {
     int32_t record[3] = {operation, port, operation == kWritePort ? value : 0};
     if (::ioctl(fd, kPortIoctl, record) < 0) return false;
     // Only the low 16 bits of a port's value count.
@@ -27,7 +27,7 @@ public:
     return true;
   }
 
-private:
+ private:
   int fd;
 };
 
@@ -61,65 +61,74 @@ constexpr int kLoaderLineMax = 255;
 
 // A loader file: text, one hexadecimal value per line.
 class LoaderFile {
-public:
+ public:
   explicit LoaderFile(const std::string& path) : file(std::fopen(path.c_str(), "r")) {}
   // Counts the file's lines first, then opens it again for sending. A file that went away between
   // the two readings counts as missing: nothing was sent, and the boot must say so.
-  LoaderFile(const std::string& path, int32_t& lines) : file(nullptr) {
+  LoaderFile(const std::string& path, int32_t& lines) : file(nullptr)
+  {
     LoaderFile counting(path);
     if (!counting.Open()) return;
     lines = counting.CountLines();
     file = std::fopen(path.c_str(), "r");
   }
-  ~LoaderFile() {
+  ~LoaderFile()
+  {
     if (file != nullptr) std::fclose(file);
   }
   LoaderFile(const LoaderFile&) = delete;
   LoaderFile& operator=(const LoaderFile&) = delete;
   bool Open() const { return file != nullptr; }
   // The next line's value; false at the end of the file.
-  bool Next(uint32_t& value) {
+  bool Next(uint32_t& value)
+  {
     char line[kLoaderLineMax];
     if (file == nullptr || std::fgets(line, sizeof line, file) == nullptr) return false;
     value = static_cast<uint32_t>(std::strtoul(line, nullptr, 16));
     return true;
   }
-  int32_t CountLines() {
+  int32_t CountLines()
+  {
     int32_t lines = 0;
     for (uint32_t value; Next(value);) ++lines;
     return lines;
   }
 
-private:
+ private:
   std::FILE* file;
 };
 
 // The loader named `name` in the folder, found without regard to case.
-std::string LoaderPath(const char* folder, const char* name) {
+std::string LoaderPath(const char* folder, const char* name)
+{
   std::string path;
   if (FirmwareFilePath(folder, name, path) != ceOK) path.clear();
   return path;
 }
 
-void ShowLinkText(const TConnectProgress& progress, const char* text) {
+void ShowLinkText(const TConnectProgress& progress, const char* text)
+{
   std::string shown = text;
   progress.SetText(shown.data());
 }
 
 }  // namespace
 
-std::unique_ptr<CPortDevice> OpenPortDevice(const char* path) {
+std::unique_ptr<CPortDevice> OpenPortDevice(const char* path)
+{
   const int fd = ::open(path, O_RDWR | O_CLOEXEC);
   if (fd < 0) return nullptr;
   return std::make_unique<DriverPortDevice>(fd);
 }
 
-const char* PCLinkDevicePath() {
+const char* PCLinkDevicePath()
+{
   const char* path = std::getenv("TARVIX_PCLINK_DEVICE");
   return path != nullptr && *path != '\0' ? path : "/dev/didado0";
 }
 
-int32_t CreatePCLinkTransport(bool flashBoot, const TConnectProgress& progress, std::unique_ptr<CTransport>& transport) {
+int32_t CreatePCLinkTransport(bool flashBoot, const TConnectProgress& progress, std::unique_ptr<CTransport>& transport)
+{
   ShowLinkText(progress, "Connecting to controller, please wait.");
   progress.StepIt(1000);
   std::unique_ptr<CPortDevice> device = OpenPortDevice(PCLinkDevicePath());
@@ -129,37 +138,45 @@ int32_t CreatePCLinkTransport(bool flashBoot, const TConnectProgress& progress, 
 }
 
 CPCLinkController::CPCLinkController(std::unique_ptr<CPortDevice> portDevice, bool flashBoot, CLinkClock& linkClock)
-    : device(std::move(portDevice)), flash(flashBoot), clock(linkClock) {}
+    : device(std::move(portDevice)), flash(flashBoot), clock(linkClock)
+{}
 
-bool CPCLinkController::Port(int32_t operation, int32_t port, int32_t& value) {
+bool CPCLinkController::Port(int32_t operation, int32_t port, int32_t& value)
+{
   if (device && device->Request(operation, port, value)) return true;
   ioError();
   return false;
 }
 
-void CPCLinkController::ioError() {
+void CPCLinkController::ioError()
+{
   device.reset();
   ioFailed = true;
 }
 
-void CPCLinkController::WritePort(int32_t port, int32_t value) {
+void CPCLinkController::WritePort(int32_t port, int32_t value)
+{
   Port(CPortDevice::kWritePort, port, value);
 }
 
-int32_t CPCLinkController::ReadPort(int32_t port) {
+int32_t CPCLinkController::ReadPort(int32_t port)
+{
   int32_t value = 0;
   return Port(CPortDevice::kReadPort, port, value) ? value : 0;
 }
 
-bool CPCLinkController::InReady() {
+bool CPCLinkController::InReady()
+{
   return (ReadPort(kInStatus) & 1) != 0;
 }
 
-bool CPCLinkController::OutReady() {
+bool CPCLinkController::OutReady()
+{
   return (ReadPort(kOutStatus) & 1) != 0;
 }
 
-bool CPCLinkController::WaitMs(bool (CPCLinkController::*ready)(), int64_t ms) {
+bool CPCLinkController::WaitMs(bool (CPCLinkController::*ready)(), int64_t ms)
+{
   const int64_t start = clock.NowMs();
   for (;;) {
     if ((this->*ready)()) return true;
@@ -167,7 +184,8 @@ bool CPCLinkController::WaitMs(bool (CPCLinkController::*ready)(), int64_t ms) {
   }
 }
 
-bool CPCLinkController::PutLinkData(int32_t word) {
+bool CPCLinkController::PutLinkData(int32_t word)
+{
   for (int shift = 0; shift < 32; shift += 8) {
     if (!WaitMs(&CPCLinkController::OutReady, kByteWaitMs)) return false;
     WritePort(kDataOut, (static_cast<uint32_t>(word) >> shift) & 0xFF);
@@ -175,7 +193,8 @@ bool CPCLinkController::PutLinkData(int32_t word) {
   return !ioFailed;
 }
 
-bool CPCLinkController::GetLinkData(int32_t* word) {
+bool CPCLinkController::GetLinkData(int32_t* word)
+{
   if (!WaitMs(&CPCLinkController::InReady, kWordStartMs)) return false;
   uint32_t value = 0;
   for (int shift = 0; shift < 32; shift += 8) {
@@ -189,13 +208,15 @@ bool CPCLinkController::GetLinkData(int32_t* word) {
   return !ioFailed;
 }
 
-int32_t CPCLinkController::Read(int32_t* words, uint32_t maxWords, uint32_t& got) {
+int32_t CPCLinkController::Read(int32_t* words, uint32_t maxWords, uint32_t& got)
+{
   got = 0;
   while (got < maxWords && GetLinkData(words + got)) ++got;
   return ceOK;
 }
 
-int32_t CPCLinkController::Write(const int32_t* words, uint32_t count, uint32_t& written) {
+int32_t CPCLinkController::Write(const int32_t* words, uint32_t count, uint32_t& written)
+{
   written = 0;
   while (written < count && PutLinkData(words[written])) ++written;
   return written == count ? ceOK : ceRange;
@@ -203,7 +224,8 @@ int32_t CPCLinkController::Write(const int32_t* words, uint32_t count, uint32_t&
 
 // --- Byte operations of the boot -----------------------------------------------------------------
 
-bool CPCLinkController::waitfor_InReadyS() {
+bool CPCLinkController::waitfor_InReadyS()
+{
   if (ioFailed) return false;
   for (int poll = 0; poll < kInPolls; ++poll) {
     if (InReady()) return true;
@@ -212,18 +234,21 @@ bool CPCLinkController::waitfor_InReadyS() {
   return false;
 }
 
-uint8_t CPCLinkController::InByteS() {
+uint8_t CPCLinkController::InByteS()
+{
   if (ioFailed) return 0;
   waitfor_InReadyS();
   return static_cast<uint8_t>(ReadPort(kDataIn) & 0xFF);
 }
 
-uint16_t CPCLinkController::InShortS() {
+uint16_t CPCLinkController::InShortS()
+{
   const uint16_t low = InByteS();
   return static_cast<uint16_t>(low | (InByteS() << 8));
 }
 
-void CPCLinkController::waitfor_OutReadyS() {
+void CPCLinkController::waitfor_OutReadyS()
+{
   for (int poll = 0; poll < kOutPollsS; ++poll) {
     if (OutReady()) return;
   }
@@ -234,7 +259,8 @@ void CPCLinkController::waitfor_OutReadyS() {
   ioFailed = true;
 }
 
-void CPCLinkController::waitfor_OutReady() {
+void CPCLinkController::waitfor_OutReady()
+{
   for (int poll = 0; poll < kOutPolls; ++poll) {
     if (OutReady()) return;
   }
@@ -247,46 +273,54 @@ void CPCLinkController::waitfor_OutReady() {
   ioFailed = true;
 }
 
-void CPCLinkController::OutByteS(uint8_t byte) {
+void CPCLinkController::OutByteS(uint8_t byte)
+{
   if (ioFailed) return;
   waitfor_OutReadyS();
   if (!ioFailed) WritePort(kDataOut, byte);
 }
 
-void CPCLinkController::OutShortS(uint16_t value) {
+void CPCLinkController::OutShortS(uint16_t value)
+{
   OutByteS(static_cast<uint8_t>(value & 0xFF));
   OutByteS(static_cast<uint8_t>(value >> 8));
 }
 
-void CPCLinkController::OutIntS(uint32_t value) {
+void CPCLinkController::OutIntS(uint32_t value)
+{
   for (int shift = 0; shift < 32; shift += 8) OutByteS(static_cast<uint8_t>((value >> shift) & 0xFF));
 }
 
-void CPCLinkController::OutByte(uint8_t byte) {
+void CPCLinkController::OutByte(uint8_t byte)
+{
   // A failed link is not written to any more; the flash update looks at it after each phase.
   if (ioFailed) return;
   waitfor_OutReady();
   if (!ioFailed) WritePort(kDataOut, byte);
 }
 
-void CPCLinkController::OutFloat(uint32_t value) {
+void CPCLinkController::OutFloat(uint32_t value)
+{
   for (int shift = 0; shift < 32; shift += 8) OutByte(static_cast<uint8_t>((value >> shift) & 0xFF));
 }
 
-void CPCLinkController::ProgramFlash(uint32_t address, uint8_t byte) {
+void CPCLinkController::ProgramFlash(uint32_t address, uint8_t byte)
+{
   OutByte(kFlashCommand);
   OutByte(kFlashProgram);
   OutFloat(address * 256 + byte);
 }
 
-uint8_t CPCLinkController::Inquiry() {
+uint8_t CPCLinkController::Inquiry()
+{
   OutByteS(kInquiry);
   return InByteS();
 }
 
 // --- Boot ----------------------------------------------------------------------------------------
 
-int32_t CPCLinkController::ResetAndDrain(int64_t resetWaitMs) {
+int32_t CPCLinkController::ResetAndDrain(int64_t resetWaitMs)
+{
   ioFailed = false;
   WritePort(kResetPort, kResetHold);
   clock.SleepMs(resetWaitMs);
@@ -309,7 +343,8 @@ int32_t CPCLinkController::ResetAndDrain(int64_t resetWaitMs) {
   return ceOK;
 }
 
-int32_t CPCLinkController::boot_once(int32_t seconds, const char* folder) {
+int32_t CPCLinkController::boot_once(int32_t seconds, const char* folder)
+{
   const int32_t reset = ResetAndDrain(int64_t{seconds} * 10 * 100);
   if (reset != ceOK) return reset;
   const int32_t direct = bootSHARKdirect(folder);
@@ -317,7 +352,8 @@ int32_t CPCLinkController::boot_once(int32_t seconds, const char* folder) {
   return bootSHARKindirect(folder);
 }
 
-int32_t CPCLinkController::bootSHARKdirect(const char* folder) {
+int32_t CPCLinkController::bootSHARKdirect(const char* folder)
+{
   const std::string path = LoaderPath(folder, "link.ldr");
   int32_t lines = -1;
   LoaderFile loader(path, lines);
@@ -331,7 +367,8 @@ int32_t CPCLinkController::bootSHARKdirect(const char* folder) {
   return ceOK;
 }
 
-int32_t CPCLinkController::bootSHARKindirect(const char* folder) {
+int32_t CPCLinkController::bootSHARKindirect(const char* folder)
+{
   const std::string path = LoaderPath(folder, "slave.ldr");
   int32_t lines = -1;
   LoaderFile loader(path, lines);
@@ -349,11 +386,13 @@ int32_t CPCLinkController::bootSHARKindirect(const char* folder) {
   return ceOK;
 }
 
-int32_t CPCLinkController::Boot(CController&, const char* firmwareFolder, const TConnectProgress& progress) {
+int32_t CPCLinkController::Boot(CController&, const char* firmwareFolder, const TConnectProgress& progress)
+{
   return flash ? bootFLASH(firmwareFolder, progress) : bootSOFT(firmwareFolder, progress);
 }
 
-int32_t CPCLinkController::bootSOFT(const char* folder, const TConnectProgress& progress) {
+int32_t CPCLinkController::bootSOFT(const char* folder, const TConnectProgress& progress)
+{
   ShowLinkText(progress, "Booting controller, please wait.");
   const uint8_t answer = Inquiry();
   int32_t r = ioFailed ? ceRange : answer != kProgramRunning ? ceBootHandshake : ceOK;
@@ -384,7 +423,8 @@ int32_t CPCLinkController::bootSOFT(const char* folder, const TConnectProgress& 
   return r;
 }
 
-int32_t CPCLinkController::bootFLASH(const char* folder, const TConnectProgress& progress) {
+int32_t CPCLinkController::bootFLASH(const char* folder, const TConnectProgress& progress)
+{
   ShowLinkText(progress, "Booting controller, please wait.");
   int32_t r = ceOK;
   for (int retries = 0;; ++retries) {
@@ -437,7 +477,8 @@ int32_t CPCLinkController::bootFLASH(const char* folder, const TConnectProgress&
   return ioFailed ? ceRange : ceOK;
 }
 
-int32_t CPCLinkController::UpdateFlash(const char* folder, const TConnectProgress& progress) {
+int32_t CPCLinkController::UpdateFlash(const char* folder, const TConnectProgress& progress)
+{
   std::string imagePath;
   std::string slavePath;
   if (FirmwareFilePath(folder, "link.bin", imagePath) != ceOK) return ceFirmwareMissing;

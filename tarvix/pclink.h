@@ -13,7 +13,7 @@
 
 // The card driver's device: one I/O control request per port access.
 class CPortDevice {
-public:
+ public:
   enum : int32_t { kReadPort = 1, kWritePort = 4 };
   virtual ~CPortDevice() = default;
   // Reads (kReadPort: `value` receives the port's value) or writes (kWritePort) one port; false
@@ -27,7 +27,7 @@ std::unique_ptr<CPortDevice> OpenPortDevice(const char* path);
 const char* PCLinkDevicePath();
 
 class CPCLinkController : public CTransport {
-public:
+ public:
   // Ports of the card.
   enum : int32_t { kResetPort = 0, kDataIn = 4, kDataOut = 5, kInStatus = 6, kOutStatus = 7 };
 
@@ -50,7 +50,7 @@ public:
   int32_t bootFLASH(const char* folder, const TConnectProgress& progress);
   int32_t UpdateFlash(const char* folder, const TConnectProgress& progress);
 
-private:
+ private:
   // A failed request closes the device for good: nothing reaches it afterwards.
   bool Port(int32_t operation, int32_t port, int32_t& value);
   void WritePort(int32_t port, int32_t value);

@@ -15,26 +15,37 @@ namespace {
 
 // Words held (after the code) a fixed-length reply waits for: its body and the first word of
 // what follows (two for the meter reply).
-int32_t FixedThreshold(int32_t code) {
+int32_t FixedThreshold(int32_t code)
+{
   switch (code) {
-    case rcSlowPlot: return 7;
-    case rcScanInProgress: return 2;
-    case rcMeter: return 54;
-    case rcHardwareInfo: return 3;
-    case rcScanPrepared: return 2;
-    case rcEndOfScan: return 2;
-    case rcFrameCompleted: return 0;
-    default: return -1;
+    case rcSlowPlot:
+      return 7;
+    case rcScanInProgress:
+      return 2;
+    case rcMeter:
+      return 54;
+    case rcHardwareInfo:
+      return 3;
+    case rcScanPrepared:
+      return 2;
+    case rcEndOfScan:
+      return 2;
+    case rcFrameCompleted:
+      return 0;
+    default:
+      return -1;
   }
 }
 
 // Sample words of a count, bounded to what the record holds; the rest of a longer reply is
 // skipped.
-int32_t StoredSamples(int32_t count, int32_t capacity) {
+int32_t StoredSamples(int32_t count, int32_t capacity)
+{
   return std::clamp(count, 0, capacity);
 }
 
-int64_t SampleWords(int64_t count) {
+int64_t SampleWords(int64_t count)
+{
   return count > 0 ? (count + 1) / 2 : 0;
 }
 
@@ -46,7 +57,8 @@ struct CustomAnswerQueue {
   int32_t length = 0;
   char text[480] = {};
 
-  void Lock() {
+  void Lock()
+  {
     while (busy.test_and_set(std::memory_order_acquire)) {
     }
   }
@@ -58,7 +70,8 @@ TControllerResponse customResponse{};
 
 }  // namespace
 
-void CTarvixCmd::ResetDecoder() {
+void CTarvixCmd::ResetDecoder()
+{
   command = 0;
   readingCommand = false;
   readingDebugReply = false;
@@ -70,7 +83,8 @@ void CTarvixCmd::ResetDecoder() {
   skipWords = 0;
 }
 
-TControllerResponse* CTarvixCmd::ProcessData() {
+TControllerResponse* CTarvixCmd::ProcessData()
+{
   struct DecoderCall {
     CTarvixCmd& self;
     explicit DecoderCall(CTarvixCmd& s) : self(s) { self.EnterDecoder(); }
@@ -131,15 +145,24 @@ TControllerResponse* CTarvixCmd::ProcessData() {
         case rcSlowPlot:
           for (int32_t& word : response.slowPlot) word = GetReceiveBufferData();
           break;
-        case rcScanInProgress: response.scanInProgress = GetReceiveBufferData(); break;
-        case rcMeter: DecodeMeter(); break;
+        case rcScanInProgress:
+          response.scanInProgress = GetReceiveBufferData();
+          break;
+        case rcMeter:
+          DecodeMeter();
+          break;
         case rcHardwareInfo:
           response.hardwareFrequency = GetReceiveBufferDataAsFloat();
           response.hardwareFlags = GetReceiveBufferData();
           break;
-        case rcScanPrepared: response.scanPrepared = GetReceiveBufferData(); break;
-        case rcEndOfScan: response.endOfScan = GetReceiveBufferData(); break;
-        default: break;
+        case rcScanPrepared:
+          response.scanPrepared = GetReceiveBufferData();
+          break;
+        case rcEndOfScan:
+          response.endOfScan = GetReceiveBufferData();
+          break;
+        default:
+          break;
       }
       break;
     }
@@ -149,7 +172,8 @@ TControllerResponse* CTarvixCmd::ProcessData() {
   return &response;
 }
 
-bool CTarvixCmd::DecodeFastPlot(int32_t held) {
+bool CTarvixCmd::DecodeFastPlot(int32_t held)
+{
   // The host's expectation decides when to look (one word more than an even-count body), the
   // reply's own count how much to read; neither may reach past the words that have arrived.
   const int32_t expected = StoredSamples(FastPlotPoints(), kFastPlotSamples);
@@ -173,7 +197,8 @@ bool CTarvixCmd::DecodeFastPlot(int32_t held) {
   return true;
 }
 
-bool CTarvixCmd::DecodeScanLine(int32_t held) {
+bool CTarvixCmd::DecodeScanLine(int32_t held)
+{
   const int32_t expected = StoredSamples(ScanLinePixels(), kLineSamples);
   if (held <= expected / 2 + 3) return false;
   const int32_t count = PeekReceiveBufferData(2);
@@ -204,7 +229,8 @@ bool CTarvixCmd::DecodeScanLine(int32_t held) {
   return true;
 }
 
-void CTarvixCmd::DecodeMeter() {
+void CTarvixCmd::DecodeMeter()
+{
   int32_t words[27];
   for (int32_t& word : words) word = GetReceiveBufferData();
   std::memcpy(&response.meter, words, sizeof words);
@@ -215,7 +241,8 @@ void CTarvixCmd::DecodeMeter() {
   }
 }
 
-void CTarvixCmd::DecodeDebugText(int32_t held) {
+void CTarvixCmd::DecodeDebugText(int32_t held)
+{
   if (!readingDebugReply) {
     if (held < 2) return;
     debugReplyStop = GetReceiveBufferData();
@@ -249,7 +276,8 @@ void CTarvixCmd::DecodeDebugText(int32_t held) {
   ShowDebugBox(shown);
 }
 
-void QueueCustomString(const char* text) {
+void QueueCustomString(const char* text)
+{
   if (text == nullptr) return;
   const size_t n = strnlen(text, 481);
   const int32_t length = n < 481 ? static_cast<int32_t>((n + 3) & ~size_t{3}) : 480;
@@ -260,7 +288,8 @@ void QueueCustomString(const char* text) {
   gCustomResponse.Unlock();
 }
 
-TControllerResponse* ProcessIo() {
+TControllerResponse* ProcessIo()
+{
   gCustomResponse.Lock();
   if (gCustomResponse.length != 0) {
     customResponse.status = 0;

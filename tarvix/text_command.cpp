@@ -31,12 +31,13 @@ constexpr const char* kAnswerModuleList =
 // Walks the caller's copy of the text. The position is kept per text, not in a static, so two
 // threads sending commands never share it.
 class TextCommandTokens {
-public:
+ public:
   explicit TextCommandTokens(char* text) : next(text) {}
 
   // The characters up to the delimiter, which becomes a terminator; the rest of the text when the
   // delimiter is missing; nothing at the end of the text.
-  char* GetToken(char delimiter) {
+  char* GetToken(char delimiter)
+  {
     if (*next == '\0') return nullptr;
     char* token = next;
     char* stop = std::strchr(next, delimiter);
@@ -50,13 +51,15 @@ public:
   }
 
   // Lines end with CR LF; the CR was the last token's delimiter, the LF must follow it.
-  bool TakeLineFeed() {
+  bool TakeLineFeed()
+  {
     if (*next != '\n') return false;
     ++next;
     return true;
   }
 
-  int32_t GetCustomCommandParameter() {
+  int32_t GetCustomCommandParameter()
+  {
     const char* token = GetToken('\t');
     if (token == nullptr) return kEndOfParameters;
     int32_t id = 0;
@@ -65,7 +68,8 @@ public:
 
   // n values separated by tabs, the last one ending the line. A value that is not a finite number
   // cannot be sent, so the line counts as unreadable.
-  bool GetCustomCommandValues(int n, float* values) {
+  bool GetCustomCommandValues(int n, float* values)
+  {
     for (int i = 0; i < n; ++i) {
       const char* token = GetToken(i + 1 < n ? '\t' : '\r');
       if (token == nullptr || !ParseFloat(token, values[i])) return false;
@@ -77,45 +81,51 @@ public:
   // One value for the parameter line, into `value`.
   bool GetValue() { return GetCustomCommandValues(1, &value); }
 
-  static bool ParseInt(const char* token, int32_t& out) {
+  static bool ParseInt(const char* token, int32_t& out)
+  {
     const char* end = token + std::strlen(token);
     const auto [stop, error] = std::from_chars(token, end, out);
     return error == std::errc{} && stop == end && stop != token;
   }
 
-  static bool ParseFloat(const char* token, float& out) {
+  static bool ParseFloat(const char* token, float& out)
+  {
     const char* end = token + std::strlen(token);
     const auto [stop, error] = std::from_chars(token, end, out);
     return error == std::errc{} && stop == end && stop != token && std::isfinite(out);
   }
 
-private:
+ private:
   char* next;
 };
 
 // trunc(v) as an integer; the values are finite, and the far ends of the float range are held at
 // the integer range instead of overflowing.
-int32_t TruncToInt(float v) {
+int32_t TruncToInt(float v)
+{
   const double t = std::trunc(static_cast<double>(v));
   return static_cast<int32_t>(std::clamp(t, -2147483648.0, 2147483647.0));
 }
 
-bool Sent(int32_t result) {
+bool Sent(int32_t result)
+{
   return result == ceOK;
 }
 
 // Module 3: custom spectroscopy.
-bool CustomSpectroscopyLine(int32_t id, TextCommandTokens& tokens) {
+bool CustomSpectroscopyLine(int32_t id, TextCommandTokens& tokens)
+{
   if (id >= 1 && id <= 10) {
     float p[6];
     if (!tokens.GetCustomCommandValues(6, p)) return false;
     float level = p[1];
     // After a Z sweep the levels are Z positions and travel normalised like the sweep itself.
     if (gSpectroscopyZ != 0) {
-      level = gZCLForceDistance == 0 ? level / gZVoltageMax : VoltsToNormal(level * gZSensitivity / gZSensorSensitivity);
+      level =
+          gZCLForceDistance == 0 ? level / gZVoltageMax : VoltsToNormal(level * gZSensitivity / gZSensorSensitivity);
     }
-    const TCustomPlotSegment segment{TruncToInt(p[0]), level, p[2], TruncToInt(p[3]), TruncToInt(p[4]),
-                                     TruncToInt(p[5])};
+    const TCustomPlotSegment segment{TruncToInt(p[0]), level,           p[2], TruncToInt(p[3]),
+                                     TruncToInt(p[4]), TruncToInt(p[5])};
     return Sent(gTarvixCmd.SetCustomPlotSegment(segment, id - 1));
   }
   if (id < 1000 || id > 1009 || !tokens.GetValue()) return false;
@@ -136,7 +146,8 @@ bool CustomSpectroscopyLine(int32_t id, TextCommandTokens& tokens) {
 }
 
 // Module 4: custom (interleaved) scanning.
-bool CustomScanningLine(int32_t id, TextCommandTokens& tokens) {
+bool CustomScanningLine(int32_t id, TextCommandTokens& tokens)
+{
   const bool known = (id >= 1 && id <= 30) || (id >= 1000 && id <= 1009) || id == 2000 || id == 2001;
   if (!known || !tokens.GetValue()) return false;
   const float v = tokens.value;
@@ -156,7 +167,8 @@ bool CustomScanningLine(int32_t id, TextCommandTokens& tokens) {
 }
 
 // Module 5: direct DAC values in volts. A value the DAC cannot take (beyond +-10 V) is refused.
-bool CustomDacLine(int32_t id, TextCommandTokens& tokens) {
+bool CustomDacLine(int32_t id, TextCommandTokens& tokens)
+{
   if (id > CTarvixCmd::kMaxDacId || !tokens.GetValue()) return false;
   return Sent(gTarvixCmd.ChangeDAC(id, static_cast<float>(tokens.value * 0.1)));
 }
@@ -182,13 +194,15 @@ constexpr SensorScanParameter kSensorScanParameters[] = {
 };
 
 // A sensor's gain, or its offset given in volts, then the input calibration with the pair.
-bool SensorCalibration(int32_t input, bool isGain, float v, float& gain, float& offset) {
+bool SensorCalibration(int32_t input, bool isGain, float v, float& gain, float& offset)
+{
   (isGain ? gain : offset) = isGain ? v : VoltsToNormal(v);
   return Sent(gTarvixCmd.CalibrateADC(input, offset, gain));
 }
 
 // Module 6: position sensors and the Z closed loop.
-bool PositionSensorLine(int32_t id, TextCommandTokens& tokens) {
+bool PositionSensorLine(int32_t id, TextCommandTokens& tokens)
+{
   const bool known = (id >= 1 && id <= 6) || (id >= 10 && id <= 17) || (id >= 20 && id <= 23) ||
                      (id >= 30 && id <= 33) || id == 40 || id == 41;
   if (!known || !tokens.GetValue()) return false;
@@ -271,7 +285,8 @@ constexpr TextCommandModule kTextCommandModules[] = {
 };
 
 // "Module" or "Version", a tab, the value, CR LF.
-const char* HeaderLine(TextCommandTokens& tokens, const char* key) {
+const char* HeaderLine(TextCommandTokens& tokens, const char* key)
+{
   const char* name = tokens.GetToken('\t');
   if (name == nullptr || std::strcmp(name, key) != 0) return nullptr;
   const char* value = tokens.GetToken('\r');
@@ -279,7 +294,8 @@ const char* HeaderLine(TextCommandTokens& tokens, const char* key) {
 }
 
 // The answer to the text, or nothing for module 1.
-const char* InterpretTextCommand(char* text) {
+const char* InterpretTextCommand(char* text)
+{
   TextCommandTokens tokens(text);
   const char* moduleText = HeaderLine(tokens, "Module");
   if (moduleText == nullptr) return kAnswerBadStructure;
@@ -304,7 +320,8 @@ const char* InterpretTextCommand(char* text) {
 
 }  // namespace
 
-void CTarvix::acq_send_DSP_command(const char* text) {
+void CTarvix::acq_send_DSP_command(const char* text)
+{
   if (text == nullptr) return;
   const size_t length = strnlen(text, kTextCommandMax + 1);
   if (length > kTextCommandMax) return;

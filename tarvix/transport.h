@@ -12,7 +12,7 @@
 class CController;
 
 class CTransport {
-public:
+ public:
   virtual ~CTransport() = default;
 
   // Copies up to maxWords words that have already arrived into words and sets got to their number
@@ -28,7 +28,8 @@ public:
   // A transport that can tell when words have arrived calls `wake` then (from any thread) and
   // returns true; the worker thread then waits for the call instead of looking every 5 ms. The
   // default cannot tell. Called before the worker thread starts.
-  virtual bool SignalArrivals(std::function<void()> wake) {
+  virtual bool SignalArrivals(std::function<void()> wake)
+  {
     (void)wake;
     return false;
   }
@@ -42,7 +43,8 @@ public:
   // 0, or a TControllerError; -6 means a firmware file is missing and the controller goes on
   // with the firmware it has. The simulated controller has none. The module check runs through
   // the connection's own send slot and receive ring, hence the connection.
-  virtual int32_t Boot(CController& connection, const char* firmwareFolder, const TConnectProgress& progress) {
+  virtual int32_t Boot(CController& connection, const char* firmwareFolder, const TConnectProgress& progress)
+  {
     (void)connection;
     (void)firmwareFolder;
     (void)progress;

@@ -1,9 +1,9 @@
 #include "usb.h"
 
-#include <libusb.h>
-
 #include <string>
 #include <vector>
+
+#include <libusb.h>
 
 #include "controller.h"
 #include "firmware_files.h"
@@ -33,51 +33,69 @@ struct VendorRequest {
 };
 // Requests 0 to 6; the EEPROM address and the byte are filled in where the request takes them.
 constexpr VendorRequest kVendorRequests[7] = {
-    {0xC0, 0x48, 0x0346, 0, 1},      {0x40, 0x47, 0x0346, 0x10, 0}, {0x40, 0x47, 0x0346, 0x11, 0},
-    {0x40, 0x47, 0x034C, 0, 0},      {0xC0, 0x41, 0, 0, 4},         {0xC0, 0x41, 0, 0x100, 4},
+    {0xC0, 0x48, 0x0346, 0, 1}, {0x40, 0x47, 0x0346, 0x10, 0}, {0x40, 0x47, 0x0346, 0x11, 0},
+    {0x40, 0x47, 0x034C, 0, 0}, {0xC0, 0x41, 0, 0, 4},         {0xC0, 0x41, 0, 0x100, 4},
     {0x40, 0x42, 0, 0, 0},
 };
-enum : int32_t { kBusy = 0, kBeginLoad = 1, kLoadStep = 2, kLoadByte = 3, kReadEeprom = 4, kWriteEeprom = 5, kRestart = 6 };
+enum : int32_t {
+  kBusy = 0,
+  kBeginLoad = 1,
+  kLoadStep = 2,
+  kLoadByte = 3,
+  kReadEeprom = 4,
+  kWriteEeprom = 5,
+  kRestart = 6
+};
 
-uint16_t Little16(const uint8_t* bytes) {
+uint16_t Little16(const uint8_t* bytes)
+{
   return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
-void ShowUsbText(const TConnectProgress& progress, const char* text) {
+void ShowUsbText(const TConnectProgress& progress, const char* text)
+{
   std::string shown = text;
   progress.SetText(shown.data());
 }
 
 // libusb's errors are negative; the library reports device failures as positive codes.
-int32_t UsbFailure(int rc) {
+int32_t UsbFailure(int rc)
+{
   return rc < 0 ? -rc : rc;
 }
 
 class LibUsbDevice final : public CUsbDevice {
-public:
+ public:
   LibUsbDevice(std::shared_ptr<libusb_context> context, libusb_device_handle* handle)
-      : context(std::move(context)), handle(handle) {}
-  ~LibUsbDevice() override {
+      : context(std::move(context)), handle(handle)
+  {}
+  ~LibUsbDevice() override
+  {
     if (claimed) libusb_release_interface(handle, 0);
     libusb_close(handle);
   }
-  bool Descriptor(uint8_t descriptor[18]) override {
+  bool Descriptor(uint8_t descriptor[18]) override
+  {
     return libusb_get_descriptor(handle, LIBUSB_DT_DEVICE, 0, descriptor, 18) == 18;
   }
   int32_t Control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
-                  uint16_t length) override {
+                  uint16_t length) override
+  {
     const int rc = libusb_control_transfer(handle, requestType, request, value, index, data, length, kControlTimeoutMs);
     return rc < 0 ? UsbFailure(rc) : 0;
   }
-  int32_t BulkIn(uint8_t* data, int32_t length, int32_t& transferred) override {
+  int32_t BulkIn(uint8_t* data, int32_t length, int32_t& transferred) override
+  {
     return Bulk(kEndpointIn, data, length, transferred, kReadTimeoutMs);
   }
-  int32_t BulkOut(const uint8_t* data, int32_t length, int32_t& transferred) override {
+  int32_t BulkOut(const uint8_t* data, int32_t length, int32_t& transferred) override
+  {
     return Bulk(kEndpointOut, const_cast<uint8_t*>(data), length, transferred, kWriteTimeoutMs);
   }
 
-private:
-  int32_t Bulk(unsigned char endpoint, uint8_t* data, int32_t length, int32_t& transferred, unsigned timeoutMs) {
+ private:
+  int32_t Bulk(unsigned char endpoint, uint8_t* data, int32_t length, int32_t& transferred, unsigned timeoutMs)
+  {
     transferred = 0;
     if (!claimed) {
       const int rc = libusb_claim_interface(handle, 0);
@@ -96,9 +114,10 @@ private:
 };
 
 class LibUsbBus final : public CUsbBus {
-public:
+ public:
   explicit LibUsbBus(std::shared_ptr<libusb_context> context) : context(std::move(context)) {}
-  std::unique_ptr<CUsbDevice> OpenUnit(int32_t unit) override {
+  std::unique_ptr<CUsbDevice> OpenUnit(int32_t unit) override
+  {
     libusb_device** list = nullptr;
     const ssize_t count = libusb_get_device_list(context.get(), &list);
     libusb_device_handle* handle = nullptr;
@@ -108,19 +127,21 @@ public:
     return std::make_unique<LibUsbDevice>(context, handle);
   }
 
-private:
+ private:
   std::shared_ptr<libusb_context> context;
 };
 
 }  // namespace
 
-std::unique_ptr<CUsbBus> OpenUsbBus() {
+std::unique_ptr<CUsbBus> OpenUsbBus()
+{
   libusb_context* raw = nullptr;
   if (libusb_init(&raw) != 0) return nullptr;
   return std::make_unique<LibUsbBus>(std::shared_ptr<libusb_context>(raw, libusb_exit));
 }
 
-int32_t CreateUsbTransport(const char* folder, const TConnectProgress& progress, std::unique_ptr<CTransport>& transport) {
+int32_t CreateUsbTransport(const char* folder, const TConnectProgress& progress, std::unique_ptr<CTransport>& transport)
+{
   std::unique_ptr<CUsbBus> bus = OpenUsbBus();
   if (!bus) return ceNotOpen;
   std::unique_ptr<CUsbController> controller;
@@ -130,12 +151,14 @@ int32_t CreateUsbTransport(const char* folder, const TConnectProgress& progress,
 }
 
 CUsbController::CUsbController(std::unique_ptr<CUsbDevice> usbDevice, CLinkClock& linkClock)
-    : device(std::move(usbDevice)), clock(linkClock) {}
+    : device(std::move(usbDevice)), clock(linkClock)
+{}
 
 CUsbController::~CUsbController() = default;
 
 int32_t CUsbController::Create(CUsbBus& bus, const char* folder, const TConnectProgress* progress,
-                               std::unique_ptr<CUsbController>& controller, CLinkClock& clock) {
+                               std::unique_ptr<CUsbController>& controller, CLinkClock& clock)
+{
   controller.reset();
   if (progress == nullptr) return ceNoProgress;
   for (int round = 0;; ++round) {
@@ -181,7 +204,8 @@ int32_t CUsbController::Create(CUsbBus& bus, const char* folder, const TConnectP
   }
 }
 
-int32_t CUsbController::LoadEmptyChip(std::FILE* file, const TConnectProgress& progress) {
+int32_t CUsbController::LoadEmptyChip(std::FILE* file, const TConnectProgress& progress)
+{
   ShowUsbText(progress, "Updating USB firmware, please wait.");
   int32_t result = VendorCommand(kBeginLoad);
   for (int32_t i = 0; i < kEmptyChipBytes && result == ceOK; ++i) {
@@ -197,7 +221,8 @@ int32_t CUsbController::LoadEmptyChip(std::FILE* file, const TConnectProgress& p
   return result == ceOK ? ceUsbFirmwareWritten : result;
 }
 
-int32_t CUsbController::WriteChipFirmware(std::FILE* file, const TConnectProgress& progress) {
+int32_t CUsbController::WriteChipFirmware(std::FILE* file, const TConnectProgress& progress)
+{
   ShowUsbText(progress, "Updating USB firmware, please wait.");
   uint32_t address = 0;
   int32_t result = ceOK;
@@ -214,7 +239,8 @@ int32_t CUsbController::WriteChipFirmware(std::FILE* file, const TConnectProgres
   return ceOK;
 }
 
-int32_t CUsbController::VendorCommand(int32_t number, uint16_t address, uint8_t byte, uint8_t* answer) {
+int32_t CUsbController::VendorCommand(int32_t number, uint16_t address, uint8_t byte, uint8_t* answer)
+{
   if (number < 0 || number > kRestart) return ceBadValue;
   if (!device) return ceNotOpen;
   VendorRequest r = kVendorRequests[number];
@@ -231,7 +257,8 @@ int32_t CUsbController::VendorCommand(int32_t number, uint16_t address, uint8_t 
   return ceOK;
 }
 
-int32_t CUsbController::WaitForKRACommandToComplete() {
+int32_t CUsbController::WaitForKRACommandToComplete()
+{
   const int64_t start = clock.NowMs();
   for (;;) {
     uint8_t busy = 1;
@@ -243,9 +270,12 @@ int32_t CUsbController::WaitForKRACommandToComplete() {
   }
 }
 
-int32_t CUsbController::OpenFirmwareFile(const char* folder, uint16_t product, uint16_t release, std::FILE*& file) {
+int32_t CUsbController::OpenFirmwareFile(const char* folder, uint16_t product, uint16_t release, std::FILE*& file)
+{
   file = nullptr;
-  const char* name = product == 2 ? "usb_0002.bin" : (product == 1 || product == kLoaderProduct) ? "usb_0001.bin" : nullptr;
+  const char* name = product == 2                                  ? "usb_0002.bin"
+                     : (product == 1 || product == kLoaderProduct) ? "usb_0001.bin"
+                                                                   : nullptr;
   if (name == nullptr) return ceUsbProduct;
   std::string path;
   if (FirmwareFilePath(folder, name, path) != ceOK) return cePathTooLong;
@@ -274,7 +304,8 @@ int32_t CUsbController::OpenFirmwareFile(const char* folder, uint16_t product, u
   return ceOK;
 }
 
-int32_t CUsbController::Read(int32_t* words, uint32_t maxWords, uint32_t& got) {
+int32_t CUsbController::Read(int32_t* words, uint32_t maxWords, uint32_t& got)
+{
   got = 0;
   if (!device) return ceNotOpen;
   int32_t transferred = 0;
@@ -283,7 +314,8 @@ int32_t CUsbController::Read(int32_t* words, uint32_t maxWords, uint32_t& got) {
   return rc;
 }
 
-int32_t CUsbController::Write(const int32_t* words, uint32_t count, uint32_t& written) {
+int32_t CUsbController::Write(const int32_t* words, uint32_t count, uint32_t& written)
+{
   written = 0;
   if (!device) return ceNotOpen;
   int32_t transferred = 0;
@@ -293,11 +325,13 @@ int32_t CUsbController::Write(const int32_t* words, uint32_t count, uint32_t& wr
   return rc;
 }
 
-int32_t CUsbController::Boot(CController& connection, const char*, const TConnectProgress&) {
+int32_t CUsbController::Boot(CController& connection, const char*, const TConnectProgress&)
+{
   return connection.VXBootDSP();
 }
 
-int32_t CUsbController::ReadUserData(void* data, uint32_t offset, uint32_t& count) {
+int32_t CUsbController::ReadUserData(void* data, uint32_t offset, uint32_t& count)
+{
   if (offset + count > kUserDataSize) return ceUserDataRange;
   auto* bytes = static_cast<uint8_t*>(data);
   uint32_t address = kUserDataStart + offset;
@@ -311,7 +345,8 @@ int32_t CUsbController::ReadUserData(void* data, uint32_t offset, uint32_t& coun
   return ceOK;
 }
 
-int32_t CUsbController::WriteUserData(const void* data, uint32_t offset, uint32_t& count) {
+int32_t CUsbController::WriteUserData(const void* data, uint32_t offset, uint32_t& count)
+{
   if (offset + count > kUserDataSize) return ceUserDataRange;
   const auto* bytes = static_cast<const uint8_t*>(data);
   uint32_t address = kUserDataStart + offset;

@@ -12,7 +12,7 @@
 
 // One USB device as the library reaches it. Every request has a finite time-out.
 class CUsbDevice {
-public:
+ public:
   virtual ~CUsbDevice() = default;
   // The 18-byte standard device descriptor; false when the request fails.
   virtual bool Descriptor(uint8_t descriptor[18]) = 0;
@@ -27,7 +27,7 @@ public:
 
 // The USB devices of the machine, numbered from 0.
 class CUsbBus {
-public:
+ public:
   virtual ~CUsbBus() = default;
   // Opens device `unit`; nullptr when there is no such device or it cannot be opened.
   virtual std::unique_ptr<CUsbDevice> OpenUnit(int32_t unit) = 0;
@@ -37,7 +37,7 @@ public:
 std::unique_ptr<CUsbBus> OpenUsbBus();
 
 class CUsbController : public CTransport {
-public:
+ public:
   // The controller's USB vendor identifier, and the product identifier of an interface chip that
   // holds no firmware yet.
   static constexpr uint16_t kVendor = 0x1D3C;
@@ -70,7 +70,7 @@ public:
   // (always for the loader product); 0 or the failure.
   static int32_t OpenFirmwareFile(const char* folder, uint16_t product, uint16_t release, std::FILE*& file);
 
-private:
+ private:
   CUsbController(std::unique_ptr<CUsbDevice> device, CLinkClock& clock);
   // Loads an empty chip from the open file; always ends with -8 or a failure.
   int32_t LoadEmptyChip(std::FILE* file, const TConnectProgress& progress);
@@ -82,4 +82,5 @@ private:
 };
 
 // Opens the USB controller for a connection of kind 3; 0 or the failure.
-int32_t CreateUsbTransport(const char* folder, const TConnectProgress& progress, std::unique_ptr<CTransport>& transport);
+int32_t CreateUsbTransport(const char* folder, const TConnectProgress& progress,
+                           std::unique_ptr<CTransport>& transport);

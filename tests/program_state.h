@@ -21,7 +21,8 @@ class ProgramState {
 
   // Remembers what `value` holds now, to be put back when the fixture ends.
   template <typename T>
-  void Keep(T& value) {
+  void Keep(T& value)
+  {
     if constexpr (std::is_array_v<T>) {
       static_assert(std::is_trivially_copyable_v<T>, "an array of plain values");
       std::vector<unsigned char> saved(sizeof(T));
@@ -36,13 +37,15 @@ class ProgramState {
 
   // Keeps `value` and gives it `now` for the test.
   template <typename T, typename U>
-  void Set(T& value, U&& now) {
+  void Set(T& value, U&& now)
+  {
     Keep(value);
     value = std::forward<U>(now);
   }
 
   // Puts every kept value back, the last kept first (also done when the fixture ends).
-  void Restore() {
+  void Restore()
+  {
     while (!restore_.empty()) {
       restore_.back()();
       restore_.pop_back();

@@ -13,17 +13,17 @@ namespace quorra {
 struct BufferRecord;
 
 struct CoverageResult {
-    double marked = 0, unmarked = 0;  // data points
-    double outline = 0;               // data points on the outline (with the outline scan)
-    bool measured = false;            // false: nothing to measure, the read-outs show "-"
-    double percent = 0;               // marked share of the tile
-    double areaNm2 = 0;               // percent of the buffer's area
+  double marked = 0, unmarked = 0;  // data points
+  double outline = 0;               // data points on the outline (with the outline scan)
+  bool measured = false;            // false: nothing to measure, the read-outs show "-"
+  double percent = 0;               // marked share of the tile
+  double areaNm2 = 0;               // percent of the buffer's area
 };
 
 // Tiles are the display's picture areas in window pixels (x the left edge, top < bottom); the
-// image lies strictly inside. Scans the pixels strictly inside the tile; with `outlineScan` every pixel whose marked state
-// differs from its right or lower neighbour is painted red and counts one sample width. Tiles one
-// or two pixels wide or high hold no pixel inside and measure nothing.
+// image lies strictly inside. Scans the pixels strictly inside the tile; with `outlineScan` every pixel whose marked
+// state differs from its right or lower neighbour is painted red and counts one sample width. Tiles one or two pixels
+// wide or high hold no pixel inside and measure nothing.
 CoverageResult ComputeCoverage(QImage& picture, const TileRect& tile, QRgb marker, int32_t columns, int32_t rows,
                                float lengthX, float lengthY, bool outlineScan);
 

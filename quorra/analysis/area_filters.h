@@ -37,22 +37,22 @@ void InvertSamples(const SampleGrid& grid);
 // The 3 x 3 kernels of the matrix filter, kinds 0 to 9, and the Laplace operator (kind 11).
 // The Matrix page shows these same weights.
 struct MatrixKernel {
-    const char* name;
-    std::array<int, 9> weights;  // top row (y - 1) first, each left to right
-    int divisor;
+  const char* name;
+  std::array<int, 9> weights;  // top row (y - 1) first, each left to right
+  int divisor;
 };
 inline constexpr int kMatrixKindCount = 10;
-const MatrixKernel& MatrixKernelOf(int kind);     // kinds 0 to 9
+const MatrixKernel& MatrixKernelOf(int kind);  // kinds 0 to 9
 const std::array<int, 9>& LaplaceWeights();
 inline constexpr int kLaplaceKind = 11;
 inline constexpr int kUserMatrixKind = 21;
 
 struct MatrixFilterSettings {
-    int kind = 0;
-    float percent = 100.0f;
-    float multiplier = 1.0f;
-    float offset = 0.0f;
-    const float* userMatrix = nullptr;  // 25 weights, row-major, for kind 21
+  int kind = 0;
+  float percent = 100.0f;
+  float multiplier = 1.0f;
+  float offset = 0.0f;
+  const float* userMatrix = nullptr;  // 25 weights, row-major, for kind 21
 };
 // Returns false for an unknown kind.
 bool ApplyMatrixFilter(const uint16_t* work, const SampleGrid& grid, const MatrixFilterSettings& settings);

@@ -13,22 +13,22 @@ namespace quorra {
 extern uint16_t g_filterScope;
 
 // The application tools that choose how a filter's parameters are gathered.
-inline constexpr int kLevelTool = 640, kMirrorTool = 633, kRotateTool = 634, kInvertTool = 635,
-                     kSharpenTool = 636, kHighPassTool = 641, kMedianTool = 642, kSmoothTool = 643,
-                     kMatrixTool = 114, kArithmeticTool = 109, kStatisticsTool = 35;
+inline constexpr int kLevelTool = 640, kMirrorTool = 633, kRotateTool = 634, kInvertTool = 635, kSharpenTool = 636,
+                     kHighPassTool = 641, kMedianTool = 642, kSmoothTool = 643, kMatrixTool = 114,
+                     kArithmeticTool = 109, kStatisticsTool = 35;
 
 struct FilterSettings {
-    int fitOrder = 1;                 // 1 to 4
-    int pendingTool = 0, pendingCode = 0;
-    float percent = 100.0f;
-    int32_t period = 3;               // 1 to 19
-    float sharpenFactor = 2.0f;       // at least 1
-    int matrixKind = 0;               // the "EdgeProcessing" entry, 0 to 11
-    float matrixPercent = 100.0f, matrixOffset = 0.0f, matrixMultiplier = 1.0f;
-    std::array<float, 25> userMatrix = {};
-    int arithSource1 = 1, arithSource2 = 2, arithDestination = 3;  // as typed, from 1
-    float arithFactor = 2.0f;         // the second source text read as a number
-    char arithOperator = '-';
+  int fitOrder = 1;  // 1 to 4
+  int pendingTool = 0, pendingCode = 0;
+  float percent = 100.0f;
+  int32_t period = 3;          // 1 to 19
+  float sharpenFactor = 2.0f;  // at least 1
+  int matrixKind = 0;          // the "EdgeProcessing" entry, 0 to 11
+  float matrixPercent = 100.0f, matrixOffset = 0.0f, matrixMultiplier = 1.0f;
+  std::array<float, 25> userMatrix = {};
+  int arithSource1 = 1, arithSource2 = 2, arithDestination = 3;  // as typed, from 1
+  float arithFactor = 2.0f;                                      // the second source text read as a number
+  char arithOperator = '-';
 };
 extern FilterSettings g_filterSettings;
 void ResetFilterCommands();
@@ -39,8 +39,8 @@ void LevelFlattenCommand(int buffer, int scope, const std::array<int32_t, 9>& op
 // What a level or flatten works on: the scope (low byte read) and whether the contrast is adjusted
 // afterwards. The tool box takes both from g_filterScope, the Data Buffers window has its own.
 struct LevelChoice {
-    int scope = 1;
-    int adjust = 0;
+  int scope = 1;
+  int adjust = 0;
 };
 LevelChoice FilterPageLevelChoice();
 // The level (73) and flatten (237) tools with the fit order of g_filterSettings, the one order

@@ -22,16 +22,16 @@ inline constexpr int kLevelSurfaceMode = 73;
 inline constexpr int kFlattenLinesMode = 237;
 
 struct LevelRequest {
-    int buffer = 0;
-    int scope = 1;  // low byte read
-    int mode = kLevelSurfaceMode;
-    int xOrder = 1, yOrder = 1, lastTerm = 3;
-    bool subtract = true;
-    FitPointSelection areas;  // reference and exclusion rectangles in samples (lineByLine is set from mode)
+  int buffer = 0;
+  int scope = 1;  // low byte read
+  int mode = kLevelSurfaceMode;
+  int xOrder = 1, yOrder = 1, lastTerm = 3;
+  bool subtract = true;
+  FitPointSelection areas;  // reference and exclusion rectangles in samples (lineByLine is set from mode)
 };
 struct LevelOutcome {
-    int switchedToRaw = 0;  // buffers whose rendering became raw
-    bool failed = false;    // "Fault generating fitting constants" was shown
+  int switchedToRaw = 0;  // buffers whose rendering became raw
+  bool failed = false;    // "Fault generating fitting constants" was shown
 };
 // Fits and (with subtract) levels the buffers of the scope. Each buffer's fit points come from its
 // own geometry and scanned part, cut by the same rectangles.
@@ -46,13 +46,13 @@ inline constexpr int kMatrixCode = 7;
 inline constexpr int kArithmeticHistoryCode = 'r';
 
 struct FilterRequest {
-    int code = 0;
-    int parameter = 0;  // matrix kind, smoothing period, or 2 for a median over `region`
-    float percent = 100.0f;
-    float weightA = 1.0f;  // matrix multiplier
-    float weightB = 1.0f;  // sharpen factor or matrix offset
-    SampleRect region;     // medians with parameter 2
-    const float* userMatrix = nullptr;
+  int code = 0;
+  int parameter = 0;  // matrix kind, smoothing period, or 2 for a median over `region`
+  float percent = 100.0f;
+  float weightA = 1.0f;  // matrix multiplier
+  float weightB = 1.0f;  // sharpen factor or matrix offset
+  SampleRect region;     // medians with parameter 2
+  const float* userMatrix = nullptr;
 };
 // Runs one filter over the scope around `source`; sharpen works on the source alone. Images the
 // filter cannot take (rotation of a non-square image) are reported once and left as they were.
@@ -60,12 +60,12 @@ struct FilterRequest {
 int RunFilterEngine(int scope, int source, const FilterRequest& request);
 
 struct ArithmeticRequest {
-    int current = 0;
-    int source1 = 0, source2 = 0, destination = 0;  // live buffer indexes (clamped)
-    char op = '-';
-    float factor = 1.0f;  // the second source text as a number, for 'x'
-    bool bipolar = false;
-    SampleRect region;    // clamped to every buffer involved
+  int current = 0;
+  int source1 = 0, source2 = 0, destination = 0;  // live buffer indexes (clamped)
+  char op = '-';
+  float factor = 1.0f;  // the second source text as a number, for 'x'
+  bool bipolar = false;
+  SampleRect region;  // clamped to every buffer involved
 };
 void BufferArithmetic(const ArithmeticRequest& request);
 

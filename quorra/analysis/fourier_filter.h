@@ -14,8 +14,8 @@
 namespace quorra {
 
 struct FFTFilterSlot {
-    int32_t kind = -1;  // -1 empty, 0 band-pass circle, 1 band-reject circle, 2 and 3 rectangles
-    int32_t a = 0, b = 0, c = 0, d = 0;  // circle: centre x, centre y, radius; rectangle: x0, y0, x1, y1
+  int32_t kind = -1;                   // -1 empty, 0 band-pass circle, 1 band-reject circle, 2 and 3 rectangles
+  int32_t a = 0, b = 0, c = 0, d = 0;  // circle: centre x, centre y, radius; rectangle: x0, y0, x1, y1
 };
 inline constexpr int kFftSlotCount = 99;
 using FFTFilterSlots = std::array<FFTFilterSlot, kFftSlotCount>;

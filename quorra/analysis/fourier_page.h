@@ -14,12 +14,12 @@ namespace quorra {
 inline constexpr int kApplyToGroup = 330, kApplyToWindow = 331, kApplyToAll = 332;
 
 struct FftPageState {
-    FFTFilterSlots slots;
-    int fftBuffer = 0;       // the buffer last transformed
-    bool backedUp = false;   // a buffer was saved for undo before a transform
-    bool applied = false;    // the filters went to other buffers since the last transform
-    int applyScope = kApplyToGroup;
-    std::string folder;      // of the ".FFT" dialogs
+  FFTFilterSlots slots;
+  int fftBuffer = 0;      // the buffer last transformed
+  bool backedUp = false;  // a buffer was saved for undo before a transform
+  bool applied = false;   // the filters went to other buffers since the last transform
+  int applyScope = kApplyToGroup;
+  std::string folder;  // of the ".FFT" dialogs
 };
 extern FftPageState g_fftPage;
 void ResetFftPage();

@@ -14,9 +14,9 @@ inline constexpr int kFftPoints = kFftSize * kFftSize;
 // The twiddle tables for 2^m points: for each stage size s = 4, 8, .., 2^m and j = 0 .. s / 4,
 // cos(j a), sin(j a), cos(3 j a), sin(3 j a) with a = 6.2831853 / s as a 32-bit float.
 struct FftTables {
-    int m = 0;
-    std::vector<float> cc1, ss1, cc3, ss3;
-    std::vector<int> stageOffset;  // index of j = 0 of stage size 2^k at [k]
+  int m = 0;
+  std::vector<float> cc1, ss1, cc3, ss3;
+  std::vector<int> stageOffset;  // index of j = 0 of stage size 2^k at [k]
 };
 void InitFFTTables(FftTables& tables, int m);
 const FftTables& DefaultFftTables();  // m = 8
@@ -26,8 +26,8 @@ void SplitRadixFFT(int n, float* re, float* im, const FftTables& tables = Defaul
 
 // The complex 256 x 256 spectrum, row after row.
 struct Spectrum {
-    std::vector<float> re = std::vector<float>(kFftPoints, 0.0f);
-    std::vector<float> im = std::vector<float>(kFftPoints, 0.0f);
+  std::vector<float> re = std::vector<float>(kFftPoints, 0.0f);
+  std::vector<float> im = std::vector<float>(kFftPoints, 0.0f);
 };
 // Forward: every column, then every row, then the half-swaps that put zero frequency at (128, 128).
 void Transform2D(Spectrum& spectrum);

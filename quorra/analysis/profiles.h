@@ -13,7 +13,7 @@ namespace quorra {
 struct BufferRecord;
 
 struct ProfileSample {
-    int32_t column = 0, row = 0;
+  int32_t column = 0, row = 0;
 };
 // The n = |dx| + |dy| points (at most 65,535) of the walk from (x1, y1) towards (x2, y2): the
 // error e = |dy| - |dx| moves the row by the sign of dy while e > 0 (then e -= |dx| / 2), else the
@@ -52,8 +52,8 @@ std::array<double, 256> LinePowerSpectrum(const std::vector<double>& line, Spect
 // Bars of the histogram bins low .. high: with more bins than the plot is wide (and "show all
 // channels" off) every g = 4 (bins / width) + 1 bins make one bar, summed.
 struct DistributionBar {
-    int32_t bin = 0;       // the bin that closes the bar, counted from low
-    uint64_t count = 0;
+  int32_t bin = 0;  // the bin that closes the bar, counted from low
+  uint64_t count = 0;
 };
 std::vector<DistributionBar> DistributionBars(const std::vector<uint32_t>& histogram, int32_t low, int32_t high,
                                               int32_t width, bool showAllChannels);

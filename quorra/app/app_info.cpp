@@ -4,12 +4,16 @@ namespace quorra {
 
 const char* InterfaceTitleSuffix(int interfaceType)
 {
-    switch (interfaceType) {
-    case 1: return "  FIREWIRE";
-    case 2: return "  PCLINK";
-    case 4: return "  SIMULATION";
-    default: return "  USB";
-    }
+  switch (interfaceType) {
+    case 1:
+      return "  FIREWIRE";
+    case 2:
+      return "  PCLINK";
+    case 4:
+      return "  SIMULATION";
+    default:
+      return "  USB";
+  }
 }
 
 }  // namespace quorra

@@ -1,6 +1,6 @@
-#include <QPainter>
-
 #include <algorithm>
+
+#include <QPainter>
 
 #include "app/gdi_primitives.h"
 #include "data/scan_settings.h"

@@ -9,10 +9,10 @@ namespace quorra {
 enum class ShellCommand { FileNew, FileOpen, FilePrint };
 
 struct CommandLineInfo {
-    ShellCommand command = ShellCommand::FileNew;
-    QString fileName;
-    bool embedding = false;
-    bool automation = false;
+  ShellCommand command = ShellCommand::FileNew;
+  QString fileName;
+  bool embedding = false;
+  bool automation = false;
 };
 
 // arguments without the program name.

@@ -9,12 +9,11 @@ namespace quorra {
 
 void ResetCommonDialogs()
 {
-    g_inputRequestDlg = CInputRequestDlg{};
-    for (CMessageDlg& dlg : g_messageDlgs)
-        dlg = CMessageDlg{};
-    g_richTextOkDlg = CRichTextOkDlg{};
-    g_richTextSkipDlg = CRichTextSkipDlg{};
-    g_progressDlg = CProgressDlg{};
+  g_inputRequestDlg = CInputRequestDlg{};
+  for (CMessageDlg& dlg : g_messageDlgs) dlg = CMessageDlg{};
+  g_richTextOkDlg = CRichTextOkDlg{};
+  g_richTextSkipDlg = CRichTextSkipDlg{};
+  g_progressDlg = CProgressDlg{};
 }
 
 }  // namespace quorra

@@ -2,9 +2,9 @@
 // Opening (and printing) a data file that the command line names or a second start hands over.
 // The spectroscopy viewers, their recorders and the image window's open and print commands do the
 // work through their subsystems' services.
-#include <QString>
-
 #include <optional>
+
+#include <QString>
 
 namespace quorra {
 

@@ -17,17 +17,17 @@ inline constexpr int kColorTableFirstId = 20193;
 inline constexpr int kScriptFirstId = 20259;
 
 struct FileListTool {
-    int id = 0;
-    std::string name;     // the bar's key: "ENV1", "ENV", "STM", "AFM", "DESK1", "COLORS1", "SCRIPT1"
-    std::string caption;  // 8-bit file-system text
-    bool beginGroup = false;
-    bool checked = false;
-    bool enabled = true;
+  int id = 0;
+  std::string name;     // the bar's key: "ENV1", "ENV", "STM", "AFM", "DESK1", "COLORS1", "SCRIPT1"
+  std::string caption;  // 8-bit file-system text
+  bool beginGroup = false;
+  bool checked = false;
+  bool enabled = true;
 };
 
 struct FileListMenu {
-    const char* band;
-    std::vector<FileListTool> tools;  // the fixed entries first, then the listed ones
+  const char* band;
+  std::vector<FileListTool> tools;  // the fixed entries first, then the listed ones
 };
 
 // The five lists in the order "MEV", "MSC", "MDE", "MCO", "MST", built from the program folder,
@@ -48,8 +48,8 @@ std::string MasterToolbarLayoutPath();
 
 // Profile lists of the live spectroscopy viewers: the first id and one past the last added.
 struct PlotMenuRange {
-    int first = 10000;
-    int end = 10000;
+  int first = 10000;
+  int end = 10000;
 };
 extern PlotMenuRange g_spsPlotMenuRange;
 extern PlotMenuRange g_ecPlotMenuRange;

@@ -1,12 +1,12 @@
 #include "app/gdi_primitives.h"
 
-#include <QImage>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
+
+#include <QImage>
 
 #include "data/color_table.h"
 #include "platform/ansi_text.h"
@@ -110,9 +110,15 @@ void DrawTextDefaultColor(QPainter& dc, const QFont* font, const char* text, int
   DrawText(dc, font, text, x, y, ColorTableRgb(1));
 }
 
-void DrawVerticalLine(QPainter& dc, int x, int y1, int y2) { GdiLine(dc, x, y1, x, y2); }
+void DrawVerticalLine(QPainter& dc, int x, int y1, int y2)
+{
+  GdiLine(dc, x, y1, x, y2);
+}
 
-void DrawHorizontalLine(QPainter& dc, int x1, int y, int x2) { GdiLine(dc, x1, y, x2, y); }
+void DrawHorizontalLine(QPainter& dc, int x1, int y, int x2)
+{
+  GdiLine(dc, x1, y, x2, y);
+}
 
 void DrawRectOutline(QPainter& dc, int x1, int y1, int x2, int y2)
 {
@@ -158,7 +164,9 @@ void FillWindowRect(WindowHandle window, int left, int top, int right, int botto
 
 void FillWindowClient(WindowHandle window, QRgb color)
 {
-  PaintWindow(window, [&](QPainter& dc) { dc.fillRect(QRect(0, 0, dc.device()->width(), dc.device()->height()), QColor(color)); });
+  PaintWindow(window, [&](QPainter& dc) {
+    dc.fillRect(QRect(0, 0, dc.device()->width(), dc.device()->height()), QColor(color));
+  });
 }
 
 void DrawWindowLine(WindowHandle window, int x1, int y1, int x2, int y2, QRgb color)
@@ -203,8 +211,10 @@ void FloodFillImage(QImage& picture, int x, int y, int colorIndex)
     while (r < w - 1 && open(r + 1, sy)) ++r;
     for (int px = l; px <= r; ++px) {
       done[static_cast<size_t>(sy) * w + px] = true;
-      if (indexed) image->setPixel(px, sy, static_cast<uint>(std::clamp(colorIndex, 0, 255)));
-      else image->setPixel(px, sy, fill);
+      if (indexed)
+        image->setPixel(px, sy, static_cast<uint>(std::clamp(colorIndex, 0, 255)));
+      else
+        image->setPixel(px, sy, fill);
     }
     for (int ny : {sy - 1, sy + 1}) {
       if (ny < 0 || ny >= h) continue;

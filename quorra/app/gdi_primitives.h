@@ -4,12 +4,12 @@
 // QPainter; functions that take a window paint on the pixel map the window shows. Coordinates
 // follow the Windows rules the system was drawn with: a line leaves out its end point, a filled
 // or framed rectangle leaves out its right column and bottom row.
+#include <cstdint>
+
 #include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QRgb>
-
-#include <cstdint>
 
 #include "platform/window_handle.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 // The housekeeping at the end of a run: the undo copies of images and spectroscopy curves are
 // deleted from "Undo/" below the program folder, with the progress window showing it.
-#include <QString>
-
 #include <functional>
+
+#include <QString>
 
 namespace quorra {
 

@@ -4,6 +4,6 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return quorra::RunMainApp(QApplication::arguments().mid(1));
+  QApplication app(argc, argv);
+  return quorra::RunMainApp(QApplication::arguments().mid(1));
 }

@@ -9,18 +9,18 @@
 namespace quorra {
 
 struct BarBand {
-    const char* name;
-    BandKind kind;
-    const char* caption;
+  const char* name;
+  BandKind kind;
+  const char* caption;
 };
 
 struct BarTool {
-    const char* band;
-    int id;
-    const char* caption;
-    ToolKind kind;
-    const char* subBand;  // SubMenu tools: the band they open
-    bool beginGroup;
+  const char* band;
+  int id;
+  const char* caption;
+  ToolKind kind;
+  const char* subBand;  // SubMenu tools: the band they open
+  bool beginGroup;
 };
 
 const std::vector<BarBand>& MainBarBands();

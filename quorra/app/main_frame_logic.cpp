@@ -18,78 +18,66 @@ namespace quorra {
 
 QString BuildTitle(int interfaceType)
 {
-    return QString::fromLatin1(kTitlePrefix) + QString::fromLatin1(kProgramVersion)
-           + QString::fromLatin1(InterfaceTitleSuffix(interfaceType));
+  return QString::fromLatin1(kTitlePrefix) + QString::fromLatin1(kProgramVersion) +
+         QString::fromLatin1(InterfaceTitleSuffix(interfaceType));
 }
 
 void WriteClockTexts(const QDateTime& now)
 {
-    const QDate d = now.date();
-    const QTime t = now.time();
-    std::snprintf(g_timeText, sizeof g_timeText, "%02d:%02d:%02d", t.hour(), t.minute(), t.second());
-    std::snprintf(g_dateText, sizeof g_dateText, "%02d.%02d.%04d", d.day(), d.month(), d.year());
+  const QDate d = now.date();
+  const QTime t = now.time();
+  std::snprintf(g_timeText, sizeof g_timeText, "%02d:%02d:%02d", t.hour(), t.minute(), t.second());
+  std::snprintf(g_dateText, sizeof g_dateText, "%02d.%02d.%04d", d.day(), d.month(), d.year());
 }
 
 std::string FormatCoarseZ(float value, bool approachPage)
 {
-    if (approachPage && value >= 100000.0f)
-        return " +OVFL";
-    if (approachPage && value <= -10000.0f)
-        return " -OVFL";
-    return FormatC("%07.1f", static_cast<double>(value));
+  if (approachPage && value >= 100000.0f) return " +OVFL";
+  if (approachPage && value <= -10000.0f) return " -OVFL";
+  return FormatC("%07.1f", static_cast<double>(value));
 }
 
 int ApproachIndicatorPicture(int approachState, int second)
 {
-    const bool odd = second % 2 != 0;
-    if (approachState == 1 || approachState == 100)
-        return odd ? 1 : 0;
-    if (approachState == 2 || approachState == 101)
-        return odd ? 1 : 2;
-    return -1;
+  const bool odd = second % 2 != 0;
+  if (approachState == 1 || approachState == 100) return odd ? 1 : 0;
+  if (approachState == 2 || approachState == 101) return odd ? 1 : 2;
+  return -1;
 }
 
 int IsEnableAllowed()
 {
-    if (g_viewOnly || g_viewMode.load())
-        return 0;
-    int first = 0;
-    if (FindFirstEnabledBuffer(first) && GroupIsControllerEnabled(g_currentBuffer))
-        return 0;
-    return 1;
+  if (g_viewOnly || g_viewMode.load()) return 0;
+  int first = 0;
+  if (FindFirstEnabledBuffer(first) && GroupIsControllerEnabled(g_currentBuffer)) return 0;
+  return 1;
 }
 
 bool HasUnsavedAcquisition()
 {
-    if (LoadScanning() || LiveCurvesUnsaved() || AnyBufferUnsaved())
-        return true;
-    for (const SpectroscopyPage* page : g_spectroscopyPages)
-        if (page && page->sweepRunning)
-            return true;
-    for (int slot : {0, 1})
-        if (spectroscopy().IsRecording(slot))
-            return true;
-    return false;
+  if (LoadScanning() || LiveCurvesUnsaved() || AnyBufferUnsaved()) return true;
+  for (const SpectroscopyPage* page : g_spectroscopyPages)
+    if (page && page->sweepRunning) return true;
+  for (int slot : {0, 1})
+    if (spectroscopy().IsRecording(slot)) return true;
+  return false;
 }
 
 const char* CloseQuestion()
 {
-    return HasUnsavedAcquisition()
-               ? "Terminate Program with unsaved data?\nThis will cause all unsaved data to be lost (SPS buffers, "
-                 "EC buffers, and image buffers)"
-               : "Terminate Program?";
+  return HasUnsavedAcquisition()
+             ? "Terminate Program with unsaved data?\nThis will cause all unsaved data to be lost (SPS buffers, "
+               "EC buffers, and image buffers)"
+             : "Terminate Program?";
 }
 
 void AddToRecentFileList(QStringList& list, const QString& path)
 {
-    if (path.isEmpty())
-        return;
-    for (int i = list.size() - 1; i >= 0; --i)
-        if (list[i].compare(path, Qt::CaseInsensitive) == 0)
-            list.removeAt(i);
-    list.prepend(path);
-    while (list.size() > kRecentFileCount)
-        list.removeLast();
+  if (path.isEmpty()) return;
+  for (int i = list.size() - 1; i >= 0; --i)
+    if (list[i].compare(path, Qt::CaseInsensitive) == 0) list.removeAt(i);
+  list.prepend(path);
+  while (list.size() > kRecentFileCount) list.removeLast();
 }
 
 }  // namespace quorra

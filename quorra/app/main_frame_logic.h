@@ -1,11 +1,11 @@
 #pragma once
 // The main window's decisions that need no window: its title, the status line's clock and coarse
 // Z read-out, whether the "Enable" tool may be used, the close question and the recent-file list.
+#include <string>
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-
-#include <string>
 
 namespace quorra {
 

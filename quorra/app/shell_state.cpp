@@ -15,15 +15,14 @@ QString g_recentFileMenu[kRecentFileCount];
 
 void ResetShellState()
 {
-    theApp = MainAppState{};
-    g_startupStage = 0;
-    g_printAndExit = 0;
-    g_automationStart = 0;
-    g_savedDragFullWindows = 0;
-    std::memset(g_timeText, 0, sizeof g_timeText);
-    std::memset(g_dateText, 0, sizeof g_dateText);
-    for (QString& s : g_recentFileMenu)
-        s.clear();
+  theApp = MainAppState{};
+  g_startupStage = 0;
+  g_printAndExit = 0;
+  g_automationStart = 0;
+  g_savedDragFullWindows = 0;
+  std::memset(g_timeText, 0, sizeof g_timeText);
+  std::memset(g_dateText, 0, sizeof g_dateText);
+  for (QString& s : g_recentFileMenu) s.clear();
 }
 
 }  // namespace quorra

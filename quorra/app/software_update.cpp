@@ -1,13 +1,12 @@
 #include "app/software_update.h"
 
-#include <spawn.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/file_stream.h"
 #include "platform/framework_calls.h"
@@ -16,9 +15,13 @@ namespace quorra {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(char c)
+{
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
-std::string WithForwardSlashes(std::string path) {
+std::string WithForwardSlashes(std::string path)
+{
   for (char& c : path)
     if (c == '\\') c = '/';
   return path;
@@ -29,7 +32,8 @@ struct TextLine {
   size_t start = 0;
   std::string_view text;
 };
-std::vector<TextLine> LinesOf(const std::string& text, size_t from) {
+std::vector<TextLine> LinesOf(const std::string& text, size_t from)
+{
   std::vector<TextLine> lines;
   while (from < text.size()) {
     const size_t end = text.find('\n', from);
@@ -41,7 +45,8 @@ std::vector<TextLine> LinesOf(const std::string& text, size_t from) {
 }
 
 // Key and value of a line of the installation's reading, where short lines count too.
-std::optional<UpdateListEntry> SplitEntry(std::string_view line) {
+std::optional<UpdateListEntry> SplitEntry(std::string_view line)
+{
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   size_t i = 0;
   while (i < line.size() && IsBlank(line[i])) ++i;
@@ -56,21 +61,24 @@ std::optional<UpdateListEntry> SplitEntry(std::string_view line) {
   return entry;
 }
 
-std::string Lower(std::string text) {
+std::string Lower(std::string text)
+{
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
 }  // namespace
 
-std::optional<UpdateListEntry> ParseUpdateListLine(std::string_view line) {
+std::optional<UpdateListEntry> ParseUpdateListLine(std::string_view line)
+{
   if (line.size() < 10 || line.size() > kUpdateLineLimit + 1) return std::nullopt;
   std::optional<UpdateListEntry> entry = SplitEntry(line);
   if (!entry || entry->value.empty()) return std::nullopt;
   return entry;
 }
 
-UpdateKey KindOfUpdateKey(const std::string& key) {
+UpdateKey KindOfUpdateKey(const std::string& key)
+{
   struct Known {
     const char* text;
     UpdateKey kind;
@@ -85,7 +93,8 @@ UpdateKey KindOfUpdateKey(const std::string& key) {
   return UpdateKey::Other;
 }
 
-std::string SafeUpdatePath(const std::string& listed) {
+std::string SafeUpdatePath(const std::string& listed)
+{
   const std::string path = WithForwardSlashes(listed);
   if (path.empty() || path.front() == '/') return {};
   if (path.size() >= 2 && path[1] == ':') return {};  // a drive letter
@@ -102,7 +111,8 @@ std::string SafeUpdatePath(const std::string& listed) {
   return path;
 }
 
-UpdateFileInfo ParseUpdateFileInfo(const std::string& value, int32_t sizeBefore) {
+UpdateFileInfo ParseUpdateFileInfo(const std::string& value, int32_t sizeBefore)
+{
   UpdateFileInfo info;
   info.size = sizeBefore;
   int unused = 0, date = 0, size = 0;
@@ -112,7 +122,8 @@ UpdateFileInfo ParseUpdateFileInfo(const std::string& value, int32_t sizeBefore)
   return info;
 }
 
-std::optional<int32_t> FileDateUtc(const std::string& folder, const std::string& relative) {
+std::optional<int32_t> FileDateUtc(const std::string& folder, const std::string& relative)
+{
   const std::string path = folder + relative;
   struct stat s;
   if (stat(path.c_str(), &s) != 0) return std::nullopt;
@@ -124,15 +135,20 @@ std::optional<int32_t> FileDateUtc(const std::string& folder, const std::string&
   return (utc.tm_year + 1900) * 10000 + (utc.tm_mon + 1) * 100 + utc.tm_mday;
 }
 
-std::optional<UpdateListScan::Fetch> UpdateListScan::Next(const std::string& programFolder) {
+std::optional<UpdateListScan::Fetch> UpdateListScan::Next(const std::string& programFolder)
+{
   m_size = -1;  // each pass starts without a size
   for (const TextLine& line : LinesOf(m_text, m_position)) {
     m_position = line.start + line.text.size();
     const std::optional<UpdateListEntry> entry = ParseUpdateListLine(line.text);
     if (!entry) continue;
     switch (KindOfUpdateKey(entry->key)) {
-      case UpdateKey::SourcePath: m_source = entry->value; break;
-      case UpdateKey::DestPath: m_remote = WithForwardSlashes(entry->value); break;
+      case UpdateKey::SourcePath:
+        m_source = entry->value;
+        break;
+      case UpdateKey::DestPath:
+        m_remote = WithForwardSlashes(entry->value);
+        break;
       case UpdateKey::FileInfo: {
         const UpdateFileInfo info = ParseUpdateFileInfo(entry->value, m_size);
         m_size = info.size;
@@ -148,13 +164,15 @@ std::optional<UpdateListScan::Fetch> UpdateListScan::Next(const std::string& pro
         }
         return Fetch{source, remote, info.size};
       }
-      default: break;
+      default:
+        break;
     }
   }
   return std::nullopt;
 }
 
-std::string BuildInstallBatch(const std::string& listText, const std::string& programFolder, bool newerFamily) {
+std::string BuildInstallBatch(const std::string& listText, const std::string& programFolder, bool newerFamily)
+{
   std::string batch = "cd \"" + programFolder + "\"\r\n";
   auto line = [&batch](const std::string& text) { batch += text + "\r\n"; };
   auto installToSystem = [&](const std::string& file) {
@@ -171,8 +189,12 @@ std::string BuildInstallBatch(const std::string& listText, const std::string& pr
     const std::optional<UpdateListEntry> entry = SplitEntry(l.text);
     if (!entry) continue;
     switch (KindOfUpdateKey(entry->key)) {
-      case UpdateKey::SourcePath: source = entry->value; break;
-      case UpdateKey::DestPath: destination = entry->value; break;
+      case UpdateKey::SourcePath:
+        source = entry->value;
+        break;
+      case UpdateKey::DestPath:
+        destination = entry->value;
+        break;
       case UpdateKey::FileInfo:
         // A pair that would reach outside the program folder is not installed.
         if (SafeUpdatePath(source).empty() || SafeUpdatePath(destination).empty()) break;
@@ -180,15 +202,21 @@ std::string BuildInstallBatch(const std::string& listText, const std::string& pr
         line("move /Y \"updates\\" + source + "\" \"" + destination + "\"");
         if (Lower(destination).find(".ocx") != std::string::npos) installToSystem(destination);
         break;
-      case UpdateKey::ExecuteFile: line(entry->value); break;
-      case UpdateKey::InstallToSystem: installToSystem(entry->value); break;
-      default: break;
+      case UpdateKey::ExecuteFile:
+        line(entry->value);
+        break;
+      case UpdateKey::InstallToSystem:
+        installToSystem(entry->value);
+        break;
+      default:
+        break;
     }
   }
   return batch;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+std::optional<std::string> ReadWholeFile(const std::string& path)
+{
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::nullopt;
   std::string text;
@@ -199,14 +227,16 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return text;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+bool WriteWholeFile(const std::string& path, const std::string& bytes)
+{
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && ok;
 }
 
-std::optional<std::string> RealFolderPath(const std::string& path) {
+std::optional<std::string> RealFolderPath(const std::string& path)
+{
   char* real = realpath(path.c_str(), nullptr);
   if (!real) return std::nullopt;
   std::string folder(real);
@@ -215,7 +245,8 @@ std::optional<std::string> RealFolderPath(const std::string& path) {
   return folder;
 }
 
-void MakeFolderLevels(const std::string& base, const std::string& relative) {
+void MakeFolderLevels(const std::string& base, const std::string& relative)
+{
   const size_t last = relative.find_last_of('/');
   if (last == std::string::npos) return;
   std::string path = base;
@@ -228,7 +259,8 @@ void MakeFolderLevels(const std::string& base, const std::string& relative) {
   }
 }
 
-bool FolderPartInside(const std::string& base, const std::string& relative) {
+bool FolderPartInside(const std::string& base, const std::string& relative)
+{
   const size_t last = relative.find_last_of('/');
   const std::optional<std::string> real = RealFolderPath(base);
   const std::optional<std::string> parent =
@@ -236,7 +268,8 @@ bool FolderPartInside(const std::string& base, const std::string& relative) {
   return real && parent && parent->rfind(*real, 0) == 0;
 }
 
-bool InstallPendingUpdate(const std::string& programFolder, const std::string& helper) {
+bool InstallPendingUpdate(const std::string& programFolder, const std::string& helper)
+{
   const std::optional<std::string> list = ReadWholeFile(ResolvePathCase(programFolder + "Updates/UpdateList.txt"));
   if (!list) {
     ShowFrameworkMessage(kInstallFailedText);
@@ -264,7 +297,8 @@ bool InstallPendingUpdate(const std::string& programFolder, const std::string& h
   return true;
 }
 
-bool ReportFailedInstallation(const std::string& programFolder) {
+bool ReportFailedInstallation(const std::string& programFolder)
+{
   const std::string report = ResolvePathCase(programFolder + "Updates/zmove.log");
   const std::optional<std::string> text = ReadWholeFile(report);
   if (!text) return false;

@@ -52,8 +52,8 @@ std::optional<int32_t> FileDateUtc(const std::string& folder, const std::string&
 class UpdateListScan {
  public:
   struct Fetch {
-    std::string source;   // relative to the program folder, '/' separated
-    std::string remote;   // below the server's "Updates" folder, '/' separated
+    std::string source;  // relative to the program folder, '/' separated
+    std::string remote;  // below the server's "Updates" folder, '/' separated
     int32_t expectedSize = -1;
   };
   explicit UpdateListScan(std::string listText) : m_text(std::move(listText)) {}

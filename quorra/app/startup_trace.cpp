@@ -7,36 +7,47 @@ namespace quorra {
 namespace {
 std::vector<std::string>& Trace()
 {
-    static std::vector<std::string> steps;
-    return steps;
+  static std::vector<std::string> steps;
+  return steps;
 }
 std::vector<std::string>& States()
 {
-    static std::vector<std::string> states;
-    return states;
+  static std::vector<std::string> states;
+  return states;
 }
 std::function<std::string()>& Probe()
 {
-    static std::function<std::string()> probe;
-    return probe;
+  static std::function<std::string()> probe;
+  return probe;
 }
 }  // namespace
 
 void TraceStartupStep(const char* step)
 {
-    Trace().emplace_back(step);
-    if (Probe())
-        States().push_back(Probe()());
+  Trace().emplace_back(step);
+  if (Probe()) States().push_back(Probe()());
 }
-const std::vector<std::string>& StartupTrace() { return Trace(); }
+const std::vector<std::string>& StartupTrace()
+{
+  return Trace();
+}
 void ClearStartupTrace()
 {
-    Trace().clear();
-    States().clear();
+  Trace().clear();
+  States().clear();
 }
 
-void SetStartupStateProbe(std::function<std::string()> probe) { Probe() = std::move(probe); }
-const std::vector<std::string>& StartupStates() { return States(); }
-std::string ProbeStartupState() { return Probe() ? Probe()() : std::string(); }
+void SetStartupStateProbe(std::function<std::string()> probe)
+{
+  Probe() = std::move(probe);
+}
+const std::vector<std::string>& StartupStates()
+{
+  return States();
+}
+std::string ProbeStartupState()
+{
+  return Probe() ? Probe()() : std::string();
+}
 
 }  // namespace quorra

@@ -1,13 +1,13 @@
 #include "app/update_client.h"
 
-#include <curl/curl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
+
+#include <curl/curl.h>
 
 #include <QSettings>
 
@@ -30,13 +30,14 @@ struct Transfer {
   int64_t received = 0;
   bool writeFailed = false;
   UpdateProgress* progress = nullptr;
-  std::string shownName;  // the file named in the status while it comes in; empty: no status
+  std::string shownName;    // the file named in the status while it comes in; empty: no status
   bool showsSteps = false;  // the server's replies move the status on: logged in, folder opened
 };
 
 constexpr int64_t kBlockBytes = 1024;
 
-bool WriteAll(Transfer& t, const char* data, size_t n) {
+bool WriteAll(Transfer& t, const char* data, size_t n)
+{
   if (n != 0 && std::fwrite(data, 1, n, t.file) != n) {
     t.writeFailed = true;
     return false;
@@ -47,7 +48,8 @@ bool WriteAll(Transfer& t, const char* data, size_t n) {
 
 // A listed file is taken in 1,024-byte blocks: each whole block is announced with the kilobytes
 // that came before it, written, and followed by the pause that paces the download.
-size_t WriteBlock(char* data, size_t size, size_t count, void* user) {
+size_t WriteBlock(char* data, size_t size, size_t count, void* user)
+{
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
   if (t->shownName.empty()) return WriteAll(*t, data, n) ? n : 0;
@@ -67,7 +69,8 @@ size_t WriteBlock(char* data, size_t size, size_t count, void* user) {
 
 // The server's replies: "125" or "150" to the retrieval means the remote file is open and its
 // transfer starts, from which on the download can be cancelled.
-size_t ServerReply(char* data, size_t size, size_t count, void* user) {
+size_t ServerReply(char* data, size_t size, size_t count, void* user)
+{
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
   const std::string_view reply(data, n);
@@ -80,12 +83,14 @@ size_t ServerReply(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
   return static_cast<Transfer*>(user)->progress->cancel.load() ? 1 : 0;
 }
 
 // The URL of a file below the server's update folder, each path part escaped.
-std::string FileUrl(CURL* curl, const UpdateServer& server, const std::string& relative) {
+std::string FileUrl(CURL* curl, const UpdateServer& server, const std::string& relative)
+{
   std::string url = "ftp://" + server.host + ":" + std::to_string(server.port) + "/";
   std::string path = server.folder + "/" + relative;
   size_t from = 0;
@@ -104,7 +109,8 @@ std::string FileUrl(CURL* curl, const UpdateServer& server, const std::string& r
 
 // One binary, passive-mode retrieval into `local`. The curl result code.
 CURLcode Fetch(const UpdateServer& server, const std::string& relative, const std::string& local, Transfer& t,
-               bool& created) {
+               bool& created)
+{
   created = false;
   CURL* curl = curl_easy_init();
   if (!curl) return CURLE_FAILED_INIT;
@@ -139,14 +145,16 @@ CURLcode Fetch(const UpdateServer& server, const std::string& relative, const st
   return rc;
 }
 
-bool NoConnection(CURLcode rc) {
+bool NoConnection(CURLcode rc)
+{
   return rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_LOGIN_DENIED ||
          rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_FTP_WEIRD_SERVER_REPLY || rc == CURLE_URL_MALFORMAT;
 }
 
 }  // namespace
 
-UpdateServer UpdateServerFromSettings() {
+UpdateServer UpdateServerFromSettings()
+{
   const std::string file = ResolvePathCase(std::string(g_programFolder) + kUpdateSettingsFile);
   const QSettings folder(QString::fromLocal8Bit(file.c_str()), QSettings::IniFormat);
   auto value = [&folder](const char* key) {
@@ -163,18 +171,20 @@ UpdateServer UpdateServerFromSettings() {
   return s;
 }
 
-void UpdateProgress::SetStatus(std::string text) {
+void UpdateProgress::SetStatus(std::string text)
+{
   std::lock_guard<std::mutex> hold(m_lock);
   m_status = std::move(text);
 }
 
-std::string UpdateProgress::Status() const {
+std::string UpdateProgress::Status() const
+{
   std::lock_guard<std::mutex> hold(m_lock);
   return m_status;
 }
 
-UpdateOutcome RunSoftwareUpdate(const UpdateServer& server, const std::string& programFolder,
-                                UpdateProgress& progress) {
+UpdateOutcome RunSoftwareUpdate(const UpdateServer& server, const std::string& programFolder, UpdateProgress& progress)
+{
   const std::atomic<bool>& cancel = progress.cancel;
   auto status = [&progress](std::string text) { progress.SetStatus(std::move(text)); };
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -204,8 +214,9 @@ UpdateOutcome RunSoftwareUpdate(const UpdateServer& server, const std::string& p
     }
     if (NoConnection(listRc)) return fail(kNoConnection);
     if (listRc == CURLE_REMOTE_ACCESS_DENIED) return fail("No Updates Folder Found on Remote Server.");
-    return fail("No UpdateList File Found on Remote Server.\nThis can be due to network timeout or missing file.\n"
-                "Please try again later.");
+    return fail(
+        "No UpdateList File Found on Remote Server.\nThis can be due to network timeout or missing file.\n"
+        "Please try again later.");
   }
   std::rename((listPath + ".part").c_str(), listPath.c_str());
   const std::optional<std::string> list = ReadWholeFile(listPath);
@@ -241,8 +252,8 @@ UpdateOutcome RunSoftwareUpdate(const UpdateServer& server, const std::string& p
     }
     if (rc == CURLE_REMOTE_FILE_NOT_FOUND) {
       std::remove(part.c_str());
-      return fail(FormatC("Error: %s specified in UpdateList not found on server.\nDownload aborted.",
-                          file->remote.c_str()));
+      return fail(
+          FormatC("Error: %s specified in UpdateList not found on server.\nDownload aborted.", file->remote.c_str()));
     }
     if (rc == CURLE_REMOTE_ACCESS_DENIED) {
       std::remove(part.c_str());
@@ -268,8 +279,9 @@ UpdateOutcome RunSoftwareUpdate(const UpdateServer& server, const std::string& p
   }
   out.refused.insert(out.refused.begin(), scan.Refused().begin(), scan.Refused().end());
   if (!out.downloaded) {
-    out.message = "No software updates are necessary.\nYour current files have been verified to be up to date.\n"
-                  "Please try again next week.";
+    out.message =
+        "No software updates are necessary.\nYour current files have been verified to be up to date.\n"
+        "Please try again next week.";
   } else {
     out.message = "Download successful. Installation will begin when you exit the program.\nDo you want to exit now?";
   }

@@ -32,7 +32,7 @@ struct UpdateOutcome {
   bool failed = false;      // the message ends the dialog
   bool downloaded = false;  // at least one file waits for the installation
   bool cancelled = false;
-  std::string message;      // the text of the closing box, empty after a cancel
+  std::string message;               // the text of the closing box, empty after a cancel
   std::vector<std::string> refused;  // listed paths that would leave their folders, passed over
 };
 
@@ -59,7 +59,6 @@ class UpdateProgress {
 };
 
 // Runs the whole update, reporting through `progress`.
-UpdateOutcome RunSoftwareUpdate(const UpdateServer& server, const std::string& programFolder,
-                                UpdateProgress& progress);
+UpdateOutcome RunSoftwareUpdate(const UpdateServer& server, const std::string& programFolder, UpdateProgress& progress);
 
 }  // namespace quorra

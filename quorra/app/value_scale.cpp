@@ -1,13 +1,13 @@
 #include "app/value_scale.h"
 
-#include <QFontMetrics>
-#include <QImage>
-#include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 
 #include "app/gdi_primitives.h"
 #include "data/color_table.h"

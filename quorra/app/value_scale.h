@@ -1,10 +1,10 @@
 #pragma once
 // The value scale of the rendering and scan-control pages: up to two value boxes with their
 // scroll bars, a scale picture and a caption, drawn as one group; and the value boxes' texts.
+#include <cstdint>
+
 #include <QFont>
 #include <QRgb>
-
-#include <cstdint>
 
 #include "platform/window_handle.h"
 

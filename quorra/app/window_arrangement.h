@@ -14,20 +14,22 @@ inline constexpr int kArrangeTop = 44;
 // What the arrangement needs of one viewer slot (slot 0 the live point-spectroscopy viewer, slot 1
 // the live electrochemistry viewer, even slots point spectroscopy, odd ones electrochemistry).
 class ViewerSlotOps {
-public:
-    virtual ~ViewerSlotOps() = default;
-    // A frame and a page exist, the frame is visible and the page shows the view-only layout.
-    virtual bool Qualifies(int slot) const = 0;
-    virtual bool IsCompact(int slot) const = 0;
-    virtual bool IsMinimized(int slot) const = 0;
-    virtual void Restore(int slot) = 0;
-    // Switches between the compact and the normal view.
-    virtual void ToggleCompact(int slot) = 0;
-    // Moves the frame keeping its size and puts it on top without activating it.
-    virtual void MoveOnTop(int slot, int x, int y) = 0;
+ public:
+  virtual ~ViewerSlotOps() = default;
+  // A frame and a page exist, the frame is visible and the page shows the view-only layout.
+  virtual bool Qualifies(int slot) const = 0;
+  virtual bool IsCompact(int slot) const = 0;
+  virtual bool IsMinimized(int slot) const = 0;
+  virtual void Restore(int slot) = 0;
+  // Switches between the compact and the normal view.
+  virtual void ToggleCompact(int slot) = 0;
+  // Moves the frame keeping its size and puts it on top without activating it.
+  virtual void MoveOnTop(int slot, int x, int y) = 0;
 };
 
-struct ArrangePosition { int x, y; };
+struct ArrangePosition {
+  int x, y;
+};
 
 // Positions of n tiled viewers: columns = integer part of the square root of n, plus one.
 std::vector<ArrangePosition> TilePositions(int n);

@@ -10,7 +10,7 @@ inline constexpr size_t kDisplayPixelsSize = 2097152;   // 8-bit pixel map of th
 inline constexpr size_t kFrameBufferSize = 1310720;     // 1280 x 1024 render target of the 3-D view
 inline constexpr size_t kMarkerPixelsSize = 52 * 4096;  // 32 marker lines, then 20 scan-line cursors
 inline constexpr size_t kTempImageDataSize = 4194304;
-inline constexpr size_t kFftDataSize = 524288;          // second half from byte 262,144
+inline constexpr size_t kFftDataSize = 524288;                  // second half from byte 262,144
 inline constexpr size_t kDisplayBitmapInfoSize = 40 + 256 * 4;  // bitmap header and 256-entry palette
 
 extern uint8_t* g_displayPixels;

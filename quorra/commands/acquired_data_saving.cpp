@@ -31,20 +31,26 @@ namespace {
 constexpr int kNameLimit = 63;  // buffername holds 64 bytes with its terminator
 
 // Spectroscopy grids and script-generated data exist only in the binary one-file form.
-bool NeedsOneFile(int32_t sourceMode) {
+bool NeedsOneFile(int32_t sourceMode)
+{
   return sourceMode == 9 || sourceMode == 10 || sourceMode == 24 || sourceMode == 99;
 }
 
-std::string CutAtDot(const char* name) {
+std::string CutAtDot(const char* name)
+{
   std::string base(name);
   const size_t dot = base.find('.');
   if (dot != std::string::npos) base.resize(dot);
   return base;
 }
 
-bool OneFileForm() { return g_scanSettings.Combine_files && !g_scanSettings.save_split_once; }
+bool OneFileForm()
+{
+  return g_scanSettings.Combine_files && !g_scanSettings.save_split_once;
+}
 
-std::string DrivePart() {
+std::string DrivePart()
+{
   std::string drive(g_dataFolder.drive);
   if (drive.size() >= 2 && drive[0] == '\\' && drive[1] == ':') drive[1] = '\\';
   return drive;
@@ -52,7 +58,8 @@ std::string DrivePart() {
 
 // The base names of the files the save writes: the group's name for one file, each member's
 // own name with its suffix for a split set.
-std::vector<std::string> SavedBaseNames(int first, int n) {
+std::vector<std::string> SavedBaseNames(int first, int n)
+{
   std::vector<std::string> names;
   if (OneFileForm()) {
     names.push_back(CutAtDot(g_bufferTable[first]->buffername));
@@ -67,12 +74,16 @@ std::vector<std::string> SavedBaseNames(int first, int n) {
 }
 
 // The first existing file the save would overwrite, empty when there is none.
-std::string FirstExistingFile(int first, int n) {
+std::string FirstExistingFile(int first, int n)
+{
   const ScanSettings& s = g_scanSettings;
   std::vector<const char*> extensions;
-  if (OneFileForm()) extensions = {s.SaveAsASCII ? ".dat" : ".stp"};
-  else if (s.SaveAsASCII) extensions = {".txt", ".dat"};
-  else extensions = {".stp", ".txt", ".std"};
+  if (OneFileForm())
+    extensions = {s.SaveAsASCII ? ".dat" : ".stp"};
+  else if (s.SaveAsASCII)
+    extensions = {".txt", ".dat"};
+  else
+    extensions = {".stp", ".txt", ".std"};
   const std::string folder = DrivePart() + g_dataFolder.directory;
   for (const std::string& name : SavedBaseNames(first, n)) {
     for (const char* extension : extensions) {
@@ -84,7 +95,8 @@ std::string FirstExistingFile(int first, int n) {
 }
 
 // Drive, folder and name, each after a blank: a folder without a drive leaves two blanks.
-void ReportWriteError(const std::string& name) {
+void ReportWriteError(const std::string& name)
+{
   const std::string text =
       "error writing " + std::string(g_dataFolder.drive) + " " + g_dataFolder.directory + " " + name;
   ShowWarning(MainFrameWindow(), text.c_str());
@@ -93,10 +105,12 @@ void ReportWriteError(const std::string& name) {
 // Every buffer's name as a save found it: a save that fails changes no name.
 class KeptNames {
  public:
-  KeptNames() {
+  KeptNames()
+  {
     for (int b = 0; b < MaxBuffers; ++b) std::memcpy(names_[b], g_bufferTable[b]->buffername, sizeof names_[b]);
   }
-  void Restore() const {
+  void Restore() const
+  {
     for (int b = 0; b < MaxBuffers; ++b) std::memcpy(g_bufferTable[b]->buffername, names_[b], sizeof names_[b]);
   }
 
@@ -114,7 +128,8 @@ struct GivenName {
 };
 
 // Latest first, so a buffer renamed twice goes back to the name it had before the first.
-void PutBackGivenNames(const std::vector<GivenName>& names) {
+void PutBackGivenNames(const std::vector<GivenName>& names)
+{
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
     char* name = g_bufferTable[it->buffer]->buffername;
     if (std::strncmp(name, it->given, sizeof it->given) == 0) std::memcpy(name, it->before, sizeof it->before);
@@ -125,7 +140,8 @@ void PutBackGivenNames(const std::vector<GivenName>& names) {
 std::vector<GivenName> s_namesOfScheduledSaveAs;
 
 // Writes the group in the form the settings ask; false after a reported failure.
-bool WriteGroup(int first, int n) {
+bool WriteGroup(int first, int n)
+{
   ScanSettings& s = g_scanSettings;
   if (OneFileForm()) {
     int from = first, to = first + n - 1;
@@ -140,8 +156,8 @@ bool WriteGroup(int first, int n) {
   for (int k = first; k < first + n; ++k) {
     int from = k, to = k;
     const std::string& name = names[k - first];
-    if (!DataFileEngine(MainFrameWindow(), kSaveSplitSet, from, to, false, false, g_bufferTable, s,
-                        g_dataFolder.drive, g_dataFolder.directory, name.c_str(), -1)) {
+    if (!DataFileEngine(MainFrameWindow(), kSaveSplitSet, from, to, false, false, g_bufferTable, s, g_dataFolder.drive,
+                        g_dataFolder.directory, name.c_str(), -1)) {
       ReportWriteError(name);
       return false;
     }
@@ -149,41 +165,48 @@ bool WriteGroup(int first, int n) {
   return true;
 }
 
-void CopyName(char* target, const std::string& name) {
+void CopyName(char* target, const std::string& name)
+{
   std::snprintf(target, kNameLimit + 1, "%s", name.c_str());
 }
 
 // The file name part of a chosen path.
-std::string FileTitle(const std::string& path) {
+std::string FileTitle(const std::string& path)
+{
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
 
-void RequestSave(int groupWise) {
+void RequestSave(int groupWise)
+{
   ScanSettings& s = g_scanSettings;
   if (s.SingleScan == 1) {
     s.SingleScan = 0;
     g_controller->DefineBoolParameter(3, 0);
   }
   int buffer = g_currentBuffer;
-  if (s.buffer_mode == 1) buffer = 0;
-  else if (groupWise) FindGroupFirstBuffer(g_currentBuffer, buffer);
+  if (s.buffer_mode == 1)
+    buffer = 0;
+  else if (groupWise)
+    FindGroupFirstBuffer(g_currentBuffer, buffer);
   g_autoSave.scheduled = 1;
   g_autoSave.buffer = buffer;
   g_autoSave.bySaveAs = 0;
   display().UpdateToolStates();
 }
 
-void AppendGroupMemberSuffix(std::string& name, int buffer, int groupSize) {
+void AppendGroupMemberSuffix(std::string& name, int buffer, int groupSize)
+{
   if (groupSize <= 1) return;
   char suffix[8];
   std::snprintf(suffix, sizeof suffix, "'%d", (buffer % groupSize + 1) % 100);
   name += suffix;
 }
 
-int SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName) {
+int SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName)
+{
   ScanSettings& s = g_scanSettings;
   const KeptNames names;
   // The save that a "Save As" scheduled: failing, it gives back the names the command gave.
@@ -232,7 +255,8 @@ int SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName) {
   return result;
 }
 
-int SaveDataCommand(int code, WindowHandle) {
+int SaveDataCommand(int code, WindowHandle)
+{
   ScanSettings& s = g_scanSettings;
   std::vector<GivenName> given;
   if (code == 236 || code == 3) {
@@ -311,7 +335,8 @@ int SaveDataCommand(int code, WindowHandle) {
   return 1;
 }
 
-int ConfirmOverwrite(const char* path) {
+int ConfirmOverwrite(const char* path)
+{
   const std::string question = std::string(path) + " already exists! Overwrite ?";
   return AskYesNo(MainFrameWindow(), question.c_str());
 }

@@ -8,6 +8,7 @@
 #include "app/group_names.h"
 #include "app/name_number.h"
 #include "app/services.h"
+#include "commands/acquired_data_saving.h"
 #include "control/acquisition_timer_driver.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_base.h"
@@ -15,7 +16,6 @@
 #include "control/group_enable.h"
 #include "control/scan_parameter_handoff.h"
 #include "control/services.h"
-#include "commands/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_contrast.h"
 #include "data/buffer_window_utils.h"
@@ -41,19 +41,25 @@ int32_t g_autoAdjustTicks = 0;
 int32_t g_frameSaveRunning = 0;
 
 // The redraw of the current buffer honours and consumes the redraw-all flag.
-void RedrawCurrent(bool allGroups) {
+void RedrawCurrent(bool allGroups)
+{
   RedrawBufferWindow(g_currentBuffer, 0, (allGroups || g_deferredAction.redrawAll) ? 1 : 0);
   g_deferredAction.redrawAll = 0;
 }
 
-void RefreshBufferWindowTools() { display().UpdateToolStates(); }
+void RefreshBufferWindowTools()
+{
+  display().UpdateToolStates();
+}
 
 // A 3-D view draws no 2-D caption.
-void CaptionUnless3D() {
+void CaptionUnless3D()
+{
   if (CurrentRecord().view3d_draw_mode < 1) DrawBufferCaption(g_currentBuffer);
 }
 
-void BringCurrentIntoView() {
+void BringCurrentIntoView()
+{
   const int tiles = CountVisibleTiles();
   const int d = g_currentBuffer - g_firstShownBuffer;
   int first = g_currentBuffer;
@@ -77,7 +83,8 @@ void BringCurrentIntoView() {
   display().RefreshBufferInfo();
 }
 
-void DefaultStep() {
+void DefaultStep()
+{
   if (g_deferredAction.redrawAll) {
     RedrawCurrent(true);
     return;
@@ -87,7 +94,8 @@ void DefaultStep() {
   CaptionUnless3D();
 }
 
-void RunAction(int32_t code) {
+void RunAction(int32_t code)
+{
   switch (code) {
     case 2:
     case 6:
@@ -99,8 +107,10 @@ void RunAction(int32_t code) {
     case 5: {
       MoveTipToScanStart(g_currentBuffer);
       const BufferRecord& cur = CurrentRecord();
-      if (cur.length_x == cur.length_y) DrawBufferCaption(g_currentBuffer);
-      else RedrawBufferTile(g_currentBuffer, 0);
+      if (cur.length_x == cur.length_y)
+        DrawBufferCaption(g_currentBuffer);
+      else
+        RedrawBufferTile(g_currentBuffer, 0);
       g_controller->DefineScan(-1);
       break;
     }
@@ -132,18 +142,21 @@ void RunAction(int32_t code) {
   }
 }
 
-bool PresetReached() {
+bool PresetReached()
+{
   return g_scanSettings.ScanPreset >= 0 && g_scanSettings.frames_done >= g_scanSettings.ScanPreset;
 }
 
-void RestartScan() {
+void RestartScan()
+{
   g_controller->DefineDataSources();
   g_endOfFrameRestart = true;
   g_controller->DefineScan(1);
   g_endOfFrameRestart = false;
 }
 
-void AdvanceToNextGroup(bool advanceName) {
+void AdvanceToNextGroup(bool advanceName)
+{
   ScanSettings& s = g_scanSettings;
   const int tiles = CountVisibleTiles();
   int first = g_currentBuffer;
@@ -203,7 +216,8 @@ void AdvanceToNextGroup(bool advanceName) {
 
 }  // namespace
 
-void ProcessDeferredAction(int timerTick) {
+void ProcessDeferredAction(int timerTick)
+{
   if (timerTick && g_frameSaveRunning) return;
   DeferredAction& a = g_deferredAction;
   if (timerTick == 0 && a.state < 20) a.state = 1;
@@ -219,7 +233,8 @@ void ProcessDeferredAction(int timerTick) {
   RunAction(code);
 }
 
-void AdvanceScanFrame() {
+void AdvanceScanFrame()
+{
   if (g_frameSaveRunning) return;
   ScanSettings& s = g_scanSettings;
   const bool scanning = LoadScanning() == 1;
@@ -276,7 +291,8 @@ void AdvanceScanFrame() {
   }
 }
 
-void ShutdownDisplay() {
+void ShutdownDisplay()
+{
   WaitKeepingWindowsPainted(1000);
   spectroscopy().SaveEpilog(0);
   spectroscopy().SaveEpilog(2);
@@ -288,7 +304,8 @@ void ShutdownDisplay() {
   g_acquisitionTimers.displayActive = 0;
 }
 
-void ResetDeferredActions() {
+void ResetDeferredActions()
+{
   g_deferredAction = DeferredAction{};
   g_firstShownBuffer = 0;
   g_scanStopped = 0;

@@ -3,12 +3,12 @@
 // loaded into a set of 30 records of its own, so the live buffers stay untouched, rendered with
 // the current colour table and described in six text lines; picture files shown as they are; and
 // the slideshow's list of a folder's files in the order they were written.
-#include <QImage>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <QImage>
 
 #include "data/buffer_record.h"
 
@@ -34,8 +34,8 @@ inline constexpr int kSlideListId = 1732;
 inline constexpr int kSlideStatusId = 1741;
 
 inline constexpr int kPreviewRecordCount = 30;
-inline constexpr size_t kPreviewBitmapInfoSize = 1064;    // 40-byte header and 256 palette entries
-inline constexpr size_t kPreviewPixelsSize = 2097152;     // 8-bit pixels
+inline constexpr size_t kPreviewBitmapInfoSize = 1064;  // 40-byte header and 256 palette entries
+inline constexpr size_t kPreviewPixelsSize = 2097152;   // 8-bit pixels
 inline constexpr int kSlideshowMaxEntries = 32001;
 
 // The preview's records and the table the data file reader fills; every record keeps
@@ -54,15 +54,15 @@ extern int g_previewImageMode;
 // The reserved name is the compiler's own, in the copy of the array that it writes.
 // NOLINTNEXTLINE(bugprone-reserved-identifier)
 struct PreviewTexts {
-    std::string lines[6];
+  std::string lines[6];
 };
 
 // The result of previewing image `imageIndex` of a data file.
 struct DataPreview {
-    bool loaded = false;
-    int lastImage = 0;
-    PreviewTexts texts;
-    std::string problem;  // why a file that is there shows no preview; empty when not known
+  bool loaded = false;
+  int lastImage = 0;
+  PreviewTexts texts;
+  std::string problem;  // why a file that is there shows no preview; empty when not known
 };
 
 // 1 when the upper-case path contains one of the extensions the preview shows.
@@ -100,8 +100,8 @@ std::string SlidePeriodText(int32_t periodMs);
 std::string SlideshowPattern(int imageMode, int filterIndex);
 
 struct SlideshowEntry {
-    std::string name;
-    int64_t writeTime = 0;  // last-write time, any monotonic unit
+  std::string name;
+  int64_t writeTime = 0;  // last-write time, any monotonic unit
 };
 // Inserts the entry before the first entry written later, so that the list stays ordered by
 // write time with equal times in insertion order. False (nothing inserted) once the list is full.

@@ -15,10 +15,10 @@ namespace quorra {
 struct BufferRecord;
 
 // Command codes.
-inline constexpr int kOpenDataCommand = 234;       // "Open Data...", recent files, hand-over, scripts
-inline constexpr int kImportImageCommand = 108;    // "Import Image (bmp,jpg,tif)"
+inline constexpr int kOpenDataCommand = 234;         // "Open Data...", recent files, hand-over, scripts
+inline constexpr int kImportImageCommand = 108;      // "Import Image (bmp,jpg,tif)"
 inline constexpr int kImportRawDataCommand = 40002;  // "Import Raw Data..."
-inline constexpr int kLoadDataCommand = 118;       // the scripting method LoadData
+inline constexpr int kLoadDataCommand = 118;         // the scripting method LoadData
 
 // Open options, shown as check boxes of the open dialog's preview panel. g_fitDiskData and
 // g_loadAllImages live with the data file reader (data/data_file.h).
@@ -31,8 +31,8 @@ int OpenDataFileCommand(int code, WindowHandle owner, const char* path);
 // Open command entry: loads with the program's open options and prepares every loaded buffer.
 // count receives the number of buffers loaded. 1, 0 on failure, or kLoadDeclined (nothing
 // prepared, nothing changed).
-int LoadFileIntoBuffers(WindowHandle parent, int first, const char* drive, const char* folder,
-                        const char* name, int& count);
+int LoadFileIntoBuffers(WindowHandle parent, int first, const char* drive, const char* folder, const char* name,
+                        int& count);
 
 // Loads the data file the current image buffer is named after from drive + folder into the
 // buffers from the current one on (the stored points cleared first) and refreshes what shows

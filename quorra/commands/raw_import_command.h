@@ -10,9 +10,9 @@ namespace quorra {
 // Imports the raw file `path` into buffers `buffer`, `buffer` + 1, ... with g_rawImportOptions;
 // buffer `buffer` is named `name` when the file's images are read. Every image is read before a
 // buffer changes: a file that cannot be opened or read (reported) leaves the buffers' sizes, samples
-// and names as they were. `images` receives how many buffers the file takes (also when it could not be read, so the next
-// file goes after them) and `loaded` whether any buffer received an image. Returns false when the
-// command is to stop (the file cannot be opened, is too small, or no buffer is left).
+// and names as they were. `images` receives how many buffers the file takes (also when it could not be read, so the
+// next file goes after them) and `loaded` whether any buffer received an image. Returns false when the command is to
+// stop (the file cannot be opened, is too small, or no buffer is left).
 bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, const std::string& name, int& images,
                    bool& loaded);
 

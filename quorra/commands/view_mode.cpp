@@ -1,29 +1,25 @@
 #include "commands/view_mode.h"
 
-#include <QFile>
-
-#include <strings.h>
-
 #include <cstring>
 #include <string>
+#include <strings.h>
 
-#include "control/services.h"
-#include "platform/app_windows.h"
+#include <QFile>
+
 #include "app/services.h"
-#include "platform/message_boxes.h"
-#include "platform/ui_wait.h"
-#include "data/buffer_data.h"
+#include "commands/mode_switch.h"
+#include "commands/preference_set_commands.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
-#include "control/services.h"
+#include "control/current_buffer.h"
 #include "control/group_enable.h"
 #include "control/group_reset.h"
+#include "control/services.h"
+#include "data/buffer_data.h"
 #include "data/comments_text.h"
 #include "data/data_file.h"
 #include "data/microscope_file.h"
-#include "commands/mode_switch.h"
 #include "data/preference_file.h"
-#include "commands/preference_set_commands.h"
 #include "data/preference_sets.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
@@ -31,14 +27,15 @@
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
 #include "display/services.h"
-#include "platform/file_stream.h"
-#include "scripting/services.h"
-#include "spectroscopy/services.h"
-#include "spectroscopy/page_buffers.h"
-#include "spectroscopy/spectroscopy_page.h"
-#include "app/services.h"
 #include "display/tile_drawing.h"
-#include "control/current_buffer.h"
+#include "platform/app_windows.h"
+#include "platform/file_stream.h"
+#include "platform/message_boxes.h"
+#include "platform/ui_wait.h"
+#include "scripting/services.h"
+#include "spectroscopy/page_buffers.h"
+#include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
 
@@ -54,160 +51,152 @@ constexpr int kBufferAssignScanControls[] = {164, 165, 173, 168, 1007};
 // Scan settings replaced on a load must not be replaced under a running scan.
 void StopRunningScan()
 {
-    if (!LoadScanning())
-        return;
-    g_controller->DefineScan(0);
-    WaitKeepingWindowsPainted(2000);
+  if (!LoadScanning()) return;
+  g_controller->DefineScan(0);
+  WaitKeepingWindowsPainted(2000);
 }
 
 void ForgetControllerGroup()
 {
-    ClearControllerEnabledFlags();
-    shell().UpdateEnableTool();
+  ClearControllerEnabledFlags();
+  shell().UpdateEnableTool();
 }
 
 void DropBufferData()
 {
-    for (int i = 0; i < MaxBuffers; ++i) {
-        BufferRecord& r = *g_bufferTable[i];
-        r.process_state = 0;
-        r.drawn_count = 0;
-        StoreValidCount(r, 0);
-        r.partial_data = 0;
-    }
+  for (int i = 0; i < MaxBuffers; ++i) {
+    BufferRecord& r = *g_bufferTable[i];
+    r.process_state = 0;
+    r.drawn_count = 0;
+    StoreValidCount(r, 0);
+    r.partial_data = 0;
+  }
 }
 
-std::string TempFileName(const char* prefix, int index) { return std::string(prefix) + std::to_string(index); }
+std::string TempFileName(const char* prefix, int index)
+{
+  return std::string(prefix) + std::to_string(index);
+}
 
 // The file of each suffix, in whatever letter case the writer gave it.
 void RemoveTempFiles(const std::string& base)
 {
-    for (const char* suffix : {".STP", ".ivs", ".ech", ".xt1", ".xts"}) {
-        const QString path = QString::fromLocal8Bit(ResolvePathCase(base + suffix).c_str());
-        QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
-        QFile::remove(path);
-    }
+  for (const char* suffix : {".STP", ".ivs", ".ech", ".xt1", ".xts"}) {
+    const QString path = QString::fromLocal8Bit(ResolvePathCase(base + suffix).c_str());
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+    QFile::remove(path);
+  }
 }
 
 }  // namespace
 
 void TakeSelectedBuffer(int32_t selected)
 {
-    if (selected != g_currentBuffer) {
-        if (selected >= 0 && selected < MaxBuffers)
-            SetCurrentBuffer(selected, false);
-    } else if (!g_highVoltageOn) {
-        EnableGroupOnController(g_currentBuffer);
-    }
+  if (selected != g_currentBuffer) {
+    if (selected >= 0 && selected < MaxBuffers) SetCurrentBuffer(selected, false);
+  } else if (!g_highVoltageOn) {
+    EnableGroupOnController(g_currentBuffer);
+  }
 }
 
 ResolutionSnapshot ResolutionSnapshot::Take()
 {
-    return {g_scanSettings, g_bufferTable[0]->samples_x, g_bufferTable[1]->samples_x};
+  return {g_scanSettings, g_bufferTable[0]->samples_x, g_bufferTable[1]->samples_x};
 }
 
 bool ResolutionSnapshot::Changed() const
 {
-    return g_scanSettings.buffer_mode != settings.buffer_mode || g_bufferTable[0]->samples_x != columns0
-           || g_bufferTable[1]->samples_x != columns1;
+  return g_scanSettings.buffer_mode != settings.buffer_mode || g_bufferTable[0]->samples_x != columns0 ||
+         g_bufferTable[1]->samples_x != columns1;
 }
 
 void ResolutionSnapshot::Restore() const
 {
-    std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
-    g_scanSettings.buffer_mode = settings.buffer_mode;
-    g_scanSettings.uniform_groups = settings.uniform_groups;
-    g_scanSettings.buffer_arg_1 = settings.buffer_arg_1;
-    g_bufferTable[0]->samples_x = g_bufferTable[0]->samples_y = columns0;
-    for (int i = 1; i < MaxBuffers; ++i)
-        g_bufferTable[i]->samples_x = g_bufferTable[i]->samples_y = columns1;
+  std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+  g_scanSettings.buffer_mode = settings.buffer_mode;
+  g_scanSettings.uniform_groups = settings.uniform_groups;
+  g_scanSettings.buffer_arg_1 = settings.buffer_arg_1;
+  g_bufferTable[0]->samples_x = g_bufferTable[0]->samples_y = columns0;
+  for (int i = 1; i < MaxBuffers; ++i) g_bufferTable[i]->samples_x = g_bufferTable[i]->samples_y = columns1;
 }
 
 void RebuildSampleMemory()
 {
-    AllocateBufferMemory();
-    for (int i = 0; i < LoadBufferCount() && i < MaxBuffers; ++i) {
-        StoreValidCount(*g_bufferTable[i], 0);
-        g_bufferTable[i]->buffername[0] = '\0';
-    }
-    RepairGroupLayout();
+  AllocateBufferMemory();
+  for (int i = 0; i < LoadBufferCount() && i < MaxBuffers; ++i) {
+    StoreValidCount(*g_bufferTable[i], 0);
+    g_bufferTable[i]->buffername[0] = '\0';
+  }
+  RepairGroupLayout();
 }
 
 void EnableScanControls(int enable)
 {
-    control().EnableAcquisitionPages(enable != 0);
-    for (int id : kBufferAssignScanControls)
-        control().EnableBufferAssignControl(id, enable != 0);
+  control().EnableAcquisitionPages(enable != 0);
+  for (int id : kBufferAssignScanControls) control().EnableBufferAssignControl(id, enable != 0);
 }
 
 namespace {
 
 bool StartsGroupWithData(int i)
 {
-    const BufferRecord& r = *g_bufferTable[i];
-    return LoadValidCount(r) > 0 && (i == 0 || r.Group_id != g_bufferTable[i - 1]->Group_id);
+  const BufferRecord& r = *g_bufferTable[i];
+  return LoadValidCount(r) > 0 && (i == 0 || r.Group_id != g_bufferTable[i - 1]->Group_id);
 }
 
 }  // namespace
 
 int KeepBuffersInTempFiles(const char* prefix, bool (*goAhead)(int groupsKept))
 {
-    const int count = LoadBufferCount();
-    for (int i = 0; i < count && i < MaxBuffers; ++i)
-        g_savedForRestore[i] = 0;
-    if (!AnyBufferHasData())
-        return goAhead && !goAhead(0) ? -1 : 0;
+  const int count = LoadBufferCount();
+  for (int i = 0; i < count && i < MaxBuffers; ++i) g_savedForRestore[i] = 0;
+  if (!AnyBufferHasData()) return goAhead && !goAhead(0) ? -1 : 0;
 
-    control().EnableBufferAssignWindow(false);
-    const int answer = AskYesNoCancel(nullptr, "Do you want to keep data currently in buffers");
-    control().EnableBufferAssignWindow(true);
-    if (answer != kIdYes && answer != kIdNo)  // Cancel, or a box that could not be shown: nothing changes
-        return -1;
-    int groups = 0;
-    for (int i = 0; answer == kIdYes && i < count && i < MaxBuffers; ++i)
-        groups += StartsGroupWithData(i) ? 1 : 0;
-    if (goAhead && !goAhead(groups))
-        return -1;
-    if (answer == kIdNo) {
-        DropBufferData();
-        return 0;
-    }
+  control().EnableBufferAssignWindow(false);
+  const int answer = AskYesNoCancel(nullptr, "Do you want to keep data currently in buffers");
+  control().EnableBufferAssignWindow(true);
+  if (answer != kIdYes && answer != kIdNo)  // Cancel, or a box that could not be shown: nothing changes
+    return -1;
+  int groups = 0;
+  for (int i = 0; answer == kIdYes && i < count && i < MaxBuffers; ++i) groups += StartsGroupWithData(i) ? 1 : 0;
+  if (goAhead && !goAhead(groups)) return -1;
+  if (answer == kIdNo) {
+    DropBufferData();
+    return 0;
+  }
 
-    shell().SetWaitCursor(true);
-    int written = 0;
-    for (int i = 0; i < count && i < MaxBuffers; ++i) {
-        const BufferRecord& r = *g_bufferTable[i];
-        if (!StartsGroupWithData(i))
-            continue;
-        int last = i;
-        while (last + 1 < count && last + 1 < MaxBuffers && g_bufferTable[last + 1]->Group_id == r.Group_id)
-            ++last;
-        int first = i;
-        DataFileEngine(nullptr, kSaveTemporary, first, last, false, false, g_bufferTable, g_scanSettings, "",
-                       g_programFolder, TempFileName(prefix, i).c_str(), -1);
-        g_savedForRestore[i] = 1;
-        ++written;
-    }
-    shell().SetWaitCursor(false);
-    return written;
+  shell().SetWaitCursor(true);
+  int written = 0;
+  for (int i = 0; i < count && i < MaxBuffers; ++i) {
+    const BufferRecord& r = *g_bufferTable[i];
+    if (!StartsGroupWithData(i)) continue;
+    int last = i;
+    while (last + 1 < count && last + 1 < MaxBuffers && g_bufferTable[last + 1]->Group_id == r.Group_id) ++last;
+    int first = i;
+    DataFileEngine(nullptr, kSaveTemporary, first, last, false, false, g_bufferTable, g_scanSettings, "",
+                   g_programFolder, TempFileName(prefix, i).c_str(), -1);
+    g_savedForRestore[i] = 1;
+    ++written;
+  }
+  shell().SetWaitCursor(false);
+  return written;
 }
 
 void RestoreBuffersFromTempFiles(int, const char* prefix)
 {
-    DropBufferData();
-    shell().SetWaitCursor(true);
-    for (int i = 0; i < LoadBufferCount() && i < MaxBuffers; ++i) {
-        if (!g_savedForRestore[i])
-            continue;
-        const std::string name = TempFileName(prefix, i);
-        int first = i;
-        int last = i;
-        DataFileEngine(nullptr, kLoadDataFile, first, last, true, true, g_bufferTable, g_scanSettings, "",
-                       g_programFolder, name.c_str(), -1);
-        RemoveTempFiles(std::string(g_programFolder) + name);
-        g_savedForRestore[i] = 0;
-    }
-    shell().SetWaitCursor(false);
+  DropBufferData();
+  shell().SetWaitCursor(true);
+  for (int i = 0; i < LoadBufferCount() && i < MaxBuffers; ++i) {
+    if (!g_savedForRestore[i]) continue;
+    const std::string name = TempFileName(prefix, i);
+    int first = i;
+    int last = i;
+    DataFileEngine(nullptr, kLoadDataFile, first, last, true, true, g_bufferTable, g_scanSettings, "", g_programFolder,
+                   name.c_str(), -1);
+    RemoveTempFiles(std::string(g_programFolder) + name);
+    g_savedForRestore[i] = 0;
+  }
+  shell().SetWaitCursor(false);
 }
 
 namespace {
@@ -217,119 +206,109 @@ namespace {
 // go before the images are put aside, so that the kept files do not bring them back either.
 bool GoIntoViewMode(int groupsKept)
 {
-    if (groupsKept == 0 && LiveCurvesUnsaved()
-        && AskOkCancel(nullptr, "Unsaved spectroscopy curves (SPS or EC buffers) will be lost.\n"
-                                "Switch to View Mode anyway ?")
-               != kIdOk)
-        return false;
-    ClearComments();
-    return true;
+  if (groupsKept == 0 && LiveCurvesUnsaved() &&
+      AskOkCancel(nullptr,
+                  "Unsaved spectroscopy curves (SPS or EC buffers) will be lost.\n"
+                  "Switch to View Mode anyway ?") != kIdOk)
+    return false;
+  ClearComments();
+  return true;
 }
 
 }  // namespace
 
 bool EnterViewMode()
 {
-    // A Cancel leaves everything as it is: a view-only state entered with the images still in the
-    // buffers would empty them without a question when the operator goes live again.
-    const int kept = KeepBuffersInTempFiles("templ", GoIntoViewMode);
-    if (kept < 0)
-        return false;
-    g_keptTempFileCount = kept;
+  // A Cancel leaves everything as it is: a view-only state entered with the images still in the
+  // buffers would empty them without a question when the operator goes live again.
+  const int kept = KeepBuffersInTempFiles("templ", GoIntoViewMode);
+  if (kept < 0) return false;
+  g_keptTempFileCount = kept;
 
-    // Unlike a mode switch, entering view-only leaves the marking frames where the operator put them.
-    display().EndImageTools();
-    for (int i = 0; i < MaxBuffers; ++i)
-        g_bufferTable[i]->image_id_ole = 0.0;
-    if (g_keptTempFileCount == 0)
-        spectroscopy().ClearCurveBuffers();
+  // Unlike a mode switch, entering view-only leaves the marking frames where the operator put them.
+  display().EndImageTools();
+  for (int i = 0; i < MaxBuffers; ++i) g_bufferTable[i]->image_id_ole = 0.0;
+  if (g_keptTempFileCount == 0) spectroscopy().ClearCurveBuffers();
 
-    g_viewOnly = 1;
-    EnableScanControls(0);
-    StopRunningScan();
-    // A sweep left running would go on showing "Acquiring Data" with its START greyed after going
-    // live again, where its curves are cleared and no point of it arrives any more.
-    spectroscopy().StopSweeps();
-    ForgetControllerGroup();
+  g_viewOnly = 1;
+  EnableScanControls(0);
+  StopRunningScan();
+  // A sweep left running would go on showing "Acquiring Data" with its START greyed after going
+  // live again, where its curves are cleared and no point of it arrives any more.
+  spectroscopy().StopSweeps();
+  ForgetControllerGroup();
 
-    if (!g_resetToolbars)
-        shell().SaveToolbarLayout(g_settingsFileNames.preferenceSet);
-    SaveSpectroscopySettings();
-    SaveEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, ".bak", 1);
-    SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder);
-    if (g_settingsChanged & kApproachChanged)
-        SaveMicroscopeFile(*g_bufferTable[g_currentBuffer], g_settingsFileNames.microscopeDefinition);
+  if (!g_resetToolbars) shell().SaveToolbarLayout(g_settingsFileNames.preferenceSet);
+  SaveSpectroscopySettings();
+  SaveEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, ".bak", 1);
+  SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder);
+  if (g_settingsChanged & kApproachChanged)
+    SaveMicroscopeFile(*g_bufferTable[g_currentBuffer], g_settingsFileNames.microscopeDefinition);
 
-    if (g_keptTempFileCount == 0) {
-        ResetBufferGroups();
-        ReconfigureBuffers();
-        for (int i = 0; i < MaxBuffers; ++i)
-            g_bufferTable[i]->buffername[0] = '\0';
-    }
+  if (g_keptTempFileCount == 0) {
+    ResetBufferGroups();
+    ReconfigureBuffers();
+    for (int i = 0; i < MaxBuffers; ++i) g_bufferTable[i]->buffername[0] = '\0';
+  }
 
-    for (StoredPoint& point : g_storedPoints)
-        point.x = -1;
-    std::memset(g_lineAccumulator, 0, sizeof g_lineAccumulator);
+  for (StoredPoint& point : g_storedPoints) point.x = -1;
+  std::memset(g_lineAccumulator, 0, sizeof g_lineAccumulator);
 
-    control().FillBufferTabs();
-    RedrawBufferWindow(g_currentBuffer, 1, 1);
-    display().UpdateToolStates();
-    spectroscopy().SetViewOnlyLayout(true);
-    shell().RefreshAllViews();
-    shell().FocusMainWindow();
-    return true;
+  control().FillBufferTabs();
+  RedrawBufferWindow(g_currentBuffer, 1, 1);
+  display().UpdateToolStates();
+  spectroscopy().SetViewOnlyLayout(true);
+  shell().RefreshAllViews();
+  shell().FocusMainWindow();
+  return true;
 }
 
 short SwitchPreferenceFile(const char* setName)
 {
-    if (strcasecmp(setName, g_settingsFileNames.preferenceSet) == 0)
-        return -1;
-    StopRunningScan();
-    spectroscopy().StopSweeps();
-    ForgetControllerGroup();
-    if (g_layoutChanged)
-        SaveLayoutFile(PreferenceSetFolder(g_settingsFileNames.preferenceSet));
-    SavePreferenceFile(1);
+  if (strcasecmp(setName, g_settingsFileNames.preferenceSet) == 0) return -1;
+  StopRunningScan();
+  spectroscopy().StopSweeps();
+  ForgetControllerGroup();
+  if (g_layoutChanged) SaveLayoutFile(PreferenceSetFolder(g_settingsFileNames.preferenceSet));
+  SavePreferenceFile(1);
 
-    const ResolutionSnapshot before = ResolutionSnapshot::Take();
-    SaveSpectroscopySettings();
+  const ResolutionSnapshot before = ResolutionSnapshot::Take();
+  SaveSpectroscopySettings();
 
-    // What a failed load had read would stay live under the current set's name and be written
-    // into its file by the next save, and a missing file would still reset the stored points and
-    // approach sets: the switch either takes the whole new set or leaves everything as it was.
-    const PreferenceSnapshot kept = PreferenceSnapshot::Take();
-    int32_t selected = g_currentBuffer;
-    if (LoadEnvironmentFile(g_bufferTable, g_scanSettings, setName, selected, 0, ".env", 0) != 0) {
-        kept.Restore();
-        ShowWarning(MainFrameWindow(), "Unable to Open new Preference File");
-        return -1;
-    }
-    shell().LoadToolbarLayout(setName);
-    TakeSelectedBuffer(selected);
-    LoadSpectroscopySettings(setName);
+  // What a failed load had read would stay live under the current set's name and be written
+  // into its file by the next save, and a missing file would still reset the stored points and
+  // approach sets: the switch either takes the whole new set or leaves everything as it was.
+  const PreferenceSnapshot kept = PreferenceSnapshot::Take();
+  int32_t selected = g_currentBuffer;
+  if (LoadEnvironmentFile(g_bufferTable, g_scanSettings, setName, selected, 0, ".env", 0) != 0) {
+    kept.Restore();
+    ShowWarning(MainFrameWindow(), "Unable to Open new Preference File");
+    return -1;
+  }
+  shell().LoadToolbarLayout(setName);
+  TakeSelectedBuffer(selected);
+  LoadSpectroscopySettings(setName);
 
-    if (before.Changed()) {
-        if (!AnyBufferHasData()
-            || AskOkCancel(MainFrameWindow(), "Do you want to use the scan resolution\nassociated with the new "
-                                              "Preference File ?\nImage data will be lost.")
-                   == kIdOk)
-            RebuildSampleMemory();
-        else
-            before.Restore();
-    }
+  if (before.Changed()) {
+    if (!AnyBufferHasData() || AskOkCancel(MainFrameWindow(),
+                                           "Do you want to use the scan resolution\nassociated with the new "
+                                           "Preference File ?\nImage data will be lost.") == kIdOk)
+      RebuildSampleMemory();
+    else
+      before.Restore();
+  }
 
-    CopyField(g_settingsFileNames.preferenceSet, setName);
-    LoadLayoutFile(PreferenceSetFolder(setName));
+  CopyField(g_settingsFileNames.preferenceSet, setName);
+  LoadLayoutFile(PreferenceSetFolder(setName));
 
-    int result = 0;
-    SwitchMicroscopeMode(0, 0, 0, 0, 0, &result);
-    display().RecalcLayoutAspect();
-    shell().FocusMainWindow();
+  int result = 0;
+  SwitchMicroscopeMode(0, 0, 0, 0, 0, &result);
+  display().RecalcLayoutAspect();
+  shell().FocusMainWindow();
 
-    if (g_scanSettings.env_startup_script[0])
-        scripting().RunScript(g_scanSettings.env_startup_script, 0);
-    g_controller->DefineBoolParameter(10, g_scanSettings.hold_slow);
-    return 0;
+  if (g_scanSettings.env_startup_script[0]) scripting().RunScript(g_scanSettings.env_startup_script, 0);
+  g_controller->DefineBoolParameter(10, g_scanSettings.hold_slow);
+  return 0;
 }
 
 }  // namespace quorra

@@ -39,16 +39,16 @@ void RestoreBuffersFromTempFiles(int count, const char* prefix);
 // What a preference load may change that decides whether the sample memory must be rebuilt: the
 // bias-series mode and the column counts of live buffers 0 and 1.
 struct ResolutionSnapshot {
-    ScanSettings settings;
-    int32_t columns0 = 0;
-    int32_t columns1 = 0;
+  ScanSettings settings;
+  int32_t columns0 = 0;
+  int32_t columns1 = 0;
 
-    static ResolutionSnapshot Take();
-    // The live state differs from the snapshot.
-    bool Changed() const;
-    // Keeps the old resolution after a load: the grouping fields of the snapshot, buffer 0 square
-    // with its old column count, buffers 1 to 29 square with buffer 1's.
-    void Restore() const;
+  static ResolutionSnapshot Take();
+  // The live state differs from the snapshot.
+  bool Changed() const;
+  // Keeps the old resolution after a load: the grouping fields of the snapshot, buffer 0 square
+  // with its old column count, buffers 1 to 29 square with buffer 1's.
+  void Restore() const;
 };
 // Sample memory for the loaded resolution: every buffer in use empty and unnamed, groups repaired.
 void RebuildSampleMemory();

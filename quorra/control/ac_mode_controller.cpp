@@ -4,23 +4,37 @@
 
 namespace quorra {
 
-double AcModeNumber(const AcModeValue& value) {
+double AcModeNumber(const AcModeValue& value)
+{
   return std::visit([](auto v) { return static_cast<double>(v); }, value);
 }
 
 SimulatedAcModeController::SimulatedAcModeController(double resonanceHz, double quality)
-    : m_f0(resonanceHz), m_q(quality) {
+    : m_f0(resonanceHz), m_q(quality)
+{
   m_properties = {
-      {kAcFrequency, int32_t{25}}, {kAcDrive, 10.0f}, {kAcPhaseGain, int16_t{1}}, {kAcPhaseOffset, 0.0f},
-      {kAcFrequencyIncrement, int32_t{1}}, {kAcDriveIncrement, 0.01f}, {kAcPort, int16_t{1}},
-      {kAcSweepStart, int32_t{0}}, {kAcSweepEnd, int32_t{0}}, {kAcSweepIntervals, int32_t{0}},
-      {kAcLowestFrequency, int32_t{1000}}, {kAcHighestFrequency, int32_t{500000}}, {kAcBusy, false},
-      {kAcDriveOn, false}, {kAcMacMode, false}, {kAcMode, false},
+      {kAcFrequency, int32_t{25}},
+      {kAcDrive, 10.0f},
+      {kAcPhaseGain, int16_t{1}},
+      {kAcPhaseOffset, 0.0f},
+      {kAcFrequencyIncrement, int32_t{1}},
+      {kAcDriveIncrement, 0.01f},
+      {kAcPort, int16_t{1}},
+      {kAcSweepStart, int32_t{0}},
+      {kAcSweepEnd, int32_t{0}},
+      {kAcSweepIntervals, int32_t{0}},
+      {kAcLowestFrequency, int32_t{1000}},
+      {kAcHighestFrequency, int32_t{500000}},
+      {kAcBusy, false},
+      {kAcDriveOn, false},
+      {kAcMacMode, false},
+      {kAcMode, false},
   };
   for (int t = 0; t < 8; ++t) m_properties[kAcThreshold60 + t] = int32_t{0};
 }
 
-void SimulatedAcModeController::SetProperty(int id, AcModeValue value) {
+void SimulatedAcModeController::SetProperty(int id, AcModeValue value)
+{
   auto it = m_properties.find(id);
   if (it == m_properties.end()) throw AcModeControlError("unknown property");
   if (id == kAcBusy || id == kAcLowestFrequency || id == kAcHighestFrequency)
@@ -30,13 +44,15 @@ void SimulatedAcModeController::SetProperty(int id, AcModeValue value) {
   Changed();
 }
 
-AcModeValue SimulatedAcModeController::GetProperty(int id) {
+AcModeValue SimulatedAcModeController::GetProperty(int id)
+{
   auto it = m_properties.find(id);
   if (it == m_properties.end()) throw AcModeControlError("unknown property");
   return it->second;
 }
 
-double SimulatedAcModeController::Amplitude(double f) const {
+double SimulatedAcModeController::Amplitude(double f) const
+{
   const double drive = AcModeNumber(m_properties.at(kAcDrive));
   const double r = f / m_f0;
   const double denominator = std::sqrt((1 - r * r) * (1 - r * r) + (r / m_q) * (r / m_q));
@@ -44,13 +60,15 @@ double SimulatedAcModeController::Amplitude(double f) const {
   return drive * 0.1 / (m_q * denominator);
 }
 
-bool SimulatedAcModeController::Invoke(int method, int16_t argument) {
+bool SimulatedAcModeController::Invoke(int method, int16_t argument)
+{
   const bool answer = Run(method, argument);
   Changed();
   return answer;
 }
 
-bool SimulatedAcModeController::Run(int method, int16_t /*argument*/) {
+bool SimulatedAcModeController::Run(int method, int16_t /*argument*/)
+{
   switch (method) {
     case kAcStartSweep: {
       if (!m_connected || std::get<bool>(m_properties[kAcBusy])) return false;
@@ -79,7 +97,8 @@ bool SimulatedAcModeController::Run(int method, int16_t /*argument*/) {
   }
 }
 
-void SimulatedAcModeController::Disconnect() {
+void SimulatedAcModeController::Disconnect()
+{
   if (m_connected) m_lostPending = true;
   m_connected = false;
   m_sweepIndex = -1;
@@ -87,16 +106,19 @@ void SimulatedAcModeController::Disconnect() {
   Changed();
 }
 
-void SimulatedAcModeController::RequestPlot() {
+void SimulatedAcModeController::RequestPlot()
+{
   m_plotPending = true;
   Changed();
 }
 
-bool SimulatedAcModeController::HasDueEvents() const {
+bool SimulatedAcModeController::HasDueEvents() const
+{
   return m_lostPending || m_connectPending || m_readyPending || m_plotPending || m_sweepIndex >= 0;
 }
 
-void SimulatedAcModeController::Poll() {
+void SimulatedAcModeController::Poll()
+{
   if (m_lostPending) {
     m_lostPending = false;
     Raise(kAcEventLost);

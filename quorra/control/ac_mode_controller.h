@@ -21,20 +21,43 @@ class AcModeControlError : public std::runtime_error {
 
 // Property numbers.
 enum AcModeProperty : int {
-  kAcFrequency = 1, kAcDrive = 2, kAcPhaseGain = 3, kAcPhaseOffset = 4, kAcFrequencyIncrement = 5,
-  kAcDriveIncrement = 6, kAcThreshold60 = 7,  // 7 .. 14
-  kAcPort = 15, kAcSweepStart = 17, kAcSweepEnd = 18, kAcSweepIntervals = 19, kAcLowestFrequency = 21,
-  kAcHighestFrequency = 22, kAcBusy = 23, kAcDriveOn = 32, kAcMacMode = 33, kAcMode = 34,
+  kAcFrequency = 1,
+  kAcDrive = 2,
+  kAcPhaseGain = 3,
+  kAcPhaseOffset = 4,
+  kAcFrequencyIncrement = 5,
+  kAcDriveIncrement = 6,
+  kAcThreshold60 = 7,  // 7 .. 14
+  kAcPort = 15,
+  kAcSweepStart = 17,
+  kAcSweepEnd = 18,
+  kAcSweepIntervals = 19,
+  kAcLowestFrequency = 21,
+  kAcHighestFrequency = 22,
+  kAcBusy = 23,
+  kAcDriveOn = 32,
+  kAcMacMode = 33,
+  kAcMode = 34,
 };
 // Method numbers.
 enum AcModeMethod : int {
-  kAcStartSweep = 25, kAcSweepStepInput1 = 26, kAcSweepStepOther = 27, kAcOpen = 28, kAcPrepareOpen = 29,
-  kAcOwnConnect = 30, kAcAbortSweep = 31,
+  kAcStartSweep = 25,
+  kAcSweepStepInput1 = 26,
+  kAcSweepStepOther = 27,
+  kAcOpen = 28,
+  kAcPrepareOpen = 29,
+  kAcOwnConnect = 30,
+  kAcAbortSweep = 31,
 };
 // Event numbers.
 enum AcModeEvent : int {
-  kAcEventShowPlot = 1, kAcEventPoint = 3, kAcEventPoint2 = 4, kAcEventReady = 5, kAcEventLost = 6,
-  kAcEventConnected = 7, kAcEventRequest = 8,
+  kAcEventShowPlot = 1,
+  kAcEventPoint = 3,
+  kAcEventPoint2 = 4,
+  kAcEventReady = 5,
+  kAcEventLost = 6,
+  kAcEventConnected = 7,
+  kAcEventRequest = 8,
 };
 
 class AcModeEventSink {
@@ -56,7 +79,8 @@ class AcModeController {
   void SetSink(AcModeEventSink* sink) { m_sink = sink; }
 
  protected:
-  bool Raise(int event, float value = 0, int32_t id = 0, int32_t word = 0) {
+  bool Raise(int event, float value = 0, int32_t id = 0, int32_t word = 0)
+  {
     return m_sink && m_sink->OnAcModeEvent(event, value, id, word);
   }
 
@@ -106,7 +130,8 @@ class SimulatedAcModeController : public AcModeController {
   int32_t m_sweepIndex = -1;  // the next point of the running sweep, -1 when none runs
   std::function<void()> m_onChange;
   bool Run(int method, int16_t argument);
-  void Changed() {
+  void Changed()
+  {
     if (m_onChange) m_onChange();
   }
 };

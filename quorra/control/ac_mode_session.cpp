@@ -22,7 +22,8 @@ constexpr const char* kAcModePlot = "AFM ACmode Frequency Plot";
 
 // Runs one call into the controller; an error it raises ends only that call.
 template <typename Call>
-bool Guarded(Call&& call) {
+bool Guarded(Call&& call)
+{
   try {
     call();
     return true;
@@ -31,45 +32,67 @@ bool Guarded(Call&& call) {
   }
 }
 
-bool BufferZeroIsAcAfm() {
+bool BufferZeroIsAcAfm()
+{
   const BufferRecord* b = g_bufferTable[0];
   return b && b->op_mode == 'A' && b->sub_mode == 'M';
 }
 
-std::string PlotLoadMessage(int result, const std::string& path) {
+std::string PlotLoadMessage(int result, const std::string& path)
+{
   char text[1024];
   switch (result) {
-    case -2: std::snprintf(text, sizeof text, "Operation Aborted: Attempting to load AFM SPS file\n%s\n into STM environment.", path.c_str()); break;
-    case -3: std::snprintf(text, sizeof text, "Operation Aborted: Attempting to load STM SPS file\n%s\ninto AFM environment.", path.c_str()); break;
-    case -4: return "Parameters in file don't match currently used ones.";
-    case -6: return "Operation Aborted: Unable to read profile file";
-    case -8: return "Operation Aborted: Scanner parameter in spectroscopy file\ndiffer from currently used scanner.";
-    case -10: return "Operation Aborted: SPS file has been tampered with and is unreadable.";
-    case -11: return "Operation Aborted: SPS file has invalid software format.";
-    default: std::snprintf(text, sizeof text, "Operation Aborted: Unable to load %s. Error: %i", path.c_str(), result); break;
+    case -2:
+      std::snprintf(text, sizeof text, "Operation Aborted: Attempting to load AFM SPS file\n%s\n into STM environment.",
+                    path.c_str());
+      break;
+    case -3:
+      std::snprintf(text, sizeof text, "Operation Aborted: Attempting to load STM SPS file\n%s\ninto AFM environment.",
+                    path.c_str());
+      break;
+    case -4:
+      return "Parameters in file don't match currently used ones.";
+    case -6:
+      return "Operation Aborted: Unable to read profile file";
+    case -8:
+      return "Operation Aborted: Scanner parameter in spectroscopy file\ndiffer from currently used scanner.";
+    case -10:
+      return "Operation Aborted: SPS file has been tampered with and is unreadable.";
+    case -11:
+      return "Operation Aborted: SPS file has invalid software format.";
+    default:
+      std::snprintf(text, sizeof text, "Operation Aborted: Unable to load %s. Error: %i", path.c_str(), result);
+      break;
   }
   return text;
 }
 
 }  // namespace
 
-const char* AcModeFrequencyPlotName(char opMode, char subMode) {
+const char* AcModeFrequencyPlotName(char opMode, char subMode)
+{
   if (opMode == 'A') return subMode == 'M' ? kAcModePlot : "AFM Frequency Plot";
   return "STM Frequency Plot";
 }
 
-AcModeSession::AcModeSession(AcModeController& controller, AcModeHost& host) : m_controller(controller), m_host(host) {
+AcModeSession::AcModeSession(AcModeController& controller, AcModeHost& host) : m_controller(controller), m_host(host)
+{
   m_controller.SetSink(this);
 }
 
-AcModeSession::~AcModeSession() { m_controller.SetSink(nullptr); }
+AcModeSession::~AcModeSession()
+{
+  m_controller.SetSink(nullptr);
+}
 
-bool AcModeSession::SweepRunning() const {
+bool AcModeSession::SweepRunning() const
+{
   return m_state == kAcSweepStartDue || m_state == kAcSweepWaitReady || m_state == kAcSweepAborting ||
          m_active.done < m_active.points;
 }
 
-void AcModeSession::Connect() {
+void AcModeSession::Connect()
+{
   const bool showProgress = !m_connected;
   if (showProgress) m_host.ShowProgress(18, "Connecting AC-mode controller ...");
   const AcModeValues& v = g_acModeValues;
@@ -116,7 +139,8 @@ void AcModeSession::Connect() {
   m_host.HideProgress();
 }
 
-int AcModeSession::ReadParameters() {
+int AcModeSession::ReadParameters()
+{
   AcModeValues& v = g_acModeValues;
   auto number = [this](int id) { return AcModeNumber(m_controller.GetProperty(id)); };
   const bool ok = Guarded([&] {
@@ -133,7 +157,8 @@ int AcModeSession::ReadParameters() {
   return ok ? 0 : -1;
 }
 
-void AcModeSession::SaveFrequency() {
+void AcModeSession::SaveFrequency()
+{
   m_savedValid = false;
   Guarded([&] {
     m_savedFrequency = static_cast<float>(AcModeNumber(m_controller.GetProperty(kAcFrequency)));
@@ -141,11 +166,13 @@ void AcModeSession::SaveFrequency() {
   });
 }
 
-void AcModeSession::RestoreFrequency() {
+void AcModeSession::RestoreFrequency()
+{
   if (m_savedValid) Guarded([&] { m_controller.SetProperty(kAcFrequency, static_cast<int32_t>(m_savedFrequency)); });
 }
 
-void AcModeSession::SetSwitches(bool on) {
+void AcModeSession::SetSwitches(bool on)
+{
   Guarded([&] {
     m_controller.SetProperty(kAcMode, on);
     m_controller.SetProperty(kAcDriveOn, on);
@@ -153,7 +180,8 @@ void AcModeSession::SetSwitches(bool on) {
 }
 
 void AcModeSession::StartSweep(float start, float end, int points, float /*timePerPoint*/, int command, char inputDigit,
-                               int buffer) {
+                               int buffer)
+{
   if (command == 1) {
     if (!m_connected) {
       m_host.KillTimer();
@@ -185,7 +213,8 @@ void AcModeSession::StartSweep(float start, float end, int points, float /*timeP
   m_host.StartTimer(1000);
 }
 
-void AcModeSession::OnTimer() {
+void AcModeSession::OnTimer()
+{
   switch (m_state) {
     case kAcSweepRestore:
       m_host.KillTimer();
@@ -219,7 +248,8 @@ void AcModeSession::OnTimer() {
   Guarded([&] { m_controller.Invoke(m_active.inputDigit == '1' ? kAcSweepStepInput1 : kAcSweepStepOther); });
 }
 
-void AcModeSession::CopyFrequencyLimits() {
+void AcModeSession::CopyFrequencyLimits()
+{
   int32_t low = 0, high = 0;
   if (!Guarded([&] {
         low = static_cast<int32_t>(AcModeNumber(m_controller.GetProperty(kAcLowestFrequency)));
@@ -229,7 +259,8 @@ void AcModeSession::CopyFrequencyLimits() {
   spectroscopy().LimitAcFrequencyRange(0, low < high, low / 1000.0f, high / 1000.0f);
 }
 
-bool AcModeSession::OnAcModeEvent(int event, float value, int32_t id, int32_t word) {
+bool AcModeSession::OnAcModeEvent(int event, float value, int32_t id, int32_t word)
+{
   switch (event) {
     case kAcEventPoint:
     case kAcEventPoint2: {
@@ -250,8 +281,10 @@ bool AcModeSession::OnAcModeEvent(int event, float value, int32_t id, int32_t wo
       break;
     }
     case kAcEventReady:
-      if (m_state == kAcSweepAborting) m_state = kAcSweepRestore;
-      else if (m_state == kAcSweepWaitReady) m_state = kAcSweepStartDue;
+      if (m_state == kAcSweepAborting)
+        m_state = kAcSweepRestore;
+      else if (m_state == kAcSweepWaitReady)
+        m_state = kAcSweepStartDue;
       break;
     case kAcEventLost:
       ShowWarning(nullptr,
@@ -284,7 +317,8 @@ bool AcModeSession::OnAcModeEvent(int event, float value, int32_t id, int32_t wo
   return true;
 }
 
-void AcModeSession::ShowFrequencyPlot() {
+void AcModeSession::ShowFrequencyPlot()
+{
   if (!m_connected) {
     ShowError(nullptr, "AC mode controller not connected");
     return;

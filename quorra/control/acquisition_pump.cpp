@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "analysis/services.h"
-#include "platform/message_boxes.h"
 #include "app/services.h"
 #include "control/controller_base.h"
 #include "control/controller_records.h"
@@ -18,17 +17,18 @@
 #include "control/line_trip.h"
 #include "control/private_message.h"
 #include "control/pump_snapshot.h"
-#include "data/servo_reading.h"
-#include "control/servo_scale.h"
 #include "control/services.h"
+#include "control/servo_scale.h"
 #include "control/sps_grid_data.h"
-#include "platform/ui_calls.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/deferred_action.h"
 #include "data/header_values.h"
+#include "data/servo_reading.h"
 #include "display/services.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
+#include "platform/ui_calls.h"
 #include "spectroscopy/page_actions.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/sweep_run.h"
@@ -53,30 +53,40 @@ struct PassFlags {
   int lastFastSource = 0;
 };
 
-BufferRecord& Buf(int i) { return *g_bufferTable[i]; }
+BufferRecord& Buf(int i)
+{
+  return *g_bufferTable[i];
+}
 
-int32_t Median3(int32_t a, int32_t b, int32_t c) {
+int32_t Median3(int32_t a, int32_t b, int32_t c)
+{
   return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
 // UI thread: every buffer of the current group among the live buffers in use.
 template <typename Fn>
-void ForEachGroupBuffer(Fn fn) {
+void ForEachGroupBuffer(Fn fn)
+{
   int first = 0;
   FindGroupFirstBuffer(g_currentBuffer, first);
   const int last = std::min({first + GetGroupSize(g_currentBuffer), MaxBuffers, LoadBufferCount()});
   for (int i = first; i < last; ++i) fn(Buf(i));
 }
 
-void PostCursor(bool wait) {
+void PostCursor(bool wait)
+{
   PostToUi([wait] { shell().SetWaitCursor(wait); });
 }
 
-void PostCaptionRedraw() { PostRedrawAction(5, 4); }
+void PostCaptionRedraw()
+{
+  PostRedrawAction(5, 4);
+}
 
 }  // namespace
 
-void FilterScanLine(const PumpLineOptions& b, int32_t* v, int n) {
+void FilterScanLine(const PumpLineOptions& b, int32_t* v, int n)
+{
   if (b.sourceMode == 3 || b.sourceMode == 4) {
     const float factor = SafeDivide(1.0f, b.modulation);
     for (int i = 0; i < n; ++i) v[i] = static_cast<int32_t>(v[i] * factor + 32768.0f);
@@ -93,20 +103,24 @@ void FilterScanLine(const PumpLineOptions& b, int32_t* v, int n) {
   }
 }
 
-void ComputeScopeTrace(const ScopeArea& a, const int16_t samples[50], const ScopeScale& s,
-                       int32_t points[50][2]) {
+void ComputeScopeTrace(const ScopeArea& a, const int16_t samples[50], const ScopeScale& s, int32_t points[50][2])
+{
   int32_t wide[50];
   std::copy(samples, samples + 50, wide);
   ComputeScopeTracePoints(a, wide, 50, s, a.left + 1.0f, (a.right - a.left) * 0.02f, points);
 }
 
 void ComputeScopeTracePoints(const ScopeArea& a, const int32_t* samples, int n, const ScopeScale& s, float x,
-                             float step, int32_t (*points)[2]) {
+                             float step, int32_t (*points)[2])
+{
   const int32_t h = a.bottom - a.top;
   float k;
-  if (s.selector == '2') k = SafeDivide((h - 1) * 3.0518e-05f, s.scopeMult);
-  else if (s.afm) k = SafeDivide((h - 1) * 3.0518e-05f, s.scopeMult * s.gain);
-  else k = SafeDivide(s.conversCoeff * (h - 1) * 3.0518e-05f, s.scopeMult * s.gain);
+  if (s.selector == '2')
+    k = SafeDivide((h - 1) * 3.0518e-05f, s.scopeMult);
+  else if (s.afm)
+    k = SafeDivide((h - 1) * 3.0518e-05f, s.scopeMult * s.gain);
+  else
+    k = SafeDivide(s.conversCoeff * (h - 1) * 3.0518e-05f, s.scopeMult * s.gain);
   // Half the height in whole pixels.
   // NOLINTNEXTLINE(bugprone-integer-division)
   const int32_t y0 = static_cast<int32_t>(s.scopeOffset * 0.2f * (h / 2) + a.top + h / 2);
@@ -117,29 +131,30 @@ void ComputeScopeTracePoints(const ScopeArea& a, const int32_t* samples, int n, 
   }
 }
 
-AcquisitionStamp CurrentAcquisitionStamp() {
+AcquisitionStamp CurrentAcquisitionStamp()
+{
   AcquisitionStamp stamp{};
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  FormatCInto(stamp.time, sizeof stamp.time, "%02d:%02d:%02d", local.tm_hour, local.tm_min,
-              local.tm_sec);
-  FormatCInto(stamp.date, sizeof stamp.date, "%02d.%02d.%04d", local.tm_mday, local.tm_mon + 1,
-              local.tm_year + 1900);
+  FormatCInto(stamp.time, sizeof stamp.time, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  FormatCInto(stamp.date, sizeof stamp.date, "%02d.%02d.%04d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
   // Days since 30 December 1899 in local time, the date numbers the files carry.
   const double localSeconds = static_cast<double>(now) + local.tm_gmtoff;
   stamp.oleDate = localSeconds / 86400.0 + 25569.0;
   return stamp;
 }
 
-void ShowElectrochemistryMonitors(float first, float second) {
+void ShowElectrochemistryMonitors(float first, float second)
+{
   if (SpectroscopyPage* ec = g_spectroscopyPages[1]) {
     ec->sweep.liveReadings[0] = first;
     ec->sweep.liveReadings[1] = second;
   }
 }
 
-int32_t MapApproachState(int32_t a) {
+int32_t MapApproachState(int32_t a)
+{
   if (a == 3) return 0;
   if (a == 11 || a == 21 || a == 31) return 1;
   if (a == 12 || a == 22 || a == 32) return 2;
@@ -158,7 +173,8 @@ struct FastCurve {
 };
 
 // UI thread: a fast curve into the live point-spectroscopy page, or into the grid array.
-void StoreFastCurve(const FastCurve& c, bool completeAtOnce) {
+void StoreFastCurve(const FastCurve& c, bool completeAtOnce)
+{
   SpectroscopyPage* page = g_spectroscopyPages[0];
   if (!page) return;
   const int32_t s = c.source;
@@ -248,12 +264,15 @@ void StoreFastCurve(const FastCurve& c, bool completeAtOnce) {
 }  // namespace
 
 void DeliverSlowPoint(PrivateMessage message, int32_t lastFastSource,
-                      const std::function<void(PrivateMessage&)>& pointStep) {
+                      const std::function<void(PrivateMessage&)>& pointStep)
+{
   SpectroscopyPage* sps = g_spectroscopyPages[0];
   SpectroscopyPage* ec = g_spectroscopyPages[1];
   if (sps && sps->sweepRunning && sps->slowSweep) {
-    if (pointStep) pointStep(message);
-    else message.slowPoint[4] = message.slowPoint[5] = 0;
+    if (pointStep)
+      pointStep(message);
+    else
+      message.slowPoint[4] = message.slowPoint[5] = 0;
     SendPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
   } else if (ec && ec->sweepRunning) {
     SendPrivateMessage(PrivateMessageTarget::ElectrochemistryPage, message);
@@ -271,7 +290,8 @@ void DeliverSlowPoint(PrivateMessage message, int32_t lastFastSource,
 class AcquisitionPump {
  public:
   AcquisitionPump(CLibController& c, const PumpSnapshot& s, const DriverReplyRules& rules = {})
-      : m_c(c), m_s(s), m_rules(rules) {}
+      : m_c(c), m_s(s), m_rules(rules)
+  {}
   void RunPass();
   // What the pass does after a reply: take the next one, end with the end-of-pass work, or
   // stop at once.
@@ -300,7 +320,8 @@ class AcquisitionPump {
   DriverReplyRules m_rules;
 };
 
-void CLibController::ProcessReplies() {
+void CLibController::ProcessReplies()
+{
   // One pass at a time: a second caller skips its turn rather than wait.
   if (m_pumping.test_and_set(std::memory_order_acquire)) return;
   {
@@ -315,15 +336,15 @@ void CLibController::ProcessReplies() {
   m_pumping.clear(std::memory_order_release);
 }
 
-void AcquisitionPump::RunPass() {
+void AcquisitionPump::RunPass()
+{
   PassFlags f;
   for (;;) {
     const TControllerResponse* r = m_c.binding.process_io();
     if (!r) return;
     if (r->status != 0) {
       g_viewMode = 1;
-      const std::string text =
-          FormatC("Error communicating with controller: %d.\nAborting acquisition.", r->status);
+      const std::string text = FormatC("Error communicating with controller: %d.\nAborting acquisition.", r->status);
       PostToUi([text] { ShowWarning(nullptr, text.c_str()); });
       return;
     }
@@ -333,31 +354,55 @@ void AcquisitionPump::RunPass() {
       continue;
     }
     switch (Apply(*r, f)) {
-      case Next::Continue: continue;
-      case Next::Stop: return;
-      case Next::EndPass: break;
+      case Next::Continue:
+        continue;
+      case Next::Stop:
+        return;
+      case Next::EndPass:
+        break;
     }
     break;
   }
   EndOfPass(f);
 }
 
-AcquisitionPump::Next AcquisitionPump::Apply(const TControllerResponse& r, PassFlags& f) {
+AcquisitionPump::Next AcquisitionPump::Apply(const TControllerResponse& r, PassFlags& f)
+{
   switch (r.type) {
-    case rcSlowPlot: SlowPoint(r, f); return Next::Continue;
-    case rcFastPlot: FastPlot(r, f); return Next::Continue;
-    case rcScanLine: ScanLine(r); return Next::Continue;
-    case rcHardwareInfo: HardwareInfo(r); return Next::Continue;
-    case rcScanInProgress: ScanInProgress(r, f); return Next::EndPass;
-    case rcMeter: Meter(r, f); return Next::EndPass;
-    case rcScanPrepared: ScanPrepared(r, f); return Next::EndPass;
-    case rcEndOfScan: EndOfScan(r, f); return Next::EndPass;
-    case rcFrameCompleted: FrameCompleted(); return Next::EndPass;
-    default: return Next::Stop;  // nothing new, or a kind the program does not handle
+    case rcSlowPlot:
+      SlowPoint(r, f);
+      return Next::Continue;
+    case rcFastPlot:
+      FastPlot(r, f);
+      return Next::Continue;
+    case rcScanLine:
+      ScanLine(r);
+      return Next::Continue;
+    case rcHardwareInfo:
+      HardwareInfo(r);
+      return Next::Continue;
+    case rcScanInProgress:
+      ScanInProgress(r, f);
+      return Next::EndPass;
+    case rcMeter:
+      Meter(r, f);
+      return Next::EndPass;
+    case rcScanPrepared:
+      ScanPrepared(r, f);
+      return Next::EndPass;
+    case rcEndOfScan:
+      EndOfScan(r, f);
+      return Next::EndPass;
+    case rcFrameCompleted:
+      FrameCompleted();
+      return Next::EndPass;
+    default:
+      return Next::Stop;  // nothing new, or a kind the program does not handle
   }
 }
 
-DriverReplyOutcome ApplyDriverReply(const TControllerResponse& r, const DriverReplyRules& rules) {
+DriverReplyOutcome ApplyDriverReply(const TControllerResponse& r, const DriverReplyRules& rules)
+{
   std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
   const PumpSnapshot snapshot = ReadPumpSnapshot();
   AcquisitionPump pump(g_libController, snapshot, rules);
@@ -367,7 +412,8 @@ DriverReplyOutcome ApplyDriverReply(const TControllerResponse& r, const DriverRe
   return {f.approachEvent, f.approachState};
 }
 
-uint16_t* AcquisitionPump::LinePlace(int32_t b, int32_t l, int32_t n) {
+uint16_t* AcquisitionPump::LinePlace(int32_t b, int32_t l, int32_t n)
+{
   // A line that would land outside the buffer's sample memory is dropped. The block and the rows
   // and columns of a live record change only under the gate that this pass holds.
   if (b < 0 || b >= MaxBuffers) return nullptr;
@@ -381,7 +427,8 @@ uint16_t* AcquisitionPump::LinePlace(int32_t b, int32_t l, int32_t n) {
   return buf.samples + at;
 }
 
-void AcquisitionPump::ScanLine(const TControllerResponse& r) {
+void AcquisitionPump::ScanLine(const TControllerResponse& r)
+{
   const int32_t b = r.lineBuffer, n = r.lineCount;
   const PumpLineOptions& o = b >= 0 && b < MaxBuffers ? m_s.buffers[b] : PumpLineOptions{};
   if (o.rtSmooth == 0 && o.rtMedian == 0 && o.sourceMode != 3 && o.sourceMode != 4) {
@@ -398,7 +445,8 @@ void AcquisitionPump::ScanLine(const TControllerResponse& r) {
   FilteredLine(b, r.lineIndex, values, count);
 }
 
-void AcquisitionPump::FilteredLine(int32_t b, int32_t l, int32_t* values, int n) {
+void AcquisitionPump::FilteredLine(int32_t b, int32_t l, int32_t* values, int n)
+{
   uint16_t* out = LinePlace(b, l, n);
   if (!out) return;
   PumpLineOptions o = m_s.buffers[b];
@@ -408,21 +456,24 @@ void AcquisitionPump::FilteredLine(int32_t b, int32_t l, int32_t* values, int n)
   StoreValidCount(Buf(b), LoadValidCount(Buf(b)) + n);
 }
 
-void ApplyDriverScanLine(int32_t buffer, int32_t line, std::vector<int32_t> values, const DriverReplyRules& rules) {
+void ApplyDriverScanLine(int32_t buffer, int32_t line, std::vector<int32_t> values, const DriverReplyRules& rules)
+{
   std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
   const PumpSnapshot snapshot = ReadPumpSnapshot();
-  AcquisitionPump(g_libController, snapshot, rules).FilteredLine(buffer, line, values.data(),
-                                                                  static_cast<int>(values.size()));
+  AcquisitionPump(g_libController, snapshot, rules)
+      .FilteredLine(buffer, line, values.data(), static_cast<int>(values.size()));
 }
 
-void ApplyDriverStateRefresh(const DriverReplyRules& rules) {
+void ApplyDriverStateRefresh(const DriverReplyRules& rules)
+{
   const PumpSnapshot snapshot = ReadPumpSnapshot();
   PassFlags f;
   f.received = f.refresh = f.scanStateChanged = true;
   AcquisitionPump(g_libController, snapshot, rules).EndOfPass(f);
 }
 
-void AcquisitionPump::FastPlot(const TControllerResponse& r, PassFlags& f) {
+void AcquisitionPump::FastPlot(const TControllerResponse& r, PassFlags& f)
+{
   const int32_t s = r.fastPlotSource, n = r.fastPlotCount;
   if (s < 0 || n < 0 || n > kMaxCurvePoints) return;
   f.lastFastSource = s;
@@ -435,7 +486,8 @@ void AcquisitionPump::FastPlot(const TControllerResponse& r, PassFlags& f) {
   PostToUi([curve = std::move(curve), atOnce = m_rules.completeCurveAtOnce] { StoreFastCurve(curve, atOnce); });
 }
 
-void AcquisitionPump::SlowPoint(const TControllerResponse& r, const PassFlags& f) {
+void AcquisitionPump::SlowPoint(const TControllerResponse& r, const PassFlags& f)
+{
   PrivateMessage message;
   message.wParam = 1;
   std::memcpy(message.slowPoint, r.slowPlot, sizeof message.slowPoint);
@@ -443,7 +495,8 @@ void AcquisitionPump::SlowPoint(const TControllerResponse& r, const PassFlags& f
   PostToUi([message, lastFastSource] { DeliverSlowPoint(message, lastFastSource); });
 }
 
-void AcquisitionPump::HardwareInfo(const TControllerResponse& r) {
+void AcquisitionPump::HardwareInfo(const TControllerResponse& r)
+{
   const float frequency = r.hardwareFrequency;
   const int32_t flags = r.hardwareFlags;
   PostToUi([frequency, flags] {
@@ -461,7 +514,8 @@ void AcquisitionPump::HardwareInfo(const TControllerResponse& r) {
   });
 }
 
-bool AcquisitionPump::ScanInProgress(const TControllerResponse& r, PassFlags& f) {
+bool AcquisitionPump::ScanInProgress(const TControllerResponse& r, PassFlags& f)
+{
   const int32_t s = r.scanInProgress;
   if (s == LoadScanning()) return false;
   StoreScanning(s);
@@ -474,7 +528,8 @@ bool AcquisitionPump::ScanInProgress(const TControllerResponse& r, PassFlags& f)
   return true;
 }
 
-void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f) {
+void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f)
+{
   int32_t w[27];
   float fw[27];
   static_assert(sizeof w == sizeof r.meter);
@@ -525,8 +580,10 @@ void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f) {
   m.zVoltage = w[1] * kCountToVolt - 10.0f;
   m.auxVolts = w[26] * (20.0f / 65536.0f) - 10.0f;
 
-  if (LoadScanning() == 0) g_timeConstant = 227.25f;
-  else m.scanProgress = 5.0f;
+  if (LoadScanning() == 0)
+    g_timeConstant = 227.25f;
+  else
+    m.scanProgress = 5.0f;
   PublishMeterState(m);
   if (acChanged) g_acAmplitudeChanged.store(1);
 
@@ -548,12 +605,9 @@ void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f) {
     ScopeArea area;
     if (!control().GetScopeArea(area)) return;
     const BufferRecord& cur = Buf(g_currentBuffer);
-    const ScopeScale scale{g_scopeTraceSelector,
-                           g_scanSettings.scope_mult,
-                           g_scanSettings.scope_offset,
-                           InputStageGain(cur.Prog_inp_gain),
-                           cur.op_mode == 'A',
-                           cur.calibration.values[kCalConversion]};
+    const ScopeScale scale{g_scopeTraceSelector,        g_scanSettings.scope_mult,
+                           g_scanSettings.scope_offset, InputStageGain(cur.Prog_inp_gain),
+                           cur.op_mode == 'A',          cur.calibration.values[kCalConversion]};
     if (g_scopeTrace.drawn) control().DrawScopeTrace(g_scopeTrace.points, 50, true);
     ComputeScopeTrace(area, scope.samples, scale, g_scopeTrace.points);
     g_scopeTrace.drawn = 1;
@@ -561,7 +615,8 @@ void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f) {
   });
 }
 
-void AcquisitionPump::ScanPrepared(const TControllerResponse& r, PassFlags& f) {
+void AcquisitionPump::ScanPrepared(const TControllerResponse& r, PassFlags& f)
+{
   f.direction = r.scanPrepared;
   const uint32_t group = m_s.enabledGroup;
   ForEachBufferOf(group, [](int b) { StoreValidCount(Buf(b), 0); });
@@ -577,7 +632,8 @@ void AcquisitionPump::ScanPrepared(const TControllerResponse& r, PassFlags& f) {
   g_scanFilledFrame = 0;
 }
 
-void AcquisitionPump::EndOfScan(const TControllerResponse& r, PassFlags& f) {
+void AcquisitionPump::EndOfScan(const TControllerResponse& r, PassFlags& f)
+{
   f.direction = r.endOfScan;
   f.endOfScanReply = true;
   if (LoadScanning() == 0) {
@@ -595,8 +651,10 @@ void AcquisitionPump::EndOfScan(const TControllerResponse& r, PassFlags& f) {
   // PositionTip(0, 0, 1): the origin needs no clamping to the current buffer's size, which is
   // the UI thread's to read.
   if (m_s.tilted && OnlineGateOpen()) {
-    if (m_rules.driver) m_rules.driver->PositionTip(0, 0, 1);
-    else m_c.binding.acq_position_tip(0, 0, 1);
+    if (m_rules.driver)
+      m_rules.driver->PositionTip(0, 0, 1);
+    else
+      m_c.binding.acq_position_tip(0, 0, 1);
   }
   // Counted once the tip is on its way home, so that a restart sent on the count follows it.
   if (!m_rules.driver) m_c.m_endOfScanReplies.fetch_add(1);
@@ -604,7 +662,8 @@ void AcquisitionPump::EndOfScan(const TControllerResponse& r, PassFlags& f) {
   PostToUi([] { display().DrawAcquiredLines(); });
 }
 
-void AcquisitionPump::FrameCompleted() {
+void AcquisitionPump::FrameCompleted()
+{
   const uint32_t group = m_s.enabledGroup;
   const int current = m_s.currentBuffer;
   const bool raiseFlag = m_rules.frameCompleteFlag;
@@ -618,7 +677,8 @@ void AcquisitionPump::FrameCompleted() {
   });
 }
 
-void AcquisitionPump::EndOfPass(const PassFlags& f) {
+void AcquisitionPump::EndOfPass(const PassFlags& f)
+{
   if (f.refresh && f.scanStateChanged) g_scanStartPending = 0;
   const bool scanning = LoadScanning() == 1;
   const AcquisitionStamp stamp = CurrentAcquisitionStamp();
@@ -633,8 +693,7 @@ void AcquisitionPump::EndOfPass(const PassFlags& f) {
       PostCaptionRedraw();
       control().ShowScanDirection(g_currentBuffer);
     }
-    if (f.endScan && groupEnabled)
-      ForEachGroupBuffer([&](BufferRecord& b) { b.nextscan_dir = f.direction; });
+    if (f.endScan && groupEnabled) ForEachGroupBuffer([&](BufferRecord& b) { b.nextscan_dir = f.direction; });
     if (f.refresh && f.scanStateChanged) {
       if (scanning) {
         const int32_t group = cur.Group_id;

@@ -22,7 +22,7 @@ struct ScopeScale {
   int32_t selector;  // the monitor's trace selector, '1' or '2'
   float scopeMult;
   float scopeOffset;
-  float gain;        // input-stage gain of the current buffer
+  float gain;  // input-stage gain of the current buffer
   bool afm;
   float conversCoeff;
 };
@@ -42,15 +42,15 @@ AcquisitionStamp CurrentAcquisitionStamp();
 
 // What an in-program driver's loop leaves out of the pump's handling of a reply.
 struct DriverReplyRules {
-  bool forceSetpointStep = true;  // a meter's AC amplitude feeds the AC-AFM force set-point
-  bool frameCompleteFlag = true;  // a completed frame raises g_frameComplete
-  bool postApproachEvent = true;  // a changed approach state goes to the Buffer Assignment window
+  bool forceSetpointStep = true;     // a meter's AC amplitude feeds the AC-AFM force set-point
+  bool frameCompleteFlag = true;     // a completed frame raises g_frameComplete
+  bool postApproachEvent = true;     // a changed approach state goes to the Buffer Assignment window
   bool completeCurveAtOnce = false;  // a stored curve runs the page's sweep-complete handling
                                      // itself instead of being announced with a message
-  bool fullRefresh = true;  // the refresh after a scan-state change posts the caption redraw
-                            // (deferred action 4) and redraws the cross-section window
-  bool setLiveLine = true;  // a scan line sets the live line number
-  bool modulationScaling = true;  // lines of data types 3 and 4 are scaled by the modulation
+  bool fullRefresh = true;           // the refresh after a scan-state change posts the caption redraw
+                                     // (deferred action 4) and redraws the cross-section window
+  bool setLiveLine = true;           // a scan line sets the live line number
+  bool modulationScaling = true;     // lines of data types 3 and 4 are scaled by the modulation
   // The driver whose loop read the reply: what the reply makes the program send (the tip home
   // after a tilted scan) goes out on its own link, and the library's bookkeeping of end-of-scan
   // replies and of a scan start it refused is left alone.

@@ -1,15 +1,14 @@
 #include "control/acquisition_thread.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 #include "control/controller_base.h"
 #include "control/controller_state.h"
@@ -38,21 +37,27 @@ std::mutex g_wakeMutex;
 std::condition_variable g_wake;
 uint64_t g_activity = 0;  // guarded by g_wakeMutex
 
-uint64_t ActivitySeen() {
+uint64_t ActivitySeen()
+{
   std::lock_guard<std::mutex> lock(g_wakeMutex);
   return g_activity;
 }
 
-bool WorkerMayRun() { return g_acquisitionRunning.load() == 1 && g_viewMode.load() == 0; }
+bool WorkerMayRun()
+{
+  return g_acquisitionRunning.load() == 1 && g_viewMode.load() == 0;
+}
 
 // Below normal: one step under the UI thread, so drawing and input stay responsive.
-void LowerPriority() {
+void LowerPriority()
+{
   const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
   setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 5);
 }
 }  // namespace
 
-void NoteControllerTraffic() {
+void NoteControllerTraffic()
+{
   {
     std::lock_guard<std::mutex> lock(g_wakeMutex);
     ++g_activity;
@@ -60,7 +65,8 @@ void NoteControllerTraffic() {
   g_wake.notify_all();
 }
 
-int AcquisitionThreadProc() {
+int AcquisitionThreadProc()
+{
   std::chrono::milliseconds pause = kFastestPoll;
   while (WorkerMayRun()) {
     const uint64_t before = ActivitySeen();
@@ -77,9 +83,13 @@ int AcquisitionThreadProc() {
   return 0;
 }
 
-void SetSlowestAcquisitionPoll(std::chrono::milliseconds slowest) { g_slowestPollMs = slowest.count(); }
+void SetSlowestAcquisitionPoll(std::chrono::milliseconds slowest)
+{
+  g_slowestPollMs = slowest.count();
+}
 
-void StartAcquisitionThread() {
+void StartAcquisitionThread()
+{
   std::lock_guard<std::mutex> lock(g_threadMutex);
   if (g_worker.joinable()) {
     if (g_workerInLoop.load()) return;
@@ -94,43 +104,53 @@ void StartAcquisitionThread() {
   });
 }
 
-void JoinAcquisitionThread() {
+void JoinAcquisitionThread()
+{
   std::lock_guard<std::mutex> lock(g_threadMutex);
   if (g_worker.joinable()) g_worker.join();
 }
 
-void StopAcquisitionThread() {
+void StopAcquisitionThread()
+{
   g_acquisitionRunning = 0;
   NoteControllerTraffic();  // a pausing worker sees the cleared flag at once
   JoinAcquisitionThread();
 }
 
-bool AcquisitionThreadActive() { return g_workerInLoop.load(); }
+bool AcquisitionThreadActive()
+{
+  return g_workerInLoop.load();
+}
 
-void PauseAcquisition() {
+void PauseAcquisition()
+{
   std::unique_lock<std::mutex> lock(g_pauseMutex);
   ++g_pauseRequests;
   g_passEnded.wait(lock, [] { return g_passesRunning == 0; });
 }
 
-void ResumeAcquisition() {
+void ResumeAcquisition()
+{
   std::lock_guard<std::mutex> lock(g_pauseMutex);
   if (g_pauseRequests > 0) --g_pauseRequests;
 }
 
-bool AcquisitionPaused() {
+bool AcquisitionPaused()
+{
   std::lock_guard<std::mutex> lock(g_pauseMutex);
   return g_pauseRequests > 0;
 }
 
-bool BeginPumpPass() {
+bool BeginPumpPass()
+{
   std::lock_guard<std::mutex> lock(g_pauseMutex);
   if (g_pauseRequests > 0) return false;
   ++g_passesRunning;
   return true;
 }
 
-void EndPumpPass() {
+void EndPumpPass()
+{
   {
     std::lock_guard<std::mutex> lock(g_pauseMutex);
     --g_passesRunning;

@@ -12,11 +12,13 @@ namespace {
 AcquisitionTimerDriver* g_armedDriver = nullptr;
 }  // namespace
 
-AcquisitionTimerDriver::~AcquisitionTimerDriver() {
+AcquisitionTimerDriver::~AcquisitionTimerDriver()
+{
   if (g_armedDriver == this) g_armedDriver = nullptr;
 }
 
-bool AcquisitionTimerDriver::Arm(int32_t interfaceType) {
+bool AcquisitionTimerDriver::Arm(int32_t interfaceType)
+{
   Kill();
   // Qt timers need the event loop of the thread that owns them: the UI thread.
   QCoreApplication* app = QCoreApplication::instance();
@@ -35,7 +37,8 @@ bool AcquisitionTimerDriver::Arm(int32_t interfaceType) {
   return true;
 }
 
-void AcquisitionTimerDriver::Kill() {
+void AcquisitionTimerDriver::Kill()
+{
   m_poll.stop();
   m_display.stop();
   m_poll.disconnect();
@@ -43,15 +46,18 @@ void AcquisitionTimerDriver::Kill() {
   if (g_armedDriver == this) g_armedDriver = nullptr;
 }
 
-void StopDisplayTimer() {
+void StopDisplayTimer()
+{
   if (g_armedDriver) g_armedDriver->StopDisplayTimer();
 }
 
-void StartDisplayTimer() {
+void StartDisplayTimer()
+{
   if (g_armedDriver) g_armedDriver->StartDisplayTimer();
 }
 
-void StopPollTimer() {
+void StopPollTimer()
+{
   if (g_armedDriver) g_armedDriver->StopPollTimer();
 }
 

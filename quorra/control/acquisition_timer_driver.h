@@ -2,9 +2,9 @@
 // The two window timers of the acquisition, as Qt timers living on the UI thread: timer 1 every
 // 10 ms (not for the USB and simulated interfaces) and timer 2 every 500 ms, each calling
 // AcquisitionTimers::OnTimer with its id.
-#include <QTimer>
-
 #include <cstdint>
+
+#include <QTimer>
 
 namespace quorra {
 

@@ -1,51 +1,59 @@
 #include "control/acquisition_timers.h"
-#include "control/drivers/link_device.h"
-#include "control/acquisition_thread.h"
+
+#include <utility>
 
 #include "analysis/services.h"
 #include "app/services.h"
-#include "platform/message_boxes.h"
-#include "platform/app_windows.h"
-#include "data/buffer_assign_state.h"
-#include "control/controller_records.h"
+#include "commands/deferred_actions.h"
+#include "control/acquisition_thread.h"
 #include "control/controller_base.h"
+#include "control/controller_records.h"
 #include "control/controller_state.h"
+#include "control/drivers/link_device.h"
+#include "control/esd_approach.h"
 #include "control/group_enable.h"
 #include "control/pump_snapshot.h"
-#include "control/servo_settings.h"
 #include "control/scan_parameter_handoff.h"
-#include "control/esd_approach.h"
 #include "control/services.h"
+#include "control/servo_settings.h"
 #include "control/sps_grid_data.h"
+#include "data/buffer_assign_state.h"
 #include "data/buffer_banks.h"
-#include "commands/deferred_actions.h"
 #include "data/preference_sets.h"
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
+#include "platform/app_windows.h"
+#include "platform/message_boxes.h"
 #include "scripting/services.h"
-
-#include <utility>
 
 namespace quorra {
 
 AcquisitionTimers g_acquisitionTimers;
 
-bool MotorApproachDevice() {
+bool MotorApproachDevice()
+{
   const int device = static_cast<int>(g_approachParameters[0].values[0]);
   return device == 2 || device == 3 || device == 6;
 }
 
 namespace {
 
-bool TipCrashed(const MeterState& m) { return m.servoState != 0 && m.zVoltage >= 9.9f; }
+bool TipCrashed(const MeterState& m)
+{
+  return m.servoState != 0 && m.zVoltage >= 9.9f;
+}
 
 }  // namespace
 
-bool PollTimerArmed(int32_t interfaceType) { return interfaceType != 3 && interfaceType != 4; }
+bool PollTimerArmed(int32_t interfaceType)
+{
+  return interfaceType != 3 && interfaceType != 4;
+}
 
-std::string AcquisitionTimers::StatusLine() const {
+std::string AcquisitionTimers::StatusLine() const
+{
   const MeterState m = ReadMeterState();
   const bool hvOn = g_highVoltageOn != 0;
   std::string text;
@@ -58,9 +66,12 @@ std::string AcquisitionTimers::StatusLine() const {
     text += "Controller Locked";
   } else if (!GroupIsControllerEnabled(g_currentBuffer)) {
     if (TipCrashed(m)) text += "Tip Crashed!";
-    if (!hvOn) text += "HV off - Approach to turn on";
-    else if (control().ChangedBufferDiffers()) text += "Scan Values Changed : Press to Activate>>";
-    else text += " Controller Locked: Press >>";
+    if (!hvOn)
+      text += "HV off - Approach to turn on";
+    else if (control().ChangedBufferDiffers())
+      text += "Scan Values Changed : Press to Activate>>";
+    else
+      text += " Controller Locked: Press >>";
   } else {
     const BufferRecord& b = CurrentRecord();
     if (LoadScanning() == 1) text += "Scan in Progress";
@@ -73,19 +84,20 @@ std::string AcquisitionTimers::StatusLine() const {
     // that the servo holds the set-point rather than going blank once the report's box is closed.
     // Not while the motor moves.
     const int32_t approach = g_approachState.load();
-    if (text.empty() && hvOn && !ServoIsOff(b) && approach != 1 && approach != 2)
-      text = SetpointReachedText(b);
+    if (text.empty() && hvOn && !ServoIsOff(b) && approach != 1 && approach != 2) text = SetpointReachedText(b);
   }
   return text;
 }
 
-const char* SetpointReachedText(const BufferRecord& record) {
+const char* SetpointReachedText(const BufferRecord& record)
+{
   if (record.op_mode == 'S') return "Tunnel Current Setpoint Reached - Servo is Now Active";
   if (record.op_mode == 'A' && record.sub_mode == 'M') return "Amplitude Setpoint Reached - Servo is Now Active";
   return "Force Setpoint Reached - Servo is Now Active";
 }
 
-void AcquisitionTimers::OnTimer(int id) {
+void AcquisitionTimers::OnTimer(int id)
+{
   if (pendingLayout) {
     pendingLayout = 0;
     FitCompositionsToWindow();
@@ -98,7 +110,7 @@ void AcquisitionTimers::OnTimer(int id) {
     // device is open, it reads 0 and the worker thread stays the only caller of the pump.
     if (g_interfaceType == 2 && !(ReadLinkInputStatus() & 1)) return;
     if (!BeginPumpPass()) return;  // flash or firmware work has the link
-    PublishPumpSnapshot();  // this pass runs here, on the UI thread
+    PublishPumpSnapshot();         // this pass runs here, on the UI thread
     g_controller->ProcessReplies();
     EndPumpPass();
     return;
@@ -150,12 +162,12 @@ void AcquisitionTimers::OnTimer(int id) {
   if (blink) analysis().DrawCrossSectionReadoutPoints();
   if (control().AuxIoVisible()) {
     static constexpr int kMeterOfControl[12] = {2, 1, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-    for (int i = 0; i < 12; ++i)
-      control().SetAuxIoDisplay(1488 + i, m.values[kMeterOfControl[i]] * (1.0 / 3276.8));
+    for (int i = 0; i < 12; ++i) control().SetAuxIoDisplay(1488 + i, m.values[kMeterOfControl[i]] * (1.0 / 3276.8));
   }
 }
 
-void OnBufferAssignPrivateMessage(const PrivateMessage& message) {
+void OnBufferAssignPrivateMessage(const PrivateMessage& message)
+{
   if (message.lParam < 1) return;
   const BufferRecord& cur = CurrentRecord();
   const bool stm = cur.op_mode == 'S';
@@ -169,7 +181,8 @@ void OnBufferAssignPrivateMessage(const PrivateMessage& message) {
       if (MotorApproachDevice()) control().ClearApproachMove();
       if (g_scanSettings.apr_autostart) control().StartScan(1);
       // The approach succeeded: a report, not a warning.
-      else ShowInformation(owner, SetpointReachedText(cur));
+      else
+        ShowInformation(owner, SetpointReachedText(cur));
       break;
     case 5:
       if (MotorApproachDevice()) control().TurnHighVoltageOff();
@@ -192,14 +205,16 @@ void OnBufferAssignPrivateMessage(const PrivateMessage& message) {
   ShowApproachChange();
 }
 
-void ShowApproachChange() {
+void ShowApproachChange()
+{
   control().ShowApproachState();
   control().RefreshServoPage();
   control().UpdateStartButtons(g_currentBuffer);
   control().ShowResolution(g_currentBuffer);
 }
 
-void InstallBufferAssignMessageHandler() {
+void InstallBufferAssignMessageHandler()
+{
   SetPrivateMessageHandler(PrivateMessageTarget::BufferAssignWindow, OnBufferAssignPrivateMessage);
 }
 

@@ -15,12 +15,12 @@ inline constexpr int kAcquisitionPollTimer = 1;  // 10 ms
 inline constexpr int kDisplayTimer = 2;          // 500 ms
 
 struct AcquisitionTimers {
-  int32_t blink = 0;            // flips on every tick of timer 2
-  int32_t notReady = 0;         // the not-ready report was made (or must not be made)
+  int32_t blink = 0;     // flips on every tick of timer 2
+  int32_t notReady = 0;  // the not-ready report was made (or must not be made)
   int32_t pendingLayout = 0;
   int32_t editSeen = 0;
   int32_t bufferInfoRefresh = 0;
-  int32_t displayActive = 0;    // g_displayActive: set once start-up has finished
+  int32_t displayActive = 0;  // g_displayActive: set once start-up has finished
 
   void OnTimer(int id);
   // The status line text of the current state.

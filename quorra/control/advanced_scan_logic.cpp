@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "commands/view_mode.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/line_trip.h"
@@ -14,7 +15,6 @@
 #include "control/scan_parameter_handoff.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
-#include "commands/view_mode.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "platform/app_windows.h"
@@ -31,7 +31,8 @@ constexpr int kUsbInterface = 3;
 constexpr const char* kTempPrefix = "tmp";
 
 // Stored points and the live point-spectroscopy page's positions scaled by newPoints / oldPoints.
-void ScaleStoredPointsFrom(int oldPoints, int newPoints) {
+void ScaleStoredPointsFrom(int oldPoints, int newPoints)
+{
   if (oldPoints <= 0 || oldPoints == newPoints) return;
   const double f = static_cast<double>(newPoints) / oldPoints;
   SpectroscopyPage* page = g_spectroscopyPages[0];
@@ -50,7 +51,8 @@ void ScaleStoredPointsFrom(int oldPoints, int newPoints) {
 
 }  // namespace
 
-void ValidateResolution(int& points) {
+void ValidateResolution(int& points)
+{
   const WindowHandle owner = MainFrameWindow();
   const int minimum = g_interfaceType == kUsbInterface ? 64 : 50;
   if (points < minimum) {
@@ -67,7 +69,8 @@ void ValidateResolution(int& points) {
   }
 }
 
-void SetAllBufferSizes(int columns, int rows) {
+void SetAllBufferSizes(int columns, int rows)
+{
   {
     std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
     g_scanSettings.uniform_groups = 1;
@@ -83,7 +86,8 @@ void SetAllBufferSizes(int columns, int rows) {
   ReconfigureBuffers();
 }
 
-int ChangeResolution(int points) {
+int ChangeResolution(int points)
+{
   const int oldPoints = BufferAt(0).samples_x;
   if (points == oldPoints) return 0;
   if (LoadScanning()) {
@@ -120,7 +124,8 @@ int ChangeResolution(int points) {
   return 1;
 }
 
-float SetSampleTilt(int axis, int buffer, float degrees) {
+float SetSampleTilt(int axis, int buffer, float degrees)
+{
   if (std::fabs(degrees) > 45.0f) degrees = std::copysign(45.0f, degrees);
   if (std::fabs(degrees) < 0.0001f) degrees = 0.0f;
   ForEachGroupMember(buffer, [&](BufferRecord& m) { (axis == 0 ? m.tilt_angle_zx : m.tilt_angle_zy) = degrees; });
@@ -135,7 +140,8 @@ float SetSampleTilt(int axis, int buffer, float degrees) {
   return degrees;
 }
 
-bool SetOverscan(int axis, float percent) {
+bool SetOverscan(int axis, float percent)
+{
   float& field = axis == 0 ? g_scanSettings.OverscanXPrcnt : g_scanSettings.OverscanYPrcnt;
   if (percent == field) return true;
   if (percent < 0.0f || percent > 10.0f) return false;
@@ -155,7 +161,8 @@ bool SetOverscan(int axis, float percent) {
   return true;
 }
 
-void ToggleScanSquare() {
+void ToggleScanSquare()
+{
   BufferRecord& r = CurrentRecord();
   r.square_scan = r.square_scan ? 0 : 1;
   if (r.square_scan) {
@@ -183,7 +190,8 @@ void ToggleScanSquare() {
   g_controller->DefineScan(-1);
 }
 
-void ToggleTipHome() {
+void ToggleTipHome()
+{
   g_scanSettings.tip_restore = g_scanSettings.tip_restore ? 0 : 1;
   if (!g_scanSettings.tip_restore && !LoadScanning()) g_scanSettings.scan_restart_flag = 1;
   g_controller->DefineBoolParameter(2, g_scanSettings.tip_restore);

@@ -10,8 +10,8 @@
 namespace quorra {
 
 struct DataSourceEntry {
-    std::string text;  // Windows-1252
-    int32_t code = 0;
+  std::string text;  // Windows-1252
+  int32_t code = 0;
 };
 
 // The data-source list by buffer 0's microscope mode and the boards the controller reported; the
@@ -33,25 +33,25 @@ int CurrentBufferTab();
 
 // Everything the panel's controls show for the current buffer and settings.
 struct BufferAssignView {
-    std::string name, bufferCount;
-    bool median = false, smooth = false, filtersEnabled = true;
-    int direction = 0;  // 1 "Right (->)", 2 "Left (<-)", 0 neither
-    bool directionEnabled = true;
-    bool increment = false, incrementEnabled = true;
-    bool nameIncrement = false, nameIncrementEnabled = false;
-    bool revolve = false, revolveVisible = false;
-    bool store = false, alwaysCopy = false;
-    const char* alwaysCopyLabel = "";
-    const char* incrementLabel = "";
-    const char* groupLabel = "";
-    bool addEnabled = true, removeEnabled = false, removeGroupEnabled = false;
-    int32_t source = 0;
-    std::string sourceName;
-    bool scriptedScan = false;  // "Scripted Scan" shown in place of the source list
-    bool sourceEnabled = true;
-    std::vector<std::string> sampling;
-    int samplingIndex = -1;
-    bool samplingVisible = false, samplingEnabled = false;
+  std::string name, bufferCount;
+  bool median = false, smooth = false, filtersEnabled = true;
+  int direction = 0;  // 1 "Right (->)", 2 "Left (<-)", 0 neither
+  bool directionEnabled = true;
+  bool increment = false, incrementEnabled = true;
+  bool nameIncrement = false, nameIncrementEnabled = false;
+  bool revolve = false, revolveVisible = false;
+  bool store = false, alwaysCopy = false;
+  const char* alwaysCopyLabel = "";
+  const char* incrementLabel = "";
+  const char* groupLabel = "";
+  bool addEnabled = true, removeEnabled = false, removeGroupEnabled = false;
+  int32_t source = 0;
+  std::string sourceName;
+  bool scriptedScan = false;  // "Scripted Scan" shown in place of the source list
+  bool sourceEnabled = true;
+  std::vector<std::string> sampling;
+  int samplingIndex = -1;
+  bool samplingVisible = false, samplingEnabled = false;
 };
 BufferAssignView ComputeBufferAssignView();
 

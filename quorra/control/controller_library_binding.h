@@ -67,7 +67,8 @@ class ControllerLibraryBinding {
 
  private:
   template <typename Fn>
-  Fn Entry(int index) const {
+  Fn Entry(int index) const
+  {
     return reinterpret_cast<Fn>(m_entries[index]);
   }
 
@@ -78,12 +79,34 @@ class ControllerLibraryBinding {
 
 // Export positions, in export order.
 enum ExportIndex : int {
-  kLibraryVersion, kOpen, kClose, kSetFirmwarePath, kSetConnectProgress,
-  kAcqDefBoolSinglePar, kAcqDefSingleParFloat, kAcqDefSingleParInt, kAcqDefScan,
-  kAcqDefNewScanArea, kAcqDefIw, kAcqSendParameter, kAcqCalibrate, kAcqDefTest, kAcqDefDsList,
-  kCenterZ, kDefineSpectrScan, kDefineSlowSpectroscopyScan, kAcqSetDac, kAcqDefTippositions,
-  kDefPulse, kAcqRelay, kAcqArrangeBuffers, kAcqPositionTip, kAcqDisableData, kAcqEnableData,
-  kAcqSendDspCommand, kProcessIo,
+  kLibraryVersion,
+  kOpen,
+  kClose,
+  kSetFirmwarePath,
+  kSetConnectProgress,
+  kAcqDefBoolSinglePar,
+  kAcqDefSingleParFloat,
+  kAcqDefSingleParInt,
+  kAcqDefScan,
+  kAcqDefNewScanArea,
+  kAcqDefIw,
+  kAcqSendParameter,
+  kAcqCalibrate,
+  kAcqDefTest,
+  kAcqDefDsList,
+  kCenterZ,
+  kDefineSpectrScan,
+  kDefineSlowSpectroscopyScan,
+  kAcqSetDac,
+  kAcqDefTippositions,
+  kDefPulse,
+  kAcqRelay,
+  kAcqArrangeBuffers,
+  kAcqPositionTip,
+  kAcqDisableData,
+  kAcqEnableData,
+  kAcqSendDspCommand,
+  kProcessIo,
 };
 
 // The folder of the running executable, with a trailing '/'; empty when unknown.

@@ -18,29 +18,48 @@ namespace {
 
 // Positions in the IoCalibrationTable.
 enum IoIndex : int {
-  kRefdacOffset = 0, kRefdacGain = 1,
-  kAuxAdc3 = 2, kAuxAdc2 = 4, kAuxAdc1 = 6, kAuxAdc4 = 8, kServoAdc = 10,
-  kAuxInOffsets = 13, kAuxInGains = 21, kAuxDacOffsets = 29, kAuxDacGains = 33,
+  kRefdacOffset = 0,
+  kRefdacGain = 1,
+  kAuxAdc3 = 2,
+  kAuxAdc2 = 4,
+  kAuxAdc1 = 6,
+  kAuxAdc4 = 8,
+  kServoAdc = 10,
+  kAuxInOffsets = 13,
+  kAuxInGains = 21,
+  kAuxDacOffsets = 29,
+  kAuxDacGains = 33,
 };
 
 constexpr float kAdcScale = 3276.7f;
 
-float Cal(const BufferRecord& r, int n) { return r.calibration.values[n]; }
+float Cal(const BufferRecord& r, int n)
+{
+  return r.calibration.values[n];
+}
 
-float DegreesTan(float degrees) { return std::tan(degrees * 3.14159265358979323846 / 180.0); }
+float DegreesTan(float degrees)
+{
+  return std::tan(degrees * 3.14159265358979323846 / 180.0);
+}
 
-int32_t Truncate(float v) {
+int32_t Truncate(float v)
+{
   if (!std::isfinite(v)) return 0;
   if (v >= 2147483647.0f) return INT32_MAX;
   if (v <= -2147483648.0f) return INT32_MIN;
   return static_cast<int32_t>(v);
 }
 
-bool IsBiasOutput(int32_t selector) { return selector == '0' || selector == '7'; }
+bool IsBiasOutput(int32_t selector)
+{
+  return selector == '0' || selector == '7';
+}
 
 }  // namespace
 
-ControllerSettingsInputs CurrentControllerSettingsInputs() {
+ControllerSettingsInputs CurrentControllerSettingsInputs()
+{
   ControllerSettingsInputs in{};
   static_assert(sizeof in.ioCalibration == sizeof g_ioCalibration);
   std::memcpy(in.ioCalibration, &g_ioCalibration, sizeof in.ioCalibration);
@@ -49,20 +68,22 @@ ControllerSettingsInputs CurrentControllerSettingsInputs() {
   return in;
 }
 
-float SafeDivide(float a, float b) {
+float SafeDivide(float a, float b)
+{
   if (b == 0.0f || !std::isfinite(b)) return 0.0f;
   float q = a / b;
   return std::isfinite(q) ? q : 0.0f;
 }
 
-int32_t ReplaceBiasSelector(int32_t selector, const ControllerSettingsInputs& in) {
+int32_t ReplaceBiasSelector(int32_t selector, const ControllerSettingsInputs& in)
+{
   if (selector != '1') return selector;
   if (in.biasTargetOption && BufferAt(g_currentBuffer).BiasAppliedTo == 1) return '7';
   return '0';
 }
 
-ApproachRecord BuildApproachDefinition(int32_t direction, int32_t command,
-                                       const ControllerSettingsInputs& in) {
+ApproachRecord BuildApproachDefinition(int32_t direction, int32_t command, const ControllerSettingsInputs& in)
+{
   const float* p = g_approachParameters[0].values;
   ApproachRecord r;
   r.SetFloat(0, p[0]);
@@ -81,7 +102,8 @@ ApproachRecord BuildApproachDefinition(int32_t direction, int32_t command,
   return r;
 }
 
-BufferParamsRecord BuildBufferParameters(int buffer, const ControllerSettingsInputs& in) {
+BufferParamsRecord BuildBufferParameters(int buffer, const ControllerSettingsInputs& in)
+{
   const BufferRecord& b = BufferAt(buffer);
   const BufferRecord& r0 = BufferAt(0);
   const ScanSettings& s = g_scanSettings;
@@ -91,8 +113,10 @@ BufferParamsRecord BuildBufferParameters(int buffer, const ControllerSettingsInp
   const int calibration[17] = {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 12, 16, 17, 21, 22, 25, 26};
   for (int i = 0; i < 17; ++i) r.SetFloat(1 + i, Cal(b, calibration[i]));
   int32_t mode = 'A';
-  if (r0.op_mode == 'S') mode = 'S';
-  else if (r0.op_mode == 'A' && r0.sub_mode == 'M') mode = 'M';
+  if (r0.op_mode == 'S')
+    mode = 'S';
+  else if (r0.op_mode == 'A' && r0.sub_mode == 'M')
+    mode = 'M';
   r.SetInt(18, mode);
   float stop = s.pzd_stop_na;
   if (r0.op_mode == 'S' && Cal(r0, kCalConversion) != 0.0f) stop /= Cal(r0, kCalConversion);
@@ -117,16 +141,17 @@ BufferParamsRecord BuildBufferParameters(int buffer, const ControllerSettingsInp
   return r;
 }
 
-std::array<CalibrationCall, 12> BuildCalibrationCalls(const ControllerSettingsInputs& in) {
+std::array<CalibrationCall, 12> BuildCalibrationCalls(const ControllerSettingsInputs& in)
+{
   std::array<CalibrationCall, 12> calls{};
   const float* io = in.ioCalibration;
   for (int i = 0; i < 8; ++i) calls[i] = {16 + i, io[kAuxInOffsets + i], io[kAuxInGains + i]};
-  for (int k = 2; k <= 5; ++k)
-    calls[8 + k - 2] = {100 + k, io[kAuxDacOffsets + k - 2], io[kAuxDacGains + k - 2]};
+  for (int k = 2; k <= 5; ++k) calls[8 + k - 2] = {100 + k, io[kAuxDacOffsets + k - 2], io[kAuxDacGains + k - 2]};
   return calls;
 }
 
-DataSourceListRecord BuildDataSourceList() {
+DataSourceListRecord BuildDataSourceList()
+{
   int first = 0;
   FindGroupFirstBuffer(g_currentBuffer, first);
   const int last = first + GetGroupSize(g_currentBuffer);  // one past the group
@@ -142,16 +167,20 @@ DataSourceListRecord BuildDataSourceList() {
     r.SetInt(30 + i, b.next_collect_mode);
     if (scanning) b.collect_mode = b.next_collect_mode;
     float m = SafeDivide(10.0f, Cal(r0, kCalMaxBias)) * b.tip_bias;
-    if (member && mode == 3) m = b.modulation;
-    else if (member && mode == 4) m = SafeDivide(b.modulation, Cal(r0, kCalZSens));
+    if (member && mode == 3)
+      m = b.modulation;
+    else if (member && mode == 4)
+      m = SafeDivide(b.modulation, Cal(r0, kCalZSens));
     r.SetFloat(60 + i, m);
     float h = 0.0f;
     if (member) {
       if (mode == 4) {
         h = SafeDivide(b.modulationHigh, Cal(r0, kCalZSens));
       } else if (mode == 9 || mode == 24) {
-        if (page && std::strcmp(page->profileName, "force") == 0) h = 5.0f;
-        else if (page && std::strcmp(page->profileName, "IS") == 0) h = 1.0f;
+        if (page && std::strcmp(page->profileName, "force") == 0)
+          h = 5.0f;
+        else if (page && std::strcmp(page->profileName, "IS") == 0)
+          h = 1.0f;
       } else {
         h = b.modulationHigh;
       }
@@ -161,10 +190,10 @@ DataSourceListRecord BuildDataSourceList() {
   return r;
 }
 
-TipPositionList BuildTipPositions() {
+TipPositionList BuildTipPositions()
+{
   auto pack = [](int32_t x, int32_t y) {
-    return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) |
-                                static_cast<uint16_t>(x));
+    return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) | static_cast<uint16_t>(x));
   };
   TipPositionList r;
   int from = 0;
@@ -178,7 +207,8 @@ TipPositionList BuildTipPositions() {
 }
 
 namespace {
-PulseRecord Pulse(float amplitude, float duration, float level, int32_t output, int32_t flag) {
+PulseRecord Pulse(float amplitude, float duration, float level, int32_t output, int32_t flag)
+{
   PulseRecord r;
   r.SetFloat(0, amplitude);
   r.SetInt(1, Truncate(duration));
@@ -187,25 +217,30 @@ PulseRecord Pulse(float amplitude, float duration, float level, int32_t output, 
   r.SetInt(4, flag ? 1 : 0);
   return r;
 }
-float CurrentZSensitivity() { return Cal(BufferAt(g_currentBuffer), kCalZSens); }
+float CurrentZSensitivity()
+{
+  return Cal(BufferAt(g_currentBuffer), kCalZSens);
+}
 }  // namespace
 
-PulseRecord BuildTipPulse(float duration, float amplitude) {
+PulseRecord BuildTipPulse(float duration, float amplitude)
+{
   return Pulse(amplitude, duration, 0.0f, 3, 0);
 }
 
-PulseRecord BuildZPulse(float duration, float dz) {
+PulseRecord BuildZPulse(float duration, float dz)
+{
   return Pulse(0.0f, duration, SafeDivide(dz, CurrentZSensitivity()), -1, 1);
 }
 
-PulseRecord BuildPulse(int32_t output, float duration, float amplitude, float dz,
-                       const ControllerSettingsInputs& in) {
+PulseRecord BuildPulse(int32_t output, float duration, float amplitude, float dz, const ControllerSettingsInputs& in)
+{
   if (in.biasTargetOption && (output == 3 || output == 9)) amplitude = -amplitude;
   return Pulse(amplitude, duration, SafeDivide(dz, CurrentZSensitivity()), output, dz != 0.0f);
 }
 
-FastPlotRecord BuildFastPlotDefinition(const SpectroscopySweepDefinition& d,
-                                       const ControllerSettingsInputs& in) {
+FastPlotRecord BuildFastPlotDefinition(const SpectroscopySweepDefinition& d, const ControllerSettingsInputs& in)
+{
   FastPlotRecord r;
   r.SetInt(0, d.command);
   r.SetInt(1, d.inputChannel);
@@ -218,8 +253,8 @@ FastPlotRecord BuildFastPlotDefinition(const SpectroscopySweepDefinition& d,
   r.SetInt(8, Truncate(d.averagingMode));
   r.SetInt(9, Truncate(d.averages));
   r.SetInt(10, Truncate(d.points));
-  const bool negate = in.biasTargetOption &&
-                      (d.outputChannel == '1' || d.outputChannel == '0' || d.outputChannel == '7');
+  const bool negate =
+      in.biasTargetOption && (d.outputChannel == '1' || d.outputChannel == '0' || d.outputChannel == '7');
   r.SetFloat(11, negate ? -d.start : d.start);
   r.SetFloat(12, negate ? -d.end : d.end);
   r.SetInt(13, Truncate(d.timePerPoint));
@@ -232,8 +267,8 @@ FastPlotRecord BuildFastPlotDefinition(const SpectroscopySweepDefinition& d,
   return r;
 }
 
-SlowPlotRecord BuildSlowPlotDefinition(const SpectroscopySweepDefinition& d,
-                                       const ControllerSettingsInputs& in) {
+SlowPlotRecord BuildSlowPlotDefinition(const SpectroscopySweepDefinition& d, const ControllerSettingsInputs& in)
+{
   const int32_t out1 = ReplaceBiasSelector(d.outputChannel, in);
   const int32_t out2 = ReplaceBiasSelector(d.secondChannel, in);
   float start = d.start, end = d.end;

@@ -17,7 +17,8 @@ struct WordRecord {
   void SetInt(size_t i, int32_t v) { words[i] = static_cast<uint32_t>(v); }
   void SetFloat(size_t i, float v) { std::memcpy(&words[i], &v, 4); }
   int32_t Int(size_t i) const { return static_cast<int32_t>(words[i]); }
-  float Float(size_t i) const {
+  float Float(size_t i) const
+  {
     float v;
     std::memcpy(&v, &words[i], 4);
     return v;
@@ -60,19 +61,15 @@ float SafeDivide(float a, float b);
 // The bias output selector as sent: '1' becomes '7' (bias to the probe) or '0'.
 int32_t ReplaceBiasSelector(int32_t selector, const ControllerSettingsInputs& in);
 
-ApproachRecord BuildApproachDefinition(int32_t direction, int32_t command,
-                                       const ControllerSettingsInputs& in);
+ApproachRecord BuildApproachDefinition(int32_t direction, int32_t command, const ControllerSettingsInputs& in);
 BufferParamsRecord BuildBufferParameters(int buffer, const ControllerSettingsInputs& in);
 std::array<CalibrationCall, 12> BuildCalibrationCalls(const ControllerSettingsInputs& in);
 DataSourceListRecord BuildDataSourceList();
 TipPositionList BuildTipPositions();
 PulseRecord BuildTipPulse(float duration, float amplitude);
 PulseRecord BuildZPulse(float duration, float dz);
-PulseRecord BuildPulse(int32_t output, float duration, float amplitude, float dz,
-                       const ControllerSettingsInputs& in);
-FastPlotRecord BuildFastPlotDefinition(const SpectroscopySweepDefinition& d,
-                                       const ControllerSettingsInputs& in);
-SlowPlotRecord BuildSlowPlotDefinition(const SpectroscopySweepDefinition& d,
-                                       const ControllerSettingsInputs& in);
+PulseRecord BuildPulse(int32_t output, float duration, float amplitude, float dz, const ControllerSettingsInputs& in);
+FastPlotRecord BuildFastPlotDefinition(const SpectroscopySweepDefinition& d, const ControllerSettingsInputs& in);
+SlowPlotRecord BuildSlowPlotDefinition(const SpectroscopySweepDefinition& d, const ControllerSettingsInputs& in);
 
 }  // namespace quorra

@@ -1,12 +1,12 @@
 #include "control/controller_state.h"
-#include "control/servo_scale.h"
-
-#include "data/buffer_record.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <mutex>
+
+#include "control/servo_scale.h"
+#include "data/buffer_record.h"
 
 namespace quorra {
 
@@ -34,37 +34,49 @@ std::atomic<int32_t> g_scanning{0};
 
 std::atomic<int32_t> g_liveLine{0};
 
-int32_t LoadScanning() { return g_scanning.load(std::memory_order_acquire); }
+int32_t LoadScanning()
+{
+  return g_scanning.load(std::memory_order_acquire);
+}
 
-void StoreScanning(int32_t value) { g_scanning.store(value, std::memory_order_release); }
+void StoreScanning(int32_t value)
+{
+  g_scanning.store(value, std::memory_order_release);
+}
 
-MeterState ReadMeterState() {
+MeterState ReadMeterState()
+{
   std::lock_guard<std::mutex> lock(g_meterMutex);
   MeterState copy = g_meter;
   copy.liveLine = g_liveLine.load();
   return copy;
 }
 
-void PublishMeterState(const MeterState& state) {
+void PublishMeterState(const MeterState& state)
+{
   std::lock_guard<std::mutex> lock(g_meterMutex);
   g_meter = state;
 }
 
-void ZeroCoarseZPosition() {
+void ZeroCoarseZPosition()
+{
   std::lock_guard<std::mutex> lock(g_meterMutex);
   g_meter.readout = 0.0f;
 }
 
-float InputStageGain(int32_t index) {
+float InputStageGain(int32_t index)
+{
   static constexpr float kGains[5] = {1.0f, 2.0f, 4.0f, 8.0f, 16.0f};
   return index >= 0 && index < 5 ? kGains[index] : 1.0f;
 }
 
-float SetpointFullScale(const BufferRecord& buffer) {
+float SetpointFullScale(const BufferRecord& buffer)
+{
   return static_cast<float>(SetpointScaleOf(buffer).fullScale);
 }
 
-void ResetControllerState() {
+void ResetControllerState()
+{
   g_acquisitionRunning = 1;
   g_frameComplete = 0;
   g_scanStartPending = 0;

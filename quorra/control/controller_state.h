@@ -41,17 +41,17 @@ extern int32_t g_lineAccumulator[65536];
 
 // Meter values of the last meter reply.
 struct MeterState {
-  float values[12];          // meter words 2..13
-  float ecMonitor[2];        // words 14 and 15, for the live electrochemistry page
-  float readout;             // coarse motor position, shown in the main tool bar
-  int32_t servoState;        // servo active flag
-  int32_t secondState;       // frame direction byte of the controller
-  float servoInputVoltage;   // volts at the servo input
-  float servoSignal;         // servo input x convers_coeff
-  float zVoltage;            // -10 .. +10 V
-  float auxVolts;            // the auxiliary input (last word): -10 .. +10 V over the unsigned count
-  int32_t controllerLine;    // line the controller reports
-  int32_t liveLine;          // line last written or reported (a copy of g_liveLine)
+  float values[12];         // meter words 2..13
+  float ecMonitor[2];       // words 14 and 15, for the live electrochemistry page
+  float readout;            // coarse motor position, shown in the main tool bar
+  int32_t servoState;       // servo active flag
+  int32_t secondState;      // frame direction byte of the controller
+  float servoInputVoltage;  // volts at the servo input
+  float servoSignal;        // servo input x convers_coeff
+  float zVoltage;           // -10 .. +10 V
+  float auxVolts;           // the auxiliary input (last word): -10 .. +10 V over the unsigned count
+  int32_t controllerLine;   // line the controller reports
+  int32_t liveLine;         // line last written or reported (a copy of g_liveLine)
   int32_t tipX;
   int32_t tipY;
   float acAmplitude;

@@ -1,25 +1,26 @@
 #include "control/current_buffer.h"
 
-#include "platform/message_boxes.h"
 #include "app/services.h"
+#include "control/controller_state.h"
+#include "control/group_enable.h"
+#include "control/pump_snapshot.h"
+#include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/buffer_window_utils.h"
 #include "data/deferred_action.h"
 #include "data/scan_settings.h"
 #include "data/view_only_state.h"
-#include "spectroscopy/page_actions.h"
-#include "control/controller_state.h"
-#include "control/group_enable.h"
-#include "control/pump_snapshot.h"
-#include "control/services.h"
 #include "display/services.h"
+#include "platform/message_boxes.h"
+#include "spectroscopy/page_actions.h"
 
 namespace quorra {
 
 namespace {
 
-void MoveCurrentBuffer(int index) {
+void MoveCurrentBuffer(int index)
+{
   const BufferRecord& old = *g_bufferTable[g_currentBuffer];
   const BufferRecord& now = *g_bufferTable[index];
   const bool otherMode = old.op_mode != now.op_mode || old.sub_mode != now.sub_mode;
@@ -33,16 +34,20 @@ void MoveCurrentBuffer(int index) {
 
 }  // namespace
 
-void TakeCurrentBuffer(int index) {
+void TakeCurrentBuffer(int index)
+{
   if (index < 0 || index >= MaxBuffers) return;
   MoveCurrentBuffer(index);
   PublishPumpSnapshot();
 }
 
-void SetCurrentBuffer(int index, bool askCopy) {
+void SetCurrentBuffer(int index, bool askCopy)
+{
   const int count = g_bufferCount;
-  if (index == -1) index = count - 1;
-  else if (index == count) index = 0;
+  if (index == -1)
+    index = count - 1;
+  else if (index == count)
+    index = 0;
   if (index < 0 || index >= MaxBuffers) return;
 
   BufferRecord& old = *g_bufferTable[g_currentBuffer];
@@ -88,8 +93,10 @@ void SetCurrentBuffer(int index, bool askCopy) {
       break;
     }
   }
-  if (g_bufferTable[g_currentBuffer]->view3d_draw_mode >= 1) Add3DViewPages();
-  else Remove3DViewPages();
+  if (g_bufferTable[g_currentBuffer]->view3d_draw_mode >= 1)
+    Add3DViewPages();
+  else
+    Remove3DViewPages();
   UpdatePagesScaleFactors();
   g_scanSettings.scan_restart_flag = 1;
   control().SelectBufferTab();

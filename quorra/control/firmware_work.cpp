@@ -17,14 +17,16 @@ std::mutex g_firmwareThreadMutex;  // guards the thread object (start and join)
 // A thread object left joinable at exit would end the program abnormally.
 struct FirmwareThread {
   std::thread thread;
-  ~FirmwareThread() {
+  ~FirmwareThread()
+  {
     if (thread.joinable()) thread.join();
   }
 } g_firmwareThread;
 std::atomic<bool> g_firmwareThreadDone{true};
 }  // namespace
 
-bool StartFirmwareWork(std::unique_ptr<FirmwareWork> work) {
+bool StartFirmwareWork(std::unique_ptr<FirmwareWork> work)
+{
   std::lock_guard<std::mutex> lock(g_firmwareThreadMutex);
   if (!work || !g_firmwareThreadDone.load()) return false;
   if (g_firmwareThread.thread.joinable()) g_firmwareThread.thread.join();
@@ -43,9 +45,13 @@ bool StartFirmwareWork(std::unique_ptr<FirmwareWork> work) {
   return true;
 }
 
-bool FirmwareWorkRunning() { return !g_firmwareThreadDone.load(); }
+bool FirmwareWorkRunning()
+{
+  return !g_firmwareThreadDone.load();
+}
 
-void JoinFirmwareWork() {
+void JoinFirmwareWork()
+{
   // The work may be waiting for a message box, which the UI thread must go on showing.
   while (!g_firmwareThreadDone.load()) WaitKeepingWindowsPainted(10);
   std::lock_guard<std::mutex> lock(g_firmwareThreadMutex);

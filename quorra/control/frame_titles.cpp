@@ -5,7 +5,8 @@
 namespace quorra {
 
 // 'S' is STM; every other mode letter is AFM, AC-AFM with the sub-mode 'M'.
-std::string ControlFrameTitle(const char* caption, const BufferRecord& current, bool viewOnly) {
+std::string ControlFrameTitle(const char* caption, const BufferRecord& current, bool viewOnly)
+{
   std::string title = caption;
   title += ' ';
   if (current.op_mode == 'S')

@@ -12,7 +12,8 @@ namespace quorra {
 
 int32_t g_highVoltageOn = 0;
 
-void EnableGroupOnController(int buffer) {
+void EnableGroupOnController(int buffer)
+{
   if (g_viewMode.load() == 1 || buffer < 0 || buffer >= MaxBuffers) return;
   const int32_t group = g_bufferTable[buffer]->Group_id;
   const int count = LoadBufferCount();
@@ -26,7 +27,8 @@ void EnableGroupOnController(int buffer) {
   PostRedrawAction(5, 1);
 }
 
-void EnableCurrentGroupAfresh() {
+void EnableCurrentGroupAfresh()
+{
   ClearControllerEnabledFlags();
   EnableGroupOnController(g_currentBuffer);
   shell().UpdateEnableTool();

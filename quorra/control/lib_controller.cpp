@@ -5,8 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/message_boxes.h"
-#include "platform/message_dlg.h"
 #include "app/progress_dlg.h"
 #include "app/shell_state.h"
 #include "control/acquisition_thread.h"
@@ -14,12 +12,14 @@
 #include "control/controller_records.h"
 #include "control/controller_state.h"
 #include "control/services.h"
-#include "platform/ui_calls.h"
 #include "control/setpoint_conversion.h"
 #include "data/buffer_banks.h"
 #include "data/settings_names.h"
 #include "data/view_only_state.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
+#include "platform/message_dlg.h"
+#include "platform/ui_calls.h"
 #include "spectroscopy/spectroscopy_sweep_definition.h"
 
 namespace quorra {
@@ -27,7 +27,8 @@ namespace quorra {
 namespace {
 
 template <typename T, size_t N>
-T ToRecord(const WordRecord<N>& words) {
+T ToRecord(const WordRecord<N>& words)
+{
   static_assert(sizeof(T) == N * 4, "library records are runs of 32-bit words");
   T record;
   std::memcpy(&record, words.words.data(), sizeof record);
@@ -36,16 +37,30 @@ T ToRecord(const WordRecord<N>& words) {
 
 // The progress sink of the library's Open: each callback acts on the firmware progress dialog,
 // on the thread that called Open.
-void ConnectProgressSetRange(int32_t low, int32_t high) { g_progressDlg.SetRange(low, high); }
-void ConnectProgressSetStep(int32_t step) { g_progressDlg.SetStep(static_cast<float>(step)); }
-void ConnectProgressSetPos(int32_t pos) { g_progressDlg.SetPos(static_cast<float>(pos)); }
-void ConnectProgressStepIt(int32_t amount) {
+void ConnectProgressSetRange(int32_t low, int32_t high)
+{
+  g_progressDlg.SetRange(low, high);
+}
+void ConnectProgressSetStep(int32_t step)
+{
+  g_progressDlg.SetStep(static_cast<float>(step));
+}
+void ConnectProgressSetPos(int32_t pos)
+{
+  g_progressDlg.SetPos(static_cast<float>(pos));
+}
+void ConnectProgressStepIt(int32_t amount)
+{
   for (int32_t i = 0; i < amount; ++i) g_progressDlg.StepIt();
 }
-void ConnectProgressSetText(char* text) { g_progressDlg.SetStatusText(text ? text : ""); }
+void ConnectProgressSetText(char* text)
+{
+  g_progressDlg.SetStatusText(text ? text : "");
+}
 
 // The library's controller kind for an interface and model; 0 when none is supported.
-int32_t LibraryKind(int32_t interfaceType, int32_t model) {
+int32_t LibraryKind(int32_t interfaceType, int32_t model)
+{
   if (interfaceType == 2 && model == 300) return ctPCLinkSoftBoot;
   if (interfaceType == 2 && model == 305) return ctPCLinkFlashBoot;
   if (interfaceType == 3) return ctUsb;
@@ -55,18 +70,26 @@ int32_t LibraryKind(int32_t interfaceType, int32_t model) {
 
 }  // namespace
 
-bool BufferGateOpen(int buffer) {
+bool BufferGateOpen(int buffer)
+{
   return buffer >= 0 && buffer < kBufferRecordCount && g_bufferTable[buffer]->controller_enabled;
 }
 
-bool OnlineGateOpen() { return g_viewMode.load() == 0; }
+bool OnlineGateOpen()
+{
+  return g_viewMode.load() == 0;
+}
 
 // Bound while static objects are constructed, before the application starts; freed at exit.
 CLibController g_libController;
 
-CLibController::CLibController() { binding.Load(); }
+CLibController::CLibController()
+{
+  binding.Load();
+}
 
-int32_t CLibController::Initialize(WindowHandle window) {
+int32_t CLibController::Initialize(WindowHandle window)
+{
   mainWindow = window;
   approachScriptPending = 1;
   {
@@ -81,13 +104,15 @@ int32_t CLibController::Initialize(WindowHandle window) {
   return 1;
 }
 
-void CLibController::SendDSPCommand(const char* text) {
+void CLibController::SendDSPCommand(const char* text)
+{
   if (!OnlineGateOpen() || !text) return;
   if (std::strlen(text) > 120) return;  // the library's text commands are at most 120 characters
   binding.acq_send_DSP_command(text);
 }
 
-void CLibController::PositionTip(int32_t x, int32_t y, int32_t mode) {
+void CLibController::PositionTip(int32_t x, int32_t y, int32_t mode)
+{
   if (!OnlineGateOpen()) return;
   const BufferRecord& b = CurrentRecord();
   x = std::clamp(x, 0, std::max(0, b.samples_x - 1));
@@ -95,17 +120,20 @@ void CLibController::PositionTip(int32_t x, int32_t y, int32_t mode) {
   binding.acq_position_tip(x, y, mode);
 }
 
-void CLibController::ArrangeBuffers() {
+void CLibController::ArrangeBuffers()
+{
   if (!OnlineGateOpen()) return;
   binding.acq_arrange_buffers(CurrentRecord().samples_x);
 }
 
-void CLibController::SetRelay(int32_t state) {
+void CLibController::SetRelay(int32_t state)
+{
   if (!OnlineGateOpen()) return;
   binding.acq_relay(state);
 }
 
-void CLibController::DefineSetpoint(int32_t buffer, float setpoint) {
+void CLibController::DefineSetpoint(int32_t buffer, float setpoint)
+{
   if (!BufferGateOpen(buffer)) return;
   int32_t count = 0;
   float logarithm = 0.0f;
@@ -114,7 +142,8 @@ void CLibController::DefineSetpoint(int32_t buffer, float setpoint) {
   DefineFloatParameter(buffer, 's', logarithm);
 }
 
-void CLibController::DefineTipPositions() {
+void CLibController::DefineTipPositions()
+{
   if (!BufferGateOpen(g_currentBuffer)) return;
   const TipPositionList list = BuildTipPositions();
   TPoint points[26];
@@ -123,7 +152,8 @@ void CLibController::DefineTipPositions() {
   binding.acq_def_tippositions(points);
 }
 
-void CLibController::SetDac(int32_t output, float value) {
+void CLibController::SetDac(int32_t output, float value)
+{
   if (!BufferGateOpen(g_currentBuffer)) return;
   const BufferRecord& r0 = *g_bufferTable[0];
   const bool afm = r0.op_mode == 'A' && r0.sub_mode != 'M';
@@ -132,36 +162,41 @@ void CLibController::SetDac(int32_t output, float value) {
   binding.acq_set_dac(static_cast<char>(output), value);
 }
 
-void CLibController::DefineDataSources() {
+void CLibController::DefineDataSources()
+{
   if (!BufferGateOpen(g_currentBuffer)) return;
   binding.acq_def_ds_list(ToRecord<TDSListDefinition>(BuildDataSourceList()));
 }
 
-void CLibController::DefineTest(int32_t test) {
+void CLibController::DefineTest(int32_t test)
+{
   if (!BufferGateOpen(g_currentBuffer)) return;
   binding.acq_def_test(static_cast<char>(test));
 }
 
-void CLibController::SendBufferParameters(int32_t buffer) {
+void CLibController::SendBufferParameters(int32_t buffer)
+{
   if (!BufferGateOpen(buffer)) return;
   const ControllerSettingsInputs in = CurrentControllerSettingsInputs();
   binding.acq_send_parameter(ToRecord<TBufferParamsDefinition>(BuildBufferParameters(buffer, in)));
-  for (const CalibrationCall& c : BuildCalibrationCalls(in))
-    binding.acq_calibrate(c.channel, c.offset, c.gain);
+  for (const CalibrationCall& c : BuildCalibrationCalls(in)) binding.acq_calibrate(c.channel, c.offset, c.gain);
 }
 
-void CLibController::DefineApproach(int32_t direction, int32_t command) {
+void CLibController::DefineApproach(int32_t direction, int32_t command)
+{
   if (!BufferGateOpen(g_currentBuffer)) return;
   const ControllerSettingsInputs in = CurrentControllerSettingsInputs();
   binding.acq_def_iw(ToRecord<TApproachDefinition>(BuildApproachDefinition(direction, command, in)));
 }
 
-void CLibController::DefineNewScanArea(int32_t buffer, float a, float b, float c, float d) {
+void CLibController::DefineNewScanArea(int32_t buffer, float a, float b, float c, float d)
+{
   if (!BufferGateOpen(buffer)) return;
   binding.acq_def_new_scan_area(a, c, b, d);
 }
 
-void CLibController::DefineScan(int32_t command) {
+void CLibController::DefineScan(int32_t command)
+{
   // A later stop, start or prepare replaces a kept start, also one the gate holds back; new scan
   // parameters (-1) leave the state alone and so leave it kept, to go out with their overscan.
   if (command >= 0) {
@@ -191,12 +226,14 @@ void CLibController::DefineScan(int32_t command) {
   if (m_endOfScanReplies.load() != repliesBefore) SendKeptScanStart(true);
 }
 
-void CLibController::CancelRefusedScanStart() {
+void CLibController::CancelRefusedScanStart()
+{
   std::lock_guard lock(m_keptMutex);
   m_kept.command = 0;
 }
 
-void CLibController::SendKeptScanStart(bool gateOpen) {
+void CLibController::SendKeptScanStart(bool gateOpen)
+{
   KeptScanStart kept;
   {
     std::lock_guard lock(m_keptMutex);
@@ -211,14 +248,16 @@ void CLibController::SendKeptScanStart(bool gateOpen) {
   }
 }
 
-void CLibController::DefineBoolParameter(int32_t id, int32_t value) {
+void CLibController::DefineBoolParameter(int32_t id, int32_t value)
+{
   // The electrochemistry cell word (19) switches the cell, which belongs to no buffer: it goes out
   // online also before any group is enabled, as the start-up sends it.
   if (id == 19 ? !OnlineGateOpen() : !BufferGateOpen(g_currentBuffer)) return;
   binding.acq_def_bool_single_par(id, id == 3 ? 0 : value);
 }
 
-void CLibController::DefineFloatParameter(int32_t buffer, int32_t letter, float value) {
+void CLibController::DefineFloatParameter(int32_t buffer, int32_t letter, float value)
+{
   if (!BufferGateOpen(buffer)) return;
   if (letter == 'f' || letter == 'n') {
     binding.acq_def_single_par_float(static_cast<char>(letter), 2.0f * value);
@@ -239,57 +278,68 @@ void CLibController::DefineFloatParameter(int32_t buffer, int32_t letter, float 
   }
 }
 
-void CLibController::EnableData() {
+void CLibController::EnableData()
+{
   if (!OnlineGateOpen()) return;
   binding.acq_enable_data();
 }
 
-void CLibController::DisableData() {
+void CLibController::DisableData()
+{
   if (!OnlineGateOpen()) return;
   binding.acq_disable_data();
 }
 
-void CLibController::DefineSlowSpectroscopy(const SpectroscopySweepDefinition* definition) {
+void CLibController::DefineSlowSpectroscopy(const SpectroscopySweepDefinition* definition)
+{
   if (!BufferGateOpen(g_currentBuffer) || !definition) return;
   const ControllerSettingsInputs in = CurrentControllerSettingsInputs();
   const int32_t command = definition->command;
   const bool stm = g_bufferTable[0]->op_mode == 'S';
   control().PrepareSlowSweep(command, stm);
-  binding.define_slow_spectroscopy_scan(
-      ToRecord<TSlowPlotDefinition>(BuildSlowPlotDefinition(*definition, in)));
+  binding.define_slow_spectroscopy_scan(ToRecord<TSlowPlotDefinition>(BuildSlowPlotDefinition(*definition, in)));
 }
 
-void CLibController::DefineSpectroscopy(const SpectroscopySweepDefinition* definition) {
+void CLibController::DefineSpectroscopy(const SpectroscopySweepDefinition* definition)
+{
   if (!BufferGateOpen(g_currentBuffer) || !definition) return;
   const ControllerSettingsInputs in = CurrentControllerSettingsInputs();
   binding.define_spectr_scan(ToRecord<TFastPlotDefinition>(BuildFastPlotDefinition(*definition, in)));
 }
 
-void CLibController::CenterZ(int32_t a, int32_t b, int32_t, int32_t, int32_t, int32_t, int32_t) {
+void CLibController::CenterZ(int32_t a, int32_t b, int32_t, int32_t, int32_t, int32_t, int32_t)
+{
   if (!BufferGateOpen(g_currentBuffer)) return;
   binding.center_z(a & 0xFF, b & 0xFF);
 }
 
-void CLibController::ApplyPulse(int32_t output, float duration, float amplitude, float dz) {
+void CLibController::ApplyPulse(int32_t output, float duration, float amplitude, float dz)
+{
   if (!BufferGateOpen(g_currentBuffer)) return;
   if (duration == 0.0f && amplitude == 0.0f && dz == 0.0f) return;
   const ControllerSettingsInputs in = CurrentControllerSettingsInputs();
   binding.def_pulse(ToRecord<TPulseTipDefinition>(BuildPulse(output, duration, amplitude, dz, in)));
 }
 
-void CLibController::ApplyZPulse(float duration, float dz) {
+void CLibController::ApplyZPulse(float duration, float dz)
+{
   if (!BufferGateOpen(g_currentBuffer) || dz == 0.0f) return;
   binding.def_pulse(ToRecord<TPulseTipDefinition>(BuildZPulse(duration, dz)));
 }
 
-void CLibController::ApplyTipPulse(float duration, float amplitude) {
+void CLibController::ApplyTipPulse(float duration, float amplitude)
+{
   if (!BufferGateOpen(g_currentBuffer)) return;
   binding.def_pulse(ToRecord<TPulseTipDefinition>(BuildTipPulse(duration, amplitude)));
 }
 
-void CLibController::Close() { binding.Close(); }
+void CLibController::Close()
+{
+  binding.Close();
+}
 
-int32_t CLibController::Connect() {
+int32_t CLibController::Connect()
+{
   auto goViewMode = [] {
     g_viewMode = 1;
     return -1;
@@ -309,9 +359,8 @@ int32_t CLibController::Connect() {
   if (!g_progressDlg.IsCreated()) return goViewMode();
   g_progressDlg.ShowWindow(true);
   g_progressDlg.SetWindowText("Tarvix Firmware Update");
-  binding.SetConnectProgress(TConnectProgress{ConnectProgressSetRange, ConnectProgressSetStep,
-                                              ConnectProgressSetPos, ConnectProgressStepIt,
-                                              ConnectProgressSetText});
+  binding.SetConnectProgress(TConnectProgress{ConnectProgressSetRange, ConnectProgressSetStep, ConnectProgressSetPos,
+                                              ConnectProgressStepIt, ConnectProgressSetText});
   const int32_t status = binding.Open(kind);
   g_progressDlg.ShowWindow(false);
 
@@ -355,7 +404,9 @@ int32_t CLibController::Connect() {
       ShowWarning(nullptr, "Unable to boot controller, switching to VIEW mode.");
       break;
     default:
-      ShowWarning(nullptr, FormatC("Encountered an error while connecting to controller %d, switching to VIEW mode.", status).c_str());
+      ShowWarning(
+          nullptr,
+          FormatC("Encountered an error while connecting to controller %d, switching to VIEW mode.", status).c_str());
       break;
   }
   if (!online) return goViewMode();
@@ -365,19 +416,21 @@ int32_t CLibController::Connect() {
   return 0;
 }
 
-DspAnswer CLibController::ReadDspAnswer() const {
+DspAnswer CLibController::ReadDspAnswer() const
+{
   std::lock_guard<std::mutex> lock(m_dspMutex);
   return m_dsp;
 }
 
-void CLibController::ClearDspAnswer() {
+void CLibController::ClearDspAnswer()
+{
   std::lock_guard<std::mutex> lock(m_dspMutex);
   m_dsp.isNew = 0;
   m_dsp.overrun = 0;
 }
 
-void CLibController::StoreDspAnswer(int32_t kind, int32_t count, const char* bytes,
-                                    int32_t available) {
+void CLibController::StoreDspAnswer(int32_t kind, int32_t count, const char* bytes, int32_t available)
+{
   std::lock_guard<std::mutex> lock(m_dspMutex);
   if (m_dsp.isNew == 0 && m_dsp.overrun == 0) {
     const int32_t elementSize = kind == 2 ? 2 : (kind == 3 || kind == 4) ? 4 : 1;

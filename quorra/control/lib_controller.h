@@ -53,8 +53,7 @@ class CLibController : public CControllerBase {
   void DisableData() override;
   void DefineSlowSpectroscopy(const SpectroscopySweepDefinition* definition) override;
   void DefineSpectroscopy(const SpectroscopySweepDefinition* definition) override;
-  void CenterZ(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f,
-               int32_t g) override;
+  void CenterZ(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g) override;
   void ApplyPulse(int32_t output, float duration, float amplitude, float dz) override;
   void ApplyZPulse(float duration, float dz) override;
   void ApplyTipPulse(float duration, float amplitude) override;

@@ -11,8 +11,8 @@ double PointsPerLineTrip(int buffer);
 // Samples the controller takes per scan point: for "Smooth Scan" and for "Max # Samples" of the
 // Advanced Scan page, each 1 while its switch is off.
 struct PointCounts {
-    int32_t smoothing = 1;
-    int32_t averaging = 1;
+  int32_t smoothing = 1;
+  int32_t averaging = 1;
 };
 extern PointCounts g_pointCounts;
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/app_windows.h"
-#include "platform/message_boxes.h"
 #include "app/services.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
@@ -14,34 +12,53 @@
 #include "control/servo_scale.h"
 #include "control/servo_settings.h"
 #include "data/buffer_banks.h"
-#include "display/tool_geometry.h"
 #include "data/buffer_window_utils.h"
 #include "data/scan_settings.h"
+#include "display/tool_geometry.h"
+#include "platform/app_windows.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 
 namespace {
 
-float& MotorParameter(int index) { return g_approachParameters[0].values[index]; }
+float& MotorParameter(int index)
+{
+  return g_approachParameters[0].values[index];
+}
 
-int MotorDevice() { return static_cast<int>(MotorParameter(0)); }
+int MotorDevice()
+{
+  return static_cast<int>(MotorParameter(0));
+}
 
-bool IsStepperDevice() { return MotorDevice() == 2 || MotorDevice() == 6; }
+bool IsStepperDevice()
+{
+  return MotorDevice() == 2 || MotorDevice() == 6;
+}
 
-void SendMotor(int command) { g_controller->DefineApproach(g_approachDirection.load(), command); }
+void SendMotor(int command)
+{
+  g_controller->DefineApproach(g_approachDirection.load(), command);
+}
 
 }  // namespace
 
-bool IsDcMotorDevice() { return MotorDevice() == 3; }
+bool IsDcMotorDevice()
+{
+  return MotorDevice() == 3;
+}
 
-int ConfirmStopScan() {
+int ConfirmStopScan()
+{
   if (!LoadScanning()) return 1;
   if (AskYesNo(MainFrameWindow(), "This will stop your scan. Do you want to continue?") != 6) return 2;
   StopScan(0);
   return 1;
 }
 
-bool TurnHighVoltageOn() {
+bool TurnHighVoltageOn()
+{
   if (g_highVoltageOn) return false;
   // Without a controller to take it the relay stays off, and so must the high-voltage flag.
   if (!OnlineGateOpen() || g_controllerAbsent.load() != 0) return false;
@@ -52,7 +69,8 @@ bool TurnHighVoltageOn() {
   return true;
 }
 
-bool TurnHighVoltageOff() {
+bool TurnHighVoltageOff()
+{
   if (!g_highVoltageOn) return false;
   g_controller->SetRelay(0);
   g_controller->SetRelay(-1);
@@ -62,7 +80,8 @@ bool TurnHighVoltageOff() {
   return true;
 }
 
-bool MotorApproach::Approach() {
+bool MotorApproach::Approach()
+{
   if (ConfirmStopScan() == 2) return false;
   if (TurnHighVoltageOn()) movement = kMotorMoveNone;
   if (g_scanSettings.apr_center) {
@@ -78,7 +97,8 @@ bool MotorApproach::Approach() {
   return true;
 }
 
-bool MotorApproach::Withdraw() {
+bool MotorApproach::Withdraw()
+{
   if (ConfirmStopScan() == 2) return false;
   g_approachDirection = 1;
   movement = kMotorMoveOpen;
@@ -87,7 +107,8 @@ bool MotorApproach::Withdraw() {
   return true;
 }
 
-std::optional<int> MotorApproach::ManualMove(bool close) {
+std::optional<int> MotorApproach::ManualMove(bool close)
+{
   g_approachDirection = 0;
   movement = close ? kMotorMoveClose : kMotorMoveOpen;
   MotorParameter(1) = MotorParameter(close ? 17 : 18);
@@ -104,26 +125,28 @@ std::optional<int> MotorApproach::ManualMove(bool close) {
   return std::nullopt;
 }
 
-void MotorApproach::MoveTimeElapsed() {
+void MotorApproach::MoveTimeElapsed()
+{
   if (!IsDcMotorDevice()) return;
   SendMotor('0');
   movement = kMotorMoveNone;
 }
 
-void MotorApproach::Stop() {
+void MotorApproach::Stop()
+{
   const int direction = g_approachDirection.load();
   g_controller->DefineApproach(direction, '0');
   g_controller->DefineSetpoint(g_currentBuffer, CurrentRecord().setpoint);
-  const bool withdrawing =
-      IsDcMotorDevice() ? movement == kMotorMoveOpen : g_approachState.load() == 2;
+  const bool withdrawing = IsDcMotorDevice() ? movement == kMotorMoveOpen : g_approachState.load() == 2;
   if (direction != 0 && withdrawing) TurnHighVoltageOff();
   movement = kMotorMoveNone;
 }
 
-float MotorApproach::SetSpeedPercent(float percent, int parameter, uint16_t kind, int state) {
+float MotorApproach::SetSpeedPercent(float percent, int parameter, uint16_t kind, int state)
+{
   const float p = std::clamp(percent, 0.0f, 100.0f);
-  MotorParameter(parameter) = IsDcMotorDevice() ? MotorParameter(19) * p * 0.01f
-                                                 : 1e6f / (p * 0.01f * MotorParameter(19) + 1.0f);
+  MotorParameter(parameter) =
+      IsDcMotorDevice() ? MotorParameter(19) * p * 0.01f : 1e6f / (p * 0.01f * MotorParameter(19) + 1.0f);
   // While the motor moves that way each setting goes out, the same speed again included: the
   // controller may have changed its own speed since (a stop, a device switch).
   const bool moving = IsDcMotorDevice() ? movement == kind : g_approachState.load() == state;
@@ -134,11 +157,13 @@ float MotorApproach::SetSpeedPercent(float percent, int parameter, uint16_t kind
   return p;
 }
 
-float MotorApproach::SetApproachSpeedPercent(float percent) {
+float MotorApproach::SetApproachSpeedPercent(float percent)
+{
   return SetSpeedPercent(percent, 17, kMotorMoveClose, 1);
 }
 
-float MotorApproach::SetWithdrawSpeedPercent(float percent) {
+float MotorApproach::SetWithdrawSpeedPercent(float percent)
+{
   return SetSpeedPercent(percent, 18, kMotorMoveOpen, 2);
 }
 
@@ -147,7 +172,8 @@ namespace {
 // Showing a stored speed also passes the speed to use now (parameter 1) on to the controller, so
 // what the page shows and what the motor runs at agree after every refresh. It never warns: a speed
 // it cannot show is left blank, and the warning comes when the operator sets a speed.
-std::optional<float> StoredSpeedPercent(int parameter) {
+std::optional<float> StoredSpeedPercent(int parameter)
+{
   SendMotor(0);
   const float maximum = MotorParameter(19);
   const float speed = MotorParameter(parameter);
@@ -159,10 +185,17 @@ std::optional<float> StoredSpeedPercent(int parameter) {
 
 }  // namespace
 
-std::optional<float> MotorApproach::ApproachSpeedPercent() { return StoredSpeedPercent(17); }
-std::optional<float> MotorApproach::WithdrawSpeedPercent() { return StoredSpeedPercent(18); }
+std::optional<float> MotorApproach::ApproachSpeedPercent()
+{
+  return StoredSpeedPercent(17);
+}
+std::optional<float> MotorApproach::WithdrawSpeedPercent()
+{
+  return StoredSpeedPercent(18);
+}
 
-int MotorApproach::FramedButton() const {
+int MotorApproach::FramedButton() const
+{
   const int state = g_approachState.load();
   const bool manual = g_approachDirection.load() == 0;
   if (state == 1) return manual ? 1043 : 187;
@@ -174,7 +207,8 @@ int MotorApproach::FramedButton() const {
   return 0;
 }
 
-TravelShown SetTravel(int parameter, float value) {
+TravelShown SetTravel(int parameter, float value)
+{
   TravelShown t;
   // Without a step size a stepper's travel is kept as typed: there is nothing to convert it with.
   if (IsStepperDevice() && MotorParameter(2) != 0.0f) {
@@ -194,11 +228,13 @@ TravelShown SetTravel(int parameter, float value) {
   return t;
 }
 
-float ShownTravel(int parameter) {
+float ShownTravel(int parameter)
+{
   return IsStepperDevice() ? MotorParameter(2) * MotorParameter(parameter) : MotorParameter(parameter);
 }
 
-StopAtResult SetStopAt(float value) {
+StopAtResult SetStopAt(float value)
+{
   const BufferRecord& b = CurrentRecord();
   float lo = 0.0f;
   float hi = 0.999f;
@@ -219,12 +255,14 @@ StopAtResult SetStopAt(float value) {
   return r;
 }
 
-void SelectMotor(int motor) {
+void SelectMotor(int motor)
+{
   MotorParameter(3) = static_cast<float>(motor);
   SendMotor(0);
 }
 
-void ResetCoarsePosition() {
+void ResetCoarsePosition()
+{
   SendMotor('V');
   ZeroCoarseZPosition();
 }

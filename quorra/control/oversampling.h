@@ -9,10 +9,10 @@
 namespace quorra {
 
 struct OversamplingValues {
-  int32_t count = 0;        // with `rate`, the inputs of the maximum
+  int32_t count = 0;  // with `rate`, the inputs of the maximum
   float rate = 0.0f;
   int32_t baseCount = 0;
-  uint8_t scanning = 0;     // the choices are locked while set
+  uint8_t scanning = 0;  // the choices are locked while set
   int32_t maximum = 1;
   bool maximumChanged = false;
   int32_t inputFactor = 0;  // the current choices
@@ -44,12 +44,12 @@ std::vector<OversamplingMark> OversamplingMarks(int n, int left, int bottom, int
 // and the factors limited to it).
 struct OversamplingView {
   bool enabled[2][kOversamplingButtons];  // [0] input row, [1] output row
-  int checked[2];                          // the checked button's index in each row
-  std::string maximum;                     // figure 4125
-  std::string pointRate;                   // 4122: base count x maximum / (input factor + 1)
-  std::string baseCount;                   // 4123
-  std::string twiceCount;                  // 4124
-  bool locked;                             // the scan-lock warning shows
+  int checked[2];                         // the checked button's index in each row
+  std::string maximum;                    // figure 4125
+  std::string pointRate;                  // 4122: base count x maximum / (input factor + 1)
+  std::string baseCount;                  // 4123
+  std::string twiceCount;                 // 4124
+  bool locked;                            // the scan-lock warning shows
 };
 OversamplingView RecomputeOversampling(OversamplingValues& values);
 

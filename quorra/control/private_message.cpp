@@ -9,16 +9,19 @@ namespace {
 PrivateMessageHandler g_handlers[3];
 }  // namespace
 
-void SetPrivateMessageHandler(PrivateMessageTarget target, PrivateMessageHandler handler) {
+void SetPrivateMessageHandler(PrivateMessageTarget target, PrivateMessageHandler handler)
+{
   g_handlers[static_cast<int>(target)] = std::move(handler);
 }
 
-void SendPrivateMessage(PrivateMessageTarget target, const PrivateMessage& message) {
+void SendPrivateMessage(PrivateMessageTarget target, const PrivateMessage& message)
+{
   const PrivateMessageHandler& handler = g_handlers[static_cast<int>(target)];
   if (handler) handler(message);
 }
 
-void PostPrivateMessage(PrivateMessageTarget target, const PrivateMessage& message) {
+void PostPrivateMessage(PrivateMessageTarget target, const PrivateMessage& message)
+{
   PostToUi([target, message] { SendPrivateMessage(target, message); });
 }
 

@@ -13,8 +13,8 @@ enum class PrivateMessageTarget { PointSpectroscopyPage, ElectrochemistryPage, B
 struct PrivateMessage {
   int32_t wParam = 0;
   int32_t lParam = 0;
-  int32_t slowPoint[6] = {};   // wParam 1 to a spectroscopy page: the point's six words
-  int32_t approachState = 0;   // to the Buffer Assignment window: the state that changed
+  int32_t slowPoint[6] = {};  // wParam 1 to a spectroscopy page: the point's six words
+  int32_t approachState = 0;  // to the Buffer Assignment window: the state that changed
 };
 
 using PrivateMessageHandler = std::function<void(const PrivateMessage&)>;

@@ -12,7 +12,8 @@ std::mutex g_snapshotMutex;
 PumpSnapshot g_snapshot;
 }  // namespace
 
-void PublishPumpSnapshot() {
+void PublishPumpSnapshot()
+{
   PumpSnapshot s;
   const int current = g_currentBuffer;
   if (current >= 0 && current < MaxBuffers) {
@@ -42,7 +43,8 @@ void PublishPumpSnapshot() {
   g_snapshot = s;
 }
 
-PumpSnapshot ReadPumpSnapshot() {
+PumpSnapshot ReadPumpSnapshot()
+{
   std::lock_guard<std::mutex> lock(g_snapshotMutex);
   return g_snapshot;
 }

@@ -14,8 +14,8 @@ struct PumpLineOptions {
   uint8_t rtSmooth = 0;
   uint8_t rtMedian = 0;
   int32_t sourceMode = 0;
-  float modulation = 0.0f;      // modulation + modulationHigh
-  int64_t sampleCount = 0;      // rows x columns, the frame-filled test
+  float modulation = 0.0f;  // modulation + modulationHigh
+  int64_t sampleCount = 0;  // rows x columns, the frame-filled test
 };
 
 struct PumpSnapshot {
@@ -24,10 +24,10 @@ struct PumpSnapshot {
   uint32_t enabledGroup = 0;
   int32_t viewOnly = 0;
   // Of the current buffer.
-  bool acAfm = false;           // AFM in AC mode
-  int32_t inputGain = 0;        // Prog_inp_gain
-  float conversion = 0.0f;      // calibration value 9
-  bool tilted = false;          // tilt_angle_zx or tilt_angle_zy not 0
+  bool acAfm = false;       // AFM in AC mode
+  int32_t inputGain = 0;    // Prog_inp_gain
+  float conversion = 0.0f;  // calibration value 9
+  bool tilted = false;      // tilt_angle_zx or tilt_angle_zy not 0
   PumpLineOptions buffers[MaxBuffers];
 };
 
@@ -38,7 +38,8 @@ PumpSnapshot ReadPumpSnapshot();
 
 // Calls fn(b) for every buffer of the snapshot's enabled-group mask, in increasing order.
 template <typename Fn>
-void ForEachBufferOf(uint32_t mask, Fn fn) {
+void ForEachBufferOf(uint32_t mask, Fn fn)
+{
   for (int b = 0; b < MaxBuffers; ++b)
     if (mask & (1u << b)) fn(b);
 }

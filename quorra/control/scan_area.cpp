@@ -17,12 +17,14 @@ constexpr double kDegreesToRadians = 0.017453292519944444;
 // of L on each side, rounded the way the scan page has always rounded it.
 constexpr double kMarginPerPercent = 0.020202020202020204;
 
-bool AxisFits(double start, double length, double range, double margin) {
+bool AxisFits(double start, double length, double range, double margin)
+{
   const double s0 = start - margin * length * 0.01;
   return s0 >= 0.0 && s0 + (1.0 + 0.02 * margin) * length <= range;
 }
 
-int ClampLowerLeftLength(double start, float* length, double range, double margin) {
+int ClampLowerLeftLength(double start, float* length, double range, double margin)
+{
   double l = *length;
   double s0 = start - margin * l * 0.01;
   const bool leftFitted = s0 >= 0.0 || margin == 0.0;
@@ -40,7 +42,8 @@ int ClampLowerLeftLength(double start, float* length, double range, double margi
 }
 
 // One axis of a move: the clamped new start in nm when its margins fit, else the old one.
-float MovedStart(float startAngstrom, double stepNm, float lengthNm, double rangeNm, bool fits(double, double, double)) {
+float MovedStart(float startAngstrom, double stepNm, float lengthNm, double rangeNm, bool fits(double, double, double))
+{
   double s = stepNm + startAngstrom * 0.1;
   s = std::min(s, rangeNm - lengthNm);
   s = std::max(s, 0.0);
@@ -49,20 +52,35 @@ float MovedStart(float startAngstrom, double stepNm, float lengthNm, double rang
 
 }  // namespace
 
-double ScanXToUnit(float angstrom, int buffer) { return angstrom / (BufferAt(buffer).x_unit_factor * 10.0); }
-double ScanYToUnit(float angstrom, int buffer) { return angstrom / (BufferAt(buffer).y_unit_factor * 10.0); }
+double ScanXToUnit(float angstrom, int buffer)
+{
+  return angstrom / (BufferAt(buffer).x_unit_factor * 10.0);
+}
+double ScanYToUnit(float angstrom, int buffer)
+{
+  return angstrom / (BufferAt(buffer).y_unit_factor * 10.0);
+}
 
-double EffectiveOverscanX() {
+double EffectiveOverscanX()
+{
   return 0.5 * CurrentRecord().calibration.values[kCalHysteresisX] + g_scanSettings.OverscanXPrcnt;
 }
-double EffectiveOverscanY() {
+double EffectiveOverscanY()
+{
   return 0.5 * CurrentRecord().calibration.values[kCalHysteresisY] + g_scanSettings.OverscanYPrcnt;
 }
 
-bool AreaFitsX(double start, double length, double range) { return AxisFits(start, length, range, EffectiveOverscanX()); }
-bool AreaFitsY(double start, double length, double range) { return AxisFits(start, length, range, EffectiveOverscanY()); }
+bool AreaFitsX(double start, double length, double range)
+{
+  return AxisFits(start, length, range, EffectiveOverscanX());
+}
+bool AreaFitsY(double start, double length, double range)
+{
+  return AxisFits(start, length, range, EffectiveOverscanY());
+}
 
-int MoveScanArea(int buffer, float dx, float dy, int move, int send, int relative) {
+int MoveScanArea(int buffer, float dx, float dy, int move, int send, int relative)
+{
   BufferRecord& r = BufferAt(buffer);
   const double rangeX = r.range_x * 0.1;
   const double rangeY = r.range_y * 0.1;
@@ -85,7 +103,8 @@ int MoveScanArea(int buffer, float dx, float dy, int move, int send, int relativ
   return 1;
 }
 
-void CentreScanArea(int buffer) {
+void CentreScanArea(int buffer)
+{
   if (g_viewOnly) return;
   const BufferRecord& r = BufferAt(buffer);
   const double dx = (r.range_x - 10.0 * r.length_x) / (10.0 * r.x_unit_factor) * 0.5 - ScanXToUnit(r.start_x, buffer);
@@ -93,7 +112,8 @@ void CentreScanArea(int buffer) {
   MoveScanArea(buffer, static_cast<float>(dx), static_cast<float>(dy), 1, 1, 0);
 }
 
-void ComputeMaxScanLength(int buffer) {
+void ComputeMaxScanLength(int buffer)
+{
   if (g_viewOnly) return;
   BufferRecord& r = BufferAt(buffer);
   const double oX = 0.5 * r.calibration.values[kCalHysteresisX] + g_scanSettings.OverscanXPrcnt;
@@ -107,14 +127,17 @@ void ComputeMaxScanLength(int buffer) {
   CentreScanArea(buffer);
 }
 
-int ClampLowerLeftLengthX(double start, float* length, double range) {
+int ClampLowerLeftLengthX(double start, float* length, double range)
+{
   return ClampLowerLeftLength(start, length, range, EffectiveOverscanX());
 }
-int ClampLowerLeftLengthY(double start, float* length, double range) {
+int ClampLowerLeftLengthY(double start, float* length, double range)
+{
   return ClampLowerLeftLength(start, length, range, EffectiveOverscanY());
 }
 
-ScanOrigin ScanOriginOf(int buffer) {
+ScanOrigin ScanOriginOf(int buffer)
+{
   const BufferRecord& r = BufferAt(buffer);
   ScanOrigin o{ScanXToUnit(r.start_x, buffer), ScanYToUnit(r.start_y, buffer)};
   if (!g_scanSettings.Origin_lowleft) {
@@ -126,12 +149,14 @@ ScanOrigin ScanOriginOf(int buffer) {
   return o;
 }
 
-float MaxScanRange(int buffer) {
+float MaxScanRange(int buffer)
+{
   const BufferRecord& r = BufferAt(buffer);
   return r.range_x > r.range_y ? r.range_x : r.range_y;
 }
 
-const char* ScanAreaStartRefusal(const BufferRecord& r, float overscanX, float overscanY) {
+const char* ScanAreaStartRefusal(const BufferRecord& r, float overscanX, float overscanY)
+{
   const double lx = 10.0 * r.length_x, ly = 10.0 * r.length_y;
   const double x0 = r.start_x - overscanX * lx * 0.01;
   const double y0 = r.start_y - overscanY * ly * 0.01;
@@ -149,7 +174,8 @@ const char* ScanAreaStartRefusal(const BufferRecord& r, float overscanX, float o
 // area wider than the range with no outline and no "SCAN CLIPPED !" at all: the operator would see
 // nothing of an area the scanner cannot reach.
 ClippedSegment ClipSegment(double x1, double y1, double x2, double y2, double xmin, double xmax, double ymin,
-                           double ymax) {
+                           double ymax)
+{
   ClippedSegment s;
   const double dx = x2 - x1, dy = y2 - y1;
   if (dx == 0.0 && dy == 0.0) return s;
@@ -162,8 +188,10 @@ ClippedSegment ClipSegment(double x1, double y1, double x2, double y2, double xm
       continue;
     }
     const double t = q[i] / p[i];
-    if (p[i] < 0.0) t0 = std::max(t0, t);
-    else t1 = std::min(t1, t);
+    if (p[i] < 0.0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
   }
   if (t0 > t1) return s;
   s.clipped = t0 > 0.0 || t1 < 1.0;

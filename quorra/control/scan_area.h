@@ -12,7 +12,8 @@ namespace quorra {
 // Runs fn on each buffer record of the group of `buffer`, from the group's first buffer on while
 // the group id matches: what a grouped buffer takes, its whole group takes.
 template <typename Fn>
-void ForEachGroupMember(int buffer, Fn fn) {
+void ForEachGroupMember(int buffer, Fn fn)
+{
   int first = buffer;
   FindGroupFirstBuffer(buffer, first);
   const int32_t id = BufferAt(buffer).Group_id;

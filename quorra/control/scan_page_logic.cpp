@@ -28,20 +28,23 @@ constexpr int32_t kDeferredSendArea = 5;
 
 // Centred origin: the length around centre c (nm) shortened so that the area with margins of o
 // percent ends inside the range, and then so that it starts at or after 0.
-double FitCentredUpper(double c, double length, double range, double o) {
+double FitCentredUpper(double c, double length, double range, double o)
+{
   const double s = c - length / 2.0;
   if (s - o * length * 0.01 + (1.0 + 0.02 * o) * length > range)
     length = (2.0 * (range - s) - length) / (1.0 + o * kMarginShrink);
   return length;
 }
-double FitCentredLower(double c, double length, double o) {
+double FitCentredLower(double c, double length, double o)
+{
   const double s = c - length / 2.0;
   if (s - o * length * 0.01 < 0.0) length = (2.0 * s + length) * (1.0 - 0.02 * o);
   return length;
 }
 
 // The group takes the buffer's starts and lengths.
-void ShareArea(int buffer) {
+void ShareArea(int buffer)
+{
   const BufferRecord& r = BufferAt(buffer);
   ForEachGroupMember(buffer, [&](BufferRecord& m) {
     m.start_x = r.start_x;
@@ -52,17 +55,20 @@ void ShareArea(int buffer) {
 }
 
 // ... and the area goes out at the next timer tick.
-void ShareAreaAndSchedule(int buffer) {
+void ShareAreaAndSchedule(int buffer)
+{
   ShareArea(buffer);
   PostDeferredAction(1, kDeferredSendArea);
   UpdatePointCounts();
 }
 
-bool SpeedComputable(int buffer) {
+bool SpeedComputable(int buffer)
+{
   return PointsPerLineTrip(buffer) > 0.0 && g_hardwareInfo.frequency > 0.0f;
 }
 
-int ApplyScanSpeed(int buffer, const ScanSpeed& speed) {
+int ApplyScanSpeed(int buffer, const ScanSpeed& speed)
+{
   const float rate = static_cast<float>(speed.rate);
   ForEachGroupMember(buffer, [&](BufferRecord& m) { m.line_freq = rate; });
   UpdatePointCounts();
@@ -71,7 +77,8 @@ int ApplyScanSpeed(int buffer, const ScanSpeed& speed) {
   return 1;
 }
 
-int RefuseSpeed() {
+int RefuseSpeed()
+{
   ShowWarning(MainFrameWindow(),
               "Scan speed not changed: the buffer has no points per line or the controller clock is 0.");
   return 0;
@@ -79,7 +86,8 @@ int RefuseSpeed() {
 
 }  // namespace
 
-double MaxLineRate(double p, double f) {
+double MaxLineRate(double p, double f)
+{
   double maximum = 1.0 / (p * f * 1e-6);
   if (maximum < 1.0) {
     maximum = 1.0;
@@ -90,14 +98,16 @@ double MaxLineRate(double p, double f) {
   return maximum;
 }
 
-int32_t TicksPerPoint(double p, double f, double linesPerSecond) {
+int32_t TicksPerPoint(double p, double f, double linesPerSecond)
+{
   const double r = linesPerSecond > 0.0 ? linesPerSecond : 0.1;
   // The ticks are never negative: adding a half rounds them.
   // NOLINTNEXTLINE(bugprone-incorrect-roundings)
   return static_cast<int32_t>(1e6 / (p * r) / f + 0.5);
 }
 
-ScanSpeed ScanSpeedForTicks(double p, double f, double ticks) {
+ScanSpeed ScanSpeedForTicks(double p, double f, double ticks)
+{
   ScanSpeed s;
   s.ticks = static_cast<int32_t>(ticks);
   s.maximum = MaxLineRate(p, f);
@@ -107,16 +117,19 @@ ScanSpeed ScanSpeedForTicks(double p, double f, double ticks) {
   return s;
 }
 
-ScanSpeed ScanSpeedForRate(double p, double f, double linesPerSecond) {
+ScanSpeed ScanSpeedForRate(double p, double f, double linesPerSecond)
+{
   return ScanSpeedForTicks(p, f, TicksPerPoint(p, f, linesPerSecond));
 }
 
-int SetScanSpeed(int buffer, float linesPerSecond) {
+int SetScanSpeed(int buffer, float linesPerSecond)
+{
   if (!SpeedComputable(buffer)) return RefuseSpeed();
   return ApplyScanSpeed(buffer, ScanSpeedForRate(PointsPerLineTrip(buffer), g_hardwareInfo.frequency, linesPerSecond));
 }
 
-int StepScanSpeed(int buffer, int direction) {
+int StepScanSpeed(int buffer, int direction)
+{
   const float rate = BufferAt(buffer).line_freq;
   if (!SpeedComputable(buffer) || rate <= 0.0f) return RefuseSpeed();
   const double p = PointsPerLineTrip(buffer);
@@ -126,11 +139,18 @@ int StepScanSpeed(int buffer, int direction) {
   return ApplyScanSpeed(buffer, ScanSpeedForTicks(p, f, ticks));
 }
 
-double TipSpeed(int buffer) { return 2.0 * BufferAt(buffer).line_freq * BufferAt(buffer).length_x; }
+double TipSpeed(int buffer)
+{
+  return 2.0 * BufferAt(buffer).line_freq * BufferAt(buffer).length_x;
+}
 
-float MinScanLength() { return g_scanSettings.Scanrange_log ? 1.0f : 0.0f; }
+float MinScanLength()
+{
+  return g_scanSettings.Scanrange_log ? 1.0f : 0.0f;
+}
 
-void SetScanLength(int buffer, float lengthNm) {
+void SetScanLength(int buffer, float lengthNm)
+{
   BufferRecord& r = BufferAt(buffer);
   const double rangeX = r.range_x * 0.1, rangeY = r.range_y * 0.1;
   const double oX = EffectiveOverscanX(), oY = EffectiveOverscanY();
@@ -164,7 +184,8 @@ void SetScanLength(int buffer, float lengthNm) {
   ShareAreaAndSchedule(buffer);
 }
 
-void SetScanLengthY(int buffer, float lengthNm) {
+void SetScanLengthY(int buffer, float lengthNm)
+{
   BufferRecord& r = BufferAt(buffer);
   const double rangeY = r.range_y * 0.1;
   const double oY = EffectiveOverscanY();
@@ -182,13 +203,15 @@ void SetScanLengthY(int buffer, float lengthNm) {
   ShareAreaAndSchedule(buffer);
 }
 
-int SizeDecades(float maxRange) {
+int SizeDecades(float maxRange)
+{
   float d = 0.0f;
   RoundToDecade(d, maxRange, 1.0f);
   return static_cast<int>(d);
 }
 
-int SizeSliderPosition(float length, float maxRange, bool logarithmic) {
+int SizeSliderPosition(float length, float maxRange, bool logarithmic)
+{
   if (length <= 0.0f || maxRange <= 0.0f) return 0;
   if (logarithmic) {
     const int d = SizeDecades(maxRange);
@@ -197,19 +220,22 @@ int SizeSliderPosition(float length, float maxRange, bool logarithmic) {
   return static_cast<int>(length * 10000.0 / maxRange);
 }
 
-float SizeFromSliderPosition(int position, float maxRange, bool logarithmic) {
+float SizeFromSliderPosition(int position, float maxRange, bool logarithmic)
+{
   if (logarithmic) return static_cast<float>(std::pow(10.0, position * SizeDecades(maxRange) / 1000.0));
   return static_cast<float>(position * maxRange * 0.1 / 1000.0);
 }
 
-void UseFullRange(int buffer) {
+void UseFullRange(int buffer)
+{
   ComputeMaxScanLength(buffer);
   ShareArea(buffer);
   MoveTipToScanStart(buffer);
   RedrawBufferWindow(buffer, 0, 0);
 }
 
-float SetScanRotation(int buffer, float degrees) {
+float SetScanRotation(int buffer, float degrees)
+{
   if (std::fabs(degrees) < 0.001f) degrees = 0.0f;
   degrees = std::clamp(degrees, -360.0f, 360.0f);
   ForEachGroupMember(buffer, [&](BufferRecord& m) { m.scan_rot = degrees; });
@@ -218,7 +244,8 @@ float SetScanRotation(int buffer, float degrees) {
   return degrees;
 }
 
-void SetNextScanDirection(int direction) {
+void SetNextScanDirection(int direction)
+{
   if (g_viewOnly) return;
   ForEachGroupMember(g_currentBuffer, [&](BufferRecord& m) { m.nextscan_dir = direction; });
   g_scanSettings.scan_restart_flag = 1;
@@ -227,20 +254,23 @@ void SetNextScanDirection(int direction) {
   PostRedrawAction(1, 1);
 }
 
-void ToggleScanDirection() {
+void ToggleScanDirection()
+{
   if (g_viewOnly) return;
   g_scanSettings.up_dwn_toggle = g_scanSettings.up_dwn_toggle ? 0 : 1;
   g_controller->DefineBoolParameter(1, g_scanSettings.up_dwn_toggle);
   control().UpdateStartButtons(g_currentBuffer);
 }
 
-bool SetScanPreset(int scans) {
+bool SetScanPreset(int scans)
+{
   if (scans <= 0 && scans != -1) return false;
   g_scanSettings.ScanPreset = scans;
   return true;
 }
 
-StartButtonState ComputeStartButtons(int buffer) {
+StartButtonState ComputeStartButtons(int buffer)
+{
   StartButtonState s;
   const BufferRecord& r = BufferAt(buffer);
   const bool scanning = LoadScanning() != 0;

@@ -11,9 +11,9 @@ namespace quorra {
 // P is the points of one forward and backward line (PointsPerLineTrip), f the controller clock in
 // MHz; a rate r takes 1e6 / (P r f) clock units per point.
 struct ScanSpeed {
-  int32_t ticks = 0;    // whole clock units per point the rate was rounded to
-  double rate = 0;      // the line rate that gives, within 0.1 .. maximum
-  double maximum = 0;   // the fastest rate: at most 1000 lines/s with whole units, at least 1
+  int32_t ticks = 0;   // whole clock units per point the rate was rounded to
+  double rate = 0;     // the line rate that gives, within 0.1 .. maximum
+  double maximum = 0;  // the fastest rate: at most 1000 lines/s with whole units, at least 1
 };
 // The fastest line rate for P and f (both above 0).
 double MaxLineRate(double pointsPerTrip, double clockMHz);
@@ -62,7 +62,7 @@ inline constexpr int kMaxScanPreset = 32767;
 // ---- START and continue ----------------------------------------------------------------------
 struct StartButtonState {
   bool shown = false;
-  bool stopPicture = false;     // a scan runs or is being started: START shows the stop picture
+  bool stopPicture = false;  // a scan runs or is being started: START shows the stop picture
   bool continueEnabled = false;
   bool directionEnabled = false;  // "Up" and "Down"
   const char* hiddenReason = "";  // why a hidden START cannot be offered, shown in its place

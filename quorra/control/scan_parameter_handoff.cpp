@@ -24,13 +24,20 @@ namespace {
 int32_t g_lastStartX = 0;
 int32_t g_lastStartY = 0;
 
-bool ValidBuffer(int buffer) { return buffer >= 0 && buffer < kBufferRecordCount; }
+bool ValidBuffer(int buffer)
+{
+  return buffer >= 0 && buffer < kBufferRecordCount;
+}
 
-void ShowStatus(const char* text) { shell().SetStatusText(text); }
+void ShowStatus(const char* text)
+{
+  shell().SetStatusText(text);
+}
 
 }  // namespace
 
-void SendBufferScanParameters(int buffer) {
+void SendBufferScanParameters(int buffer)
+{
   if (!ValidBuffer(buffer)) return;
   const BufferRecord& r = *g_bufferTable[buffer];
   CControllerBase& c = *g_controller;
@@ -55,7 +62,8 @@ void SendBufferScanParameters(int buffer) {
   shell().UpdateEnableTool();
 }
 
-void SendBufferBias(int buffer) {
+void SendBufferBias(int buffer)
+{
   if (!ValidBuffer(buffer)) return;
   const BufferRecord& r = *g_bufferTable[buffer];
   const bool afm = r.op_mode == 'A';
@@ -67,7 +75,8 @@ void SendBufferBias(int buffer) {
   g_controller->SetDac(8, afm ? r.force_setpnt * kBiasDacScale : 0.0f);
 }
 
-void SendBufferBiasSettings(int buffer) {
+void SendBufferBiasSettings(int buffer)
+{
   if (!ValidBuffer(buffer)) return;
   const BufferRecord& r = *g_bufferTable[buffer];
   SendBufferBias(buffer);
@@ -78,7 +87,8 @@ void SendBufferBiasSettings(int buffer) {
   g_controller->DefineSetpoint(buffer, r.setpoint);
 }
 
-void MoveTipToScanStart(int buffer) {
+void MoveTipToScanStart(int buffer)
+{
   if (!ValidBuffer(buffer)) return;
   const BufferRecord& r = *g_bufferTable[buffer];
   const int32_t x = static_cast<int32_t>(r.start_x);
@@ -101,35 +111,41 @@ void MoveTipToScanStart(int buffer) {
   g_lastStartY = y;
 }
 
-void RefreshControllerTipPositions() { g_controller->DefineTipPositions(); }
+void RefreshControllerTipPositions()
+{
+  g_controller->DefineTipPositions();
+}
 
-void RedrawCurrentBufferWithPoints() { RedrawBufferWindow(g_currentBuffer, 0, 0); }
+void RedrawCurrentBufferWithPoints()
+{
+  RedrawBufferWindow(g_currentBuffer, 0, 0);
+}
 
 void ComputeSpsGridPositions(int n)
 {
-    for (StoredPoint& point : g_storedPoints)
-        point.x = -1;
-    const BufferRecord& r = *g_bufferTable[g_currentBuffer];
-    // There are 26 stored points: a grid of more (n above 5) keeps its first 26, row by row.
-    constexpr int kStoredPoints = static_cast<int>(std::size(g_storedPoints));
-    if (n >= 1) {
-        const float dx = static_cast<float>(r.samples_x) / static_cast<float>(n);
-        const float dy = static_cast<float>(r.samples_y) / static_cast<float>(n);
-        // Only the rows that reach a stored point are walked, so row * n never grows past the
-        // points for however large a grid a script asks.
-        const int rows = std::min(n, kStoredPoints / n + 1);
-        for (int row = 0; row < rows; ++row)
-            for (int column = 0; column < n && row * n + column < kStoredPoints; ++column) {
-                StoredPoint& point = g_storedPoints[row * n + column];
-                point.x = static_cast<int32_t>(static_cast<float>(column) * dx + dx / 2.0f);
-                point.y = static_cast<int32_t>(static_cast<float>(n - 1 - row) * dy + dy / 2.0f);
-            }
-    }
-    RefreshControllerTipPositions();
-    RedrawCurrentBufferWithPoints();
+  for (StoredPoint& point : g_storedPoints) point.x = -1;
+  const BufferRecord& r = *g_bufferTable[g_currentBuffer];
+  // There are 26 stored points: a grid of more (n above 5) keeps its first 26, row by row.
+  constexpr int kStoredPoints = static_cast<int>(std::size(g_storedPoints));
+  if (n >= 1) {
+    const float dx = static_cast<float>(r.samples_x) / static_cast<float>(n);
+    const float dy = static_cast<float>(r.samples_y) / static_cast<float>(n);
+    // Only the rows that reach a stored point are walked, so row * n never grows past the
+    // points for however large a grid a script asks.
+    const int rows = std::min(n, kStoredPoints / n + 1);
+    for (int row = 0; row < rows; ++row)
+      for (int column = 0; column < n && row * n + column < kStoredPoints; ++column) {
+        StoredPoint& point = g_storedPoints[row * n + column];
+        point.x = static_cast<int32_t>(static_cast<float>(column) * dx + dx / 2.0f);
+        point.y = static_cast<int32_t>(static_cast<float>(n - 1 - row) * dy + dy / 2.0f);
+      }
+  }
+  RefreshControllerTipPositions();
+  RedrawCurrentBufferWithPoints();
 }
 
-void ResetScanStartMemory() {
+void ResetScanStartMemory()
+{
   g_lastStartX = 0;
   g_lastStartY = 0;
 }

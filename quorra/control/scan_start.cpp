@@ -5,19 +5,19 @@
 
 #include "app/services.h"
 #include "app/shell_state.h"
+#include "commands/acquired_data_saving.h"
+#include "commands/deferred_actions.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
-#include "data/filter_history.h"
 #include "control/group_enable.h"
 #include "control/lib_controller.h"
 #include "control/scan_area.h"
 #include "control/services.h"
 #include "control/sps_grid_data.h"
 #include "control/sps_grid_setup.h"
-#include "commands/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/calibration_file.h"
-#include "commands/deferred_actions.h"
+#include "data/filter_history.h"
 #include "data/scan_parameter_sync.h"
 #include "display/services.h"
 #include "display/tile_captions.h"
@@ -38,7 +38,8 @@ struct GroupSpan {
   int count = 0;
 };
 
-GroupSpan CurrentGroup() {
+GroupSpan CurrentGroup()
+{
   GroupSpan g;
   g.first = g_currentBuffer;
   FindGroupFirstBuffer(g_currentBuffer, g.first);
@@ -46,13 +47,15 @@ GroupSpan CurrentGroup() {
   return g;
 }
 
-bool Refuse(const char* text) {
+bool Refuse(const char* text)
+{
   ShowWarning(MainFrameWindow(), text);
   return false;
 }
 
 // The group checks that need no question, in their order: the area, FFT, the high voltage.
-bool AreaAndStateAllowStart() {
+bool AreaAndStateAllowStart()
+{
   const BufferRecord& r = CurrentRecord();
   if (const char* refusal = ScanAreaStartRefusal(r, g_scanSettings.OverscanXPrcnt, g_scanSettings.OverscanYPrcnt))
     return Refuse(refusal);
@@ -61,7 +64,8 @@ bool AreaAndStateAllowStart() {
   return true;
 }
 
-bool SourcesAllowStart(const GroupSpan& g) {
+bool SourcesAllowStart(const GroupSpan& g)
+{
   for (int b = g.first; b < g.first + g.count; ++b) {
     const int32_t source = BufferAt(b).source_mode;
     if (source == 3 || source == 4) return Refuse("A selected 'data source' is not supported.");
@@ -82,7 +86,8 @@ bool SourcesAllowStart(const GroupSpan& g) {
 }
 
 // The per-buffer checks of the group; the buffer that takes topography with spectroscopy, or -1.
-bool SpectroscopyAllowsStart(const GroupSpan& g, int& gridBuffer) {
+bool SpectroscopyAllowsStart(const GroupSpan& g, int& gridBuffer)
+{
   gridBuffer = -1;
   const SpectroscopyPage* page = g_spectroscopyPages[0];
   const int32_t placement = g_spsDataArray.placementMode;
@@ -100,12 +105,14 @@ bool SpectroscopyAllowsStart(const GroupSpan& g, int& gridBuffer) {
 
 }  // namespace
 
-void ClearGroupFilterHistory() {
+void ClearGroupFilterHistory()
+{
   if (GetGroupSize(g_currentBuffer) <= 1) return;
   ForEachGroupMember(g_currentBuffer, [](BufferRecord& m) { ClearFilterHistory(m); });
 }
 
-int StartScan(int mode) {
+int StartScan(int mode)
+{
   const WindowHandle owner = MainFrameWindow();
   const GroupSpan g = CurrentGroup();
   if (g.count < 1) return Refuse("Unable to START scan: Invalid group length!");
@@ -177,7 +184,8 @@ int StartScan(int mode) {
   return 1;
 }
 
-int StopScan(int force) {
+int StopScan(int force)
+{
   if (!force && !LoadScanning()) {
     // Between a frame's end-of-scan reply and the restart of its series no scan runs, yet the
     // restart waits to go out: the STOP ends the series.

@@ -8,11 +8,12 @@
 
 namespace quorra {
 
-ZHistory g_zHistory = {{kEmptyZSlot, kEmptyZSlot, kEmptyZSlot, kEmptyZSlot, kEmptyZSlot, kEmptyZSlot,
-                        kEmptyZSlot, kEmptyZSlot, kEmptyZSlot, kEmptyZSlot},
+ZHistory g_zHistory = {{kEmptyZSlot, kEmptyZSlot, kEmptyZSlot, kEmptyZSlot, kEmptyZSlot, kEmptyZSlot, kEmptyZSlot,
+                        kEmptyZSlot, kEmptyZSlot, kEmptyZSlot},
                        0};
 
-SetpointScale SetpointScaleOf(const BufferRecord& record) {
+SetpointScale SetpointScaleOf(const BufferRecord& record)
+{
   const float c = record.calibration.values[kCalConversion];
   const double g = InputStageGain(record.Prog_inp_gain);
   double full = 0.1, minimum = 0.00001, minExponent = -5.0;
@@ -30,21 +31,41 @@ SetpointScale SetpointScaleOf(const BufferRecord& record) {
   return {full / g, minimum / g, minExponent, minExponent + 4.0};
 }
 
-double SetpointFullScale() { return SetpointScaleOf(CurrentRecord()).fullScale; }
-double SetpointMinimum() { return SetpointScaleOf(CurrentRecord()).minimum; }
-double SetpointMinExponent() { return SetpointScaleOf(CurrentRecord()).minExponent; }
-double SetpointMaxExponent() { return SetpointScaleOf(CurrentRecord()).maxExponent; }
+double SetpointFullScale()
+{
+  return SetpointScaleOf(CurrentRecord()).fullScale;
+}
+double SetpointMinimum()
+{
+  return SetpointScaleOf(CurrentRecord()).minimum;
+}
+double SetpointMinExponent()
+{
+  return SetpointScaleOf(CurrentRecord()).minExponent;
+}
+double SetpointMaxExponent()
+{
+  return SetpointScaleOf(CurrentRecord()).maxExponent;
+}
 
-float ZCentre(const BufferRecord& record) {
+float ZCentre(const BufferRecord& record)
+{
   if (record.calibration.values[kCalServoSense] == 1.0f) return record.z_bias;
   return record.range_z - record.z_bias;
 }
 
-float ZCentre(int buffer) { return ZCentre(BufferAt(buffer)); }
+float ZCentre(int buffer)
+{
+  return ZCentre(BufferAt(buffer));
+}
 
-void ClearZHistory() { std::fill(std::begin(g_zHistory.values), std::end(g_zHistory.values), kEmptyZSlot); }
+void ClearZHistory()
+{
+  std::fill(std::begin(g_zHistory.values), std::end(g_zHistory.values), kEmptyZSlot);
+}
 
-float FeedZHistory(const BufferRecord& record, float zReading, bool servoActive, bool highVoltageOn) {
+float FeedZHistory(const BufferRecord& record, float zReading, bool servoActive, bool highVoltageOn)
+{
   const float z = zReading * record.servo_range * 0.1f + ZCentre(record);
   if (!servoActive || !highVoltageOn) {
     ClearZHistory();
@@ -55,15 +76,20 @@ float FeedZHistory(const BufferRecord& record, float zReading, bool servoActive,
   return z;
 }
 
-bool ZBarUsable(int width, float zRange) { return width > 40 && zRange > 0.0f && std::isfinite(zRange); }
+bool ZBarUsable(int width, float zRange)
+{
+  return width > 40 && zRange > 0.0f && std::isfinite(zRange);
+}
 
-int32_t ZBarX(float volts, int left, int width, float zRange) {
+int32_t ZBarX(float volts, int left, int width, float zRange)
+{
   const double x = left + 20 + static_cast<double>(volts) * (width - 40) / zRange;
   // Far-off voltages only need their side of the bar.
   return static_cast<int32_t>(std::clamp(x, -1.0e6, 1.0e6));
 }
 
-ServoWindowBar ComputeServoWindowBar(int left, int width, float halfWidth, float centre, float zRange) {
+ServoWindowBar ComputeServoWindowBar(int left, int width, float halfWidth, float centre, float zRange)
+{
   ServoWindowBar bar;
   if (!ZBarUsable(width, zRange)) return bar;
   const int32_t start = left + 20, end = left + width - 20;
@@ -78,7 +104,8 @@ ServoWindowBar ComputeServoWindowBar(int left, int width, float halfWidth, float
 }
 
 ZMarkerBar ComputeZMarkerBar(int left, int width, float z, float centre, float halfWidth, float zRange,
-                             const ZHistory& history) {
+                             const ZHistory& history)
+{
   ZMarkerBar bar;
   if (!ZBarUsable(width, zRange)) return bar;
   const int32_t start = left + 20, end = left + width - 20;
@@ -102,7 +129,8 @@ ZMarkerBar ComputeZMarkerBar(int left, int width, float z, float centre, float h
   return bar;
 }
 
-GaugeLimits ServoGaugeLimits(float servoSense, float centre, float halfWidth, float zRange) {
+GaugeLimits ServoGaugeLimits(float servoSense, float centre, float halfWidth, float zRange)
+{
   if (servoSense == 1.0f) return {centre - halfWidth - zRange / 2.0f, centre + halfWidth - zRange / 2.0f};
   return {zRange / 2.0f - (centre - halfWidth), zRange / 2.0f - (centre + halfWidth)};
 }

@@ -43,8 +43,8 @@ void ClearZHistory();
 float FeedZHistory(const BufferRecord& record, float zReading, bool servoActive, bool highVoltageOn);
 
 // Colour-table indexes of the bar.
-inline constexpr int kZBarBackground = 248, kZHistoryColor = 243, kZMarkerColor = 255,
-                     kZMarkerAtEdgeColor = 246, kServoWindowColor = 254, kServoWindowCutColor = 253,
+inline constexpr int kZBarBackground = 248, kZHistoryColor = 243, kZMarkerColor = 255, kZMarkerAtEdgeColor = 246,
+                     kServoWindowColor = 254, kServoWindowCutColor = 253,
                      kServoWindowIdleColor = 255;  // the window while the servo does not hold the tip
 
 // The bar spans x = left + 20 .. left + width - 20 of its control; x of a voltage on it. A zero

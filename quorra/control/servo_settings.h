@@ -80,9 +80,9 @@ void SwitchServoOff(SavedServoGains& saved, int buffer);
 void SwitchServoOn(SavedServoGains& saved, int buffer);
 
 // The Advanced page's settings.
-float SetPulseBias(int buffer, float value);  // within +-Parameter_22
-float SetPulseDuration(float value);           // 0 .. 65535 us
-float SetPulseLift(int buffer, float dz);      // within +- the Z range in Angstrom
+float SetPulseBias(int buffer, float value);     // within +-Parameter_22
+float SetPulseDuration(float value);             // 0 .. 65535 us
+float SetPulseLift(int buffer, float dz);        // within +- the Z range in Angstrom
 int32_t SetAutoOptimizePeriod(int32_t seconds);  // at least 1 s; the buffer parameters carry it
 // "Sample" (0) or "Probe" (1) for the buffer (and its group in buffer mode 0); true when
 // BiasAppliedTo of the buffer changed, which is when the caller reverses the bias.

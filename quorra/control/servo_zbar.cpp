@@ -1,14 +1,14 @@
 #include "control/servo_zbar.h"
 
+#include <vector>
+
 #include <QPainter>
 #include <QPointer>
 
-#include <vector>
-
 #include "control/controller_state.h"
 #include "control/group_enable.h"
-#include "control/servo_scale.h"
 #include "control/services.h"
+#include "control/servo_scale.h"
 #include "data/buffer_banks.h"
 #include "data/color_table.h"
 #include "platform/window_service.h"
@@ -31,29 +31,35 @@ struct ZBarFill {
 // A whole drawing of the bar: the servo window's rows, then the Z part's, in the order filled.
 using ZBarPicture = std::vector<ZBarFill>;
 
-void AddZBarRows(ZBarPicture& picture, int x0, int x1, int top, int bottom, int height, int colorIndex) {
+void AddZBarRows(ZBarPicture& picture, int x0, int x1, int top, int bottom, int height, int colorIndex)
+{
   picture.push_back({QRect(QPoint(x0, height - top), QPoint(x1, height - bottom)), ColorTableRgb(colorIndex)});
 }
 
 // The newest value of the history, or nothing while it is empty (servo inactive or high voltage
 // off since the last meter update).
-bool NewestZOfHistory(float& z) {
+bool NewestZOfHistory(float& z)
+{
   z = g_zHistory.values[(g_zHistory.index + 9) % 10];
   return z != kEmptyZSlot;
 }
 
-void AddServoWindowPart(ZBarPicture& picture, int width, int height, const ServoWindowBar& bar) {
+void AddServoWindowPart(ZBarPicture& picture, int width, int height, const ServoWindowBar& bar)
+{
   AddZBarRows(picture, 20, width - 20, kZBarWindowTop, kZBarWindowBottom, height, kZBarBackground);
   if (bar.shown) AddZBarRows(picture, bar.lo, bar.hi, kZBarWindowTop, kZBarWindowBottom + 1, height, bar.color);
 }
 
-void AddZPart(ZBarPicture& picture, int width, int height, const BufferRecord& r) {
+void AddZPart(ZBarPicture& picture, int width, int height, const BufferRecord& r)
+{
   AddZBarRows(picture, 20, width - 20, kZBarZTop, kZBarZBottom, height, kZBarBackground);
   float z = 0.0f;
   if (!ZBarUsable(width, r.range_z) || !NewestZOfHistory(z)) return;
   const ZMarkerBar bar = ComputeZMarkerBar(0, width, z, ZCentre(r), r.servo_range, r.range_z, g_zHistory);
-  if (bar.bandShown) AddZBarRows(picture, bar.bandLo, bar.bandHi, kZBarZTop - 1, kZBarZBottom + 1, height, kZHistoryColor);
-  if (bar.markerShown) AddZBarRows(picture, bar.markerX, bar.markerX + 1, kZBarZTop - 1, kZBarZBottom, height, bar.markerColor);
+  if (bar.bandShown)
+    AddZBarRows(picture, bar.bandLo, bar.bandHi, kZBarZTop - 1, kZBarZBottom + 1, height, kZHistoryColor);
+  if (bar.markerShown)
+    AddZBarRows(picture, bar.markerX, bar.markerX + 1, kZBarZTop - 1, kZBarZBottom, height, bar.markerColor);
 }
 
 // The bar is drawn on every meter reply, ten times a second while the program sits idle. The last
@@ -68,7 +74,8 @@ DrawnZBar g_drawnZBar;
 
 // Finding a control by its id walks every child of the page, which costs more than the whole bar;
 // the bar's control lives as long as its page, so it is looked up once for each page.
-WindowHandle ZBarControlOf(WindowService& service, WindowHandle page) {
+WindowHandle ZBarControlOf(WindowService& service, WindowHandle page)
+{
   static QPointer<QObject> knownPage, knownControl;
   static const WindowService* knownService = nullptr;
   if (!page) return nullptr;
@@ -81,7 +88,8 @@ WindowHandle ZBarControlOf(WindowService& service, WindowHandle page) {
 }
 
 template <typename Compose>
-void PaintZBarControl(WindowHandle page, Compose compose) {
+void PaintZBarControl(WindowHandle page, Compose compose)
+{
   WindowService& service = CurrentWindowService();
   const WindowHandle control = ZBarControlOf(service, page);
   QImage* surface = control ? service.Surface(control) : nullptr;
@@ -100,12 +108,14 @@ void PaintZBarControl(WindowHandle page, Compose compose) {
 
 }  // namespace
 
-void DrawZBar(WindowHandle page, int buffer) {
+void DrawZBar(WindowHandle page, int buffer)
+{
   const BufferRecord& r = BufferAt(buffer);
   PaintZBarControl(page, [&](ZBarPicture& picture, int width, int height) { AddZPart(picture, width, height, r); });
 }
 
-void DrawServoWindowBar(WindowHandle page, float halfWidth, float centre, float zRange) {
+void DrawServoWindowBar(WindowHandle page, float halfWidth, float centre, float zRange)
+{
   int32_t color = kServoWindowColor;
   const BufferRecord& current = BufferAt(g_currentBuffer);
   PaintZBarControl(page, [&](ZBarPicture& picture, int width, int height) {
@@ -121,7 +131,8 @@ void DrawServoWindowBar(WindowHandle page, float halfWidth, float centre, float 
   control().ShowServoWindowOnGauge(limits.minimum, limits.maximum, color);
 }
 
-void DrawServoZBar(WindowHandle page, int buffer) {
+void DrawServoZBar(WindowHandle page, int buffer)
+{
   const BufferRecord& r = BufferAt(buffer);
   DrawServoWindowBar(page, r.servo_range, ZCentre(r), r.range_z);
 }

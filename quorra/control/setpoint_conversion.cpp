@@ -7,10 +7,9 @@
 
 namespace quorra {
 
-int ConvertSetpointToDac(const BufferRecord& record, int32_t& count, float& logarithm,
-                         float setpoint) {
-  const float scale =
-      std::fabs(record.calibration.values[kCalConversion] / InputStageGain(record.Prog_inp_gain));
+int ConvertSetpointToDac(const BufferRecord& record, int32_t& count, float& logarithm, float setpoint)
+{
+  const float scale = std::fabs(record.calibration.values[kCalConversion] / InputStageGain(record.Prog_inp_gain));
   // A conversion coefficient of 0 would make the count infinite: treat it as no set-point.
   float v = scale > 0.0f && std::isfinite(scale) ? setpoint / scale : 0.0f;
   if (v == 0.0f || std::isnan(v)) v = 0.0001f;  // a NaN would make the count undefined

@@ -5,9 +5,9 @@
 #include "app/group_names.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
+#include "control/current_buffer.h"
 #include "control/group_enable.h"
 #include "data/buffer_banks.h"
-#include "control/current_buffer.h"
 #include "data/buffer_window_utils.h"
 #include "data/data_file.h"
 #include "data/deferred_action.h"
@@ -83,7 +83,8 @@ int SetScanAreaFromZoom(int square, float xs, float ys, float xe, float ye, int 
   const int n = GetGroupSize(source);
   CopyGroupScanSettings(source, target, n, false);
   if (g_viewOnly && n >= 2)
-    for (int i = 1; i < n && target + i < MaxBuffers; ++i) g_bufferTable[target + i]->Group_id = g_bufferTable[target]->Group_id;
+    for (int i = 1; i < n && target + i < MaxBuffers; ++i)
+      g_bufferTable[target + i]->Group_id = g_bufferTable[target]->Group_id;
 
   const bool scanning = LoadScanning() != 0;
   const int32_t currentGroup = g_bufferTable[g_currentBuffer]->Group_id;

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <string>
 
-#include "control/services.h"
-#include "platform/message_boxes.h"
-#include "platform/message_dlg.h"
 #include "control/controller_base.h"
+#include "control/services.h"
 #include "data/buffer_window_utils.h"
 #include "data/deferred_action.h"
 #include "data/scan_parameter_sync.h"
 #include "platform/cformat.h"
 #include "platform/dialog_service.h"
+#include "platform/message_boxes.h"
+#include "platform/message_dlg.h"
 
 namespace quorra {
 
@@ -23,7 +23,8 @@ std::mutex g_sampleMemoryGate;
 
 namespace {
 
-int64_t SampleBytes(const BufferRecord& r) {
+int64_t SampleBytes(const BufferRecord& r)
+{
   if (r.samples_x < 1 || r.samples_y < 1) return 0;
   return static_cast<int64_t>(r.samples_x) * r.samples_y * 2;
 }
@@ -37,7 +38,8 @@ struct AllocatedSize {
 AllocatedSize g_allocatedSizes[MaxBuffers];
 
 // Frees one live buffer's block; the caller holds the sample-memory gate.
-void FreeSamples(int index) {
+void FreeSamples(int index)
+{
   BufferRecord& r = *g_bufferTable[index];
   std::free(r.samples_handle);
   r.samples_handle = nullptr;
@@ -45,7 +47,8 @@ void FreeSamples(int index) {
 }
 
 // Allocates one live buffer's zero-initialised block; a failure leaves it without samples.
-void AllocateSamples(int index) {
+void AllocateSamples(int index)
+{
   BufferRecord& r = *g_bufferTable[index];
   const int64_t bytes = SampleBytes(r);
   void* block = bytes > 0 ? std::calloc(static_cast<size_t>(bytes), 1) : nullptr;
@@ -57,10 +60,10 @@ void AllocateSamples(int index) {
 // A single buffer larger than the whole budget would leave no buffer at all: refuse the size and
 // go back to the last one that was allocated (or the start-up size). Returns the message to show
 // (empty when the size fits); the caller holds the gate and shows it after releasing it.
-std::string RefuseOversizedFirstBuffer() {
+std::string RefuseOversizedFirstBuffer()
+{
   BufferRecord& first = *g_bufferTable[0];
-  if (SampleBytes(first) <= kSampleMemoryBudget && first.samples_x >= 1 && first.samples_y >= 1)
-    return {};
+  if (SampleBytes(first) <= kSampleMemoryBudget && first.samples_x >= 1 && first.samples_y >= 1) return {};
   std::string text = FormatC(
       "Scan resolution of %i x %i samples does not fit into the sample memory of 4 MB.\n"
       "The previous resolution is kept.",
@@ -77,13 +80,15 @@ std::string RefuseOversizedFirstBuffer() {
 }
 
 // Shows a refusal and gives the reconfiguration's result.
-int ReportRefusal(const std::string& refusal) {
+int ReportRefusal(const std::string& refusal)
+{
   if (refusal.empty()) return 1;
   ShowWarning(nullptr, refusal.c_str());
   return 0;
 }
 
-void FinishAllocation(int index) {
+void FinishAllocation(int index)
+{
   ComputeFitSums(*g_bufferTable[index]);
 }
 
@@ -91,7 +96,8 @@ void FinishAllocation(int index) {
 
 // Asked before the scan settings of the old group overwrite a group that holds data; the
 // operator can tick the question away ("don't show this message again").
-bool ConfirmOverwriteOldData() {
+bool ConfirmOverwriteOldData()
+{
   CMessageDlg& dlg = g_messageDlgs[kOverwriteMessageDlg];
   if (dlg.m_dontShowAgain) return true;
   CopyText(dlg.m_text, "This action will overwrite your old data!");
@@ -102,12 +108,14 @@ bool ConfirmOverwriteOldData() {
   return dlg.DoModal() == 1;
 }
 
-int64_t AllocatedSampleCount(int index) {
+int64_t AllocatedSampleCount(int index)
+{
   if (index < 0 || index >= MaxBuffers || !g_bufferTable[index] || !g_bufferTable[index]->samples) return 0;
   return static_cast<int64_t>(g_allocatedSizes[index].rows) * g_allocatedSizes[index].columns;
 }
 
-void InitBufferRecords() {
+void InitBufferRecords()
+{
   FreeBufferMemory();
   for (int i = 0; i < kBufferRecordCount; ++i) {
     g_bufferTable[i] = &g_bufferRecords[i];
@@ -144,7 +152,8 @@ void InitBufferRecords() {
   g_currentBuffer = 0;
 }
 
-void FreeBufferMemory() {
+void FreeBufferMemory()
+{
   std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
   for (int b = 0; b < MaxBuffers; ++b) {
     if (g_bufferTable[b]) FreeSamples(b);
@@ -154,7 +163,8 @@ void FreeBufferMemory() {
 
 // ---- groups
 
-void FindGroupFirstBuffer(int index, int& first) {
+void FindGroupFirstBuffer(int index, int& first)
+{
   if (index >= 0 && index < kBufferRecordCount) {
     const int32_t id = g_bufferTable[index]->Group_id;
     for (int b = 0; b < MaxBuffers; ++b) {
@@ -168,7 +178,8 @@ void FindGroupFirstBuffer(int index, int& first) {
   first = 0;
 }
 
-int GetGroupSize(int index) {
+int GetGroupSize(int index)
+{
   int first = 0;
   FindGroupFirstBuffer(index, first);
   const int32_t id = g_bufferTable[first]->Group_id;
@@ -178,14 +189,16 @@ int GetGroupSize(int index) {
   return size < 1 ? 1 : size;
 }
 
-void GetNextGroupStart(int index, int& next) {
+void GetNextGroupStart(int index, int& next)
+{
   int first = 0;
   FindGroupFirstBuffer(index, first);
   next = first + GetGroupSize(index);
   if (next >= g_bufferCount) next = 0;
 }
 
-int IsBufferGrouped(int index) {
+int IsBufferGrouped(int index)
+{
   if (index < 0 || index >= MaxBuffers) return 0;
   const int32_t id = g_bufferTable[index]->Group_id;
   if (index < g_bufferCount - 1 && g_bufferTable[index + 1]->Group_id == id) return 1;
@@ -193,7 +206,8 @@ int IsBufferGrouped(int index) {
   return 0;
 }
 
-bool GroupIsControllerEnabled(int index) {
+bool GroupIsControllerEnabled(int index)
+{
   if (index < 0 || index >= MaxBuffers) return false;
   const int32_t id = g_bufferTable[index]->Group_id;
   for (int b = 0; b < g_bufferCount && b < MaxBuffers; ++b) {
@@ -202,7 +216,8 @@ bool GroupIsControllerEnabled(int index) {
   return false;
 }
 
-int GroupHasGridSpectroscopy() {
+int GroupHasGridSpectroscopy()
+{
   int first = 0;
   FindGroupFirstBuffer(g_currentBuffer, first);
   const int size = GetGroupSize(g_currentBuffer);
@@ -213,7 +228,8 @@ int GroupHasGridSpectroscopy() {
   return 0;
 }
 
-int RepairGroupLayout() {
+int RepairGroupLayout()
+{
   int first = 0;
   FindGroupFirstBuffer(g_currentBuffer, first);
   const int32_t id = g_bufferTable[first]->Group_id;
@@ -225,7 +241,8 @@ int RepairGroupLayout() {
   return 0;
 }
 
-void CopyGroupScanSettings(int fromFirst, int toFirst, int n, bool withSamples) {
+void CopyGroupScanSettings(int fromFirst, int toFirst, int n, bool withSamples)
+{
   for (int k = 0; k < n; ++k) {
     const BufferRecord& s = *g_bufferTable[(fromFirst + k) % MaxBuffers];
     BufferRecord& d = *g_bufferTable[(toFirst + k) % MaxBuffers];
@@ -235,8 +252,7 @@ void CopyGroupScanSettings(int fromFirst, int toFirst, int n, bool withSamples) 
     d.partial_data = s.partial_data;
     StoreValidCount(d, LoadValidCount(s));
     if (g_scanSettings.increment_active) d.collect_mode = d.next_collect_mode;
-    if (withSamples && s.samples && d.samples && s.samples_x == d.samples_x &&
-        s.samples_y == d.samples_y) {
+    if (withSamples && s.samples && d.samples && s.samples_x == d.samples_x && s.samples_y == d.samples_y) {
       std::memcpy(d.samples, s.samples, static_cast<size_t>(SampleBytes(s)));
     }
   }
@@ -245,7 +261,8 @@ void CopyGroupScanSettings(int fromFirst, int toFirst, int n, bool withSamples) 
 
 // ---- sample memory
 
-int BuffersFittingMemory(const BufferRecord* const* records) {
+int BuffersFittingMemory(const BufferRecord* const* records)
+{
   int64_t total = 0;
   int n = 0;
   while (n < MaxBuffers) {
@@ -256,9 +273,13 @@ int BuffersFittingMemory(const BufferRecord* const* records) {
   return n;
 }
 
-void LimitBufferCountToMemory() { StoreBufferCount(BuffersFittingMemory(g_bufferTable)); }
+void LimitBufferCountToMemory()
+{
+  StoreBufferCount(BuffersFittingMemory(g_bufferTable));
+}
 
-void AlignBufferCountToGroupSize() {
+void AlignBufferCountToGroupSize()
+{
   if (!g_scanSettings.uniform_groups) return;
   const int g = GetGroupSize(0);
   if (g <= 1) return;
@@ -267,7 +288,8 @@ void AlignBufferCountToGroupSize() {
   StoreBufferCount(n);
 }
 
-void ComputeFitSums(BufferRecord& r) {
+void ComputeFitSums(BufferRecord& r)
+{
   double sumX = 0.0;
   double sumX2 = 0.0;
   for (int i = 0; i < r.samples_x; ++i) {
@@ -280,7 +302,8 @@ void ComputeFitSums(BufferRecord& r) {
   r.fit_line_cache = -1;
 }
 
-int AllocateBufferMemory() {
+int AllocateBufferMemory()
+{
   std::string refusal;
   {
     std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
@@ -304,7 +327,8 @@ int AllocateBufferMemory() {
   return ReportRefusal(refusal);
 }
 
-int ReallocateBuffer(int index) {
+int ReallocateBuffer(int index)
+{
   if (index < 0 || index >= MaxBuffers) return 0;
   std::string refusal;
   {
@@ -329,7 +353,8 @@ int ReallocateBuffer(int index) {
 namespace {
 
 // The steps after an allocation that ReconfigureBuffers and ReconfigureBuffer share.
-void AfterReallocation(int clearFrom, int clearTo) {
+void AfterReallocation(int clearFrom, int clearTo)
+{
   if (g_currentBuffer >= g_bufferCount) {
     ClearControllerEnabledFlags();
     g_currentBuffer = 0;
@@ -345,13 +370,15 @@ void AfterReallocation(int clearFrom, int clearTo) {
 
 }  // namespace
 
-int ReconfigureBuffers() {
+int ReconfigureBuffers()
+{
   const int result = AllocateBufferMemory();
   AfterReallocation(g_bufferCount, MaxBuffers);
   return result;
 }
 
-int ReconfigureBuffer(int index) {
+int ReconfigureBuffer(int index)
+{
   const int result = ReallocateBuffer(index);
   if (index >= 0 && index < MaxBuffers) AfterReallocation(index, index + 1);
   return result;
@@ -359,11 +386,13 @@ int ReconfigureBuffer(int index) {
 
 // ---- controller-enabled marks
 
-void ClearControllerEnabledFlags() {
+void ClearControllerEnabledFlags()
+{
   for (int b = 0; b < MaxBuffers; ++b) g_bufferTable[b]->controller_enabled = 0;
 }
 
-int FindFirstEnabledBuffer(int& index) {
+int FindFirstEnabledBuffer(int& index)
+{
   for (int b = 0; b < g_bufferCount && b < MaxBuffers; ++b) {
     if (g_bufferTable[b]->controller_enabled) {
       index = b;
@@ -374,7 +403,8 @@ int FindFirstEnabledBuffer(int& index) {
   return 0;
 }
 
-int ScanForEnabledBuffer(int& index) {
+int ScanForEnabledBuffer(int& index)
+{
   const int found = FindFirstEnabledBuffer(index);
   if (!found) index = g_bufferCount;
   return found;
@@ -388,7 +418,8 @@ struct AreaMargins {
   float mx, my, nx, ny;
 };
 
-AreaMargins MarginsOf(const BufferRecord& r) {
+AreaMargins MarginsOf(const BufferRecord& r)
+{
   const float* p = r.calibration.values;
   AreaMargins m;
   m.mx = (p[kCalHysteresisX] / 2.0f + g_scanSettings.OverscanXPrcnt) * r.length_x * 10.0f / 100.0f;
@@ -399,7 +430,8 @@ AreaMargins MarginsOf(const BufferRecord& r) {
 }
 
 // Moves (and if need be shortens) one axis of the area into [margin, range]; true when changed.
-bool FitAxis(float& start, float& length, float margin, float range) {
+bool FitAxis(float& start, float& length, float margin, float range)
+{
   bool changed = false;
   if (start < margin) {
     start = margin + 1.0f;
@@ -418,7 +450,8 @@ bool FitAxis(float& start, float& length, float margin, float range) {
 
 }  // namespace
 
-int ScanAreaOutOfRange(int index) {
+int ScanAreaOutOfRange(int index)
+{
   const BufferRecord& r = *g_bufferTable[index];
   const AreaMargins m = MarginsOf(r);
   int mask = 0;
@@ -431,7 +464,8 @@ int ScanAreaOutOfRange(int index) {
   return mask;
 }
 
-int ClampScanAreasToRange(int& mask) {
+int ClampScanAreasToRange(int& mask)
+{
   mask = 0;
   int changed = 0;
   for (int b = 0; b < g_bufferCount && b < MaxBuffers; ++b) {

@@ -24,14 +24,22 @@ inline int32_t& g_bufferCount = g_scanSettings.buffer_count;
 // Index 0 to 29 of the current live buffer (scripts count from 1).
 extern int32_t g_currentBuffer;
 // The record of live buffer `index`, and that of the current one.
-inline BufferRecord& BufferAt(int index) { return *g_bufferTable[index]; }
-inline BufferRecord& CurrentRecord() { return *g_bufferTable[g_currentBuffer]; }
+inline BufferRecord& BufferAt(int index)
+{
+  return *g_bufferTable[index];
+}
+inline BufferRecord& CurrentRecord()
+{
+  return *g_bufferTable[g_currentBuffer];
+}
 
 // The acquisition worker reads the count while the UI thread may change it.
-inline int32_t LoadBufferCount() {
+inline int32_t LoadBufferCount()
+{
   return std::atomic_ref<int32_t>(g_bufferCount).load(std::memory_order_acquire);
 }
-inline void StoreBufferCount(int32_t n) {
+inline void StoreBufferCount(int32_t n)
+{
   std::atomic_ref<int32_t>(g_bufferCount).store(n, std::memory_order_release);
 }
 

@@ -18,7 +18,8 @@ InFile s_inFile[MaxBuffers];
 
 }  // namespace
 
-int AnyBufferHasData() {
+int AnyBufferHasData()
+{
   const int count = LoadBufferCount();
   for (int b = 0; b < count && b < MaxBuffers; ++b) {
     if (LoadValidCount(*g_bufferTable[b]) > 0) return 1;
@@ -26,19 +27,23 @@ int AnyBufferHasData() {
   return 0;
 }
 
-void NoteBuffersInFile(int first, int last) {
+void NoteBuffersInFile(int first, int last)
+{
   for (int b = first < 0 ? 0 : first; b <= last && b < MaxBuffers; ++b) {
     if (!g_bufferTable[b]) continue;
     s_inFile[b] = {g_bufferTable[b]->image_id_ole, LoadValidCount(*g_bufferTable[b])};
   }
 }
 
-int AnyBufferUnsaved() {
+int AnyBufferUnsaved()
+{
   const int count = LoadBufferCount();
   for (int b = 0; b < count && b < MaxBuffers; ++b) {
     const BufferRecord& r = *g_bufferTable[b];
     const int32_t valid = LoadValidCount(r);
-    if (valid > 0 && r.image_id_ole != 0.0 && (r.image_id_ole != s_inFile[b].imageId || valid != s_inFile[b].validCount)) return 1;
+    if (valid > 0 && r.image_id_ole != 0.0 &&
+        (r.image_id_ole != s_inFile[b].imageId || valid != s_inFile[b].validCount))
+      return 1;
   }
   return 0;
 }

@@ -13,28 +13,33 @@ namespace quorra {
 namespace {
 
 const char* const kCalibrationKeys[36] = {
-    "x_v_to_angs_0", "x_v_to_angs_1", "y_v_to_angs_0", "y_v_to_angs_1", "z_v_to_angs",
-    "max_x_volt",    "max_y_volt",    "max_z_volt",    "Parameter_8",   "convers_coeff",
-    "servo_sense",   "Parameter_11",  "Parameter_12",  "z_ramp_ampl",   "z_ramp_step",
-    "Parameter_15",  "Parameter_16",  "Parameter_17",  "Parameter_18",  "Parameter_19",
-    nullptr,         "Parameter_21",  "Parameter_22",  nullptr,         nullptr,
-    "hysteresis_x",  "hysteresis_y",  "CalFactor_C1",  "CalFactor_C2",  "CalFactor_D1",
-    "CalFactor_D2",  "CalFactor_E1",  "CalFactor_E2",  "CalFactor_G1",  "CalFactor_G2",
-    nullptr};
+    "x_v_to_angs_0", "x_v_to_angs_1", "y_v_to_angs_0", "y_v_to_angs_1", "z_v_to_angs",  "max_x_volt",
+    "max_y_volt",    "max_z_volt",    "Parameter_8",   "convers_coeff", "servo_sense",  "Parameter_11",
+    "Parameter_12",  "z_ramp_ampl",   "z_ramp_step",   "Parameter_15",  "Parameter_16", "Parameter_17",
+    "Parameter_18",  "Parameter_19",  nullptr,         "Parameter_21",  "Parameter_22", nullptr,
+    nullptr,         "hysteresis_x",  "hysteresis_y",  "CalFactor_C1",  "CalFactor_C2", "CalFactor_D1",
+    "CalFactor_D2",  "CalFactor_E1",  "CalFactor_E2",  "CalFactor_G1",  "CalFactor_G2", nullptr};
 
-constexpr CalibrationParameters kDefaultCalibration = {
-    {50.0f, 0, 50.0f, 0, 10.0f, 210.0f, 210.0f, 210.0f, 1.0f, 10.0f, 1.0f, 100.0f,
-     1.0f, 100.0f, 1.0f, 20.0f, 0, 1.0f, 0, 0, 0, 1.0f, 10.0f, 0,
-     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+constexpr CalibrationParameters kDefaultCalibration = {{50.0f, 0,    50.0f,  0,    10.0f,  210.0f, 210.0f, 210.0f, 1.0f,
+                                                        10.0f, 1.0f, 100.0f, 1.0f, 100.0f, 1.0f,   20.0f,  0,      1.0f,
+                                                        0,     0,    0,      1.0f, 10.0f,  0,      0,      0,      0,
+                                                        0,     0,    0,      0,    0,      0,      0,      0,      0}};
 
 // Script-generated data carry their own code scale; a zero scale from a file must not divide.
-float SafeCodeScale(float codesPerUnit) { return codesPerUnit != 0.0f ? codesPerUnit : 1.0f; }
+float SafeCodeScale(float codesPerUnit)
+{
+  return codesPerUnit != 0.0f ? codesPerUnit : 1.0f;
+}
 
 }  // namespace
 
-const char* CalibrationKey(int n) { return (n >= 0 && n < 36) ? kCalibrationKeys[n] : nullptr; }
+const char* CalibrationKey(int n)
+{
+  return (n >= 0 && n < 36) ? kCalibrationKeys[n] : nullptr;
+}
 
-void ComputeScanRanges(BufferRecord& r) {
+void ComputeScanRanges(BufferRecord& r)
+{
   const float* p = r.calibration.values;
   const float k = p[kCalScanPercent] * 0.01f;
   float vx = 2.0f * p[kCalMaxXVolt];
@@ -49,18 +54,21 @@ void ComputeScanRanges(BufferRecord& r) {
   ChooseBufferUnits(r);
 }
 
-void InitBufferScanRange(BufferRecord& r) {
+void InitBufferScanRange(BufferRecord& r)
+{
   ComputeScanRanges(r);
   ComputeBufferZRange(r);
 }
 
-void ApplyCalibrationToBuffer(int index, const CalibrationParameters& loaded) {
+void ApplyCalibrationToBuffer(int index, const CalibrationParameters& loaded)
+{
   BufferRecord& r = *g_bufferTable[index];
   for (int n : kScannerCalibrationIndices) r.calibration.values[n] = loaded.values[n];
   ComputeScanRanges(r);
 }
 
-int GroupUsesLoadedCalibration(int index, const CalibrationParameters& loaded) {
+int GroupUsesLoadedCalibration(int index, const CalibrationParameters& loaded)
+{
   int first = 0;
   FindGroupFirstBuffer(index, first);
   const int size = GetGroupSize(index);
@@ -72,7 +80,8 @@ int GroupUsesLoadedCalibration(int index, const CalibrationParameters& loaded) {
   return 1;
 }
 
-void SetDefaultScanArea(BufferRecord& r) {
+void SetDefaultScanArea(BufferRecord& r)
+{
   ChooseBufferUnits(r);
   r.start_x = 0.5f * r.range_x;
   r.length_x = r.length_y = 0.025f * r.range_x;
@@ -81,7 +90,8 @@ void SetDefaultScanArea(BufferRecord& r) {
   if (r.z_bias > r.range_z) r.z_bias = r.range_z;
 }
 
-void ComputeBufferZRange(BufferRecord& r) {
+void ComputeBufferZRange(BufferRecord& r)
+{
   float lo = -10.0f;
   float hi = 10.0f;
   const float* p = r.calibration.values;
@@ -100,7 +110,10 @@ void ComputeBufferZRange(BufferRecord& r) {
     }
   } else {
     switch (r.source_mode) {
-      case 2: case 3: case 4: case 6:
+      case 2:
+      case 3:
+      case 4:
+      case 6:
         hi = 10.0f * std::fabs(p[kCalConversion]);
         lo = -hi;
         break;
@@ -142,13 +155,15 @@ void ComputeBufferZRange(BufferRecord& r) {
   if (!(r.co_window_lo < r.co_window_hi)) r.co_window_lo = lo;
 }
 
-void ComputeZRangeOfBuffer(BufferRecord& r, float& maximum, char* unit) {
+void ComputeZRangeOfBuffer(BufferRecord& r, float& maximum, char* unit)
+{
   maximum = 0.0f;
   if (unit) unit[0] = 0;
   ComputeBufferZRange(r);
 }
 
-void SetBufferDefaults(BufferRecord& r, ScanSettings& settings) {
+void SetBufferDefaults(BufferRecord& r, ScanSettings& settings)
+{
   settings = ScanSettings{};
 
   r.calibration = kDefaultCalibration;
@@ -247,33 +262,31 @@ void SetBufferDefaults(BufferRecord& r, ScanSettings& settings) {
   r.hist_equal = 0;
 }
 
-int CompareScanParameters(const BufferRecord& a, const BufferRecord& b) {
-  if (a.tip_bias != b.tip_bias || a.source_mode != b.source_mode ||
-      a.next_collect_mode != b.next_collect_mode || a.scan_dir != b.scan_dir ||
-      a.nextscan_dir != b.nextscan_dir || a.op_mode != b.op_mode ||
+int CompareScanParameters(const BufferRecord& a, const BufferRecord& b)
+{
+  if (a.tip_bias != b.tip_bias || a.source_mode != b.source_mode || a.next_collect_mode != b.next_collect_mode ||
+      a.scan_dir != b.scan_dir || a.nextscan_dir != b.nextscan_dir || a.op_mode != b.op_mode ||
       a.Transient_dely != b.Transient_dely || a.start_x != b.start_x || a.length_x != b.length_x ||
       a.start_y != b.start_y || a.length_y != b.length_y || a.line_freq != b.line_freq ||
-      a.y_mod_offset != b.y_mod_offset || a.y_mod_ampl != b.y_mod_ampl ||
-      a.setpoint != b.setpoint || a.time_constant != b.time_constant ||
-      a.i_servo_gain != b.i_servo_gain || a.p_servo_gain != b.p_servo_gain ||
+      a.y_mod_offset != b.y_mod_offset || a.y_mod_ampl != b.y_mod_ampl || a.setpoint != b.setpoint ||
+      a.time_constant != b.time_constant || a.i_servo_gain != b.i_servo_gain || a.p_servo_gain != b.p_servo_gain ||
       a.servo_range != b.servo_range)
     return 1;
   for (int i = 0; i < 36; ++i) {
     if (a.calibration.values[i] != b.calibration.values[i]) return 1;
   }
-  if (a.tilt_angle_zx != b.tilt_angle_zx || a.tilt_angle_zy != b.tilt_angle_zy ||
-      a.rt_smooth != b.rt_smooth || a.rt_median != b.rt_median || a.modulation != b.modulation ||
-      a.modulationHigh != b.modulationHigh || a.scan_rot != b.scan_rot ||
-      a.square_scan != b.square_scan || a.stm_log_on != b.stm_log_on ||
-      a.low_Ve_range != b.low_Ve_range || a.drawmode != b.drawmode ||
-      a.Input_filter != b.Input_filter || a.Prog_inp_gain != b.Prog_inp_gain ||
-      a.driftcorrectO != b.driftcorrectO || a.driftcorrectX != b.driftcorrectX ||
+  if (a.tilt_angle_zx != b.tilt_angle_zx || a.tilt_angle_zy != b.tilt_angle_zy || a.rt_smooth != b.rt_smooth ||
+      a.rt_median != b.rt_median || a.modulation != b.modulation || a.modulationHigh != b.modulationHigh ||
+      a.scan_rot != b.scan_rot || a.square_scan != b.square_scan || a.stm_log_on != b.stm_log_on ||
+      a.low_Ve_range != b.low_Ve_range || a.drawmode != b.drawmode || a.Input_filter != b.Input_filter ||
+      a.Prog_inp_gain != b.Prog_inp_gain || a.driftcorrectO != b.driftcorrectO || a.driftcorrectX != b.driftcorrectX ||
       a.driftcorrectY != b.driftcorrectY)
     return 1;
   return 0;
 }
 
-void CopyScanParameters(const BufferRecord& s, BufferRecord& d, bool full) {
+void CopyScanParameters(const BufferRecord& s, BufferRecord& d, bool full)
+{
   d.op_mode = s.op_mode;
   d.stm_log_on = s.stm_log_on;
   d.low_Ve_range = s.low_Ve_range;
@@ -313,7 +326,8 @@ void CopyScanParameters(const BufferRecord& s, BufferRecord& d, bool full) {
   std::memcpy(d.z_unit, s.z_unit, sizeof d.z_unit);
 }
 
-void CopyDisplayParameters(const BufferRecord& s, BufferRecord& d) {
+void CopyDisplayParameters(const BufferRecord& s, BufferRecord& d)
+{
   d.tip_bias = s.tip_bias;
   d.force_setpnt = s.force_setpnt;
   d.BiasAppliedTo = s.BiasAppliedTo;

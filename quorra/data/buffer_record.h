@@ -17,9 +17,20 @@ struct CalibrationParameters {
 
 // Indices of the named calibration values.
 enum CalibrationIndex : int {
-  kCalXSens0 = 0, kCalXSens1 = 1, kCalYSens0 = 2, kCalYSens1 = 3, kCalZSens = 4,
-  kCalMaxXVolt = 5, kCalMaxYVolt = 6, kCalMaxZVolt = 7, kCalConversion = 9, kCalServoSense = 10,
-  kCalScanPercent = 11, kCalMaxBias = 22, kCalHysteresisX = 25, kCalHysteresisY = 26,
+  kCalXSens0 = 0,
+  kCalXSens1 = 1,
+  kCalYSens0 = 2,
+  kCalYSens1 = 3,
+  kCalZSens = 4,
+  kCalMaxXVolt = 5,
+  kCalMaxYVolt = 6,
+  kCalMaxZVolt = 7,
+  kCalConversion = 9,
+  kCalServoSense = 10,
+  kCalScanPercent = 11,
+  kCalMaxBias = 22,
+  kCalHysteresisX = 25,
+  kCalHysteresisY = 26,
 };
 
 // Key of calibration value n in data and settings files ("x_v_to_angs_0", "Parameter_8", ...);
@@ -27,8 +38,7 @@ enum CalibrationIndex : int {
 const char* CalibrationKey(int n);
 
 // The seventeen values the scanner calibration file supplies, in copy order.
-inline constexpr int kScannerCalibrationIndices[17] = {0,  1,  2,  3,  4,  9,  10, 21, 25,
-                                                       26, 28, 29, 30, 31, 32, 33, 34};
+inline constexpr int kScannerCalibrationIndices[17] = {0, 1, 2, 3, 4, 9, 10, 21, 25, 26, 28, 29, 30, 31, 32, 33, 34};
 
 // 20 approach values "appr_par_0".."appr_par_19"; element 0 the device, 7 the microscope type.
 struct ApproachParameters {
@@ -38,17 +48,17 @@ struct ApproachParameters {
 struct BufferRecord {
   int16_t buffer_index;
   char buffername[64];
-  char op_mode;    // 'S' STM, 'A' AFM, 0 unset
-  char sub_mode;   // '0' plain, 'M' AC mode
+  char op_mode;   // 'S' STM, 'A' AFM, 0 unset
+  char sub_mode;  // '0' plain, 'M' AC mode
   uint8_t on_screen;
   uint8_t controller_enabled;
   int32_t Group_id;
   uint8_t partial_data;
   int32_t tile_index;
-  uint16_t* samples;      // samples_y rows of samples_x codes, row after row
-  void* samples_handle;   // the block behind samples; freed by the bank code only
+  uint16_t* samples;     // samples_y rows of samples_x codes, row after row
+  void* samples_handle;  // the block behind samples; freed by the bank code only
   int32_t drawn_count;
-  int32_t valid_count;    // advanced by the acquisition worker: use LoadValidCount/StoreValidCount
+  int32_t valid_count;  // advanced by the acquisition worker: use LoadValidCount/StoreValidCount
   float x_unit_factor;
   float y_unit_factor;
   float Transient_dely;
@@ -154,22 +164,27 @@ static_assert(std::is_trivially_copyable_v<BufferRecord>, "records are copied wh
 static_assert(sizeof(int32_t) == sizeof(std::atomic<int32_t>) && std::atomic_ref<int32_t>::is_always_lock_free);
 
 // valid_count is the one field the acquisition worker advances while the UI thread reads it.
-inline int32_t LoadValidCount(const BufferRecord& r) {
+inline int32_t LoadValidCount(const BufferRecord& r)
+{
   return std::atomic_ref<int32_t>(const_cast<int32_t&>(r.valid_count)).load(std::memory_order_acquire);
 }
-inline void StoreValidCount(BufferRecord& r, int32_t v) {
+inline void StoreValidCount(BufferRecord& r, int32_t v)
+{
   std::atomic_ref<int32_t>(r.valid_count).store(v, std::memory_order_release);
 }
 // drawn_count is the renderer's; the pump compares it with valid_count.
-inline int32_t LoadDrawnCount(const BufferRecord& r) {
+inline int32_t LoadDrawnCount(const BufferRecord& r)
+{
   return std::atomic_ref<int32_t>(const_cast<int32_t&>(r.drawn_count)).load(std::memory_order_acquire);
 }
-inline void StoreDrawnCount(BufferRecord& r, int32_t n) {
+inline void StoreDrawnCount(BufferRecord& r, int32_t n)
+{
   std::atomic_ref<int32_t>(r.drawn_count).store(n, std::memory_order_release);
 }
 
 // Data types (source_mode) that many parts test.
-inline bool IsHeightType(int32_t sourceMode) {
+inline bool IsHeightType(int32_t sourceMode)
+{
   return sourceMode == 1 || sourceMode == 9 || sourceMode == 10 || sourceMode == 24;
 }
 inline constexpr int32_t kScriptDataType = 99;
@@ -194,7 +209,8 @@ void CopyDisplayParameters(const BufferRecord& source, BufferRecord& destination
 
 // Copies a text into a fixed field, cut to its size and always terminated.
 template <size_t N>
-void CopyText(char (&field)[N], const char* text) {
+void CopyText(char (&field)[N], const char* text)
+{
   size_t i = 0;
   for (; text && text[i] && i + 1 < N; ++i) field[i] = text[i];
   for (size_t j = i; j < N; ++j) field[j] = 0;

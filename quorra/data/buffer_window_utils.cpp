@@ -4,16 +4,16 @@
 #include <cstring>
 
 #include "control/services.h"
-#include "platform/app_windows.h"
-#include "data/view_only_state.h"
-#include "platform/dialog_service.h"
-#include "platform/window_registry.h"
-#include "data/servo_reading.h"
 #include "data/buffer_banks.h"
+#include "data/servo_reading.h"
+#include "data/view_only_state.h"
 #include "data/window_layout.h"
 #include "display/sample_values.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
+#include "platform/app_windows.h"
+#include "platform/dialog_service.h"
+#include "platform/window_registry.h"
 
 namespace quorra {
 
@@ -22,7 +22,8 @@ namespace {
 constexpr const char* k3DRotationPage = "3D Rotation";
 constexpr const char* k3DScalePage = "3D Scale";
 
-const float* CompositionEntry(int window) {
+const float* CompositionEntry(int window)
+{
   int comp = g_scanSettings.comp_entry;
   if (comp < 0 || comp >= kCompositionCount) comp = 0;
   if (window < 0 || window >= kWindowsPerComposition) window = 0;
@@ -31,7 +32,8 @@ const float* CompositionEntry(int window) {
 
 }  // namespace
 
-int CountVisibleTiles() {
+int CountVisibleTiles()
+{
   int n = 0;
   for (int w = 0; w < kWindowsPerComposition; ++w) {
     if (CompositionEntry(w)[0] == 1.0f) ++n;
@@ -39,8 +41,8 @@ int CountVisibleTiles() {
   return n;
 }
 
-void GetBufferTileRect(int buffer, int& left, int& top, int& right, int& bottom, int& width,
-                       int& height) {
+void GetBufferTileRect(int buffer, int& left, int& top, int& right, int& bottom, int& width, int& height)
+{
   const BufferRecord& r = *g_bufferTable[buffer];
   const float* w = CompositionEntry(r.tile_index);
   const int x = static_cast<int>(w[2] + w[16]);
@@ -48,8 +50,10 @@ void GetBufferTileRect(int buffer, int& left, int& top, int& right, int& bottom,
   width = static_cast<int>(w[4] + w[18]);
   height = static_cast<int>(w[5] + w[19]);
   if (r.length_x != 0.0f && r.length_y != 0.0f && r.square_scan == 0) {
-    if (r.length_x > r.length_y) height = static_cast<int>(height * r.length_y / r.length_x);
-    else if (r.length_x < r.length_y) width = static_cast<int>(width * r.length_x / r.length_y);
+    if (r.length_x > r.length_y)
+      height = static_cast<int>(height * r.length_y / r.length_x);
+    else if (r.length_x < r.length_y)
+      width = static_cast<int>(width * r.length_x / r.length_y);
   }
   left = x;
   top = y;
@@ -57,14 +61,19 @@ void GetBufferTileRect(int buffer, int& left, int& top, int& right, int& bottom,
   bottom = y - height;
 }
 
-void RedrawCurrentBuffer() { RedrawBufferTile(g_currentBuffer, 0); }
+void RedrawCurrentBuffer()
+{
+  RedrawBufferTile(g_currentBuffer, 0);
+}
 
-void UpdateScanControlWindow() {
+void UpdateScanControlWindow()
+{
   control().UpdateBufferAssignControls();
   control().RefreshScanControlPages();
 }
 
-void EnableToolWindows(bool enable) {
+void EnableToolWindows(bool enable)
+{
   DialogService& service = CurrentDialogService();
   // The tool frames belong to the main window and are touched only while it exists.
   const WindowHandle main = RegisteredWindow(WindowId::MainFrame);
@@ -80,13 +89,15 @@ void EnableToolWindows(bool enable) {
   if (g_viewOnly) EnableDataFileMenu(enable);
 }
 
-void EnableDataFileMenu(bool enable) {
+void EnableDataFileMenu(bool enable)
+{
   display().EnableMenuCommand("Open Data...", enable);
   display().EnableMenuCommand("Import Raw Data...", enable);
   display().EnableRecentFiles(enable);
 }
 
-void Remove3DViewPages() {
+void Remove3DViewPages()
+{
   DisplayServices& d = display();
   bool removed = false;
   for (const char* page : {k3DRotationPage, k3DScalePage}) {
@@ -102,7 +113,8 @@ void Remove3DViewPages() {
   }
 }
 
-void Add3DViewPages() {
+void Add3DViewPages()
+{
   DisplayServices& d = display();
   if (!d.HasRenderingPage(k3DRotationPage)) d.AddRenderingPage(k3DRotationPage);
   if (!d.HasRenderingPage(k3DScalePage)) {
@@ -112,12 +124,14 @@ void Add3DViewPages() {
   d.Clear3DViewCache();
 }
 
-void RefreshSignalPages() {
+void RefreshSignalPages()
+{
   display().UpdateSignalLevelsPage();
   display().UpdateOptimizingPage();
 }
 
-int IsBipolarData(int buffer) {
+int IsBipolarData(int buffer)
+{
   const BufferRecord& r = *g_bufferTable[buffer];
   if (r.fft_flag == 1) return 0;
   if (IsHeightType(r.source_mode)) return 0;
@@ -125,7 +139,8 @@ int IsBipolarData(int buffer) {
   return 1;
 }
 
-void GetBufferUnitLabel(int buffer, char* label, int& bipolar) {
+void GetBufferUnitLabel(int buffer, char* label, int& bipolar)
+{
   const BufferRecord& r = *g_bufferTable[buffer];
   if (r.fft_flag == 1) {
     std::strcpy(label, "[%]");
@@ -150,21 +165,24 @@ void GetBufferUnitLabel(int buffer, char* label, int& bipolar) {
   bipolar = (r.drawmode == 3 || IsBipolarData(buffer) != 0) ? -1 : 0;
 }
 
-void RefreshZRangeViews() {
+void RefreshZRangeViews()
+{
   float maximum = 0.0f;
   char unit[8];
   ComputeZRangeOfBuffer(*g_bufferTable[g_currentBuffer], maximum, unit);
   RefreshSignalPages();
 }
 
-float GetZbias() {
+float GetZbias()
+{
   const BufferRecord& r = *g_bufferTable[g_currentBuffer];
   const float* p = r.calibration.values;
   return r.z_bias - p[kCalMaxZVolt] * p[kCalScanPercent] * 0.01f +
          r.servo_range * p[kCalServoSense] * g_servoReading * 0.1f;
 }
 
-void RoundToDecade(float& result, float value, float range) {
+void RoundToDecade(float& result, float value, float range)
+{
   result = static_cast<float>(static_cast<int>(std::log10(value / (range * 10.0f)) + 0.95));
 }
 

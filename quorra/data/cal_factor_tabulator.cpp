@@ -19,8 +19,7 @@ namespace {
 // Determinant of a 3 x 3 matrix, expanded along its first row.
 double Determinant(const double m[3][3])
 {
-  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-         m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
          m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
 }
 
@@ -34,16 +33,13 @@ bool StartsWith(const std::string& line, const std::string& prefix)
 bool FitSensitivity(std::vector<float> measured, float firstOrder, float spacingNm, double& b, double& c)
 {
   const size_t n = measured.size();
-  if (n < static_cast<size_t>(kMinFitPoints) || n > static_cast<size_t>(kMaxFitPoints))
-    return false;
+  if (n < static_cast<size_t>(kMinFitPoints) || n > static_cast<size_t>(kMaxFitPoints)) return false;
   // A zero factor would turn every position into infinity and the fit into NaN.
-  if (firstOrder == 0.0f)
-    return false;
+  if (firstOrder == 0.0f) return false;
   // Points may be clicked in any order: nominal positions follow the measured order.
   for (size_t pass = 0; pass + 1 < n; ++pass)
     for (size_t i = 0; i + 1 < n - pass; ++i)
-      if (measured[i] > measured[i + 1])
-        std::swap(measured[i], measured[i + 1]);
+      if (measured[i] > measured[i + 1]) std::swap(measured[i], measured[i + 1]);
 
   double su = 0, su2 = 0, su3 = 0, su4 = 0, sw = 0, suw = 0, su2w = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -61,8 +57,7 @@ bool FitSensitivity(std::vector<float> measured, float firstOrder, float spacing
   const double d[3][3] = {{count, su, su2}, {su, su2, su3}, {su2, su3, su4}};
   const double det = Determinant(d);
   // Coinciding positions leave the system singular: no series line rather than infinities.
-  if (det == 0.0 || !std::isfinite(det))
-    return false;
+  if (det == 0.0 || !std::isfinite(det)) return false;
   const double db[3][3] = {{count, sw, su2}, {su, suw, su3}, {su2, su2w, su4}};
   const double dc[3][3] = {{count, su, sw}, {su, su2, suw}, {su2, su3, su2w}};
   b = Determinant(db) / det;
@@ -77,8 +72,7 @@ std::string FormatGridPointLine(const GridPoint& p)
 
 bool ParseGridPointLine(const std::string& line, GridPoint& p)
 {
-  return ScanC(line.c_str(), "%i %f %f %i %i %i", &p.number, &p.x, &p.y, &p.column, &p.row,
-               &p.buffer) == 6;
+  return ScanC(line.c_str(), "%i %f %f %i %i %i", &p.number, &p.x, &p.y, &p.column, &p.row, &p.buffer) == 6;
 }
 
 void CalFactorTabulator::ApplyAxis()
@@ -88,11 +82,13 @@ void CalFactorTabulator::ApplyAxis()
     m_ySeries = m_axis == 'Y';
     m_hysteresis = m_axis == 'H';
   }
-  if (m_series >= 1 && m_series <= 4)
-    m_seriesChoice = m_series;
+  if (m_series >= 1 && m_series <= 4) m_seriesChoice = m_series;
 }
 
-void CalFactorTabulator::StartPlacement() { m_pointLines.clear(); }
+void CalFactorTabulator::StartPlacement()
+{
+  m_pointLines.clear();
+}
 
 int32_t CalFactorTabulator::ChosenSeries() const
 {
@@ -106,26 +102,23 @@ void CalFactorTabulator::RemoveLinesStarting(const std::string& prefix)
 
 void CalFactorTabulator::Fit(char axis)
 {
-  if (!m_record || !(axis == 'X' ? m_xSeries : m_ySeries))
-    return;
+  if (!m_record || !(axis == 'X' ? m_xSeries : m_ySeries)) return;
   std::vector<float> positions;
   for (const std::string& line : m_pointLines) {
     GridPoint point;
-    if (ParseGridPointLine(line, point))
-      positions.push_back(axis == 'X' ? point.x : point.y);
+    if (ParseGridPointLine(line, point)) positions.push_back(axis == 'X' ? point.x : point.y);
   }
   const float firstOrder = m_record->calibration.values[axis == 'X' ? kCalXSens0 : kCalYSens0];
   double b = 0, c = 0;
-  if (!FitSensitivity(positions, firstOrder, m_gridSpacing, b, c))
-    return;
+  if (!FitSensitivity(positions, firstOrder, m_gridSpacing, b, c)) return;
   m_firstOrderResult = b;
   m_secondOrderResult = c;
 
   const int32_t series = ChosenSeries();
   const std::string prefix = FormatC("%c %i", axis, series);
   const float lineFreq = g_bufferTable[g_currentBuffer] ? g_bufferTable[g_currentBuffer]->line_freq : 0.0f;
-  const std::string text = FormatC("%c %i %8f %8f %8f %8f", axis, series, b, c,
-                                   static_cast<double>(lineFreq), static_cast<double>(GetZbias()));
+  const std::string text = FormatC("%c %i %8f %8f %8f %8f", axis, series, b, c, static_cast<double>(lineFreq),
+                                   static_cast<double>(GetZbias()));
   for (std::string& line : m_seriesLines)
     if (StartsWith(line, prefix)) {
       line = text;
@@ -143,8 +136,7 @@ void CalFactorTabulator::PaintPoints(QPainter& painter,
   painter.setBackgroundMode(Qt::TransparentMode);
   for (const std::string& line : m_pointLines) {
     GridPoint point;
-    if (!ParseGridPointLine(line, point) || point.column < 0 || point.row <= 0)
-      continue;
+    if (!ParseGridPointLine(line, point) || point.column < 0 || point.row <= 0) continue;
     const QPoint corner = toTile(point.buffer, point.column, point.row) + offset;
     const QPoint centre = corner + QPoint(16, 16);
     painter.setPen(m_ySeries ? Qt::cyan : Qt::yellow);
@@ -172,19 +164,22 @@ void CalFactorTabulator::PaintPointsOnTiles(QPainter& painter) const
   });
 }
 
-void CalFactorTabulator::FitX() { Fit('X'); }
-void CalFactorTabulator::FitY() { Fit('Y'); }
+void CalFactorTabulator::FitX()
+{
+  Fit('X');
+}
+void CalFactorTabulator::FitY()
+{
+  Fit('Y');
+}
 
 void CalFactorTabulator::ComputeHysteresis()
 {
-  if (!m_hysteresis || !m_record || m_pointLines.empty())
-    return;
+  if (!m_hysteresis || !m_record || m_pointLines.empty()) return;
   GridPoint first, second;
-  if (!ParseGridPointLine(m_pointLines[0], first))
-    return;
+  if (!ParseGridPointLine(m_pointLines[0], first)) return;
   second = first;
-  if (m_pointLines.size() > 1 && !ParseGridPointLine(m_pointLines[1], second))
-    return;
+  if (m_pointLines.size() > 1 && !ParseGridPointLine(m_pointLines[1], second)) return;
   float* values = m_record->calibration.values;
   const double hx = (first.x - second.x) * 100.0 / (10.0 * m_record->length_x);
   const double hy = (first.y - second.y) * 100.0 / (10.0 * m_record->length_y);
@@ -192,8 +187,7 @@ void CalFactorTabulator::ComputeHysteresis()
   auto store = [&](double value, int index) {
     if (std::isfinite(value) && IsAcceptedHysteresis(value)) {
       values[index] = static_cast<float>(value);
-      if (m_changedScanner)
-        *m_changedScanner = 1;
+      if (m_changedScanner) *m_changedScanner = 1;
     }
   };
   store(hx, kCalHysteresisX);
@@ -218,8 +212,7 @@ void CalFactorTabulator::ClearList()
 
 void CalFactorTabulator::ClearPoint(int index)
 {
-  if (index < 0 || index >= static_cast<int>(m_pointLines.size()))
-    return;
+  if (index < 0 || index >= static_cast<int>(m_pointLines.size())) return;
   m_pointLines.erase(m_pointLines.begin() + index);
   int32_t number = 1;
   for (std::string& line : m_pointLines) {

@@ -23,13 +23,15 @@ inline constexpr int kMaxFitPoints = 50;
 // Hysteresis is a percentage of the scan size of at most 10 (negative values included); larger
 // values are refused.
 inline constexpr double kMaxHysteresis = 10.0;
-inline bool IsAcceptedHysteresis(double value) { return value <= kMaxHysteresis; }
+inline bool IsAcceptedHysteresis(double value)
+{
+  return value <= kMaxHysteresis;
+}
 
 // Fits w = a + b*u + c*u^2 to the points sorted by measured position m [Angstrom], with
 // u = m / firstOrder and the nominal w_i = i * spacing * 10 [Angstrom]. False (b and c untouched)
 // unless 4 <= n <= 50.
-bool FitSensitivity(std::vector<float> measured, float firstOrder, float spacingNm, double& b,
-                    double& c);
+bool FitSensitivity(std::vector<float> measured, float firstOrder, float spacingNm, double& b, double& c);
 
 // "%2i %8.2f %8.2f %8i %8i %8i": number from 1, measured x and y, sample column and row, buffer.
 struct GridPoint {
@@ -45,8 +47,8 @@ class CalFactorTabulator {
   // Members the scripting interface fills before the dialog opens.
   char m_instruction[500] = {};
   int32_t m_skipCode = 0;
-  char m_axis = 'X';       // 'X', 'Y', 'H' or 'R'
-  int32_t m_series = 1;    // 1 to 4
+  char m_axis = 'X';              // 'X', 'Y', 'H' or 'R'
+  int32_t m_series = 1;           // 1 to 4
   float m_gridSpacing = 1000.0f;  // nm
   char m_text[256] = {};
   // The first- and second-order sensitivities of the last fit, read back by calibration scripts.
@@ -54,10 +56,10 @@ class CalFactorTabulator {
   double m_secondOrderResult = 0;
 
   // Check boxes and the series radio buttons of the dialog.
-  bool m_xSeries = false;     // 1007
-  bool m_ySeries = false;     // 1008
-  bool m_hysteresis = false;  // 1422 "H"
-  int32_t m_seriesChoice = 0; // 1..4 for radio 1009..1012, 0 none
+  bool m_xSeries = false;      // 1007
+  bool m_ySeries = false;      // 1008
+  bool m_hysteresis = false;   // 1422 "H"
+  int32_t m_seriesChoice = 0;  // 1..4 for radio 1009..1012, 0 none
 
   std::vector<std::string> m_pointLines;   // list box 1019
   std::vector<std::string> m_seriesLines;  // list box 1020

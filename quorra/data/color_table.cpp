@@ -11,9 +11,8 @@ ColorTableEntry g_colorTableBackup[256];
 namespace {
 
 constexpr ColorTableEntry kFixedColors[13] = {
-    {0, 0, 0},        {104, 104, 200}, {32, 32, 104}, {255, 127, 0}, {104, 104, 104},
-    {133, 133, 133},  {48, 48, 48},    {195, 195, 195}, {255, 255, 0}, {0, 0, 200},
-    {248, 0, 0},      {0, 248, 0},     {248, 248, 248},
+    {0, 0, 0},       {104, 104, 200}, {32, 32, 104}, {255, 127, 0}, {104, 104, 104}, {133, 133, 133}, {48, 48, 48},
+    {195, 195, 195}, {255, 255, 0},   {0, 0, 200},   {248, 0, 0},   {0, 248, 0},     {248, 248, 248},
 };
 
 }  // namespace
@@ -31,8 +30,7 @@ void SetFixedColors()
 
 void CopyColorTableToPalette(uint8_t* bitmapInfo)
 {
-  if (!bitmapInfo)
-    return;
+  if (!bitmapInfo) return;
   uint8_t* quad = bitmapInfo + 40;
   for (const ColorTableEntry& e : g_colorTable) {
     quad[0] = e.blue;

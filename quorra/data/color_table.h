@@ -2,9 +2,9 @@
 // The program's 256-entry colour table: every colour index of the drawing functions refers to it.
 // Entry 0 is the background and entry 1 the text and frame colour of every display, 2 to 242 the
 // image colours of rendered pictures, 243 to 255 thirteen fixed colours that no colour file changes.
-#include <QRgb>
-
 #include <cstdint>
+
+#include <QRgb>
 
 namespace quorra {
 

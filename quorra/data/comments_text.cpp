@@ -7,17 +7,25 @@ namespace quorra {
 namespace {
 std::string g_commentsText;
 
-void NotifyChanged() { data().CommentsChanged(); }
+void NotifyChanged()
+{
+  data().CommentsChanged();
+}
 }  // namespace
 
-const std::string& CommentsText() { return g_commentsText; }
+const std::string& CommentsText()
+{
+  return g_commentsText;
+}
 
-void SetCommentsText(const std::string& text) {
+void SetCommentsText(const std::string& text)
+{
   g_commentsText = text.substr(0, kMaxCommentLength);
   NotifyChanged();
 }
 
-void ClearComments() {
+void ClearComments()
+{
   g_commentsText.clear();
   NotifyChanged();
 }

@@ -12,19 +12,19 @@ struct ScanSettings;
 
 // Offsets and gains of the analogue channels, kept as one block so the setup sheet can edit a copy.
 struct IoCalibrationTable {
-    float refDacOffset;
-    float refDacGain;
-    float adc3Offset, adc3Gain;  // auxiliary ADC inputs 3, 2, 1, 4 and the servo ADC input
-    float adc2Offset, adc2Gain;
-    float adc1Offset, adc1Gain;
-    float adc4Offset, adc4Gain;
-    float servoAdcOffset, servoAdcGain;
-    float ApprDevMaxV;           // the approach device's maximum voltage
-    float auxInOffset[8];        // auxiliary inputs 3 to 10
-    float auxInGain[8];
-    float auxDacOffset[4];       // auxiliary DACs 2 to 5
-    float auxDacGain[4];
-    float unused[12];
+  float refDacOffset;
+  float refDacGain;
+  float adc3Offset, adc3Gain;  // auxiliary ADC inputs 3, 2, 1, 4 and the servo ADC input
+  float adc2Offset, adc2Gain;
+  float adc1Offset, adc1Gain;
+  float adc4Offset, adc4Gain;
+  float servoAdcOffset, servoAdcGain;
+  float ApprDevMaxV;     // the approach device's maximum voltage
+  float auxInOffset[8];  // auxiliary inputs 3 to 10
+  float auxInGain[8];
+  float auxDacOffset[4];  // auxiliary DACs 2 to 5
+  float auxDacGain[4];
+  float unused[12];
 };
 static_assert(sizeof(IoCalibrationTable) == 49 * 4, "the table is 49 floats");
 

@@ -15,10 +15,10 @@
 namespace quorra {
 
 // Operation codes of DataFileEngine.
-inline constexpr char kSaveOneFile = '1';        // a buffer range as one file
-inline constexpr char kSaveTemporary = '2';      // one binary file, ids relative to the first
-inline constexpr char kSaveUndo = '3';           // one binary file, absolute ids
-inline constexpr char kSaveSplitSet = 'S';       // header, sample and comment files
+inline constexpr char kSaveOneFile = '1';    // a buffer range as one file
+inline constexpr char kSaveTemporary = '2';  // one binary file, ids relative to the first
+inline constexpr char kSaveUndo = '3';       // one binary file, absolute ids
+inline constexpr char kSaveSplitSet = 'S';   // header, sample and comment files
 inline constexpr char kLoadDataFile = 'D';
 
 // A load the user declined when asked to reconfigure the buffers for the file's resolution.
@@ -29,14 +29,14 @@ inline constexpr int kLoadDeclined = 2;
 // `last` to the last buffer filled. `single` -1 loads every image into first, first + 1, ...;
 // k >= 0 loads only image k into buffer k without questions or reconfiguration. Saving works on
 // g_bufferTable alone; loading also fills another table (see LoadDataFile).
-int DataFileEngine(WindowHandle parent, char code, int& first, int& last, bool loadAllImages,
-                   bool fitToBuffers, BufferRecord** table, ScanSettings& settings,
-                   const char* drive, const char* folder, const char* name, int single);
+int DataFileEngine(WindowHandle parent, char code, int& first, int& last, bool loadAllImages, bool fitToBuffers,
+                   BufferRecord** table, ScanSettings& settings, const char* drive, const char* folder,
+                   const char* name, int single);
 
 // Writes the header and, with `attached`, the comments, "Data_section", the samples and the grid
 // spectroscopy records. 0 on success, -1 when the file cannot be opened or a write is short.
-int WriteDataFile(const std::string& path, int first, int last, bool attached,
-                  const ScanSettings& settings, bool absoluteIds);
+int WriteDataFile(const std::string& path, int first, int last, bool attached, const ScanSettings& settings,
+                  bool absoluteIds);
 // The samples of buffer `first` (or of buffers 0 to buffer_arg_1 in series mode): text lines
 // with SaveAsASCII, else binary. 0 or -1.
 int WriteSampleFile(const std::string& path, int first, const ScanSettings& settings);
@@ -45,15 +45,15 @@ int SaveCommentsFile(const std::string& path);
 
 // What the header parser found.
 struct DataFileHeaderInfo {
-  int blocks = 0;           // buffer blocks read
-  bool attached = false;    // samples in the same file
+  int blocks = 0;         // buffer blocks read
+  bool attached = false;  // samples in the same file
   bool oldestLayout = false;
-  int64_t textLength = 0;   // bytes of the text part up to and including "last_entry"
-  int32_t rows = 0;         // from the first "samples_y"
-  int32_t columns = 0;      // from the first "samples_x"
-  int32_t seriesSize = 0;   // "buffer_arg_2"
-  float version = 0.0f;     // software version number, 0 when the line names none
-  int gridBuffer = -1;      // buffer carrying grid spectroscopy
+  int64_t textLength = 0;  // bytes of the text part up to and including "last_entry"
+  int32_t rows = 0;        // from the first "samples_y"
+  int32_t columns = 0;     // from the first "samples_x"
+  int32_t seriesSize = 0;  // "buffer_arg_2"
+  float version = 0.0f;    // software version number, 0 when the line names none
+  int gridBuffer = -1;     // buffer carrying grid spectroscopy
   int lowestTarget = -1;
 };
 
@@ -71,8 +71,8 @@ struct DataFileHeader {
 // Parses the keyword header into `header`, which starts as a copy of the load's records (the
 // live ones unless a load into another table is running), of `settings` and of the live grid
 // values. 0 on success, 1 on failure. `wantGrid` lets "bulkdata" lines set up grid spectroscopy.
-int ReadDataFileHeader(const std::string& path, int first, int single, bool wantGrid,
-                       const ScanSettings& settings, DataFileHeader& header, DataFileHeaderInfo& info);
+int ReadDataFileHeader(const std::string& path, int first, int single, bool wantGrid, const ScanSettings& settings,
+                       DataFileHeader& header, DataFileHeaderInfo& info);
 
 // The load ('D') behind the engine; base is drive + folder + name without extension. `table`
 // null or g_bufferTable loads into the live buffers; another table (the file preview's records)
@@ -81,8 +81,8 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
 // buffers beyond `first` (an undo file names them absolutely, loaded from 0) fills the buffers it
 // names; `first` and `last` receive the range filled.
 inline constexpr int64_t kForeignTableSamples = 1048576;  // a 2 MB sample block
-int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllImages,
-                 bool fitToBuffers, ScanSettings& settings, int single, BufferRecord** table = nullptr);
+int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllImages, bool fitToBuffers,
+                 ScanSettings& settings, int single, BufferRecord** table = nullptr);
 
 // Why the last load of this thread failed, so that the open commands can say what is wrong with
 // a file that is there: NotFound (under neither extension; also an unfinished or refused call),
@@ -101,22 +101,21 @@ extern bool g_fitDiskData;
 // Sample readers, shared with the raw-data import. `format`: text "%d" lines, 8-bit bytes,
 // 16-bit least significant byte first, or 16-bit most significant byte first.
 enum class SampleFormat { Text, Byte, Word, WordSwapped };
-int ReadImageSamples(const std::string& path, int64_t skipBytes, SampleFormat format, int32_t rows,
-                     int32_t columns, uint16_t* destination);
+int ReadImageSamples(const std::string& path, int64_t skipBytes, SampleFormat format, int32_t rows, int32_t columns,
+                     uint16_t* destination);
 
 // Resampling. ExpandImage enlarges the rectangle x0..x1, y0..y1 of the source by linear
 // interpolation, rows first; widths and heights above 1024 are not handled (reported, nothing
 // written for that row or column). ShrinkImage reduces by averaging.
 inline constexpr int kMaxExpandSize = 1024;
-void ExpandImage(const uint16_t* source, int32_t sourceColumns, uint16_t* destination,
-                 int32_t destinationColumns, int32_t destinationRows, int32_t x0, int32_t y0,
-                 int32_t x1, int32_t y1);
-void ShrinkImage(const uint16_t* source, int32_t sourceColumns, int32_t sourceRows,
-                 uint16_t* destination, int32_t destinationColumns, int32_t destinationRows);
+void ExpandImage(const uint16_t* source, int32_t sourceColumns, uint16_t* destination, int32_t destinationColumns,
+                 int32_t destinationRows, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+void ShrinkImage(const uint16_t* source, int32_t sourceColumns, int32_t sourceRows, uint16_t* destination,
+                 int32_t destinationColumns, int32_t destinationRows);
 // Resamples the selected rectangle of one record into another when it is more than 10 samples
 // wide and high. Returns 1.
-int ResampleArea(const BufferRecord& source, BufferRecord& destination, float left, float top,
-                 float right, float bottom);
+int ResampleArea(const BufferRecord& source, BufferRecord& destination, float left, float top, float right,
+                 float bottom);
 
 int LoadCommentsFile(const std::string& path);
 

@@ -15,15 +15,15 @@ namespace {
 
 // The drive text as the engine accepts it; repairs are reported as they were on the original
 // system.
-std::string CheckedDrive(const char* drive) {
+std::string CheckedDrive(const char* drive)
+{
   std::string d(drive ? drive : "");
   if (d.size() > 9) {
     ShowWarning(nullptr, "Drive letter too long. Changed to C:");
     return "c:";
   }
   if (d.size() >= 2 && d[0] == '\\' && d[1] == ':') return "\\\\";
-  if (!d.empty() && ((d[0] >= 'A' && d[0] <= 'Z') || (d[0] >= 'a' && d[0] <= 'z')) &&
-      (d.size() < 2 || d[1] != ':')) {
+  if (!d.empty() && ((d[0] >= 'A' && d[0] <= 'Z') || (d[0] >= 'a' && d[0] <= 'z')) && (d.size() < 2 || d[1] != ':')) {
     ShowWarning(nullptr, "Inconsistency in drive letter detected and fixed");
     return std::string(1, d[0]) + ":";
   }
@@ -32,12 +32,13 @@ std::string CheckedDrive(const char* drive) {
 
 }  // namespace
 
-int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllImages,
-                   bool fitToBuffers, BufferRecord** table, ScanSettings& settings,
-                   const char* drive, const char* folder, const char* name, int single) {
+int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllImages, bool fitToBuffers,
+                   BufferRecord** table, ScanSettings& settings, const char* drive, const char* folder,
+                   const char* name, int single)
+{
   if (table != g_bufferTable && code != kLoadDataFile) return 0;
-  if (code != kSaveOneFile && code != kSaveTemporary && code != kSaveUndo &&
-      code != kSaveSplitSet && code != kLoadDataFile)
+  if (code != kSaveOneFile && code != kSaveTemporary && code != kSaveUndo && code != kSaveSplitSet &&
+      code != kLoadDataFile)
     return 0;
   std::string fileName(name ? name : "");
   const size_t dot = fileName.find('.');

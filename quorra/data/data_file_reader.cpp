@@ -16,21 +16,21 @@
 #include <utility>
 #include <vector>
 
-#include "platform/message_boxes.h"
-#include "data/buffer_data.h"
-#include "data/filter_history.h"
 #include "control/sps_grid_data.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
+#include "data/buffer_window_utils.h"
 #include "data/comments_text.h"
 #include "data/data_file.h"
-#include "data/ole_date.h"
 #include "data/deferred_action.h"
+#include "data/filter_history.h"
 #include "data/header_values.h"
 #include "data/keyword_line.h"
+#include "data/ole_date.h"
 #include "data/view_only_state.h"
-#include "data/buffer_window_utils.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
+#include "platform/message_boxes.h"
 #include "spectroscopy/page_actions.h"
 #include "spectroscopy/services.h"
 
@@ -46,7 +46,8 @@ thread_local LoadFailure t_failure = LoadFailure::NotFound;
 
 // Ends a failing step with the reason; the value the step returns on failure.
 template <typename T>
-T Failed(LoadFailure failure, T result) {
+T Failed(LoadFailure failure, T result)
+{
   t_failure = failure;
   return result;
 }
@@ -60,17 +61,28 @@ constexpr int kMaxGridPoints = 2048;
 // value alone: filter histories, grid spectroscopy and stored points.
 BufferRecord** s_loadTable = nullptr;
 
-BufferRecord** LoadTable() { return s_loadTable ? s_loadTable : g_bufferTable; }
-bool LiveLoad() { return LoadTable() == g_bufferTable; }
-int64_t RecordCapacity(const BufferRecord& r, int buffer) {
+BufferRecord** LoadTable()
+{
+  return s_loadTable ? s_loadTable : g_bufferTable;
+}
+bool LiveLoad()
+{
+  return LoadTable() == g_bufferTable;
+}
+int64_t RecordCapacity(const BufferRecord& r, int buffer)
+{
   if (LiveLoad()) return AllocatedSampleCount(buffer);
   return r.samples ? kForeignTableSamples : 0;
 }
-int64_t LoadCapacity(int buffer) { return RecordCapacity(*LoadTable()[buffer], buffer); }
+int64_t LoadCapacity(int buffer)
+{
+  return RecordCapacity(*LoadTable()[buffer], buffer);
+}
 
 // Held while a load reads or writes live records whole: the pump writes into them under the
 // same gate. Another table needs none.
-std::unique_lock<std::mutex> LiveRecordsGate() {
+std::unique_lock<std::mutex> LiveRecordsGate()
+{
   std::unique_lock<std::mutex> gate(g_sampleMemoryGate, std::defer_lock);
   if (LiveLoad()) gate.lock();
   return gate;
@@ -84,7 +96,8 @@ struct HeaderKey {
   bool operator==(const HeaderKey&) const = default;
 };
 
-constexpr HeaderKey PackKey(std::string_view text) {
+constexpr HeaderKey PackKey(std::string_view text)
+{
   HeaderKey key;
   for (size_t i = 0; i < text.size() && i < 16; ++i)
     (i < 8 ? key.low : key.high) |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i % 8));
@@ -95,7 +108,8 @@ constexpr HeaderKey PackKey(std::string_view text) {
 struct KeyName {
   HeaderKey key;
   template <size_t N>
-  consteval KeyName(const char (&name)[N]) : key(PackKey(std::string_view(name, N - 1))) {
+  consteval KeyName(const char (&name)[N]) : key(PackKey(std::string_view(name, N - 1)))
+  {
     static_assert(N - 1 <= kKeyLength, "a header key has at most 14 characters");
   }
 };
@@ -103,14 +117,18 @@ struct KeyName {
 // The key field of a line without its padding blanks; empty for a line shorter than a key, which
 // never matches. Comparing it with an unpadded key is the same as comparing the padded 14
 // characters, and far cheaper than building the padded key for every candidate.
-HeaderKey KeyField(const char* line) {
+HeaderKey KeyField(const char* line)
+{
   if (strnlen(line, kKeyLength) < static_cast<size_t>(kKeyLength)) return {};
   std::string_view key(line, kKeyLength);
   while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
   return PackKey(key);
 }
 
-bool Is(HeaderKey key, KeyName name) { return key == name.key; }
+bool Is(HeaderKey key, KeyName name)
+{
+  return key == name.key;
+}
 
 // The calibration values' names packed once; a name that no line key can equal (none, or longer
 // than a key) is left out.
@@ -118,7 +136,8 @@ struct CalibrationName {
   bool present = false;
   HeaderKey key;
 };
-const std::array<CalibrationName, 36>& CalibrationNames() {
+const std::array<CalibrationName, 36>& CalibrationNames()
+{
   static const std::array<CalibrationName, 36> names = [] {
     std::array<CalibrationName, 36> packed{};
     for (int n = 0; n < 36; ++n) {
@@ -133,7 +152,8 @@ const std::array<CalibrationName, 36>& CalibrationNames() {
 
 // The "%f" value at column 14 (0 when there is none). std::from_chars reads in no locale at all,
 // and a header holds thousands of these, so it stands in for a scanf per line.
-bool ParseFloat(const char* line, float& value) {
+bool ParseFloat(const char* line, float& value)
+{
   const char* p = std::strlen(line) > static_cast<size_t>(kKeyLength) ? line + kKeyLength : "";
   while (*p == ' ' || *p == '\t') ++p;
   if (*p == '+') ++p;
@@ -144,21 +164,25 @@ bool ParseFloat(const char* line, float& value) {
   value = v;
   return true;
 }
-void FloatOrZero(const char* line, float& value) {
+void FloatOrZero(const char* line, float& value)
+{
   value = 0.0f;
   ParseFloat(line, value);
 }
 
-const char* ValueOf(const char* line) {
+const char* ValueOf(const char* line)
+{
   return std::strlen(line) > static_cast<size_t>(kKeyLength) ? line + kKeyLength : "";
 }
 
 // True when rows x columns samples of two bytes fit the sample budget.
-bool FitsBudget(int64_t rows, int64_t columns) {
+bool FitsBudget(int64_t rows, int64_t columns)
+{
   return rows >= 1 && columns >= 1 && rows * columns * 2 <= kSampleMemoryBudget;
 }
 
-void ReportDamaged(const char* what) {
+void ReportDamaged(const char* what)
+{
   const std::string text = FormatC("Data file damaged: %s out of range.\nFile load terminated.", what);
   ShowWarning(nullptr, text.c_str());
 }
@@ -167,10 +191,13 @@ void ReportDamaged(const char* what) {
 // scratch block holds fails as the scratch block would, with scratchFailure, the message of the
 // form the samples come in; images read straight into their buffers, never through the scratch
 // block (a series: nullptr), are out of range. The header never sizes an allocation.
-bool RefuseImageSize(int64_t rows, int64_t columns, const char* what, const char* scratchFailure) {
+bool RefuseImageSize(int64_t rows, int64_t columns, const char* what, const char* scratchFailure)
+{
   if (FitsBudget(rows, columns)) return false;
-  if (rows < 1 || columns < 1 || !scratchFailure) ReportDamaged(what);
-  else ShowWarning(nullptr, scratchFailure);
+  if (rows < 1 || columns < 1 || !scratchFailure)
+    ReportDamaged(what);
+  else
+    ShowWarning(nullptr, scratchFailure);
   return true;
 }
 
@@ -191,7 +218,8 @@ struct HeaderState {
   bool targetSeen[MaxBuffers] = {};
 };
 
-bool SoftwareAccepted(const char* value, DataFileHeaderInfo& info) {
+bool SoftwareAccepted(const char* value, DataFileHeaderInfo& info)
+{
   const char* const accepted[] = {"2000", "2001", "2002S", "2002"};
   bool ok = false;
   for (const char* a : accepted) {
@@ -209,8 +237,9 @@ bool SoftwareAccepted(const char* value, DataFileHeaderInfo& info) {
 
 }  // namespace
 
-int ReadDataFileHeader(const std::string& path, int first, int single, bool wantGrid,
-                       const ScanSettings& liveSettings, DataFileHeader& header, DataFileHeaderInfo& info) {
+int ReadDataFileHeader(const std::string& path, int first, int single, bool wantGrid, const ScanSettings& liveSettings,
+                       DataFileHeader& header, DataFileHeaderInfo& info)
+{
   info = DataFileHeaderInfo{};
   if (first < 0 || first >= MaxBuffers) return 1;
   BufferRecord* const rec = header.records;
@@ -535,8 +564,8 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
       int32_t index = 0;
       int32_t size = 0;
       int32_t codes[8] = {};
-      const int n = ScanC(line, "%31s %i %i %i %i %i %i %i %i %i %i", name, &index, &size, &codes[0],
-                          &codes[1], &codes[2], &codes[3], &codes[4], &codes[5], &codes[6], &codes[7]);
+      const int n = ScanC(line, "%31s %i %i %i %i %i %i %i %i %i %i", name, &index, &size, &codes[0], &codes[1],
+                          &codes[2], &codes[3], &codes[4], &codes[5], &codes[6], &codes[7]);
       // The ring index addresses eight slots; anything else leaves a cleared history.
       if (n == 11 && index >= 0 && index < 8) {
         cur.filter_history_index = index;
@@ -572,8 +601,8 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
       SpsGridInfo& g = header.grid;
       char name[32];
       int32_t format = 0;
-      ScanC(line, "%31s %i %f %f %f %f %f %f %f %9s %9s", name, &format, &g.sweep[0], &g.sweep[1],
-            &g.sweep[2], &g.sweep[3], &g.sweep[4], &g.sweep[5], &g.sweep[6], g.text1, g.text2);
+      ScanC(line, "%31s %i %f %f %f %f %f %f %f %9s %9s", name, &format, &g.sweep[0], &g.sweep[1], &g.sweep[2],
+            &g.sweep[3], &g.sweep[4], &g.sweep[5], &g.sweep[6], g.text1, g.text2);
     } else {
       // Calibration values by name go into the first target buffer.
       for (int n = 0; n < 36; ++n) {
@@ -589,8 +618,8 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
 
   if (!st.softwareSeen) return Failed(LoadFailure::NotDataFile, 1);
   const char* scratchFailure = settings.buffer_mode == 1 ? nullptr
-                               : info.attached             ? "Error: no global handle for temp image data during load"
-                                                           : "Error: no global handle for aux image data";
+                               : info.attached           ? "Error: no global handle for temp image data during load"
+                                                         : "Error: no global handle for aux image data";
   if (RefuseImageSize(info.rows, info.columns, "samples_x or samples_y", scratchFailure)) return 1;
 
   // Per loaded buffer, from the first target.
@@ -600,8 +629,10 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     BufferRecord& r = rec[b];
     if (r.source_mode == 9) {
       const int32_t mode = header.grid.mode;
-      if (mode == 3 || mode == 5) r.source_mode = 24;
-      else if (mode == 0 && header.grid.step == 0) r.source_mode = 1;
+      if (mode == 3 || mode == 5)
+        r.source_mode = 24;
+      else if (mode == 0 && header.grid.step == 0)
+        r.source_mode = 1;
     }
     if (info.version < 5.2f) r.BiasAppliedTo = 2;
     r.smooth_scan = r.average_input = 1;
@@ -625,7 +656,8 @@ constexpr const char* kNoPointer = "No data pointer found - file load terminated
 constexpr const char* kNoHandle = "No data handle found - file load terminated";
 
 // Reads rows x columns samples from an open stream.
-int ReadSamples(FileStream& f, SampleFormat format, int64_t count, uint16_t* destination) {
+int ReadSamples(FileStream& f, SampleFormat format, int64_t count, uint16_t* destination)
+{
   if (format == SampleFormat::Text) {
     char line[kLineBufferSize];
     int32_t n = 0;
@@ -667,12 +699,14 @@ class PendingImages {
     int64_t at;  // byte offset of the samples in the source file; -1 when they are in the block
   };
 
-  PendingImages() {
+  PendingImages()
+  {
     std::lock_guard<std::mutex> lock(s_keptGate);
     block_ = std::move(s_kept);
     capacity_ = std::exchange(s_keptCapacity, 0);
   }
-  ~PendingImages() {
+  ~PendingImages()
+  {
     std::lock_guard<std::mutex> lock(s_keptGate);
     if (capacity_ > s_keptCapacity && capacity_ <= kMostKeptSamples) {
       s_kept = std::move(block_);
@@ -683,14 +717,16 @@ class PendingImages {
   PendingImages& operator=(const PendingImages&) = delete;
 
   // Opens the file the images are read from; it stays open for the images read at the store.
-  FileStream& Open(const std::string& path, const char* mode) {
+  FileStream& Open(const std::string& path, const char* mode)
+  {
     source_.Open(path, mode);
     return source_;
   }
   FileStream& Source() { return source_; }
 
   // Room for the next image's samples (left as they are), valid until the next Add.
-  uint16_t* Add(int buffer, size_t count) {
+  uint16_t* Add(int buffer, size_t count)
+  {
     if (used_ + count > capacity_) {
       const size_t capacity = std::max(used_ + count, capacity_ + capacity_ / 2);
       std::unique_ptr<uint16_t[]> grown(new uint16_t[capacity]);
@@ -704,7 +740,8 @@ class PendingImages {
   }
   // Notes an image of `count` words that lies whole in a binary source from its position on and
   // moves past it. False, noting nothing, for a text source or a file that ends before.
-  bool Defer(int buffer, size_t count) {
+  bool Defer(int buffer, size_t count)
+  {
     if (source_.IsText()) return false;
     const int64_t at = source_.Tell();
     const int64_t bytes = static_cast<int64_t>(count) * 2;
@@ -713,11 +750,13 @@ class PendingImages {
     return true;
   }
   // Forgets the last image added (one that could not be read).
-  void DropLast() {
+  void DropLast()
+  {
     used_ = images_.back().offset;
     images_.pop_back();
   }
-  void Clear() {
+  void Clear()
+  {
     images_.clear();
     used_ = 0;
   }
@@ -728,7 +767,8 @@ class PendingImages {
 
   // Puts the samples of `image` into `destination`: from the block, or read from the file. False
   // when the file no longer holds them.
-  bool CopyTo(const Image& image, uint16_t* destination) {
+  bool CopyTo(const Image& image, uint16_t* destination)
+  {
     if (image.at < 0) {
       std::copy(block_.get() + image.offset, block_.get() + image.offset + image.count, destination);
       return true;
@@ -756,7 +796,8 @@ class PendingImages {
 // samples a side: beyond that it says which size it cannot take and leaves those rows or
 // columns cleared, and the load goes on.
 int ReadImage(PendingImages& images, SampleFormat format, int32_t rows, int32_t columns, int buffer,
-              const BufferRecord& planned, bool resample, const char* noScratch) {
+              const BufferRecord& planned, bool resample, const char* noScratch)
+{
   FileStream& f = images.Source();
   const int32_t toRows = planned.samples_y;
   const int32_t toColumns = planned.samples_x;
@@ -787,7 +828,8 @@ int ReadImage(PendingImages& images, SampleFormat format, int32_t rows, int32_t 
 }
 
 // The message for a record that cannot take `count` samples, nullptr when it can.
-const char* MissingMemory(const BufferRecord& r, int buffer, int64_t count) {
+const char* MissingMemory(const BufferRecord& r, int buffer, int64_t count)
+{
   if (!r.samples) return r.samples_handle ? kNoPointer : kNoHandle;
   return RecordCapacity(r, buffer) < count ? kNoPointer : nullptr;
 }
@@ -795,7 +837,8 @@ const char* MissingMemory(const BufferRecord& r, int buffer, int64_t count) {
 // Checked before anything changes: a target that cannot take its image ends the load with the
 // message. A live load of every image gives a block its size back when the size was changed
 // without one, so there a buffer in use is enough.
-bool TargetReady(const BufferRecord& planned, int buffer, bool reallocating) {
+bool TargetReady(const BufferRecord& planned, int buffer, bool reallocating)
+{
   const char* message = nullptr;
   if (reallocating) {
     if (buffer >= LoadBufferCount()) message = planned.samples_handle ? kNoPointer : kNoHandle;
@@ -811,7 +854,8 @@ bool TargetReady(const BufferRecord& planned, int buffer, bool reallocating) {
 // (the grid buffer's columns over the grid step), whatever count of spectra the file declares.
 // Null when the grid is dropped.
 std::unique_ptr<SpectroscopyPoint[]> SetUpGridArray(const SpsGridInfo& g, const BufferRecord& gridBuffer,
-                                                    int64_t& records) {
+                                                    int64_t& records)
+{
   records = SpsGridRecordCount(gridBuffer.samples_x, g.step, g.points);
   if (records < 1) return nullptr;
   std::unique_ptr<SpectroscopyPoint[]> points;
@@ -820,7 +864,8 @@ std::unique_ptr<SpectroscopyPoint[]> SetUpGridArray(const SpsGridInfo& g, const 
   return points;
 }
 
-void ReadGridRecords(FileStream& f, const SpsGridInfo& g, SpectroscopyPoint* points, int64_t records) {
+void ReadGridRecords(FileStream& f, const SpsGridInfo& g, SpectroscopyPoint* points, int64_t records)
+{
   std::vector<uint8_t> bytes(static_cast<size_t>(g.points) * 20);
   for (int32_t s = 0; s < g.count; ++s) {
     if (static_cast<int64_t>(s + 1) * g.points > records) {
@@ -828,8 +873,8 @@ void ReadGridRecords(FileStream& f, const SpsGridInfo& g, SpectroscopyPoint* poi
       return;
     }
     if (f.Read(bytes.data(), bytes.size()) != bytes.size()) {
-      const std::string text = FormatC(
-          "error loading SPS data: unable to complete read operation\n nr channels=%i index=%i", g.points, s);
+      const std::string text =
+          FormatC("error loading SPS data: unable to complete read operation\n nr channels=%i index=%i", g.points, s);
       ShowWarning(nullptr, text.c_str());
       return;
     }
@@ -847,7 +892,8 @@ void ReadGridRecords(FileStream& f, const SpsGridInfo& g, SpectroscopyPoint* poi
 }
 
 // Every buffer takes the file's size; the buffers are reconfigured when the load commits.
-void TakeFileSize(DataFileHeader& h, int32_t rows, int32_t columns) {
+void TakeFileSize(DataFileHeader& h, int32_t rows, int32_t columns)
+{
   h.settings.uniform_groups = 1;
   h.settings.buffer_mode = 0;
   h.settings.buffer_arg_1 = 0;
@@ -857,7 +903,8 @@ void TakeFileSize(DataFileHeader& h, int32_t rows, int32_t columns) {
   }
 }
 
-void TakeSeriesSizes(DataFileHeader& h, const DataFileHeaderInfo& info) {
+void TakeSeriesSizes(DataFileHeader& h, const DataFileHeaderInfo& info)
+{
   h.records[0].samples_y = info.rows;
   h.records[0].samples_x = info.columns;
   for (int b = 1; b < MaxBuffers; ++b) {
@@ -869,19 +916,23 @@ void TakeSeriesSizes(DataFileHeader& h, const DataFileHeaderInfo& info) {
 
 // How many buffers the sample budget holds at the planned sizes: those beyond get no memory when
 // the load reconfigures or re-allocates them.
-int PlannedBuffersWithMemory(const DataFileHeader& h) {
+int PlannedBuffersWithMemory(const DataFileHeader& h)
+{
   const BufferRecord* planned[MaxBuffers];
   for (int b = 0; b < MaxBuffers; ++b) planned[b] = &h.records[b];
   return BuffersFittingMemory(planned);
 }
 
 // How many images of a reconfiguring load can find memory.
-int ImagesWithMemory(const DataFileHeader& h, int first) { return PlannedBuffersWithMemory(h) - first; }
+int ImagesWithMemory(const DataFileHeader& h, int first)
+{
+  return PlannedBuffersWithMemory(h) - first;
+}
 
 // Checked before anything changes: every image that a reconfiguration or re-allocation gives its
 // memory must find it at the planned sizes (a series can name more buffers than the budget holds).
-bool ImagesFindMemory(const DataFileHeader& h, const PendingImages& images, bool reconfigure,
-                      bool reallocating) {
+bool ImagesFindMemory(const DataFileHeader& h, const PendingImages& images, bool reconfigure, bool reallocating)
+{
   const int fitting = PlannedBuffersWithMemory(h);
   for (const PendingImages::Image& image : images) {
     const bool allocated =
@@ -896,8 +947,9 @@ bool ImagesFindMemory(const DataFileHeader& h, const PendingImages& images, bool
 
 // A split set's sample file: in a series the images of buffers 0 to buffer_arg_1 one after
 // another, otherwise the one image of `target`, resampled when `fit` is set and the sizes differ.
-int ReadSplitSamples(const std::string& path, bool text, bool fit, bool seriesLoad, int target,
-                     const DataFileHeader& h, const DataFileHeaderInfo& info, PendingImages& images) {
+int ReadSplitSamples(const std::string& path, bool text, bool fit, bool seriesLoad, int target, const DataFileHeader& h,
+                     const DataFileHeaderInfo& info, PendingImages& images)
+{
   images.Clear();
   if (!images.Open(path, text ? "rt" : "rb").IsOpen()) return Failed(LoadFailure::NotFound, -1);
   const SampleFormat format = text ? SampleFormat::Text : SampleFormat::Word;
@@ -915,7 +967,8 @@ int ReadSplitSamples(const std::string& path, bool text, bool fit, bool seriesLo
 
 // Puts the header's values into the load's records and the settings. The memory of each record
 // stays as it is; the pump is kept out while live records change.
-void CommitHeader(const DataFileHeader& h, ScanSettings& settings) {
+void CommitHeader(const DataFileHeader& h, ScanSettings& settings)
+{
   {
     const auto gate = LiveRecordsGate();
     for (int b = 0; b < MaxBuffers; ++b) {
@@ -948,8 +1001,8 @@ void CommitHeader(const DataFileHeader& h, ScanSettings& settings) {
 // smaller than its buffer's size its memory back. False, after the message, when a target has no
 // memory for its image; false as well when the file was cut short since its images were noted,
 // which leaves that buffer cleared rather than part old and part new.
-bool StoreImages(PendingImages& images, size_t count, bool reallocating, bool attached,
-                 int first) {
+bool StoreImages(PendingImages& images, size_t count, bool reallocating, bool attached, int first)
+{
   for (size_t k = 0; k < count; ++k) {
     const PendingImages::Image& image = images[k];
     const int b = image.buffer;
@@ -981,8 +1034,9 @@ bool StoreImages(PendingImages& images, size_t count, bool reallocating, bool at
 
 }  // namespace
 
-int ReadImageSamples(const std::string& path, int64_t skipBytes, SampleFormat format, int32_t rows,
-                     int32_t columns, uint16_t* destination) {
+int ReadImageSamples(const std::string& path, int64_t skipBytes, SampleFormat format, int32_t rows, int32_t columns,
+                     uint16_t* destination)
+{
   if (!destination || !FitsBudget(rows, columns) || skipBytes < 0) return -1;
   FileStream f(path, format == SampleFormat::Text ? "rt" : "rb");
   if (!f.IsOpen()) return -1;
@@ -990,24 +1044,32 @@ int ReadImageSamples(const std::string& path, int64_t skipBytes, SampleFormat fo
   return ReadSamples(f, format, static_cast<int64_t>(rows) * columns, destination);
 }
 
-LoadFailure LastLoadFailure() { return t_failure; }
+LoadFailure LastLoadFailure()
+{
+  return t_failure;
+}
 
-std::string LoadFailureText(LoadFailure failure, const char* name) {
+std::string LoadFailureText(LoadFailure failure, const char* name)
+{
   switch (failure) {
     case LoadFailure::NotFound:
-    case LoadFailure::Reported: return {};
-    case LoadFailure::NotDataFile: return FormatC("%s is not a data file of this program.\nFile load terminated.", name);
+    case LoadFailure::Reported:
+      return {};
+    case LoadFailure::NotDataFile:
+      return FormatC("%s is not a data file of this program.\nFile load terminated.", name);
     case LoadFailure::DamagedHeader:
       return FormatC("Data file damaged: %s has a damaged header.\nFile load terminated.", name);
     case LoadFailure::CutShort:
       return FormatC("Data file damaged: %s is cut short, it ends before its images.\nFile load terminated.", name);
     case LoadFailure::NoSamples:
-      return FormatC("Data file damaged: the sample file of %s (.STD or .DAT) is missing.\nFile load terminated.", name);
+      return FormatC("Data file damaged: the sample file of %s (.STD or .DAT) is missing.\nFile load terminated.",
+                     name);
   }
   return {};
 }
 
-int LoadCommentsFile(const std::string& path) {
+int LoadCommentsFile(const std::string& path)
+{
   // Read as stored: the text-mode writer turned each line feed into CR LF, so the window's CR LF
   // pairs arrive as CR CR LF.
   FileStream f(path, "rb");
@@ -1030,8 +1092,9 @@ int LoadCommentsFile(const std::string& path) {
   return 0;
 }
 
-int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllImages,
-                 bool fitToBuffers, ScanSettings& settings, int single, BufferRecord** table) {
+int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllImages, bool fitToBuffers,
+                 ScanSettings& settings, int single, BufferRecord** table)
+{
   if (first < 0 || first >= MaxBuffers || single < -1 || single >= MaxBuffers) return 0;
   // Another table is loaded one image at a time, without questions or reconfiguration.
   if (table && table != g_bufferTable && single < 0) return 0;
@@ -1077,12 +1140,14 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
       reconfigure = info.attached;
     } else if (info.rows != planned[first].samples_y && !fitToBuffers) {
       if (AnyBufferHasData()) {
-        const char* question =
-            (gridFile && grid.mode == 11)
-                ? "Scan resolution of image on disk is different from buffer!\nSPS images can not be resized.\nImages in other buffers will be erased.\nDo you want to proceed?"
-            : info.blocks > g_bufferCount
-                ? "Not all images on disk fit into configured buffer space!\nDo you want to reconfigure buffers ?\nImages in other buffers will be erased."
-                : "Scan resolution of image on disk is different from buffer!\nDo you want to reconfigure buffers ?\nImages in other buffers will be erased.";
+        const char* question = (gridFile && grid.mode == 11)
+                                   ? "Scan resolution of image on disk is different from buffer!\nSPS images can not "
+                                     "be resized.\nImages in other buffers will be erased.\nDo you want to proceed?"
+                               : info.blocks > g_bufferCount
+                                   ? "Not all images on disk fit into configured buffer space!\nDo you want to "
+                                     "reconfigure buffers ?\nImages in other buffers will be erased."
+                                   : "Scan resolution of image on disk is different from buffer!\nDo you want to "
+                                     "reconfigure buffers ?\nImages in other buffers will be erased.";
         if (AskYesNo(nullptr, question) != kIdYes) return kLoadDeclined;
       }
       TakeFileSize(*header, info.rows, info.columns);
@@ -1151,8 +1216,10 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
         ++position;
         if (c == '\r') {
           const int d = f.GetChar();
-          if (d == '\r') ++position;  // the text-mode writer doubled it
-          else if (d != EOF) f.Seek(-1, SEEK_CUR);
+          if (d == '\r')
+            ++position;  // the text-mode writer doubled it
+          else if (d != EOF)
+            f.Seek(-1, SEEK_CUR);
         }
         comments += static_cast<char>(c);
       }

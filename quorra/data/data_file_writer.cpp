@@ -26,51 +26,62 @@ namespace {
 // converted with std::to_chars, which gives printf's digits in every locale.
 class HeaderText {
  public:
-  void Key(const char* key) {
+  void Key(const char* key)
+  {
     const size_t n = std::strlen(key);
     text_.append(key, n);
     if (n < kKeyLength) text_.append(kKeyLength - n, ' ');
   }
-  void Int(const char* key, int32_t v) {
+  void Int(const char* key, int32_t v)
+  {
     Key(key);
     Number(v);
     text_ += '\n';
   }
-  void Float(const char* key, float v) {
+  void Float(const char* key, float v)
+  {
     Key(key);
     Fixed(v);
     text_ += '\n';
   }
   // "TRUE" only for a byte of exactly 1.
-  void Bool(const char* key, int32_t v) {
+  void Bool(const char* key, int32_t v)
+  {
     Key(key);
     text_ += (v & 0xff) == 1 ? "TRUE\n" : "FALSE\n";
   }
-  void Text(const char* key, const std::string& value) {
+  void Text(const char* key, const std::string& value)
+  {
     Key(key);
     text_ += value;
     text_ += '\n';
   }
-  void Double(const char* key, double v) {
+  void Double(const char* key, double v)
+  {
     Key(key);
     Fixed(v);
     text_ += '\n';
   }
-  void Continuation(float v) {
+  void Continuation(float v)
+  {
     text_ += kBlankKey;
     Fixed(v);
     text_ += '\n';
   }
-  void Number(int32_t v) {
+  void Number(int32_t v)
+  {
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
     text_.append(digits, end);
   }
-  void Fixed(double v) {
+  void Fixed(double v)
+  {
     char digits[400];
     const auto result = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 6);
-    if (result.ec == std::errc()) text_.append(digits, result.ptr);
-    else text_ += FormatC("%f", v);
+    if (result.ec == std::errc())
+      text_.append(digits, result.ptr);
+    else
+      text_ += FormatC("%f", v);
   }
   void Raw(const std::string& s) { text_ += s; }
   const std::string& Str() const { return text_; }
@@ -81,18 +92,20 @@ class HeaderText {
 
 // A fixed text field written up to its terminator, never beyond its size.
 template <size_t N>
-std::string Field(const char (&field)[N]) {
+std::string Field(const char (&field)[N])
+{
   return std::string(field, strnlen(field, N));
 }
 
 // Grid spectroscopy goes with a file when the array exists and holds at least one spectrum.
-bool GridHasSpectra() {
-  return g_spsDataArray.points != nullptr && g_gridSpectroscopy.count >= 1 &&
-         g_gridSpectroscopy.points >= 1;
+bool GridHasSpectra()
+{
+  return g_spsDataArray.points != nullptr && g_gridSpectroscopy.count >= 1 && g_gridSpectroscopy.points >= 1;
 }
 
 // The buffers whose samples a file holds: the range, or buffers 0 to buffer_arg_1 in series mode.
-void SampleRange(const ScanSettings& settings, int first, int last, int& from, int& to) {
+void SampleRange(const ScanSettings& settings, int first, int last, int& from, int& to)
+{
   if (settings.buffer_mode != 0) {
     from = 0;
     to = static_cast<int>(settings.buffer_arg_1);
@@ -104,7 +117,8 @@ void SampleRange(const ScanSettings& settings, int first, int last, int& from, i
   if (to > MaxBuffers - 1) to = MaxBuffers - 1;
 }
 
-void WriteBufferBlock(HeaderText& f, int b, int first, bool absoluteIds, const ScanSettings& s) {
+void WriteBufferBlock(HeaderText& f, int b, int first, bool absoluteIds, const ScanSettings& s)
+{
   const BufferRecord& r = *g_bufferTable[b];
   f.Int("buffer_id", absoluteIds ? b : b - first);
   f.Text("buffername", Field(r.buffername));
@@ -127,8 +141,8 @@ void WriteBufferBlock(HeaderText& f, int b, int first, bool absoluteIds, const S
     f.Key("bulkdata");
     f.Raw(FormatC("%i %i %i %i %i %i %i %i\n", 2, g.constant, 0, g.points, g.count, g.mode, g.step, 0));
     f.Key("bulksweepinfo");
-    f.Raw(FormatC("%i %f %f %f %f %f %f %f %s %s\n", 2, g.sweep[0], g.sweep[1], g.sweep[2], g.sweep[3],
-                  g.sweep[4], g.sweep[5], g.sweep[6], Field(g.text1).c_str(), Field(g.text2).c_str()));
+    f.Raw(FormatC("%i %f %f %f %f %f %f %f %s %s\n", 2, g.sweep[0], g.sweep[1], g.sweep[2], g.sweep[3], g.sweep[4],
+                  g.sweep[5], g.sweep[6], Field(g.text1).c_str(), Field(g.text2).c_str()));
   }
   // Height data keep their display window in Angstrom on disk.
   const float zFactor = (IsHeightType(r.source_mode) && r.fft_flag == 0) ? r.z_unit_factor : 1.0f;
@@ -139,8 +153,7 @@ void WriteBufferBlock(HeaderText& f, int b, int first, bool absoluteIds, const S
   f.Float("setpoint", r.setpoint);
   f.Float("tip_bias", r.tip_bias);
   if (s.buffer_mode != 0) {
-    for (int k = 1; k < s.buffer_arg_1 + 1 && k < MaxBuffers; ++k)
-      f.Continuation(g_bufferTable[k]->tip_bias);
+    for (int k = 1; k < s.buffer_arg_1 + 1 && k < MaxBuffers; ++k) f.Continuation(g_bufferTable[k]->tip_bias);
   }
   f.Float("force_setpnt", r.force_setpnt);
   f.Int("BiasAppliedTo", r.BiasAppliedTo);
@@ -203,8 +216,9 @@ void WriteBufferBlock(HeaderText& f, int b, int first, bool absoluteIds, const S
   f.Raw("\n");
 }
 
-void WriteHeader(HeaderText& f, const std::string& path, int first, int last, bool attached,
-                 const ScanSettings& s, bool absoluteIds) {
+void WriteHeader(HeaderText& f, const std::string& path, int first, int last, bool attached, const ScanSettings& s,
+                 bool absoluteIds)
+{
   const BufferRecord& ref = *g_bufferTable[first];
   const float* p = ref.calibration.values;
   f.Raw(std::string(kFileSignature) + "\n");
@@ -250,7 +264,8 @@ void WriteHeader(HeaderText& f, const std::string& path, int first, int last, bo
 
 // Appends the samples of buffers from..to, least significant byte first: the host's own order,
 // so the sample memory is written as it stands.
-bool WriteBinarySamples(FileStream& f, int from, int to) {
+bool WriteBinarySamples(FileStream& f, int from, int to)
+{
   static_assert(std::endian::native == std::endian::little, "samples are written in place");
   for (int b = from; b <= to; ++b) {
     const BufferRecord& r = *g_bufferTable[b];
@@ -262,7 +277,8 @@ bool WriteBinarySamples(FileStream& f, int from, int to) {
   return true;
 }
 
-bool WriteTextSamples(FileStream& f, int from, int to) {
+bool WriteTextSamples(FileStream& f, int from, int to)
+{
   for (int b = from; b <= to; ++b) {
     const BufferRecord& r = *g_bufferTable[b];
     const int64_t n = static_cast<int64_t>(r.samples_x) * r.samples_y;
@@ -279,7 +295,8 @@ bool WriteTextSamples(FileStream& f, int from, int to) {
   return !f.HasError();
 }
 
-bool WriteGridRecords(FileStream& f) {
+bool WriteGridRecords(FileStream& f)
+{
   const SpsGridInfo& g = g_gridSpectroscopy;
   int64_t total = static_cast<int64_t>(g.count) * g.points;
   if (total > g_spsDataArray.recordCount) total = g_spsDataArray.recordCount;
@@ -298,7 +315,8 @@ bool WriteGridRecords(FileStream& f) {
 }
 
 // Every line feed as carriage return and line feed, as a text-mode stream stores it.
-std::string WithCrLf(const std::string& text) {
+std::string WithCrLf(const std::string& text)
+{
   std::string out;
   out.reserve(text.size() + text.size() / 16);
   for (char c : text) {
@@ -308,21 +326,24 @@ std::string WithCrLf(const std::string& text) {
   return out;
 }
 
-bool HasTextExtension(const std::string& path) {
+bool HasTextExtension(const std::string& path)
+{
   if (path.size() < 4) return false;
   const std::string ext = path.substr(path.size() - 4);
   return ext == ".DAT" || ext == ".dat" || ext == ".Dat";
 }
 
-bool HasComment() {
+bool HasComment()
+{
   const std::string& text = CommentsText();
   return !text.empty() && text != "\r";
 }
 
 }  // namespace
 
-int WriteDataFile(const std::string& path, int first, int last, bool attached,
-                  const ScanSettings& settings, bool absoluteIds) {
+int WriteDataFile(const std::string& path, int first, int last, bool attached, const ScanSettings& settings,
+                  bool absoluteIds)
+{
   if (first < 0 || last >= MaxBuffers || first > last) return -1;
   HeaderText h;
   WriteHeader(h, path, first, last, attached, settings, absoluteIds);
@@ -370,7 +391,8 @@ int WriteDataFile(const std::string& path, int first, int last, bool attached,
   return f.Close() && ok ? 0 : -1;
 }
 
-int WriteSampleFile(const std::string& path, int first, const ScanSettings& settings) {
+int WriteSampleFile(const std::string& path, int first, const ScanSettings& settings)
+{
   if (first < 0 || first >= MaxBuffers) return -1;
   int from = 0;
   int to = 0;
@@ -387,7 +409,8 @@ int WriteSampleFile(const std::string& path, int first, const ScanSettings& sett
   return f.Close() && ok ? 0 : -1;
 }
 
-int SaveCommentsFile(const std::string& path) {
+int SaveCommentsFile(const std::string& path)
+{
   const std::string& text = CommentsText();
   if (text.empty()) return 0;
   FileStream f(path, "wt");

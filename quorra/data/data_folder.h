@@ -5,8 +5,8 @@
 namespace quorra {
 
 struct DataFolder {
-    char drive[5];
-    char directory[255];
+  char drive[5];
+  char directory[255];
 };
 extern DataFolder g_dataFolder;
 
@@ -20,7 +20,10 @@ std::string DataFolderPath();
 
 // `folder`, or the data folder when it is empty: where a window's file dialog starts before the
 // window has a folder of its own.
-inline std::string FolderOrDataFolder(const std::string& folder) { return folder.empty() ? DataFolderPath() : folder; }
+inline std::string FolderOrDataFolder(const std::string& folder)
+{
+  return folder.empty() ? DataFolderPath() : folder;
+}
 
 // The folder a preference set that names no data folder saves to: the user's documents folder, or
 // the home folder when there is none; never the program's folder, nor the folder the program was

@@ -17,7 +17,8 @@ inline constexpr int32_t kDeferredExit = 12;
 
 // A later post overwrites an earlier one, except a pending exit: a reply or a buffer change
 // posted after it must not leave a print start running for ever.
-inline void PostDeferredAction(int32_t state, int32_t action) {
+inline void PostDeferredAction(int32_t state, int32_t action)
+{
   if (g_deferredAction.action == kDeferredExit && g_deferredAction.state != 0) return;
   g_deferredAction.action = action;
   g_deferredAction.state = state;
@@ -25,9 +26,12 @@ inline void PostDeferredAction(int32_t state, int32_t action) {
 
 // Redraws (codes 1 and 4) leave a pending bring-into-view (2) in place, as it redraws too; it
 // only takes the new delay.
-inline void PostRedrawAction(int32_t state, int32_t action) {
-  if (g_deferredAction.action == 2) g_deferredAction.state = state;
-  else PostDeferredAction(state, action);
+inline void PostRedrawAction(int32_t state, int32_t action)
+{
+  if (g_deferredAction.action == 2)
+    g_deferredAction.state = state;
+  else
+    PostDeferredAction(state, action);
 }
 
 // The buffer shown in the first tile of the current composition.

@@ -8,15 +8,14 @@ namespace quorra {
 
 void ClearFilterHistory(int index)
 {
-    if (index < 0 || index >= kBufferRecordCount)
-        return;
-    ClearFilterHistory(*g_bufferTable[index]);
+  if (index < 0 || index >= kBufferRecordCount) return;
+  ClearFilterHistory(*g_bufferTable[index]);
 }
 
 void ClearFilterHistory(BufferRecord& record)
 {
-    std::memset(record.filter_history, 0, sizeof record.filter_history);
-    record.filter_history_index = 0;
+  std::memset(record.filter_history, 0, sizeof record.filter_history);
+  record.filter_history_index = 0;
 }
 
 }  // namespace quorra

@@ -38,8 +38,7 @@ int ReadLine(FileStream& stream, char* buffer, int32_t& count)
   bool atEnd = false;
   int stored = static_cast<int>(stream.GetLine(buffer, kMaxStored, atEnd));
   count = stored;
-  for (int i = 0; i < 3 && stored > 0 && (buffer[stored - 1] == '\n' || buffer[stored - 1] == '\r'); ++i)
-    --stored;
+  for (int i = 0; i < 3 && stored > 0 && (buffer[stored - 1] == '\n' || buffer[stored - 1] == '\r'); ++i) --stored;
   buffer[stored] = '\0';
   return (atEnd || stored == kMaxStored) ? 0 : 1;
 }

@@ -30,9 +30,9 @@ void WriteBoolEntry(FileStream& stream, const char* key, uint8_t value);
 
 // Reads one line into `buffer` (at least kLineBufferSize bytes) without its line end; `count`
 // is the number of characters taken from the stream (bytes on disk when the file is opened in
-// binary mode, as the readers open it; a carriage return before the line feed is dropped). Returns 1 for a complete line, 0 at the
-// end of the file (a last line without line feed included) and for a line of 254 or more
-// characters, which every reader treats as the end of the file.
+// binary mode, as the readers open it; a carriage return before the line feed is dropped). Returns 1 for a complete
+// line, 0 at the end of the file (a last line without line feed included) and for a line of 254 or more characters,
+// which every reader treats as the end of the file.
 int ReadLine(FileStream& stream, char* buffer, int32_t& count);
 
 // True when the first 14 characters of `line` are exactly `paddedKey`.

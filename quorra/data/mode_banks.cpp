@@ -36,74 +36,67 @@ constexpr float ScanSettings::*kModeFloatOptions[] = {
 
 BufferRecord& Live(int i)
 {
-    return *g_bufferTable[i];
+  return *g_bufferTable[i];
 }
 
 BufferRecord& BankRecord(int bank, int i)
 {
-    return *g_bufferTable[bank * MaxBuffers + i];
+  return *g_bufferTable[bank * MaxBuffers + i];
 }
 
 void MoveBufferParameters(const BufferRecord& source, BufferRecord& destination, bool full)
 {
-    destination.Group_id = source.Group_id;
-    destination.samples_x = source.samples_x;
-    destination.samples_y = source.samples_y;
-    CopyDisplayParameters(source, destination);
-    CopyScanParameters(source, destination, full);
+  destination.Group_id = source.Group_id;
+  destination.samples_x = source.samples_x;
+  destination.samples_y = source.samples_y;
+  CopyDisplayParameters(source, destination);
+  CopyScanParameters(source, destination, full);
 }
 
 }  // namespace
 
 int ModeIndex(char mode, char subMode)
 {
-    if (mode != 'A')
-        return 0;
-    return subMode == 'M' ? 2 : 1;
+  if (mode != 'A') return 0;
+  return subMode == 'M' ? 2 : 1;
 }
 
 void ClearStoredPoints()
 {
-    for (StoredPoint& point : g_storedPoints)
-        point = {-1, 0};
+  for (StoredPoint& point : g_storedPoints) point = {-1, 0};
 }
 
 void StoreModeBank(int modeIndex)
 {
-    g_modeSettings[modeIndex] = g_scanSettings;
-    for (int i = 0; i < MaxBuffers; ++i)
-        MoveBufferParameters(Live(i), BankRecord(modeIndex + 1, i), true);
-    CopyField(BankCalibrationName(modeIndex), sizeof g_settingsFileNames.scannerCalibration, g_settingsFileNames.scannerCalibration);
-    for (int slot = 0; slot < 2; ++slot) {
-        if (g_spectroscopyPages[slot])
-            CopyField(g_modeProfileNames[slot][modeIndex], g_spectroscopyPages[slot]->profileName);
-    }
+  g_modeSettings[modeIndex] = g_scanSettings;
+  for (int i = 0; i < MaxBuffers; ++i) MoveBufferParameters(Live(i), BankRecord(modeIndex + 1, i), true);
+  CopyField(BankCalibrationName(modeIndex), sizeof g_settingsFileNames.scannerCalibration,
+            g_settingsFileNames.scannerCalibration);
+  for (int slot = 0; slot < 2; ++slot) {
+    if (g_spectroscopyPages[slot])
+      CopyField(g_modeProfileNames[slot][modeIndex], g_spectroscopyPages[slot]->profileName);
+  }
 }
 
 void RestoreModeBank(char mode, char subMode, BufferRecord**)
 {
-    int m = ModeIndex(mode, subMode);
-    const ScanSettings& bank = g_modeSettings[m];
-    for (auto field : kModeIntOptions)
-        g_scanSettings.*field = bank.*field;
-    for (auto field : kModeFloatOptions)
-        g_scanSettings.*field = bank.*field;
-    if (g_scanSettings.apr_autostart)
-        g_scanSettings.apr_switch_d = 1;
-    g_imageCursor = g_scanSettings.crosshair_crs ? ImageCursor::Crosshair : ImageCursor::Arrow;
-    if (mode != 'S' && mode != 'A')
-        return;
-    int b = m + 1;
-    for (int i = 0; i < MaxBuffers; ++i) {
-        MoveBufferParameters(BankRecord(b, i), Live(i), false);
-        Live(i).op_mode = mode;
-        Live(i).sub_mode = m == 2 ? 'M' : '0';
-    }
-    CopyField(g_settingsFileNames.scannerCalibration, BankCalibrationName(m));
-    for (int slot = 0; slot < 2; ++slot) {
-        if (g_spectroscopyPages[slot])
-            CopyField(g_spectroscopyPages[slot]->profileName, g_modeProfileNames[slot][m]);
-    }
+  int m = ModeIndex(mode, subMode);
+  const ScanSettings& bank = g_modeSettings[m];
+  for (auto field : kModeIntOptions) g_scanSettings.*field = bank.*field;
+  for (auto field : kModeFloatOptions) g_scanSettings.*field = bank.*field;
+  if (g_scanSettings.apr_autostart) g_scanSettings.apr_switch_d = 1;
+  g_imageCursor = g_scanSettings.crosshair_crs ? ImageCursor::Crosshair : ImageCursor::Arrow;
+  if (mode != 'S' && mode != 'A') return;
+  int b = m + 1;
+  for (int i = 0; i < MaxBuffers; ++i) {
+    MoveBufferParameters(BankRecord(b, i), Live(i), false);
+    Live(i).op_mode = mode;
+    Live(i).sub_mode = m == 2 ? 'M' : '0';
+  }
+  CopyField(g_settingsFileNames.scannerCalibration, BankCalibrationName(m));
+  for (int slot = 0; slot < 2; ++slot) {
+    if (g_spectroscopyPages[slot]) CopyField(g_spectroscopyPages[slot]->profileName, g_modeProfileNames[slot][m]);
+  }
 }
 
 }  // namespace quorra

@@ -37,15 +37,15 @@ int LoadEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char
 // and the scanner block), so that a load that fails part-way can be undone: otherwise the values
 // it read would be saved later under the name of a set they do not belong to.
 class PreferenceSnapshot {
-public:
-    static PreferenceSnapshot Take();
-    // Puts the copy back; the sample memory and the counts the acquisition advances stay as they
-    // are. Palette, tool windows and calibration pages are refreshed where the load changed them.
-    void Restore() const;
+ public:
+  static PreferenceSnapshot Take();
+  // Puts the copy back; the sample memory and the counts the acquisition advances stay as they
+  // are. Palette, tool windows and calibration pages are refreshed where the load changed them.
+  void Restore() const;
 
-private:
-    struct State;
-    std::shared_ptr<const State> m_state;
+ private:
+  struct State;
+  std::shared_ptr<const State> m_state;
 };
 
 }  // namespace quorra

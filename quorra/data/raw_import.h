@@ -10,15 +10,15 @@
 namespace quorra {
 
 struct RawImportOptions {
-    int32_t ascii = 0;           // decimal text values
-    int32_t swapBytes = 0;       // 16-bit values most significant byte first
-    int32_t sixteenBits = 0;     // two bytes a sample, else one
-    int32_t signedData = 0;      // two's complement values
-    int32_t autoResolution = 0;  // a square image sized from the file length
-    int32_t columns = 512;
-    int32_t rows = 512;
-    int32_t skipBytes = 256;     // header bytes skipped
-    int32_t layout = 0;          // preset: 1 two signed 16-bit images after 8192 bytes, 2 plain raw binary
+  int32_t ascii = 0;           // decimal text values
+  int32_t swapBytes = 0;       // 16-bit values most significant byte first
+  int32_t sixteenBits = 0;     // two bytes a sample, else one
+  int32_t signedData = 0;      // two's complement values
+  int32_t autoResolution = 0;  // a square image sized from the file length
+  int32_t columns = 512;
+  int32_t rows = 512;
+  int32_t skipBytes = 256;  // header bytes skipped
+  int32_t layout = 0;       // preset: 1 two signed 16-bit images after 8192 bytes, 2 plain raw binary
 };
 extern RawImportOptions g_rawImportOptions;
 
@@ -37,17 +37,17 @@ inline constexpr int kRawPlainBinaryId = 1040;
 
 // The panel's control values: check marks, radio buttons and edit texts.
 struct RawImportControls {
-    bool ascii = false;   // radio 1036 "ASCII"
-    bool binary = false;  // radio 1035 "Binary"
-    bool swapBytes = false;
-    bool sixteenBits = false;
-    bool signedData = false;
-    bool autoResolution = false;
-    std::string columns;    // edit 1030 "horizontal"
-    std::string rows;       // edit 1031 "vertical"
-    std::string skipBytes;  // edit 1029
-    bool digitalInst = false;  // radio 1039 "Digital Inst."
-    bool plainBinary = false;  // radio 1040 "Raw Binary"
+  bool ascii = false;   // radio 1036 "ASCII"
+  bool binary = false;  // radio 1035 "Binary"
+  bool swapBytes = false;
+  bool sixteenBits = false;
+  bool signedData = false;
+  bool autoResolution = false;
+  std::string columns;       // edit 1030 "horizontal"
+  std::string rows;          // edit 1031 "vertical"
+  std::string skipBytes;     // edit 1029
+  bool digitalInst = false;  // radio 1039 "Digital Inst."
+  bool plainBinary = false;  // radio 1040 "Raw Binary"
 };
 
 // Shows the options in the controls; the preset pair is set only for layouts 1 and 2.

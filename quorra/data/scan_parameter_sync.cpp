@@ -4,7 +4,8 @@
 
 namespace quorra {
 
-void SyncGroupScanParameters() {
+void SyncGroupScanParameters()
+{
   for (int b = 0; b + 1 < MaxBuffers; ++b) {
     if (g_bufferTable[b]->Group_id == g_bufferTable[b + 1]->Group_id)
       CopyScanParameters(*g_bufferTable[b], *g_bufferTable[b + 1], true);

@@ -13,7 +13,7 @@ struct ScanSettings {
   int32_t buffer_count = 16;  // live buffers in use, 1 to 30 (g_bufferCount)
   int32_t buffer_mode = 0;    // not 0: buffers 0..buffer_arg_1 form one bias series
   int32_t uniform_groups = 1;
-  float buffer_arg_1 = 0;     // last buffer of the bias series
+  float buffer_arg_1 = 0;  // last buffer of the bias series
   int32_t comp_entry = 0;
   int32_t auto_adj_time = 60;
   int32_t increment_active = 0;

@@ -7,17 +7,17 @@
 namespace quorra {
 
 struct SettingsFileNames {
-    char script[256];               // "Script_file"
-    char preferenceSet[256];        // "Env_file"
-    char scannerCalibration[256];   // the live mode's scanner calibration
-    char stmCalibration[256];       // scanner of the STM bank
-    char afmCalibration[256];       // scanner of the AFM bank
-    char acAfmCalibration[256];     // scanner of the AC-AFM bank
-    char desktop[256];              // may hold a sub-folder, such as "Defaults/"
-    char controllerDefinition[256]; // "Cntr_def_file"
-    char microscopeDefinition[256]; // "Micr_def_file", "Apr_def_file"
-    char colorTable[256];           // "Color_file"
-    char approachScript[256];       // "Appr_script" of the microscope definition
+  char script[256];                // "Script_file"
+  char preferenceSet[256];         // "Env_file"
+  char scannerCalibration[256];    // the live mode's scanner calibration
+  char stmCalibration[256];        // scanner of the STM bank
+  char afmCalibration[256];        // scanner of the AFM bank
+  char acAfmCalibration[256];      // scanner of the AC-AFM bank
+  char desktop[256];               // may hold a sub-folder, such as "Defaults/"
+  char controllerDefinition[256];  // "Cntr_def_file"
+  char microscopeDefinition[256];  // "Micr_def_file", "Apr_def_file"
+  char colorTable[256];            // "Color_file"
+  char approachScript[256];        // "Appr_script" of the microscope definition
 };
 
 extern SettingsFileNames g_settingsFileNames;

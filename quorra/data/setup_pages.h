@@ -20,10 +20,10 @@ struct ScanSettings;
 // The sheet's working copies a page edits and the change flags it raises. The sheet fills it
 // when it builds its pages; the pages never touch the live records through it.
 struct SetupPageState {
-  BufferRecord* record = nullptr;          // the working buffer record
-  ScanSettings* settings = nullptr;        // the working scan settings
-  IoCalibrationTable* io = nullptr;        // the working channel calibration
-  char* scannerName = nullptr;             // working scanner calibration name (256 characters)
+  BufferRecord* record = nullptr;    // the working buffer record
+  ScanSettings* settings = nullptr;  // the working scan settings
+  IoCalibrationTable* io = nullptr;  // the working channel calibration
+  char* scannerName = nullptr;       // working scanner calibration name (256 characters)
   int32_t* changedScanner = nullptr;
   int32_t* changedController = nullptr;
   int32_t* changedMisc = nullptr;
@@ -33,8 +33,7 @@ struct SetupPageState {
 // Raises a change flag of the sheet; a page built without the flag raises nothing.
 inline void RaiseFlag(int32_t* flag)
 {
-  if (flag)
-    *flag = 1;
+  if (flag) *flag = 1;
 }
 
 // Calibration values by magnitude: "%0.1f" from 10, "%0.2f" from 1, "%0.3f" from 0.1, "0.0" for

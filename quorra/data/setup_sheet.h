@@ -16,9 +16,9 @@ namespace quorra {
 // ---- Working copies (filled when the sheet opens) ----
 
 struct SetupFileNames {
-    char scannerCalibration[256];
-    char microscope[256];
-    char controllerDefinition[256];
+  char scannerCalibration[256];
+  char microscope[256];
+  char controllerDefinition[256];
 };
 
 extern BufferRecord g_setupRecord;  // copy of live record 0; its calibration is what OK applies
@@ -33,8 +33,8 @@ extern WindowComposition g_setupCompositions;
 
 // Permitted minimum and maximum of each approach value the Microscope page edits, by value number.
 struct ApproachLimit {
-    float minimum;
-    float maximum;
+  float minimum;
+  float maximum;
 };
 inline constexpr int kApproachValueCount = 20;
 extern ApproachLimit g_approachLimits[kApproachValueCount];

@@ -27,8 +27,8 @@ int SaveStartupFile(BufferRecord** table, const ScanSettings& settings, const Wi
                     const char* drive, const char* directory);
 // 0 after "last_entry", 1 when the file cannot be opened, 2 when it ends before. With basicsOnly
 // "ShowNoEnvList" and the spectroscopy folders and histories are left alone.
-int LoadStartupFile(BufferRecord** table, ScanSettings& settings, WindowComposition& compositions,
-                    const char* drive, const char* directory, bool basicsOnly);
+int LoadStartupFile(BufferRecord** table, ScanSettings& settings, WindowComposition& compositions, const char* drive,
+                    const char* directory, bool basicsOnly);
 
 // The start-up defaults of the live settings, then copies of them into the three mode banks.
 void InitSettingsDefaults();

@@ -13,15 +13,15 @@ inline constexpr int kWindowsPerComposition = 20;
 inline constexpr int kEntriesPerWindow = 20;
 
 struct CompositionRect {
-    int32_t left, top, right, bottom;
+  int32_t left, top, right, bottom;
 };
 
 // One contiguous block so that it can be copied whole. Window w of composition c is
 // windows[c * 20 + w]; its entries w0..w19 are described in window_layout.cpp.
 struct WindowComposition {
-    CompositionRect rects[kCompositionCount];
-    float windows[kCompositionCount * kWindowsPerComposition][kEntriesPerWindow];
-    int32_t Graphics_contr;  // kept in the start-up file
+  CompositionRect rects[kCompositionCount];
+  float windows[kCompositionCount * kWindowsPerComposition][kEntriesPerWindow];
+  int32_t Graphics_contr;  // kept in the start-up file
 };
 static_assert(sizeof(WindowComposition) == 16164, "the composition block is 16,164 bytes");
 
@@ -35,12 +35,15 @@ extern float g_compositionAspect;
 inline constexpr int kDesktopSlotCount = 25;
 inline constexpr int32_t kShownFlag = 9;
 struct DesktopSlot {
-    int32_t left, top, right, bottom;
-    int32_t shown;  // 9 shown, 0 hidden
+  int32_t left, top, right, bottom;
+  int32_t shown;  // 9 shown, 0 hidden
 };
 // The flag is the show command the window was given: 0 hides it, every other command shows it
 // (9 restores it, which is what a capture writes).
-inline bool IsShownFlag(int32_t flag) { return flag != 0; }
+inline bool IsShownFlag(int32_t flag)
+{
+  return flag != 0;
+}
 extern DesktopSlot g_desktopLayout[kDesktopSlotCount];
 
 // Slots of the windows that the layout code treats specially.
@@ -53,29 +56,29 @@ inline constexpr int kScriptEditorSlot = 24;
 // A tool window as the layout code sees it. The window registers itself in g_layoutWindows at
 // its slot when it is created and removes itself when destroyed; an empty slot means no window.
 class LayoutWindow {
-public:
-    virtual ~LayoutWindow() = default;
-    virtual CompositionRect ScreenRect() const = 0;  // window rectangle in screen pixels
-    virtual CompositionRect ClientRect() const = 0;  // client area, origin 0, 0
-    virtual bool IsVisible() const = 0;
-    // Moves without resizing, changing the z-order or activating.
-    virtual void MoveTo(int32_t left, int32_t top) = 0;
-    // Resizes without moving, changing the z-order or activating.
-    virtual void ResizeTo(int32_t width, int32_t height) = 0;
-    virtual void SetShown(bool shown) = 0;
-    virtual void BringToTop() {}
-    // What a window does after it was placed from its slot (the script editor fits its text
-    // and loads its script, the buffer information window refreshes).
-    virtual void AfterRestore(int32_t /*shownFlag*/) {}
+ public:
+  virtual ~LayoutWindow() = default;
+  virtual CompositionRect ScreenRect() const = 0;  // window rectangle in screen pixels
+  virtual CompositionRect ClientRect() const = 0;  // client area, origin 0, 0
+  virtual bool IsVisible() const = 0;
+  // Moves without resizing, changing the z-order or activating.
+  virtual void MoveTo(int32_t left, int32_t top) = 0;
+  // Resizes without moving, changing the z-order or activating.
+  virtual void ResizeTo(int32_t width, int32_t height) = 0;
+  virtual void SetShown(bool shown) = 0;
+  virtual void BringToTop() {}
+  // What a window does after it was placed from its slot (the script editor fits its text
+  // and loads its script, the buffer information window refreshes).
+  virtual void AfterRestore(int32_t /*shownFlag*/) {}
 };
 extern LayoutWindow* g_layoutWindows[kDesktopSlotCount];
 
 // The desktop and the main window, as the Qt side reports them.
 class LayoutDesktop {
-public:
-    virtual ~LayoutDesktop() = default;
-    virtual CompositionRect DesktopRect() const = 0;
-    virtual bool MainWindowMinimised() const = 0;
+ public:
+  virtual ~LayoutDesktop() = default;
+  virtual CompositionRect DesktopRect() const = 0;
+  virtual bool MainWindowMinimised() const = 0;
 };
 extern LayoutDesktop* g_layoutDesktop;
 

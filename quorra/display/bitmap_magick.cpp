@@ -1,11 +1,11 @@
 // The raster library's writers of the Bitmap View's formats that Qt lacks. Kept in a file of its
 // own: the library's headers are large and define names that clash with the rest of the program.
-#include "display/bitmap_save.h"
+#include <mutex>
+#include <vector>
 
 #include <Magick++.h>
 
-#include <mutex>
-#include <vector>
+#include "display/bitmap_save.h"
 
 namespace quorra {
 
@@ -20,16 +20,20 @@ bool WriteMagickPicture(const QImage& pixels, const std::string& path, const cha
   // The rows packed one after the other, without the picture's row padding.
   std::vector<unsigned char> packed(static_cast<size_t>(w) * h * channels);
   for (int y = 0; y < h; ++y)
-    std::copy_n(rgb.constScanLine(y), static_cast<size_t>(w) * channels, packed.begin() + static_cast<ptrdiff_t>(y) * w * channels);
+    std::copy_n(rgb.constScanLine(y), static_cast<size_t>(w) * channels,
+                packed.begin() + static_cast<ptrdiff_t>(y) * w * channels);
   try {
     Magick::Image image(static_cast<size_t>(w), static_cast<size_t>(h), alpha ? "RGBA" : "RGB", Magick::CharPixel,
                         packed.data());
     image.magick(format);
     // 16 bits are five per channel, the depth at which the library writes 16-bit pixels.
     image.depth(bits == 16 ? 5 : 8);
-    if (bits == 8) image.type(Magick::PaletteType);
-    else if (alpha) image.type(Magick::TrueColorMatteType);
-    else image.type(Magick::TrueColorType);
+    if (bits == 8)
+      image.type(Magick::PaletteType);
+    else if (alpha)
+      image.type(Magick::TrueColorMatteType);
+    else
+      image.type(Magick::TrueColorType);
     image.write(path);
     return true;
   } catch (const Magick::Exception&) {

@@ -1,12 +1,11 @@
 #include "display/bitmap_save.h"
 
-#include <QFile>
-#include <QImageWriter>
-
 #include <algorithm>
-
 #include <cstring>
 #include <vector>
+
+#include <QFile>
+#include <QImageWriter>
 
 #include "platform/text_helpers.h"
 
@@ -50,9 +49,18 @@ bool IsBitsEnabled(int code, int bits, bool enableAll)
 {
   const bool a = enableAll;
   switch (code) {
-    case 3: case 87: case 4: case 6:  // TIFF, TIFF compressed, TARGA, BMP (Windows)
+    case 3:
+    case 87:
+    case 4:
+    case 6:  // TIFF, TIFF compressed, TARGA, BMP (Windows)
       return bits == 24 || (a && (bits == 8 || bits == 16 || bits == 32));
-    case 10: case 14: case 74: case 15: case 75: case 76: case 1:  // JPEG, OS/2 BMPs, WMF, PNG, PSD, PCX
+    case 10:
+    case 14:
+    case 74:
+    case 15:
+    case 75:
+    case 76:
+    case 1:  // JPEG, OS/2 BMPs, WMF, PNG, PSD, PCX
       return bits == 24 || (a && bits == 8);
     case 55:  // Sun Raster
       return bits == 24 || (a && (bits == 8 || bits == 32));
@@ -85,10 +93,14 @@ std::string BitmapFileName(const std::string& chosen, const BitmapSaveSettings& 
 QImage PictureAtDepth(const QImage& picture, int bits)
 {
   switch (bits) {
-    case 8: return picture.convertToFormat(QImage::Format_Indexed8);
-    case 16: return picture.convertToFormat(QImage::Format_RGB16);
-    case 32: return picture.convertToFormat(QImage::Format_ARGB32);
-    default: return picture.convertToFormat(QImage::Format_RGB888);
+    case 8:
+      return picture.convertToFormat(QImage::Format_Indexed8);
+    case 16:
+      return picture.convertToFormat(QImage::Format_RGB16);
+    case 32:
+      return picture.convertToFormat(QImage::Format_ARGB32);
+    default:
+      return picture.convertToFormat(QImage::Format_RGB888);
   }
 }
 
@@ -211,12 +223,14 @@ QByteArray EncodeWindowsMetafile(const QImage& picture, int bits)
   QByteArray placeable;
   Put32(placeable, 0x9AC6CDD7u);
   Put16(placeable, 0);
-  Put16(placeable, 0), Put16(placeable, 0), Put16(placeable, static_cast<uint32_t>(w)), Put16(placeable, static_cast<uint32_t>(h));
+  Put16(placeable, 0), Put16(placeable, 0), Put16(placeable, static_cast<uint32_t>(w)),
+      Put16(placeable, static_cast<uint32_t>(h));
   Put16(placeable, 96);
   Put32(placeable, 0);
   uint16_t sum = 0;
   for (int k = 0; k < 10; ++k)
-    sum ^= static_cast<uint16_t>(static_cast<uint8_t>(placeable[2 * k]) | static_cast<uint8_t>(placeable[2 * k + 1]) << 8);
+    sum ^=
+        static_cast<uint16_t>(static_cast<uint8_t>(placeable[2 * k]) | static_cast<uint8_t>(placeable[2 * k + 1]) << 8);
   Put16(placeable, sum);
   // Records: size in 16-bit words (the 6-byte record head included), function, parameters.
   QByteArray records;
@@ -240,7 +254,7 @@ QByteArray EncodeWindowsMetafile(const QImage& picture, int bits)
   Put16(p, static_cast<uint32_t>(h)), Put16(p, static_cast<uint32_t>(w)), Put16(p, 0), Put16(p, 0);  // source
   Put16(p, static_cast<uint32_t>(h)), Put16(p, static_cast<uint32_t>(w)), Put16(p, 0), Put16(p, 0);  // destination
   p.append(dib);
-  record(0x0F43, p);  // the picture, stretched into its place
+  record(0x0F43, p);   // the picture, stretched into its place
   record(0x0000, {});  // end of file
   QByteArray header;
   Put16(header, 1);  // in memory
@@ -260,7 +274,7 @@ QByteArray EncodeWordPerfectGraphics(const QImage& picture)
   const QImage pixels = PictureAtDepth(picture, 8);
   QByteArray out;
   out.append("\xFFWPC", 4);
-  Put32(out, 16);  // the records follow the header
+  Put32(out, 16);      // the records follow the header
   out.append('\x01');  // product
   out.append('\x16');  // graphics file
   out.append('\x01');  // version 1.0
@@ -316,7 +330,7 @@ QByteArray EncodeWordPerfectGraphics(const QImage& picture)
       d.append(reinterpret_cast<const char*>(line + x), n);
     }
   }
-  record(0x0B, d);  // bitmap
+  record(0x0B, d);   // bitmap
   record(0x10, {});  // end
   return out;
 }
@@ -348,7 +362,8 @@ QByteArray EncodeEps(const QImage& picture)
   out += ">] setcolorspace\n";
   out += "<< /ImageType 1 /Width " + QByteArray::number(w) + " /Height " + QByteArray::number(h) +
          " /BitsPerComponent 8 /Decode [0 255] /ImageMatrix [" + QByteArray::number(w) + " 0 0 -" +
-         QByteArray::number(h) + " 0 " + QByteArray::number(h) + "]\n /DataSource currentfile /ASCIIHexDecode filter >> image\n";
+         QByteArray::number(h) + " 0 " + QByteArray::number(h) +
+         "]\n /DataSource currentfile /ASCIIHexDecode filter >> image\n";
   int count = 0;
   for (int y = 0; y < h; ++y) {
     const uchar* line = pixels.constScanLine(y);
@@ -380,9 +395,10 @@ int SaveBitmapFile(const QImage& picture, const std::string& path, const BitmapS
   }
   QImageWriter writer(QString::fromLocal8Bit(path), format->writer);
   if (settings.format == 87) writer.setCompression(1);  // LZW
-  if (settings.format == 10) writer.setQuality(98);  // the finest quality short of lossless
+  if (settings.format == 10) writer.setQuality(98);     // the finest quality short of lossless
   // JPEG holds no palette: its 8 bits per pixel are one grey channel.
-  if (settings.format == 10 && settings.bits == 8) return writer.write(picture.convertToFormat(QImage::Format_Grayscale8)) ? 0 : 1;
+  if (settings.format == 10 && settings.bits == 8)
+    return writer.write(picture.convertToFormat(QImage::Format_Grayscale8)) ? 0 : 1;
   return writer.write(PictureAtDepth(picture, settings.bits)) ? 0 : 1;
 }
 

@@ -3,11 +3,11 @@
 // each allows, the save settings that persist for the run, and the writers: Qt's image writers,
 // the raster library's (linked in bitmap_magick.cpp) and, for the formats neither writes, small
 // writers of this program.
-#include <QByteArray>
-#include <QImage>
-
 #include <cstdint>
 #include <string>
+
+#include <QByteArray>
+#include <QImage>
 
 namespace quorra {
 
@@ -23,14 +23,14 @@ extern BitmapSaveSettings g_bitmapSaveSettings;
 enum class BitmapWriter { Qt, Magick, Own };
 
 struct BitmapFormat {
-  int button;           // radio button of the save panel
+  int button;  // radio button of the save panel
   const char* caption;
-  int code;             // format code
+  int code;  // format code
   const char* extension;
-  int bits;             // bits per pixel set on choosing it
-  bool needsAll;        // enabled only while "Enable all formats" is ticked
+  int bits;       // bits per pixel set on choosing it
+  bool needsAll;  // enabled only while "Enable all formats" is ticked
   BitmapWriter by;
-  const char* writer;   // the format's name in the writing library (Qt, Magick), or of our own writer
+  const char* writer;  // the format's name in the writing library (Qt, Magick), or of our own writer
 };
 inline constexpr int kBitmapFormatCount = 15;
 extern const BitmapFormat kBitmapFormats[kBitmapFormatCount];

@@ -1,43 +1,43 @@
 #include "display/buffer_window_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 
-#include "platform/message_boxes.h"
-#include "display/rendering.h"
-#include "app/services.h"
-#include "commands/acquired_data_saving.h"
-#include "data/buffer_banks.h"
-#include "control/current_buffer.h"
-#include "data/buffer_window_utils.h"
-#include "data/data_folder.h"
-#include "commands/open_commands.h"
-#include "data/preference_file.h"
-#include "data/scan_settings.h"
-#include "data/services.h"
-#include "data/view_only_state.h"
-#include "control/scan_area.h"
-#include "control/scan_page_logic.h"
-#include "control/services.h"
-#include "display/frame_tools.h"
-#include "display/tool_mouse.h"
-#include "display/cross_section_views.h"
-#include "data/setup_sheet.h"
-#include "data/deferred_action.h"
-#include "control/controller_state.h"
-#include "display/linearity_correction.h"
-#include "display/marker_lines.h"
-#include "display/mouse_tool_state.h"
 #include "analysis/filter_commands.h"
 #include "analysis/filter_engine.h"
 #include "analysis/services.h"
+#include "app/services.h"
+#include "commands/acquired_data_saving.h"
+#include "commands/open_commands.h"
+#include "control/controller_state.h"
+#include "control/current_buffer.h"
+#include "control/scan_area.h"
+#include "control/scan_page_logic.h"
+#include "control/services.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_window_utils.h"
+#include "data/data_folder.h"
+#include "data/deferred_action.h"
+#include "data/preference_file.h"
+#include "data/scan_settings.h"
+#include "data/services.h"
+#include "data/setup_sheet.h"
+#include "data/view_only_state.h"
+#include "display/cross_section_views.h"
+#include "display/frame_tools.h"
+#include "display/linearity_correction.h"
+#include "display/marker_lines.h"
+#include "display/mouse_tool_state.h"
+#include "display/rendering.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
+#include "display/tool_mouse.h"
 #include "display/undo_files.h"
 #include "display/zoom_area.h"
 #include "platform/file_dialog_service.h"
+#include "platform/message_boxes.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/grid_maps.h"
 
@@ -45,7 +45,10 @@ namespace quorra {
 
 namespace {
 
-BufferRecord& Current() { return *g_bufferTable[g_currentBuffer]; }
+BufferRecord& Current()
+{
+  return *g_bufferTable[g_currentBuffer];
+}
 
 // Marker lines 31 down to 4 belong to the mouse tools.
 void EraseToolMarkers()
@@ -63,9 +66,15 @@ bool RefuseFourierSave()
   return true;
 }
 
-void Invert(int32_t& flag) { flag = flag ? 0 : 1; }
+void Invert(int32_t& flag)
+{
+  flag = flag ? 0 : 1;
+}
 
-void RedrawAllGroups() { RedrawBufferWindow(g_currentBuffer, 1, 1); }
+void RedrawAllGroups()
+{
+  RedrawBufferWindow(g_currentBuffer, 1, 1);
+}
 
 // Toggle: the active tool's own button ends it; any other replaces the active tool.
 void ToggleTool(int tool, const char* prompt, bool eraseCursors = false)
@@ -159,8 +168,9 @@ void PrepareFor3dView(WindowHandle window)
   const uint8_t* history = r.filter_history;
   const bool levelled = std::any_of(history, history + 8, [](uint8_t c) { return c == 'G' || c == '@' || c == 'B'; });
   if (levelled || !r.samples) return;
-  if (AskYesNo(window, "In most cases raw data should be\nleveled before rendering them 3d.\nDo you want to do that "
-                       "now?\n(Data will be changed but\nyou can use UNDO to restore them later)") != 6)
+  if (AskYesNo(window,
+               "In most cases raw data should be\nleveled before rendering them 3d.\nDo you want to do that "
+               "now?\n(Data will be changed but\nyou can use UNDO to restore them later)") != 6)
     return;
   shell().SetWaitCursor(true);
   analysis().LevelFlatten(g_currentBuffer, 1, kLineLevelOptions);
@@ -181,19 +191,29 @@ struct ArmedFilter {
   int tool, applicationTool, code;
 };
 constexpr ArmedFilter kArmedFilters[] = {
-    {73, kLevelTool, kLevelSurfaceMode},  {94, kMedianTool, kMedianXCode},    {95, kSmoothTool, kSmoothXCode},
-    {100, kMedianTool, kMedianYCode},     {101, kMedianTool, kMedian3x3Code}, {102, kSmoothTool, kSmoothYCode},
-    {103, kSmoothTool, kSmoothXYCode},    {106, kHighPassTool, kHighPassXCode},
-    {107, kHighPassTool, kHighPassYCode}, {108, kHighPassTool, kHighPassXYCode},
-    {109, kArithmeticTool, kArithmeticTool}, {114, kMatrixTool, kMatrixTool},
+    {73, kLevelTool, kLevelSurfaceMode},
+    {94, kMedianTool, kMedianXCode},
+    {95, kSmoothTool, kSmoothXCode},
+    {100, kMedianTool, kMedianYCode},
+    {101, kMedianTool, kMedian3x3Code},
+    {102, kSmoothTool, kSmoothYCode},
+    {103, kSmoothTool, kSmoothXYCode},
+    {106, kHighPassTool, kHighPassXCode},
+    {107, kHighPassTool, kHighPassYCode},
+    {108, kHighPassTool, kHighPassXYCode},
+    {109, kArithmeticTool, kArithmeticTool},
+    {114, kMatrixTool, kMatrixTool},
     // The window carries no band "BF" state, which reads as 0: statistics and the line-by-line
     // flatten are armed, never run at once.
-    {35, kStatisticsTool, 0}, {237, kLevelTool, kFlattenLinesMode},
+    {35, kStatisticsTool, 0},
+    {237, kLevelTool, kFlattenLinesMode},
 };
 // The filters the window's tools run at once.
 constexpr ArmedFilter kImmediateFilters[] = {
-    {90, kRotateTool, kRotateCode}, {91, kMirrorTool, kMirrorCode},
-    {93, kInvertTool, kInvertCode}, {105, kSharpenTool, kSharpenCode},
+    {90, kRotateTool, kRotateCode},
+    {91, kMirrorTool, kMirrorCode},
+    {93, kInvertTool, kInvertCode},
+    {105, kSharpenTool, kSharpenCode},
 };
 
 bool RunFilterTool(int tool)
@@ -258,7 +278,8 @@ void CancelMouseTool()
   display().UpdateToolStates();
 }
 
-std::string BufferWindowStateLine() {
+std::string BufferWindowStateLine()
+{
   const std::string current = "Current buffer: " + std::to_string(g_currentBuffer + 1) + ", Open Data loads into it";
   if (!g_viewOnly) return current;
   return "View only: images from disk, acquisition is off (File > Live returns to the microscope).  " + current;
@@ -355,8 +376,10 @@ void RunBufferMenuCommand(int command, WindowHandle window, const std::string& r
       ToolFrame& f = g_zoomFrame;
       const int dx = std::abs(f.left - f.right), dy = std::abs(f.top - f.bottom);
       if (dx == dy) break;
-      if (dx < dy) f.right = f.left + dy;
-      else f.bottom = f.top + dx;
+      if (dx < dy)
+        f.right = f.left + dy;
+      else
+        f.bottom = f.top + dx;
       PaintScreenBitmap([&](QPainter& dc) {
         auto* image = dynamic_cast<QImage*>(dc.device());
         if (!image) return;
@@ -496,8 +519,10 @@ static void RunToolClick(int tool, WindowHandle window)
       }
       break;
     case 41:
-      if (g_mouseTool == 41) CancelMouseTool();
-      else ShowCutoutTool();
+      if (g_mouseTool == 41)
+        CancelMouseTool();
+      else
+        ShowCutoutTool();
       break;
     case 42:
       CopyExportWithoutTipIcon(kMenuCopyCutout);

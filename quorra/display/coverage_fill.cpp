@@ -36,11 +36,16 @@ CoverageFill GrowCoverageArea(std::vector<uint16_t>& codes, int columns, int row
     const size_t at = path.back().at;
     const int k = path.back().next++;
     const int cx = static_cast<int>(at % columns), cy = static_cast<int>(at / columns);
-    if (k == 4) path.pop_back();
-    else if (k == 0 && cx + 1 < columns) fill.overflow = !take(at + 1);
-    else if (k == 1 && cx > 0) fill.overflow = !take(at - 1);
-    else if (k == 2 && cy + 1 < rows) fill.overflow = !take(at + columns);
-    else if (k == 3 && cy > 0) fill.overflow = !take(at - columns);
+    if (k == 4)
+      path.pop_back();
+    else if (k == 0 && cx + 1 < columns)
+      fill.overflow = !take(at + 1);
+    else if (k == 1 && cx > 0)
+      fill.overflow = !take(at - 1);
+    else if (k == 2 && cy + 1 < rows)
+      fill.overflow = !take(at + columns);
+    else if (k == 3 && cy > 0)
+      fill.overflow = !take(at - columns);
   }
   return fill;
 }

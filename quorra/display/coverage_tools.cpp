@@ -1,9 +1,9 @@
 #include "display/coverage_tools.h"
 
-#include <QPainter>
-
 #include <cstring>
 #include <vector>
+
+#include <QPainter>
 
 #include "analysis/services.h"
 #include "app/gdi_primitives.h"
@@ -62,7 +62,8 @@ void MeasureGrownArea(int buffer, int column, int row)
   std::vector<uint16_t> codes(r.samples, r.samples + static_cast<size_t>(columns) * rows);
   const CoverageFill fill = GrowCoverageArea(codes, columns, rows, column, row, ToleranceCode(r));
   if (fill.overflow) {
-    ShowWarning(nullptr, "The area you want to measure is too large.\nPlease adjust Edge Height or reduce buffer resolution.");
+    ShowWarning(nullptr,
+                "The area you want to measure is too large.\nPlease adjust Edge Height or reduce buffer resolution.");
     analysis().ShowCoverageArea(true, 0, 0.0, 0.0);
     return;
   }

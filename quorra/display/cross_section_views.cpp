@@ -1,13 +1,13 @@
 #include "display/cross_section_views.h"
 
-#include <QImage>
-#include <QPolygon>
-
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
+
+#include <QImage>
+#include <QPolygon>
 
 #include "analysis/profiles.h"
 #include "control/controller_state.h"
@@ -33,14 +33,19 @@ namespace {
 
 // Profile-view kinds of the titles and axes.
 enum ViewKind : int {
-  kViewNone = -1, kViewHorizontal = 0, kViewVertical = 1, kViewFree = 2, kViewDistribution = 3,
-  kViewHorizontalSpectrum = 5, kViewVerticalSpectrum = 6,
+  kViewNone = -1,
+  kViewHorizontal = 0,
+  kViewVertical = 1,
+  kViewFree = 2,
+  kViewDistribution = 3,
+  kViewHorizontalSpectrum = 5,
+  kViewVerticalSpectrum = 6,
 };
 const char* ViewName(int view)
 {
-  static const char* const kNames[] = {"Horizontal Cross Section", "Vertical Cross Section", "Cross Section",
-                                       "Data Distribution",        "Autocorrelation Function",
-                                       "Horizontal Powerspectrum", "Vertical Powerspectrum"};
+  static const char* const kNames[] = {
+      "Horizontal Cross Section", "Vertical Cross Section",   "Cross Section",         "Data Distribution",
+      "Autocorrelation Function", "Horizontal Powerspectrum", "Vertical Powerspectrum"};
   return view >= 0 && view < 7 ? kNames[view] : "";
 }
 
@@ -103,8 +108,14 @@ void MoveLineCursor(QPainter& dc, int buffer, int c0, int r0, int c1, int r1)
   DrawMarkerLine(*image, &g_lineCursors[w], a.x, a.y, b.x, b.y, ColorTableRgb(254), 0);
 }
 
-double PixelNmX(const BufferRecord& r) { return std::fabs(static_cast<double>(r.length_x) / r.samples_x); }
-double PixelNmY(const BufferRecord& r) { return std::fabs(static_cast<double>(r.length_y) / r.samples_y); }
+double PixelNmX(const BufferRecord& r)
+{
+  return std::fabs(static_cast<double>(r.length_x) / r.samples_x);
+}
+double PixelNmY(const BufferRecord& r)
+{
+  return std::fabs(static_cast<double>(r.length_y) / r.samples_y);
+}
 
 // A value of a code in the buffer's unit, with that unit.
 float CodeValue(const BufferRecord& r, int32_t code, char* unit)
@@ -235,15 +246,20 @@ void DrawStored(QPainter& dc, int buffer)
     case 0:
     case 1:
     case 2:
-      if (ProfileAreaOf(buffer).shown) DrawLineProfileView(dc, buffer, s.x0, s.y0, s.x1, s.y1, true);
-      else MoveLineCursor(dc, buffer, s.x0, s.y0, s.x1, s.y1);
+      if (ProfileAreaOf(buffer).shown)
+        DrawLineProfileView(dc, buffer, s.x0, s.y0, s.x1, s.y1, true);
+      else
+        MoveLineCursor(dc, buffer, s.x0, s.y0, s.x1, s.y1);
       break;
     default:
       break;
   }
 }
 
-int Clamp(int v, int n) { return std::clamp(v, 0, std::max(n - 1, 0)); }
+int Clamp(int v, int n)
+{
+  return std::clamp(v, 0, std::max(n - 1, 0));
+}
 
 }  // namespace
 
@@ -343,9 +359,12 @@ void DrawLineProfileView(QPainter& dc, int buffer, int x0, int y0, int x1, int y
   const ValueRange v = DisplayRange(r);
   FrameRequest f;
   f.view = y0 == y1 ? kViewHorizontal : x0 == x1 ? kViewVertical : kViewFree;
-  if (f.view == kViewHorizontal) f.title = FormatC("%s at y=%0.1fnm", ViewName(f.view), y0 * nmY);
-  else if (f.view == kViewVertical) f.title = FormatC("%s at x=%0.1fnm", ViewName(f.view), x0 * nmX);
-  else f.title = FormatC("%s %0.1f,%0.1f to %0.1f,%0.1f nm", ViewName(f.view), x0 * nmX, y0 * nmY, x1 * nmX, y1 * nmY);
+  if (f.view == kViewHorizontal)
+    f.title = FormatC("%s at y=%0.1fnm", ViewName(f.view), y0 * nmY);
+  else if (f.view == kViewVertical)
+    f.title = FormatC("%s at x=%0.1fnm", ViewName(f.view), x0 * nmX);
+  else
+    f.title = FormatC("%s %0.1f,%0.1f to %0.1f,%0.1f nm", ViewName(f.view), x0 * nmX, y0 * nmY, x1 * nmX, y1 * nmY);
   f.yFrom = v.low, f.yTo = v.high;
   f.yUnit = v.unit;
   char lengthUnit[16] = {};
@@ -388,7 +407,8 @@ void DrawLineProfileView(QPainter& dc, int buffer, int x0, int y0, int x1, int y
   QPolygon curve;
   const int n = static_cast<int>(values.size());
   for (int i = 0; i < n; ++i) {
-    const double py = std::clamp(p.bottom - values[i] * scale, static_cast<double>(p.top), static_cast<double>(p.bottom));
+    const double py =
+        std::clamp(p.bottom - values[i] * scale, static_cast<double>(p.top), static_cast<double>(p.bottom));
     curve << QPoint(p.left + static_cast<int>(static_cast<int64_t>(i) * p.Width() / std::max(n - 1, 1)),
                     static_cast<int>(py));
   }
@@ -404,8 +424,10 @@ void DrawSpectrumProfileView(QPainter& dc, int kind, int buffer, int column, int
   // A row is checked against the rows and a column against the columns.
   const bool usable = horizontal ? row >= 1 && row <= rows - 1 : column >= 1 && column <= cols - 1;
   if (usable) {
-    if (horizontal) MoveLineCursor(dc, buffer, 0, row, cols - 1, row);
-    else MoveLineCursor(dc, buffer, column, 0, column, rows - 1);
+    if (horizontal)
+      MoveLineCursor(dc, buffer, 0, row, cols - 1, row);
+    else
+      MoveLineCursor(dc, buffer, column, 0, column, rows - 1);
   }
   const ProfileArea a = ProfileAreaOf(buffer);
   if (!a.shown) return;
@@ -427,7 +449,8 @@ void DrawSpectrumProfileView(QPainter& dc, int kind, int buffer, int column, int
   const int n = horizontal ? cols : rows;
   line.reserve(n);
   for (int i = 0; i < n; ++i)
-    line.push_back(horizontal ? r.samples[static_cast<size_t>(row) * cols + i] : r.samples[static_cast<size_t>(i) * cols + column]);
+    line.push_back(horizontal ? r.samples[static_cast<size_t>(row) * cols + i]
+                              : r.samples[static_cast<size_t>(i) * cols + column]);
   const std::array<double, 256> power = LinePowerSpectrum(line, SpectrumScaling::ResampledOnly);
   const auto [lo, hi] = std::minmax_element(power.begin(), power.end());
   const PlotRect p = DrawProfileFrame(dc, a, f);

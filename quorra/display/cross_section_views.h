@@ -2,9 +2,9 @@
 // The cross sections picked on the Data Buffers window's tiles: remembered per buffer, shown as a
 // green line over the picture and, where a tile has a profile area, as the values along the line,
 // the power spectrum of one row or column, or the distribution of values in the display window.
-#include <QPainter>
-
 #include <cstdint>
+
+#include <QPainter>
 
 namespace quorra {
 

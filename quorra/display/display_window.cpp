@@ -12,9 +12,15 @@ namespace quorra {
 namespace {
 
 // The redraw waits for the timer's second tick, so that a slider drag costs one redraw.
-void PostWindowRedraw() { PostDeferredAction(2, 8); }
+void PostWindowRedraw()
+{
+  PostDeferredAction(2, 8);
+}
 
-double Centre(const BufferRecord& r) { return (static_cast<double>(r.co_window_lo) + r.co_window_hi) / 2.0; }
+double Centre(const BufferRecord& r)
+{
+  return (static_cast<double>(r.co_window_lo) + r.co_window_hi) / 2.0;
+}
 
 }  // namespace
 

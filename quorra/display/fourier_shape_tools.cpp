@@ -1,8 +1,8 @@
 #include "display/fourier_shape_tools.h"
 
-#include <QPainter>
-
 #include <algorithm>
+
+#include <QPainter>
 
 #include "analysis/services.h"
 #include "app/gdi_primitives.h"
@@ -24,11 +24,23 @@ namespace {
 bool g_shapeRubberShown = false;
 ToolFrame g_shapeRubber;
 
-TilePoint& ShapeAnchor() { return g_toolPoints[0]; }
-TilePoint& ShapeLastPoint() { return g_toolPoints[1]; }
+TilePoint& ShapeAnchor()
+{
+  return g_toolPoints[0];
+}
+TilePoint& ShapeLastPoint()
+{
+  return g_toolPoints[1];
+}
 
-bool IsRectangleTool(int tool) { return tool == 300 || tool == 310; }
-bool IsCircleTool(int tool) { return tool == 301 || tool == 311; }
+bool IsRectangleTool(int tool)
+{
+  return tool == 300 || tool == 310;
+}
+bool IsCircleTool(int tool)
+{
+  return tool == 301 || tool == 311;
+}
 
 void RemoveShapeRubber()
 {
@@ -45,7 +57,10 @@ void ShowShapeRubber(const ToolFrame& frame)
   g_shapeRubberShown = true;
 }
 
-bool OnToolPicture(int x, int y) { return g_toolBuffer >= 0 && BufferAtPoint(x, y) == g_toolBuffer; }
+bool OnToolPicture(int x, int y)
+{
+  return g_toolBuffer >= 0 && BufferAtPoint(x, y) == g_toolBuffer;
+}
 
 bool SquareOnToolPicture(int cx, int cy, int r)
 {
@@ -59,7 +74,9 @@ void DrawShape(bool circle, const TilePoint& a, const TilePoint& b, int r, QRgb 
     dc.setBrush(Qt::NoBrush);
     if (circle) dc.drawEllipse(QRect(a.x - r, a.y - r, 2 * r + 1, 2 * r + 1));
     // Corners in any order; QRect::normalized would move the swapped edges by a pixel.
-    else dc.drawRect(QRect(QPoint(std::min(a.x, b.x), std::min(a.y, b.y)), QPoint(std::max(a.x, b.x), std::max(a.y, b.y))));
+    else
+      dc.drawRect(
+          QRect(QPoint(std::min(a.x, b.x), std::min(a.y, b.y)), QPoint(std::max(a.x, b.x), std::max(a.y, b.y))));
   });
 }
 
@@ -119,8 +136,10 @@ void ShapeUp()
 {
   const int tool = g_mouseTool;
   const bool circle = IsCircleTool(tool);
-  if (circle) DrawOnPicture([](QImage& image) { EraseMarker(image, 4); });
-  else RemoveShapeRubber();
+  if (circle)
+    DrawOnPicture([](QImage& image) { EraseMarker(image, 4); });
+  else
+    RemoveShapeRubber();
   g_mouseToolStep = 0;
   const TilePoint a = ShapeAnchor(), b = ShapeLastPoint();
   const int buffer = BufferAtPoint(a.x, a.y);
@@ -133,8 +152,9 @@ void ShapeUp()
   if (BufferAt(buffer).fft_flag == 1) {
     const TilePoint c = GetTileCenter(buffer);
     const TilePoint ma{2 * c.x - a.x, 2 * c.y - a.y}, mb{2 * c.x - b.x, 2 * c.y - b.y};
-    const bool inside = circle ? BufferAtPoint(ma.x - r, ma.y - r) == buffer && BufferAtPoint(ma.x + r, ma.y + r) == buffer
-                               : BufferAtPoint(ma.x, ma.y) == buffer && BufferAtPoint(mb.x, mb.y) == buffer;
+    const bool inside = circle
+                            ? BufferAtPoint(ma.x - r, ma.y - r) == buffer && BufferAtPoint(ma.x + r, ma.y + r) == buffer
+                            : BufferAtPoint(ma.x, ma.y) == buffer && BufferAtPoint(mb.x, mb.y) == buffer;
     if (!inside) {
       g_promptText = "Please Click Inside Image!";
       return;
@@ -142,8 +162,10 @@ void ShapeUp()
     color = tool == 300 || tool == 301 ? qRgb(0, 255, 0) : qRgb(255, 0, 0);
     DrawShape(circle, ma, mb, r, color);
     MappedPoints m;
-    if (circle) MapWindowPointsToBuffer(301, a.x, a.y, r, 0, &m.a, &m.b, &m.c, &m.d, &m.buffer);
-    else MapWindowPointsToBuffer(300, a.x, a.y, b.x, b.y, &m.a, &m.b, &m.c, &m.d, &m.buffer);
+    if (circle)
+      MapWindowPointsToBuffer(301, a.x, a.y, r, 0, &m.a, &m.b, &m.c, &m.d, &m.buffer);
+    else
+      MapWindowPointsToBuffer(300, a.x, a.y, b.x, b.y, &m.a, &m.b, &m.c, &m.d, &m.buffer);
     g_toolArea = {static_cast<int32_t>(m.a), static_cast<int32_t>(m.b), static_cast<int32_t>(m.c),
                   circle ? 0 : static_cast<int32_t>(m.d)};
     analysis().ApplyFftMouseTool(tool, g_toolArea);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "data/buffer_banks.h"
 #include "control/current_buffer.h"
+#include "data/buffer_banks.h"
 #include "data/scan_settings.h"
 #include "data/window_layout.h"
 #include "display/composition_window.h"
@@ -28,8 +28,14 @@ namespace {
 bool g_rubberShown = false;
 ToolFrame g_rubberFrame;
 
-TilePoint& FrameAnchor() { return g_toolPoints[0]; }
-TilePoint& FrameLastPoint() { return g_toolPoints[1]; }
+TilePoint& FrameAnchor()
+{
+  return g_toolPoints[0];
+}
+TilePoint& FrameLastPoint()
+{
+  return g_toolPoints[1];
+}
 
 void InvertPixel(QImage& image, int x, int y)
 {
@@ -64,7 +70,10 @@ void ShowFrameMarkers(int group, int colorIndex, const ToolFrame& f)
   });
 }
 
-bool IsEditedFrameTool(int tool) { return tool == 41 || tool == 77 || tool == 78 || tool == 79 || tool == 243; }
+bool IsEditedFrameTool(int tool)
+{
+  return tool == 41 || tool == 77 || tool == 78 || tool == 79 || tool == 243;
+}
 
 // The scripts' frame is edited in whole pixels; the floats follow the pixels.
 ToolFrame g_scriptFramePixels;
@@ -235,7 +244,10 @@ void SelectUp(int x, int y)
 // Tools 401 and 403: the hit window of the current composition.
 WindowHit g_layoutHit;
 
-int CurrentComposition() { return std::clamp<int>(g_scanSettings.comp_entry, 0, kCompositionCount - 1); }
+int CurrentComposition()
+{
+  return std::clamp<int>(g_scanSettings.comp_entry, 0, kCompositionCount - 1);
+}
 float* LayoutEntry(int window)
 {
   return g_windowCompositions.windows[CurrentComposition() * kWindowsPerComposition + window];
@@ -400,13 +412,24 @@ const char* MouseCursorName(int x, int y)
   // Frames and tiles: 5 and 6 are the corners of the falling diagonal, 7 and 8 of the rising one.
   auto frameCursor = [](int kind) {
     switch (kind) {
-      case 0: return "CRS_MOVE";
-      case 1: case 3: return "CRS_VERT";
-      case 2: case 4: return "CRS_HORIZ";
-      case 5: case 6: return "CRS_CORNER1";
-      case 7: case 8: return "CRS_CORNER";
-      case 99: return "CRS_DESTINATION";
-      default: return "CRS_ARROW";
+      case 0:
+        return "CRS_MOVE";
+      case 1:
+      case 3:
+        return "CRS_VERT";
+      case 2:
+      case 4:
+        return "CRS_HORIZ";
+      case 5:
+      case 6:
+        return "CRS_CORNER1";
+      case 7:
+      case 8:
+        return "CRS_CORNER";
+      case 99:
+        return "CRS_DESTINATION";
+      default:
+        return "CRS_ARROW";
     }
   };
   const bool onImage = BufferAtPoint(x, y) >= 0;
@@ -425,7 +448,7 @@ const char* MouseCursorName(int x, int y)
     case 401: {
       // Layout parts: 5 bottom-left, 6 bottom-right, 7 top-right, 8 top-left.
       if (HitTestLayoutWindow(x, y).window < 0) return "CRS_ARROW";
-      static const char* const kLayout[] = {"CRS_MOVE", "CRS_VERT", "CRS_HORIZ", "CRS_VERT", "CRS_HORIZ",
+      static const char* const kLayout[] = {"CRS_MOVE",   "CRS_VERT",    "CRS_HORIZ",  "CRS_VERT",   "CRS_HORIZ",
                                             "CRS_CORNER", "CRS_CORNER1", "CRS_CORNER", "CRS_CORNER1"};
       return g_frameHitKind >= 0 && g_frameHitKind <= 8 ? kLayout[g_frameHitKind] : image;
     }
@@ -442,18 +465,24 @@ const char* MouseCursorName(int x, int y)
 
 bool FrameToolMouseDown(int x, int y)
 {
-  if (IsEditedFrameTool(g_mouseTool)) EditedFrameDown(x, y);
-  else if (g_mouseTool == 44) NewCutoutDown(x, y);
-  else if (g_mouseTool == 116) SelectDown(x, y);
-  else if (g_mouseTool == 401 || g_mouseTool == 403) LayoutDown(x, y);
-  else return false;
+  if (IsEditedFrameTool(g_mouseTool))
+    EditedFrameDown(x, y);
+  else if (g_mouseTool == 44)
+    NewCutoutDown(x, y);
+  else if (g_mouseTool == 116)
+    SelectDown(x, y);
+  else if (g_mouseTool == 401 || g_mouseTool == 403)
+    LayoutDown(x, y);
+  else
+    return false;
   return true;
 }
 
 bool FrameToolMouseMove(int x, int y, bool leftDown)
 {
   if (IsEditedFrameTool(g_mouseTool)) {
-    if (leftDown && g_mouseToolStep == 1) EditedFrameDrag(x, y);
+    if (leftDown && g_mouseToolStep == 1)
+      EditedFrameDrag(x, y);
     else if (!leftDown && g_mouseToolStep == 0) {
       if (g_mouseTool == 79) TakeScriptFrame();
       ChooseMarkingFrame(x, y);
@@ -464,8 +493,10 @@ bool FrameToolMouseMove(int x, int y, bool leftDown)
   } else if (g_mouseTool == 116) {
     if (leftDown && g_mouseToolStep == 1) SelectDrag(x, y);
   } else if (g_mouseTool == 401) {
-    if (leftDown) LayoutDrag(x, y);
-    else if (g_mouseToolStep == 0) g_frameHitKind = HitTestLayoutWindow(x, y).part;
+    if (leftDown)
+      LayoutDrag(x, y);
+    else if (g_mouseToolStep == 0)
+      g_frameHitKind = HitTestLayoutWindow(x, y).part;
   } else {
     return false;
   }
@@ -474,11 +505,16 @@ bool FrameToolMouseMove(int x, int y, bool leftDown)
 
 bool FrameToolMouseUp(int x, int y)
 {
-  if (IsEditedFrameTool(g_mouseTool)) EditedFrameUp();
-  else if (g_mouseTool == 44) NewCutoutUp();
-  else if (g_mouseTool == 116) SelectUp(x, y);
-  else if (g_mouseTool == 401) LayoutUp();
-  else return g_mouseTool == 403;
+  if (IsEditedFrameTool(g_mouseTool))
+    EditedFrameUp();
+  else if (g_mouseTool == 44)
+    NewCutoutUp();
+  else if (g_mouseTool == 116)
+    SelectUp(x, y);
+  else if (g_mouseTool == 401)
+    LayoutUp();
+  else
+    return g_mouseTool == 403;
   return true;
 }
 

@@ -4,9 +4,9 @@
 // buffer selection and copying by drag (116), and the moving, resizing and hiding of layout tiles
 // (401, 403). While a rectangle follows the pointer it is a dotted XOR outline; at rest it is a
 // marker frame that restores the pixels beneath it.
-#include <QImage>
-
 #include <cstdint>
+
+#include <QImage>
 
 #include "display/marker_lines.h"
 #include "display/tool_geometry.h"

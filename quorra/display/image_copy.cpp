@@ -1,14 +1,14 @@
 #include "display/image_copy.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QPainter>
-
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
 #include <vector>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPainter>
 
 #include "app/work_blocks.h"
 #include "data/buffer_banks.h"
@@ -35,7 +35,10 @@ const float* TileEntries(int buffer)
   return g_windowCompositions.windows[composition * kWindowsPerComposition + window];
 }
 
-QImage CopyPicture() { return QImage(kScreenWidth, kScreenHeight, QImage::Format_RGB32); }
+QImage CopyPicture()
+{
+  return QImage(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
+}
 
 // The cut-out with its corners in order, right and bottom the larger.
 QRect CutoutPixels(int inset, int shrink)
@@ -54,7 +57,8 @@ QRect CommandPictureRect(int command, int buffer, QSize client)
   const float* w = TileEntries(buffer);
   if (command == kPictureAsShown) {
     const int x = static_cast<int>(w[2]), bottom = static_cast<int>(w[3]);
-    return QRect(x, static_cast<int>(w[3] - w[5]), static_cast<int>(w[2] + w[4]) - x, bottom - static_cast<int>(w[3] - w[5]));
+    return QRect(x, static_cast<int>(w[3] - w[5]), static_cast<int>(w[2] + w[4]) - x,
+                 bottom - static_cast<int>(w[3] - w[5]));
   }
   const int left = static_cast<int>(w[2] + w[16] + 1.0f);
   const int bottom = static_cast<int>(w[3] + w[17]);
@@ -86,11 +90,15 @@ OneToOneSize OneToOnePictureSize(const BufferRecord& record)
   OneToOneSize size{record.samples_x, record.samples_y, nullptr};
   const double lx = record.length_x, ly = record.length_y;
   if (lx != 0.0 && ly != 0.0) {
-    if (lx < ly) size.width = static_cast<int>(size.width * lx / ly);
-    else if (lx > ly) size.height = static_cast<int>(size.height * ly / lx);
+    if (lx < ly)
+      size.width = static_cast<int>(size.width * lx / ly);
+    else if (lx > ly)
+      size.height = static_cast<int>(size.height * ly / lx);
   }
-  if (size.height > kScreenHeight) size.refusal = "Bitmapheight exceeds 1024 pixels";
-  else if (size.width > kScreenWidth) size.refusal = "Bitmapwidth exceeds 1280 pixels";
+  if (size.height > kScreenHeight)
+    size.refusal = "Bitmapheight exceeds 1024 pixels";
+  else if (size.width > kScreenWidth)
+    size.refusal = "Bitmapwidth exceeds 1280 pixels";
   return size;
 }
 

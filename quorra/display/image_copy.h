@@ -6,7 +6,6 @@
 #include <QRect>
 #include <QSize>
 
-
 namespace quorra {
 
 struct BufferRecord;

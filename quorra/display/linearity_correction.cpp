@@ -75,7 +75,8 @@ bool CorrectLinearity(uint16_t* samples, int columns, int rows, const LinearityA
   std::copy(samples, samples + count, source);
   std::copy(samples, samples + count, rowsDone);
   for (int r = 0; r < rows; ++r)
-    CorrectLine(&source[static_cast<size_t>(r) * columns], &rowsDone[static_cast<size_t>(r) * columns], columns, 1, x, sx);
+    CorrectLine(&source[static_cast<size_t>(r) * columns], &rowsDone[static_cast<size_t>(r) * columns], columns, 1, x,
+                sx);
   for (int c = 0; c < columns; ++c) CorrectLine(&rowsDone[c], samples + c, rows, columns, y, sy);
   if (columns > 1) {
     for (int r = 0; r < rows; ++r) {

@@ -1,11 +1,11 @@
 #include "display/marker_lines.h"
 
-#include <QPainter>
-#include <QPen>
-
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+
+#include <QPainter>
+#include <QPen>
 
 #include "app/work_blocks.h"
 #include "data/color_table.h"
@@ -57,9 +57,15 @@ void WalkMarkerFigure(int kind, int x0, int y0, int x1, int y1, Visit visit)
   }
 }
 
-bool OnImage(const QImage& image, int x, int y) { return x >= 0 && y >= 0 && x < image.width() && y < image.height(); }
+bool OnImage(const QImage& image, int x, int y)
+{
+  return x >= 0 && y >= 0 && x < image.width() && y < image.height();
+}
 
-QRgb* PixelAt(QImage& image, int x, int y) { return reinterpret_cast<QRgb*>(image.scanLine(y)) + x; }
+QRgb* PixelAt(QImage& image, int x, int y)
+{
+  return reinterpret_cast<QRgb*>(image.scanLine(y)) + x;
+}
 
 // Areas 0 to 31 of the marker pixel block belong to the marker table, 32 to 51 to the line
 // cursors; they are looked up on each use because the block can be freed and made anew.
@@ -73,7 +79,10 @@ QRgb* SaveAreaOf(const MarkerLine* marker)
   return marker->save;
 }
 
-MarkerLine* MarkerSlot(int n) { return n >= 0 && n < kMarkerLineCount ? &g_markerLines[n] : nullptr; }
+MarkerLine* MarkerSlot(int n)
+{
+  return n >= 0 && n < kMarkerLineCount ? &g_markerLines[n] : nullptr;
+}
 
 }  // namespace
 
@@ -84,8 +93,7 @@ void ResetMarkerLines()
   for (MarkerLine*& cursor : g_lineCursorList) cursor = nullptr;
 }
 
-int DrawMarkerLine(QImage& image, MarkerLine* marker, int x0, int y0, int x1, int y1, QRgb color, int kind,
-                   bool plain)
+int DrawMarkerLine(QImage& image, MarkerLine* marker, int x0, int y0, int x1, int y1, QRgb color, int kind, bool plain)
 {
   if (!marker) return 0;
   if (plain) {
@@ -134,7 +142,10 @@ void EraseMarkerFrame(QImage& image, int n)
   for (int i = 3; i >= 0; --i) RestoreMarkerLine(image, MarkerSlot(n + i));
 }
 
-void EraseMarker(QImage& image, int n) { RestoreMarkerLine(image, MarkerSlot(n)); }
+void EraseMarker(QImage& image, int n)
+{
+  RestoreMarkerLine(image, MarkerSlot(n));
+}
 
 void LiftToolMarkers(QImage& image)
 {

@@ -4,12 +4,12 @@
 // exactly. Tools and frames use the 32 lines of the marker table (slots 4 to 7 the zoom frame,
 // 8 to 11 the cut-out or measuring frame, 12 + 4k the frames of the frame tool); each window of
 // a composition can carry one scan-line cursor.
+#include <cstdint>
+#include <vector>
+
 #include <QImage>
 #include <QPainter>
 #include <QRgb>
-
-#include <cstdint>
-#include <vector>
 
 namespace quorra {
 
@@ -19,8 +19,8 @@ inline constexpr int kLineCursorCount = 20;
 inline constexpr int kMarkerSavePixels = 1024;
 
 struct MarkerLine {
-  int32_t drawn = 0;  // 1 while the saved pixels are on the screen
-  int32_t kind = 0;   // 0 straight line, 1 circle
+  int32_t drawn = 0;       // 1 while the saved pixels are on the screen
+  int32_t kind = 0;        // 0 straight line, 1 circle
   int32_t x0 = 0, y0 = 0;  // start point, or the circle's centre
   int32_t x1 = 0, y1 = 0;  // end point, or the radius and 0
   // kMarkerSavePixels pixels for a marker of neither table; the markers and line cursors of the

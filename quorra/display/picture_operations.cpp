@@ -1,20 +1,26 @@
 #include "display/picture_operations.h"
 
-#include <QPainter>
-#include <QTransform>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include <QPainter>
+#include <QTransform>
+
 namespace quorra {
 
 namespace {
 
-int Clamp8(int v) { return std::clamp(v, 0, 255); }
+int Clamp8(int v)
+{
+  return std::clamp(v, 0, 255);
+}
 
-QImage Rgb32(const QImage& picture) { return picture.convertToFormat(QImage::Format_RGB32); }
+QImage Rgb32(const QImage& picture)
+{
+  return picture.convertToFormat(QImage::Format_RGB32);
+}
 
 // Maps every channel of every pixel through `map`.
 template <typename Map>
@@ -29,7 +35,10 @@ QImage MapChannels(const QImage& picture, Map map)
   return out;
 }
 
-int Channel(QRgb p, int c) { return c == 0 ? qRed(p) : (c == 1 ? qGreen(p) : qBlue(p)); }
+int Channel(QRgb p, int c)
+{
+  return c == 0 ? qRed(p) : (c == 1 ? qGreen(p) : qBlue(p));
+}
 
 // The picture drawn through `transform` into the bounds of its transformed corners, or with
 // `keepSize` into its own size with the centres matched.
@@ -41,8 +50,10 @@ QImage Transformed(const QImage& picture, const QTransform& transform, QRgb fill
   out.fill(fill);
   QPainter dc(&out);
   dc.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (keepSize) dc.translate(QPointF(source.width(), source.height()) / 2.0 - QRectF(bounds).center());
-  else dc.translate(-bounds.topLeft());
+  if (keepSize)
+    dc.translate(QPointF(source.width(), source.height()) / 2.0 - QRectF(bounds).center());
+  else
+    dc.translate(-bounds.topLeft());
   dc.setTransform(transform, true);
   dc.drawImage(0, 0, source);
   return out;
@@ -131,7 +142,8 @@ QImage EqualizePicture(const QImage& picture)
 
 QImage EmbossPicture(const QImage& picture, int direction, int depth)
 {
-  static constexpr int kSteps[kEmbossDirections][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
+  static constexpr int kSteps[kEmbossDirections][2] = {{0, -1}, {1, -1}, {1, 0},  {1, 1},
+                                                       {0, 1},  {-1, 1}, {-1, 0}, {-1, -1}};
   const int* step = kSteps[std::clamp(direction, 0, kEmbossDirections - 1)];
   const QImage in = Rgb32(picture);
   QImage out(in.size(), QImage::Format_RGB32);

@@ -2,10 +2,10 @@
 // Pictures (BMP, JPEG, TIFF) into the samples of a buffer: the picture's bottom row becomes the
 // first sample row, and each sample is 64 times the first byte of its pixel as a device bitmap
 // stores it (the palette index at 8 bits, blue at 24 and 32 bits, the low five bits at 16 bits).
-#include <QImage>
-
 #include <cstdint>
 #include <string>
+
+#include <QImage>
 
 #include "platform/window_handle.h"
 

@@ -50,9 +50,9 @@ void DrawPositionIconPicture(QPainter& dc, int icon, int x, int y)
   dc.save();
   dc.setPen(QColor(0, 0, 0));
   dc.setBrush(QColor(ColorTableRgb(kColors[icon])));
-  dc.drawPolygon(QPolygon({QPoint(x + 2, y + 22), QPoint(x + 18, y + 22), QPoint(x + 18, y + 16),
-                           QPoint(x + 30, y + 28), QPoint(x + 18, y + 31), QPoint(x + 18, y + 25),
-                           QPoint(x + 2, y + 25)}));
+  dc.drawPolygon(
+      QPolygon({QPoint(x + 2, y + 22), QPoint(x + 18, y + 22), QPoint(x + 18, y + 16), QPoint(x + 30, y + 28),
+                QPoint(x + 18, y + 31), QPoint(x + 18, y + 25), QPoint(x + 2, y + 25)}));
   dc.restore();
 }
 
@@ -109,9 +109,15 @@ void ShowSpectrumPositionIcon(bool show, int column, int row)
   MovePositionIcon(0, show, g_currentBuffer, row);
 }
 
-void ShowXtPositionIcon(bool show, double imageId, int row) { ShowRecorderIcon(1, show, imageId, row); }
+void ShowXtPositionIcon(bool show, double imageId, int row)
+{
+  ShowRecorderIcon(1, show, imageId, row);
+}
 
-void ShowXtPositionIconAlt(bool show, double imageId, int row) { ShowRecorderIcon(2, show, imageId, row); }
+void ShowXtPositionIconAlt(bool show, double imageId, int row)
+{
+  ShowRecorderIcon(2, show, imageId, row);
+}
 
 void ForgetIconPositions()
 {

@@ -3,14 +3,14 @@
 #include <QPainter>
 
 #include "analysis/cross_section_plots.h"
-#include "platform/message_boxes.h"
-#include "control/sps_grid_data.h"
 #include "control/scan_area.h"
+#include "control/sps_grid_data.h"
 #include "data/buffer_banks.h"
 #include "data/cal_factor_tabulator.h"
 #include "data/header_values.h"
 #include "display/mouse_tool_state.h"
 #include "display/tool_geometry.h"
+#include "platform/message_boxes.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/grid_maps.h"
 #include "spectroscopy/services.h"
@@ -37,9 +37,12 @@ void ScanLineCursor(int x, int y)
   const int column = static_cast<int>(m.c), row = static_cast<int>(m.d);
   // 47 the electrochemistry recorder, 49 the point-spectroscopy recorder, 48 the electrochemistry
   // page's curve.
-  if (g_mouseTool == 47) spectroscopy().MarkImageLineTime(1, m.buffer, row);
-  else if (g_mouseTool == 49) spectroscopy().MarkImageLineTime(0, m.buffer, row);
-  else spectroscopy().RedrawCurrentCurve(1, m.buffer, column, row);
+  if (g_mouseTool == 47)
+    spectroscopy().MarkImageLineTime(1, m.buffer, row);
+  else if (g_mouseTool == 49)
+    spectroscopy().MarkImageLineTime(0, m.buffer, row);
+  else
+    spectroscopy().RedrawCurrentCurve(1, m.buffer, column, row);
 }
 
 // The first stored point within 6 samples across and from 25 below to 5 above the press becomes the
@@ -67,8 +70,10 @@ void MoveStoredPoint(int x, int y)
   const MappedPoints m = SampleUnder(x, y);
   StoredPoint& p = g_storedPoints[current];
   // Released off every image: the point is deleted.
-  if (m.buffer < 0) p.x = -1;
-  else p.x = static_cast<int32_t>(m.c), p.y = static_cast<int32_t>(m.d);
+  if (m.buffer < 0)
+    p.x = -1;
+  else
+    p.x = static_cast<int32_t>(m.c), p.y = static_cast<int32_t>(m.d);
   RedrawBufferWindow(g_currentBuffer, 0, 0);
   DrawStoredPointsOnWindow(g_currentBuffer);
 }
@@ -157,8 +162,9 @@ bool PointPickMouseDown(int x, int y)
 
 bool PointPickMouseUp(int x, int y)
 {
-  if (g_mouseTool != 115) return g_mouseTool == 47 || g_mouseTool == 53 || g_mouseTool == 48 || g_mouseTool == 49 ||
-                                 g_mouseTool == 80 || g_mouseTool == 1018;
+  if (g_mouseTool != 115)
+    return g_mouseTool == 47 || g_mouseTool == 53 || g_mouseTool == 48 || g_mouseTool == 49 || g_mouseTool == 80 ||
+           g_mouseTool == 1018;
   MoveStoredPoint(x, y);
   g_mouseToolStep = 0;
   return true;

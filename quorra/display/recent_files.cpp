@@ -1,8 +1,8 @@
 #include "display/recent_files.h"
 
-#include <QString>
-
 #include <vector>
+
+#include <QString>
 
 #include "app/shell_state.h"
 

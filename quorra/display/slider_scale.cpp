@@ -1,12 +1,12 @@
 #include "display/slider_scale.h"
 
-#include <QFontMetrics>
-#include <QImage>
-#include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 
 #include "app/gdi_primitives.h"
 #include "data/color_table.h"
@@ -40,8 +40,7 @@ std::string LinearSliderText(float v, int format)
 constexpr const char* kSliderDecades[13] = {"1e-6", "1e-5", "1e-4", "1e-3", "0.01", "0.1", "1",
                                             "10",   "100",  "1000", "1e+4", "1e+5", "1e+6"};
 
-void DrawSliderRuler(QPainter& dc, const QFont* font, int width, int height, float minimum, float maximum,
-                     int mode)
+void DrawSliderRuler(QPainter& dc, const QFont* font, int width, int height, float minimum, float maximum, int mode)
 {
   if (mode <= 0) {
     dc.fillRect(QRect(0, 0, width, height), QColor(g_dialogColor));
@@ -107,9 +106,8 @@ SliderReading SliderScaleReading(float minimum, float maximum, float value, int 
 }
 
 void DrawSliderScale(WindowHandle dialog, WindowHandle sliderA, WindowHandle spinA, WindowHandle sliderB,
-                     WindowHandle spinB, const QFont* font, const SliderScaleIds& ids, float minimum,
-                     float maximum, float valueA, float valueB, const char* label, int mode, int format,
-                     int32_t sliderRange)
+                     WindowHandle spinB, const QFont* font, const SliderScaleIds& ids, float minimum, float maximum,
+                     float valueA, float valueB, const char* label, int mode, int format, int32_t sliderRange)
 {
   WindowService& service = CurrentWindowService();
   auto control = [&](int32_t id) { return dialog && id >= 0 ? service.Control(dialog, id) : nullptr; };

@@ -2,10 +2,10 @@
 // The slider scale of the tool pages: a value shown at once by a slider of 1,000 steps, a spin
 // button, an edit field, a caption and a ruler above the slider, linear or over whole decades.
 // The reverse mapping (slider position to value) belongs to each page.
-#include <QFont>
-
 #include <cstdint>
 #include <string>
+
+#include <QFont>
 
 #include "platform/window_handle.h"
 
@@ -27,16 +27,14 @@ struct SliderReading {
   int32_t position = 0;
   std::string text;
 };
-SliderReading SliderScaleReading(float minimum, float maximum, float value, int mode, int format,
-                                 int32_t range = 1000);
+SliderReading SliderScaleReading(float minimum, float maximum, float value, int mode, int format, int32_t range = 1000);
 
 // Draws the scale: the label, the ruler (an axis from minimum to maximum, or decade ticks with
 // labels 1e-6 to 1e+6), and for A (when ids.editA >= 0) and B (when ids.editB >= 0) the slider
 // position, the spin position (its low 16 bits) and the edit text. Sliders and spins may be null;
 // the slider span is that of slider B (`sliderRange`), 1,000 without it.
 void DrawSliderScale(WindowHandle dialog, WindowHandle sliderA, WindowHandle spinA, WindowHandle sliderB,
-                     WindowHandle spinB, const QFont* font, const SliderScaleIds& ids, float minimum,
-                     float maximum, float valueA, float valueB, const char* label, int mode, int format,
-                     int32_t sliderRange = 1000);
+                     WindowHandle spinB, const QFont* font, const SliderScaleIds& ids, float minimum, float maximum,
+                     float valueA, float valueB, const char* label, int mode, int format, int32_t sliderRange = 1000);
 
 }  // namespace quorra

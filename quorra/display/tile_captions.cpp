@@ -1,12 +1,12 @@
 #include "display/tile_captions.h"
 
+#include <cmath>
+#include <cstring>
+
 #include <QDate>
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QImage>
-
-#include <cmath>
-#include <cstring>
 
 #include "app/gdi_primitives.h"
 #include "control/advanced_scan_logic.h"
@@ -51,8 +51,14 @@ FrameRect FrameOf(const BufferRecord& r)
   return FrameRect{left, bottom - static_cast<int>(w[5]), left + static_cast<int>(w[4]), bottom};
 }
 
-int TextWidth(const QFont& font, const QString& text) { return QFontMetrics(PixelFont(font)).horizontalAdvance(text); }
-int TextHeight(const QFont& font) { return QFontMetrics(PixelFont(font)).height(); }
+int TextWidth(const QFont& font, const QString& text)
+{
+  return QFontMetrics(PixelFont(font)).horizontalAdvance(text);
+}
+int TextHeight(const QFont& font)
+{
+  return QFontMetrics(PixelFont(font)).height();
+}
 
 // The four strips between the frame and the picture (the picture's outline is kept).
 void FillMargins(QPainter& dc, const FrameRect& f, int x, int bottom, int right, int top, QRgb color)
@@ -114,12 +120,18 @@ const QImage& CheckmarkIcon()
 const char* RenderingWords(int32_t drawmode)
 {
   switch (drawmode) {
-    case kDrawDerivative: return " derivative";
-    case kDrawLineFlatten: return " flattened";
-    case kDrawLogarithmic: return " logarithmic";
-    case kDrawEqualizedTilted: return " equalized tilted";
-    case kDrawTiltedSurface: return " tilted";
-    default: return "";
+    case kDrawDerivative:
+      return " derivative";
+    case kDrawLineFlatten:
+      return " flattened";
+    case kDrawLogarithmic:
+      return " logarithmic";
+    case kDrawEqualizedTilted:
+      return " equalized tilted";
+    case kDrawTiltedSurface:
+      return " tilted";
+    default:
+      return "";
   }
 }
 
@@ -181,8 +193,7 @@ void DrawIndexedText(QPainter& dc, const QFont& font, int x, int y, int colorInd
   DrawTextItem(dc, &font, item);
 }
 
-void DrawScanTitle(QPainter& dc, const QFont& labelFont, int buffer, int frameRight, int pictureBottom,
-                   QRgb background)
+void DrawScanTitle(QPainter& dc, const QFont& labelFont, int buffer, int frameRight, int pictureBottom, QRgb background)
 {
   const BufferRecord& r = BufferAt(buffer);
   const int h = TextHeight(labelFont);
@@ -190,7 +201,8 @@ void DrawScanTitle(QPainter& dc, const QFont& labelFont, int buffer, int frameRi
   const int y2 = y1 + h;
   const std::string bias = ScanTitleBiasLine(buffer);
   const bool showBias = !bias.empty();
-  const int biasWidth = TextWidth(labelFont, AnsiToQString(((showBias ? bias : std::string("Bias=-1.20V")) + "XX").c_str()));
+  const int biasWidth =
+      TextWidth(labelFont, AnsiToQString(((showBias ? bias : std::string("Bias=-1.20V")) + "XX").c_str()));
   const QString state = AnsiToQString(ScanTitleStateText(buffer).c_str());
   // The arrows of the scan direction and of the line direction.
   const QString arrows = QString(r.scan_dir == 1 ? QChar(0x2193) : QChar(0x2191)) + QLatin1Char(' ') +
@@ -328,8 +340,10 @@ void DrawTileCaption(QPainter& dc, const QFont& labelFont, const QFont& captionF
     return;
   }
   FillMargins(dc, f, x, bottom, right, top, background);
-  if (r.fft_flag) DrawFrequencyAxes(dc, labelFont, buffer, x, bottom, right, top);
-  else DrawTileAxes(dc, labelFont, buffer, x, bottom, right, top);
+  if (r.fft_flag)
+    DrawFrequencyAxes(dc, labelFont, buffer, x, bottom, right, top);
+  else
+    DrawTileAxes(dc, labelFont, buffer, x, bottom, right, top);
   DrawTileColorBar(dc, labelFont, buffer, x, bottom, right, top);
   const QString caption = AnsiToQString(TileCaptionText(buffer).c_str());
   if (TextWidth(captionFont, caption) < bottom - f.top) {
@@ -352,8 +366,10 @@ void DrawSelectionCheckmark(QPainter& dc, int currentBuffer)
     if (buffer >= MaxBuffers || buffer >= LoadBufferCount()) continue;
     if (BufferAt(buffer).view3d_draw_mode > 0) continue;
     const TileRect t = GetPictureArea(buffer);
-    if (buffer == currentBuffer) dc.drawImage(t.right, t.top - 14, CheckmarkIcon());
-    else FillRectIndexed(dc, t.right, t.top - 14, t.right + 20, t.top + 2, 0);
+    if (buffer == currentBuffer)
+      dc.drawImage(t.right, t.top - 14, CheckmarkIcon());
+    else
+      FillRectIndexed(dc, t.right, t.top - 14, t.right + 20, t.top + 2, 0);
   }
 }
 

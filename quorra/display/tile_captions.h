@@ -4,12 +4,12 @@
 // axis, the scan title (bias, scan state and directions) and the check mark over the current
 // buffer. With the coordinate system hidden only the pictures (and optionally the name line with
 // the image id) remain.
+#include <cstdint>
+#include <string>
+
 #include <QFont>
 #include <QPainter>
 #include <QRgb>
-
-#include <cstdint>
-#include <string>
 
 namespace quorra {
 

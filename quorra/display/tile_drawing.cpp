@@ -1,30 +1,30 @@
 #include "display/tile_drawing.h"
 
-#include <QFontMetrics>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <string>
 
-#include "app/gdi_primitives.h"
-#include "platform/message_boxes.h"
+#include <QFontMetrics>
+
 #include "analysis/services.h"
+#include "app/gdi_primitives.h"
 #include "app/work_blocks.h"
 #include "control/acquisition_timers.h"
-#include "platform/ui_calls.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
+#include "data/color_table.h"
 #include "data/deferred_action.h"
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
-#include "data/color_table.h"
 #include "display/marker_lines.h"
 #include "display/rendering.h"
 #include "display/services.h"
 #include "display/tile_captions.h"
 #include "platform/ansi_text.h"
+#include "platform/message_boxes.h"
 #include "platform/pixel_font.h"
+#include "platform/ui_calls.h"
 
 namespace quorra {
 
@@ -87,7 +87,10 @@ void PaintScreenBitmapPart(const std::function<QRegion(QPainter& dc)>& draw)
   if (!part.isEmpty() && g_screenBitmap.changed) g_screenBitmap.changed(part);
 }
 
-bool PaintsScreenPicture(const QPainter& dc) { return dc.device() == &g_screenBitmap.image; }
+bool PaintsScreenPicture(const QPainter& dc)
+{
+  return dc.device() == &g_screenBitmap.image;
+}
 
 void ShowWarningAfterDrawing(const char* text)
 {
@@ -104,7 +107,10 @@ float* CompositionWindow(int window)
   return g_windowCompositions.windows[comp * kWindowsPerComposition + window];
 }
 
-bool FrameShown(const float* w) { return w[0] == 1.0f; }
+bool FrameShown(const float* w)
+{
+  return w[0] == 1.0f;
+}
 // A profile area lies beside the picture; an area that covers part of the picture (as layouts
 // made without profiles leave these entries) is not shown, so the picture stays drawn and clickable.
 bool ProfileShown(const float* w)
@@ -116,21 +122,35 @@ bool ProfileShown(const float* w)
   return apart;
 }
 
-bool IsLiveIndex(int buffer) { return buffer >= 0 && buffer < MaxBuffers && buffer < LoadBufferCount(); }
+bool IsLiveIndex(int buffer)
+{
+  return buffer >= 0 && buffer < MaxBuffers && buffer < LoadBufferCount();
+}
 
-bool DisplayActive() { return g_acquisitionTimers.displayActive != 0; }
+bool DisplayActive()
+{
+  return g_acquisitionTimers.displayActive != 0;
+}
 
-bool In(int v, int low, int high) { return v >= low && v <= high; }
+bool In(int v, int low, int high)
+{
+  return v >= low && v <= high;
+}
 
 // The cross-section overlay of one tile after it was drawn.
 void RedrawTileCrossSection(QPainter& dc, int buffer)
 {
   const int kind = display().CrossSectionKind(buffer);
-  if (In(kind, 0, 5) && !g_scanSettings.multiple_cs) display().RedrawCrossSectionView(dc, buffer);
-  else display().DrawTileCrossSection(dc, buffer);
+  if (In(kind, 0, 5) && !g_scanSettings.multiple_cs)
+    display().RedrawCrossSectionView(dc, buffer);
+  else
+    display().DrawTileCrossSection(dc, buffer);
 }
 
-bool IsGridSpectroscopyType(int32_t sourceMode) { return sourceMode == 9 || sourceMode == 24; }
+bool IsGridSpectroscopyType(int32_t sourceMode)
+{
+  return sourceMode == 9 || sourceMode == 24;
+}
 
 // One 2-D or 3-D tile with its overlays. With `allLetters` the point letters are drawn as the
 // full redraw shows them; otherwise only the stored grid-spectroscopy points.
@@ -145,12 +165,13 @@ void DrawTileWithOverlays(QPainter& dc, int i, int given, int keepCount, bool al
   DrawTile(dc, fonts.label, fonts.caption, g_displayBitmapInfo, i, r.frame_complete, keepCount);
   // Only a tile drawn anew on the screen's picture has covered the scan-line cursor; a print or a
   // copy paints elsewhere, and the cursor stays on screen to be taken off before the next line.
-  if (PaintsScreenPicture(dc))
-    display().MarkLineCursorNotDrawn(static_cast<int>(r.tile_index));
+  if (PaintsScreenPicture(dc)) display().MarkLineCursorNotDrawn(static_cast<int>(r.tile_index));
   RedrawTileCrossSection(dc, i);
   if (IsGridSpectroscopyType(r.source_mode)) {
-    if (!allLetters || i == given || g_viewOnly) display().DrawStoredPoints(dc, i);
-    else display().DrawSpectroscopyPointLetters(dc, i);
+    if (!allLetters || i == given || g_viewOnly)
+      display().DrawStoredPoints(dc, i);
+    else
+      display().DrawSpectroscopyPointLetters(dc, i);
   } else if (allLetters) {
     display().DrawSpectroscopyPointLetters(dc, i);
   }
@@ -255,8 +276,7 @@ void DrawBufferTiles(QPainter& dc, int buffer, int allGroups, int keepCount)
     if (!r.on_screen || (!allGroups && r.Group_id != group)) continue;
     DrawTileWithOverlays(dc, i, buffer, keepCount, true);
   }
-  if (g_scanSettings.multiple_cs && buffer >= 0 && buffer < MaxBuffers)
-    display().RedrawCrossSectionView(dc, buffer);
+  if (g_scanSettings.multiple_cs && buffer >= 0 && buffer < MaxBuffers) display().RedrawCrossSectionView(dc, buffer);
 }
 
 void DrawAllBufferTiles(QPainter& dc, int buffer, int allGroups, int toolOverlay, int keepCount)
@@ -360,7 +380,7 @@ void DrawAcquiredLines()
   if (drewAny && g_liveProfile && smallestValid >= 2 && smallestValid < cur.samples_y - 2 &&
       analysis().CrossSectionWindowHasProfile())
     analysis().TakeHorizontalCrossSection(current,
-             cur.scan_dir == 1 ? cur.samples_y - smallestValid : smallestValid - 1);
+                                          cur.scan_dir == 1 ? cur.samples_y - smallestValid : smallestValid - 1);
 }
 
 TilePoint SampleToTilePoint(int buffer, int column, int row)
@@ -487,7 +507,10 @@ int BufferAtPoint(int x, int y)
   return hit.inProfile ? -1 : hit.buffer;
 }
 
-WindowHit WindowAtPoint(int x, int y) { return FindWindowAtPoint(x, y).hit; }
+WindowHit WindowAtPoint(int x, int y)
+{
+  return FindWindowAtPoint(x, y).hit;
+}
 
 WindowHit HitTestLayoutWindow(int x, int y)
 {
@@ -498,14 +521,22 @@ WindowHit HitTestLayoutWindow(int x, int y)
   const bool right = std::abs(x - f.right) < 4;
   const bool bottom = std::abs(y - f.bottom) < 4;
   const bool top = std::abs(y - f.top) < 4;
-  if (left && bottom) hit.part = 5;
-  else if (right && bottom) hit.part = 6;
-  else if (right && top) hit.part = 7;
-  else if (left && top) hit.part = 8;
-  else if (left) hit.part = 1;
-  else if (bottom) hit.part = 2;
-  else if (right) hit.part = 3;
-  else if (top) hit.part = 4;
+  if (left && bottom)
+    hit.part = 5;
+  else if (right && bottom)
+    hit.part = 6;
+  else if (right && top)
+    hit.part = 7;
+  else if (left && top)
+    hit.part = 8;
+  else if (left)
+    hit.part = 1;
+  else if (bottom)
+    hit.part = 2;
+  else if (right)
+    hit.part = 3;
+  else if (top)
+    hit.part = 4;
   return hit;
 }
 

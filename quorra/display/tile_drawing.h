@@ -3,14 +3,14 @@
 // composition, the drawing of one tile, a group of tiles or the whole window into the window's
 // 1280 x 1024 memory picture, the scan lines drawn while a scan delivers them, and the
 // conversions between sample positions and window pixels that the mouse tools use.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
 #include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
-
-#include <cstdint>
-#include <functional>
-#include <mutex>
 
 namespace quorra {
 

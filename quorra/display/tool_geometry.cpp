@@ -15,7 +15,10 @@ namespace quorra {
 
 namespace {
 
-float LimitToBins(float v, float hi) { return std::clamp(v, 0.0f, hi); }
+float LimitToBins(float v, float hi)
+{
+  return std::clamp(v, 0.0f, hi);
+}
 
 void OrderMappedPair(float& low, float& high)
 {
@@ -24,8 +27,8 @@ void OrderMappedPair(float& low, float& high)
 
 }  // namespace
 
-MappedPoints MapPointsInPicture(int tool, const TileRect& picture, const BufferRecord& record, int x1, int y1,
-                                int x2, int y2)
+MappedPoints MapPointsInPicture(int tool, const TileRect& picture, const BufferRecord& record, int x1, int y1, int x2,
+                                int y2)
 {
   MappedPoints m;
   // A picture without pixels maps nothing (and divides by nothing).

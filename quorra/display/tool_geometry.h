@@ -2,10 +2,10 @@
 // The geometry of the Data Buffers window's mouse tools: window points turned into the buffer
 // and the sample or scan coordinates under them, the hit kinds of frames, the zoom frame drawn
 // from its anchor, and the stepping walk of the tip.
-#include <QRgb>
-
 #include <cstdint>
 #include <vector>
+
+#include <QRgb>
 
 #include "display/tile_drawing.h"
 
@@ -24,8 +24,8 @@ struct MappedPoints {
 // buffer y up): scan positions in nm for tools 5, 46, 6 and 7, samples for 52, 108, 1018, 77,
 // 200 and 201, power-spectrum bins for 300 and 301. Any other tool gives buffer -1; otherwise
 // the buffer field is left to the caller.
-MappedPoints MapPointsInPicture(int tool, const TileRect& picture, const BufferRecord& record, int x1, int y1,
-                                int x2, int y2);
+MappedPoints MapPointsInPicture(int tool, const TileRect& picture, const BufferRecord& record, int x1, int y1, int x2,
+                                int y2);
 // The buffer under the first point (tool 77: buffer 0 without a test; tool 201: the first of the
 // four corners that lies in an image) and MapPointsInPicture of it. Points only on a frame or
 // on no tile give buffer -1 and all values 0.

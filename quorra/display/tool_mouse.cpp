@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/message_boxes.h"
+#include "analysis/services.h"
 #include "app/services.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
@@ -12,9 +12,9 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/cal_factor_tabulator.h"
+#include "data/color_table.h"
 #include "data/deferred_action.h"
 #include "data/scan_settings.h"
-#include "analysis/services.h"
 #include "display/coverage_tools.h"
 #include "display/cross_section_views.h"
 #include "display/fourier_shape_tools.h"
@@ -23,11 +23,11 @@
 #include "display/mouse_tool_state.h"
 #include "display/point_pick_tools.h"
 #include "display/sample_values.h"
-#include "data/color_table.h"
 #include "display/tile_drawing.h"
 #include "display/tool_geometry.h"
 #include "display/zoom_area.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
@@ -38,8 +38,14 @@ std::string g_statusDescriptions[kStatusReadoutCount];
 namespace {
 
 // Where the drag of the zoom frame or the line started, and where it was last accepted.
-TilePoint& Anchor() { return g_toolPoints[0]; }
-TilePoint& LastPoint() { return g_toolPoints[1]; }
+TilePoint& Anchor()
+{
+  return g_toolPoints[0];
+}
+TilePoint& LastPoint()
+{
+  return g_toolPoints[1];
+}
 
 void ShowZoomFrame(const ToolFrame& frame)
 {
@@ -187,9 +193,8 @@ void PointCrossSection(int x, int y)
   for (const auto& [tool, k] : kKinds)
     if (tool == g_mouseTool) kind = k;
   Anchor() = LastPoint() = TilePoint{x, y};
-  PaintScreenBitmap([&](QPainter& dc) {
-    PickCrossSectionAtPoint(dc, kind, x, y, x, y, g_scanSettings.multiple_cs != 0);
-  });
+  PaintScreenBitmap(
+      [&](QPainter& dc) { PickCrossSectionAtPoint(dc, kind, x, y, x, y, g_scanSettings.multiple_cs != 0); });
   HandCrossSectionOn(kind, x, y, x, y, true);
   g_mouseToolStep = 0;
 }
@@ -271,7 +276,10 @@ double VectorAngle(int x0, int y0, int x1, int y1, int x, int y)
   return a < 0.0 ? a + 360.0 : a;
 }
 
-bool InToolPicture(int x, int y) { return g_toolBuffer >= 0 && BufferAtPoint(x, y) == g_toolBuffer; }
+bool InToolPicture(int x, int y)
+{
+  return g_toolBuffer >= 0 && BufferAtPoint(x, y) == g_toolBuffer;
+}
 
 void DrawToolLine(int n, int x0, int y0, int x1, int y1, int colorIndex)
 {
@@ -485,17 +493,23 @@ void OnToolMouseMove(int x, int y, bool leftDown)
 {
   PositionReadout(x, y);
   if (FrameToolMouseMove(x, y, leftDown) || FourierShapeMouseMove(x, y, leftDown)) return;
-  if (g_mouseTool == 6 || g_mouseTool == 7) ZoomMove(x, y, leftDown);
-  else if (g_mouseTool == 103 && leftDown) LineMove(x, y);
-  else if (g_mouseTool == 118) AngleMove(x, y, leftDown);
+  if (g_mouseTool == 6 || g_mouseTool == 7)
+    ZoomMove(x, y, leftDown);
+  else if (g_mouseTool == 103 && leftDown)
+    LineMove(x, y);
+  else if (g_mouseTool == 118)
+    AngleMove(x, y, leftDown);
 }
 
 void OnToolMouseUp(int x, int y)
 {
   if (FrameToolMouseUp(x, y) || FourierShapeMouseUp(x, y) || PointPickMouseUp(x, y)) return;
-  if (g_mouseTool == 6 || g_mouseTool == 7) ZoomUp();
-  else if (g_mouseTool == 103) LineUp(x, y);
-  else if (g_mouseTool == 118) AngleUp(x, y);
+  if (g_mouseTool == 6 || g_mouseTool == 7)
+    ZoomUp();
+  else if (g_mouseTool == 103)
+    LineUp(x, y);
+  else if (g_mouseTool == 118)
+    AngleUp(x, y);
 }
 
 }  // namespace quorra

@@ -5,23 +5,23 @@
 #include <string>
 
 #include "analysis/services.h"
-#include "platform/message_boxes.h"
 #include "app/services.h"
-#include "platform/ui_wait.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
+#include "control/current_buffer.h"
 #include "control/scan_parameter_handoff.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
-#include "control/current_buffer.h"
 #include "data/buffer_window_utils.h"
 #include "data/data_file.h"
 #include "data/deferred_action.h"
+#include "data/settings_names.h"
 #include "data/view_only_state.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "platform/dialog_service.h"
-#include "data/settings_names.h"
+#include "platform/message_boxes.h"
+#include "platform/ui_wait.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
@@ -31,9 +31,15 @@ int g_undoScanStopTimeoutMs = 5000;
 
 namespace {
 
-std::string UndoFileName(int32_t number) { return "Undo/UNDO" + std::to_string(number); }
+std::string UndoFileName(int32_t number)
+{
+  return "Undo/UNDO" + std::to_string(number);
+}
 
-WindowHandle BufferWindow() { return RegisteredWindow(WindowId::DataBuffers); }
+WindowHandle BufferWindow()
+{
+  return RegisteredWindow(WindowId::DataBuffers);
+}
 
 // Stops the scan and waits for the controller to report it stopped, showing "Waiting for scan
 // to stop ..." with Abort meanwhile. A stop reply that never comes ends the wait after the
@@ -89,8 +95,8 @@ void BackupForUndo(int buffer, int scope)
   UndoRange range = UndoScope(buffer, scope);
   ++g_undoCount;
   const std::string name = UndoFileName(g_undoCount);
-  if (!DataFileEngine(BufferWindow(), kSaveUndo, range.first, range.last, false, false, g_bufferTable,
-                      g_scanSettings, "", g_programFolder, name.c_str(), -1)) {
+  if (!DataFileEngine(BufferWindow(), kSaveUndo, range.first, range.last, false, false, g_bufferTable, g_scanSettings,
+                      "", g_programFolder, name.c_str(), -1)) {
     ShowWarning(BufferWindow(), "Unable to backup data. UNDO will not be available!");
     --g_undoCount;
   }

@@ -24,8 +24,8 @@ UndoRange UndoScope(int buffer, int scope);
 // count as it was. The Undo tool's state is refreshed.
 void BackupForUndo(int buffer, int scope);
 // Reads the newest undo file back (a running scan is stopped and waited for, then started
-// again; a scan that does not stop within the time-out leaves buffers and count as they were) and sends and shows the restored buffers; the count drops by one on every attempt that
-// reaches the file. True when buffers were restored.
+// again; a scan that does not stop within the time-out leaves buffers and count as they were) and sends and shows the
+// restored buffers; the count drops by one on every attempt that reaches the file. True when buffers were restored.
 bool RestoreUndoBackup();
 // The Undo command: only while an undo file exists; ends the mouse tool first.
 void OnUndo();

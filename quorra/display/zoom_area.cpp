@@ -23,8 +23,8 @@ void ZoomToArea(int target)
     if (auto* image = dynamic_cast<QImage*>(dc.device())) EraseMarkerFrame(*image, 4);
   });
   MappedPoints m;
-  MapWindowPointsToBuffer(6, g_zoomFrame.left, g_zoomFrame.top, g_zoomFrame.right, g_zoomFrame.bottom, &m.a, &m.b,
-                          &m.c, &m.d, &m.buffer);
+  MapWindowPointsToBuffer(6, g_zoomFrame.left, g_zoomFrame.top, g_zoomFrame.right, g_zoomFrame.bottom, &m.a, &m.b, &m.c,
+                          &m.d, &m.buffer);
   if (m.buffer < 0) {
     ShowError(nullptr, "Unable to complete Zoom: area must be within image");
     g_mouseToolStep = 0;

@@ -1,10 +1,10 @@
 #pragma once
 // Text is 8-bit Windows-1252 in files, records and the controller's strings; windows show
 // Unicode. Convert only where text crosses into or out of a window.
-#include <QString>
-
 #include <string>
 #include <string_view>
+
+#include <QString>
 
 namespace quorra {
 

@@ -6,12 +6,12 @@ namespace quorra {
 
 WindowHandle MainFrameWindow()
 {
-    return RegisteredWindow(WindowId::MainFrame);
+  return RegisteredWindow(WindowId::MainFrame);
 }
 
 void SetMainFrameWindow(WindowHandle window)
 {
-    RegisterWindow(WindowId::MainFrame, window);
+  RegisterWindow(WindowId::MainFrame, window);
 }
 
 }  // namespace quorra

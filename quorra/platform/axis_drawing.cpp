@@ -1,16 +1,16 @@
 #include "platform/axis_drawing.h"
 
-#include <QFontMetrics>
-
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
+#include <QFontMetrics>
+
 #include "platform/ansi_text.h"
-#include "platform/pixel_font.h"
 #include "platform/cformat.h"
+#include "platform/pixel_font.h"
 
 namespace quorra {
 namespace {
@@ -23,17 +23,45 @@ struct StepRow {
 };
 
 constexpr StepRow kSteps[] = {
-    {1e-5, true, 1, 5},    {2e-5, true, 2, 5},   {5e-5, true, 5, 5},   {1e-4, true, 1, 4},
-    {2e-4, true, 2, 4},    {5e-4, true, 5, 4},   {0.001, true, 1, 3},  {0.002, true, 2, 3},
-    {0.005, true, 5, 3},   {0.01, true, 1, 2},   {0.02, true, 2, 2},   {0.05, true, 5, 2},
-    {0.1, true, 1, 1},     {0.2, false, 0, 0},   {0.5, true, 5, 1},    {1, false, 0, 0},
-    {2, false, 0, 0},      {5, false, 0, 0},     {10, false, 0, 0},    {20, false, 0, 0},
-    {40, false, 0, 0},     {50, false, 0, 0},    {100, false, 0, 0},   {200, false, 0, 0},
-    {400, false, 0, 0},    {500, false, 0, 0},   {1000, false, 0, 0},  {2000, false, 0, 0},
-    {4000, false, 0, 0},   {5000, false, 0, 0},  {10000, false, 0, 0}, {20000, false, 0, 0},
-    {40000, false, 0, 0},  {50000, false, 0, 0},
+    {1e-5, true, 1, 5},
+    {2e-5, true, 2, 5},
+    {5e-5, true, 5, 5},
+    {1e-4, true, 1, 4},
+    {2e-4, true, 2, 4},
+    {5e-4, true, 5, 4},
+    {0.001, true, 1, 3},
+    {0.002, true, 2, 3},
+    {0.005, true, 5, 3},
+    {0.01, true, 1, 2},
+    {0.02, true, 2, 2},
+    {0.05, true, 5, 2},
+    {0.1, true, 1, 1},
+    {0.2, false, 0, 0},
+    {0.5, true, 5, 1},
+    {1, false, 0, 0},
+    {2, false, 0, 0},
+    {5, false, 0, 0},
+    {10, false, 0, 0},
+    {20, false, 0, 0},
+    {40, false, 0, 0},
+    {50, false, 0, 0},
+    {100, false, 0, 0},
+    {200, false, 0, 0},
+    {400, false, 0, 0},
+    {500, false, 0, 0},
+    {1000, false, 0, 0},
+    {2000, false, 0, 0},
+    {4000, false, 0, 0},
+    {5000, false, 0, 0},
+    {10000, false, 0, 0},
+    {20000, false, 0, 0},
+    {40000, false, 0, 0},
+    {50000, false, 0, 0},
     // The vertical axis goes on with these rows.
-    {100000, false, 0, 0}, {200000, false, 0, 0}, {400000, false, 0, 0}, {500000, false, 0, 0},
+    {100000, false, 0, 0},
+    {200000, false, 0, 0},
+    {400000, false, 0, 0},
+    {500000, false, 0, 0},
 };
 constexpr int kHorizontalStepRows = 34;
 
@@ -65,7 +93,8 @@ struct TickRange {
 TickRange TicksInside(double lo, double hi, double step, double pixelsPerUnit)
 {
   const double halfPixel = 0.5 / (step * std::fabs(pixelsPerUnit));
-  return {static_cast<long long>(std::ceil(lo / step - halfPixel)), static_cast<long long>(std::floor(hi / step + halfPixel))};
+  return {static_cast<long long>(std::ceil(lo / step - halfPixel)),
+          static_cast<long long>(std::floor(hi / step + halfPixel))};
 }
 
 }  // namespace
@@ -223,7 +252,8 @@ void DrawVerticalAxis(QPainter& dc, const QFont* labelFont, const VerticalAxis& 
     const TickRange ticks = TicksInside(lo, hi, row->step, scale);
     const long long first = ticks.first, last = ticks.last;
     auto labelOf = [&](long long k) {
-      return QString::fromLatin1(TickLabel(*row, static_cast<int>(std::llabs(k)), k < 0, axis.signFlag, axis.minusAlways).c_str());
+      return QString::fromLatin1(
+          TickLabel(*row, static_cast<int>(std::llabs(k)), k < 0, axis.signFlag, axis.minusAlways).c_str());
     };
     auto yOf = [&](long long k) { return static_cast<int>(std::lround(zeroY - k * row->step * scale)); };
     // Every fifth tick is labelled, unless its label would reach into the unit above the axis or

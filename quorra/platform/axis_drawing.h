@@ -1,13 +1,13 @@
 #pragma once
 // Horizontal and vertical axes with ticks and numeric labels, as value scales, plots and tiles
 // draw them.
+#include <cstdint>
+
 #include <QBrush>
 #include <QFont>
 #include <QPainter>
 #include <QPen>
 #include <QRgb>
-
-#include <cstdint>
 
 namespace quorra {
 
@@ -20,9 +20,9 @@ struct HorizontalAxis {
   QRgb textColor = qRgb(0, 0, 0);
   int32_t startX = 0, axisY = 0, endX = 0, farY = 0;
   float low = 0.0f, high = 0.0f;
-  const char* unit = "";  // Windows-1252
-  bool rightEnd = false;   // labels past the end are held back; labels clipped to the area
-  bool signFlag = false;   // which labels of the negative side carry the minus sign
+  const char* unit = "";     // Windows-1252
+  bool rightEnd = false;     // labels past the end are held back; labels clipped to the area
+  bool signFlag = false;     // which labels of the negative side carry the minus sign
   bool minusAlways = false;  // every label of the negative side carries it, whatever the step
   bool noAxisLine = false;
   float marginFactor = 1.0f, heightFactor = 1.0f, spacingFactor = 1.0f;

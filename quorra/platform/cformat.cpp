@@ -1,13 +1,12 @@
 #include "platform/cformat.h"
 
-#include <locale.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <locale.h>
 
 namespace quorra {
 namespace {
@@ -89,8 +88,8 @@ void AppendExponentForm(std::string& out, const Spec& s, T value)
   if (text.size() < width) {
     const size_t fill = width - text.size();
     const bool left = s.flags.find('-') != std::string::npos;
-    const bool finite = text.find_first_of("0123456789") != std::string::npos &&
-                        text.find_first_of("nN") == std::string::npos;
+    const bool finite =
+        text.find_first_of("0123456789") != std::string::npos && text.find_first_of("nN") == std::string::npos;
     if (left) {
       text.append(fill, ' ');
     } else if (s.flags.find('0') != std::string::npos && finite) {
@@ -117,58 +116,86 @@ void AppendOne(std::string& out, const Spec& s, va_list& args)
   switch (s.conversion) {
     case 'd':
     case 'i':
-      if (len == "l") AppendConversion(out, spec, va_arg(args, long));
-      else if (len == "ll" || len == "q") AppendConversion(out, spec, va_arg(args, long long));
-      else if (len == "j") AppendConversion(out, spec, va_arg(args, intmax_t));
-      else if (len == "z") AppendConversion(out, spec, va_arg(args, ssize_t));
-      else if (len == "t") AppendConversion(out, spec, va_arg(args, ptrdiff_t));
-      else AppendConversion(out, spec, va_arg(args, int));  // hh and h arrive promoted to int
+      if (len == "l")
+        AppendConversion(out, spec, va_arg(args, long));
+      else if (len == "ll" || len == "q")
+        AppendConversion(out, spec, va_arg(args, long long));
+      else if (len == "j")
+        AppendConversion(out, spec, va_arg(args, intmax_t));
+      else if (len == "z")
+        AppendConversion(out, spec, va_arg(args, ssize_t));
+      else if (len == "t")
+        AppendConversion(out, spec, va_arg(args, ptrdiff_t));
+      else
+        AppendConversion(out, spec, va_arg(args, int));  // hh and h arrive promoted to int
       return;
     case 'o':
     case 'u':
     case 'x':
     case 'X':
-      if (len == "l") AppendConversion(out, spec, va_arg(args, unsigned long));
-      else if (len == "ll" || len == "q") AppendConversion(out, spec, va_arg(args, unsigned long long));
-      else if (len == "j") AppendConversion(out, spec, va_arg(args, uintmax_t));
-      else if (len == "z") AppendConversion(out, spec, va_arg(args, size_t));
-      else if (len == "t") AppendConversion(out, spec, va_arg(args, ptrdiff_t));
-      else AppendConversion(out, spec, va_arg(args, unsigned int));
+      if (len == "l")
+        AppendConversion(out, spec, va_arg(args, unsigned long));
+      else if (len == "ll" || len == "q")
+        AppendConversion(out, spec, va_arg(args, unsigned long long));
+      else if (len == "j")
+        AppendConversion(out, spec, va_arg(args, uintmax_t));
+      else if (len == "z")
+        AppendConversion(out, spec, va_arg(args, size_t));
+      else if (len == "t")
+        AppendConversion(out, spec, va_arg(args, ptrdiff_t));
+      else
+        AppendConversion(out, spec, va_arg(args, unsigned int));
       return;
     case 'e':
     case 'E':
     case 'g':
     case 'G':
-      if (len == "L") AppendExponentForm(out, s, va_arg(args, long double));
-      else AppendExponentForm(out, s, va_arg(args, double));
+      if (len == "L")
+        AppendExponentForm(out, s, va_arg(args, long double));
+      else
+        AppendExponentForm(out, s, va_arg(args, double));
       return;
     case 'f':
     case 'F':
     case 'a':
     case 'A':
-      if (len == "L") AppendConversion(out, spec, va_arg(args, long double));
-      else AppendConversion(out, spec, va_arg(args, double));
+      if (len == "L")
+        AppendConversion(out, spec, va_arg(args, long double));
+      else
+        AppendConversion(out, spec, va_arg(args, double));
       return;
     case 'c':
-      if (len == "l") AppendConversion(out, spec, va_arg(args, wint_t));
-      else AppendConversion(out, spec, va_arg(args, int));
+      if (len == "l")
+        AppendConversion(out, spec, va_arg(args, wint_t));
+      else
+        AppendConversion(out, spec, va_arg(args, int));
       return;
     case 's':
-      if (len == "l") AppendConversion(out, spec, va_arg(args, const wchar_t*));
-      else AppendConversion(out, spec, va_arg(args, const char*));
+      if (len == "l")
+        AppendConversion(out, spec, va_arg(args, const wchar_t*));
+      else
+        AppendConversion(out, spec, va_arg(args, const char*));
       return;
     case 'p':
       AppendConversion(out, spec, va_arg(args, void*));
       return;
     case 'n':
-      if (len == "hh") StoreCount<signed char>(args, out.size());
-      else if (len == "h") StoreCount<short>(args, out.size());
-      else if (len == "l") StoreCount<long>(args, out.size());
-      else if (len == "ll" || len == "q") StoreCount<long long>(args, out.size());
-      else if (len == "j") StoreCount<intmax_t>(args, out.size());
-      else if (len == "z") StoreCount<ssize_t>(args, out.size());
-      else if (len == "t") StoreCount<ptrdiff_t>(args, out.size());
-      else StoreCount<int>(args, out.size());
+      if (len == "hh")
+        StoreCount<signed char>(args, out.size());
+      else if (len == "h")
+        StoreCount<short>(args, out.size());
+      else if (len == "l")
+        StoreCount<long>(args, out.size());
+      else if (len == "ll" || len == "q")
+        StoreCount<long long>(args, out.size());
+      else if (len == "j")
+        StoreCount<intmax_t>(args, out.size());
+      else if (len == "z")
+        StoreCount<ssize_t>(args, out.size());
+      else if (len == "t")
+        StoreCount<ptrdiff_t>(args, out.size());
+      else
+        StoreCount<int>(args, out.size());
       return;
     default:
       // An unknown conversion is copied as it stands, as the C library does.

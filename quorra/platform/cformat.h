@@ -19,8 +19,7 @@ std::string VFormatC(const char* fmt, va_list args) __attribute__((format(printf
 // printf-like formatting into a fixed buffer of `size` bytes (snprintf semantics: the text is cut
 // to size - 1 characters and always terminated when size > 0). Returns the full length.
 int FormatCInto(char* buffer, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-int VFormatCInto(char* buffer, size_t size, const char* fmt, va_list args)
-    __attribute__((format(printf, 3, 0)));
+int VFormatCInto(char* buffer, size_t size, const char* fmt, va_list args) __attribute__((format(printf, 3, 0)));
 
 // sscanf-like scanning in the C locale (every conversion of the C library, %[...] included).
 // Returns the number of fields stored, or EOF when the input ends before the first conversion.

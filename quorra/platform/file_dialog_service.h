@@ -14,55 +14,55 @@
 namespace quorra {
 
 struct FileDialogFilter {
-    std::string caption;  // shown as it stands, e.g. "Data files(*.STP)"
-    std::string pattern;  // e.g. "*.STP"; letter case is ignored, "*.*" matches every file
+  std::string caption;  // shown as it stands, e.g. "Data files(*.STP)"
+  std::string pattern;  // e.g. "*.STP"; letter case is ignored, "*.*" matches every file
 };
 
 struct FileDialogRequest {
-    WindowHandle owner = nullptr;
-    std::string title;
-    std::vector<FileDialogFilter> filters;
-    int filterIndex = 1;            // the preselected filter, 1 for the first
-    std::string defaultExtension;   // added to a typed name without one; empty for none
-    std::string initialFolder;
-    std::string initialName;
-    bool multipleSelection = false;
-    bool mustExist = true;          // the path and the file must exist
-    bool folderMustExist = false;   // a save dialog's chosen folder must exist; the file need not
-    bool folderOnly = false;        // a folder is chosen instead of files
-    bool saveDialog = false;        // a file to write: any name may be typed, an existing one asks first
-    bool dialogAsksOverwrite = true;  // false where the caller puts its own question about an existing file
-    // A panel of the program's own inside the dialog, by its template name ("LOADALIEN"); empty
-    // for none. The back-end creates the panel registered under that name.
-    std::string panel;
+  WindowHandle owner = nullptr;
+  std::string title;
+  std::vector<FileDialogFilter> filters;
+  int filterIndex = 1;           // the preselected filter, 1 for the first
+  std::string defaultExtension;  // added to a typed name without one; empty for none
+  std::string initialFolder;
+  std::string initialName;
+  bool multipleSelection = false;
+  bool mustExist = true;            // the path and the file must exist
+  bool folderMustExist = false;     // a save dialog's chosen folder must exist; the file need not
+  bool folderOnly = false;          // a folder is chosen instead of files
+  bool saveDialog = false;          // a file to write: any name may be typed, an existing one asks first
+  bool dialogAsksOverwrite = true;  // false where the caller puts its own question about an existing file
+  // A panel of the program's own inside the dialog, by its template name ("LOADALIEN"); empty
+  // for none. The back-end creates the panel registered under that name.
+  std::string panel;
 };
 
 struct FileDialogResult {
-    bool accepted = false;
-    std::vector<std::string> paths;  // full paths, in the order the dialog gives them
-    int filterIndex = 1;             // the filter in force when the dialog closed
+  bool accepted = false;
+  std::vector<std::string> paths;  // full paths, in the order the dialog gives them
+  int filterIndex = 1;             // the filter in force when the dialog closed
 };
 
 class FileDialogService {
-public:
-    virtual ~FileDialogService() = default;
-    // Runs the open-file dialog modally.
-    virtual FileDialogResult RunOpenFileDialog(const FileDialogRequest& request) = 0;
+ public:
+  virtual ~FileDialogService() = default;
+  // Runs the open-file dialog modally.
+  virtual FileDialogResult RunOpenFileDialog(const FileDialogRequest& request) = 0;
 };
 
 // Records every request and answers from a queue; with the queue empty the dialog is cancelled.
 class TestFileDialogService : public FileDialogService {
-public:
-    FileDialogResult RunOpenFileDialog(const FileDialogRequest& request) override;
+ public:
+  FileDialogResult RunOpenFileDialog(const FileDialogRequest& request) override;
 
-    void QueueResult(FileDialogResult result) { m_results.push_back(std::move(result)); }
-    // OK with these paths.
-    void QueueAccept(std::vector<std::string> paths);
+  void QueueResult(FileDialogResult result) { m_results.push_back(std::move(result)); }
+  // OK with these paths.
+  void QueueAccept(std::vector<std::string> paths);
 
-    std::vector<FileDialogRequest> requests;
+  std::vector<FileDialogRequest> requests;
 
-private:
-    std::deque<FileDialogResult> m_results;
+ private:
+  std::deque<FileDialogResult> m_results;
 };
 
 // The installed service; nullptr restores the built-in back-end, which cancels every dialog.
@@ -70,14 +70,14 @@ void InstallFileDialogService(FileDialogService* service);
 FileDialogService& CurrentFileDialogService();
 
 class ScopedFileDialogService {
-public:
-    explicit ScopedFileDialogService(FileDialogService& service);
-    ~ScopedFileDialogService();
-    ScopedFileDialogService(const ScopedFileDialogService&) = delete;
-    ScopedFileDialogService& operator=(const ScopedFileDialogService&) = delete;
+ public:
+  explicit ScopedFileDialogService(FileDialogService& service);
+  ~ScopedFileDialogService();
+  ScopedFileDialogService(const ScopedFileDialogService&) = delete;
+  ScopedFileDialogService& operator=(const ScopedFileDialogService&) = delete;
 
-private:
-    FileDialogService* m_previous;
+ private:
+  FileDialogService* m_previous;
 };
 
 }  // namespace quorra

@@ -1,14 +1,12 @@
 #include "platform/file_stream.h"
 
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -80,10 +78,18 @@ int OpenRegularFile(const std::string& path, const char* mode)
   for (const char* m = mode; *m; ++m) plus = plus || *m == '+';
   int flags = 0;
   switch (mode[0]) {
-    case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
-    case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
-    case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
-    default: errno = EINVAL; return -1;
+    case 'r':
+      flags = plus ? O_RDWR : O_RDONLY;
+      break;
+    case 'w':
+      flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      break;
+    case 'a':
+      flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      break;
+    default:
+      errno = EINVAL;
+      return -1;
   }
   const int fd = ::open(ResolvePathCase(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
@@ -130,8 +136,7 @@ bool CopyRegularFile(const std::string& from, const std::string& to, size_t maxB
   return out.IsOpen() && out.Write(contents.data(), contents.size()) == contents.size() && out.Close();
 }
 
-FileStream::FileStream(FileStream&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)), text_(other.text_) {}
+FileStream::FileStream(FileStream&& other) noexcept : file_(std::exchange(other.file_, nullptr)), text_(other.text_) {}
 
 FileStream& FileStream::operator=(FileStream&& other) noexcept
 {
@@ -149,8 +154,10 @@ bool FileStream::Open(const std::string& path, const char* mode)
   std::string cmode;
   text_ = true;
   for (const char* m = mode; *m; ++m) {
-    if (*m == 'b') text_ = false;
-    else if (*m != 't') cmode += *m;
+    if (*m == 'b')
+      text_ = false;
+    else if (*m != 't')
+      cmode += *m;
   }
   // Only regular files: a folder, a fifo or a device is no file to the program.
   const int fd = OpenRegularFile(path, cmode.c_str());
@@ -245,9 +252,18 @@ int FileStream::Print(const char* fmt, ...)
   return n;
 }
 
-bool FileStream::AtEnd() const { return !file_ || std::feof(file_); }
-bool FileStream::HasError() const { return !file_ || std::ferror(file_); }
-int64_t FileStream::Tell() const { return file_ ? static_cast<int64_t>(std::ftell(file_)) : -1; }
+bool FileStream::AtEnd() const
+{
+  return !file_ || std::feof(file_);
+}
+bool FileStream::HasError() const
+{
+  return !file_ || std::ferror(file_);
+}
+int64_t FileStream::Tell() const
+{
+  return file_ ? static_cast<int64_t>(std::ftell(file_)) : -1;
+}
 int64_t FileStream::Size() const
 {
   struct stat st;
@@ -257,6 +273,9 @@ bool FileStream::Seek(int64_t offset, int whence)
 {
   return file_ && std::fseek(file_, static_cast<long>(offset), whence) == 0;
 }
-bool FileStream::Flush() { return file_ && std::fflush(file_) == 0; }
+bool FileStream::Flush()
+{
+  return file_ && std::fflush(file_) == 0;
+}
 
 }  // namespace quorra

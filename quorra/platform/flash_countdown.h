@@ -9,24 +9,24 @@ namespace quorra {
 inline constexpr int kFlashTickMs = 200;
 
 class FlashCountdown {
-public:
-    explicit FlashCountdown(int32_t seconds) : m_count(seconds * 5) {}
+ public:
+  explicit FlashCountdown(int32_t seconds) : m_count(seconds * 5) {}
 
-    struct Tick {
-        bool captionInverted;
-        bool close;
-    };
+  struct Tick {
+    bool captionInverted;
+    bool close;
+  };
 
-    Tick Step()
-    {
-        const bool close = m_count < 0;
-        const bool inverted = m_count % 2 == 0;
-        --m_count;
-        return {inverted, close};
-    }
+  Tick Step()
+  {
+    const bool close = m_count < 0;
+    const bool inverted = m_count % 2 == 0;
+    --m_count;
+    return {inverted, close};
+  }
 
-private:
-    int64_t m_count;
+ private:
+  int64_t m_count;
 };
 
 }  // namespace quorra

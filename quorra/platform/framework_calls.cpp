@@ -12,26 +12,23 @@ namespace quorra {
 
 int ShowFrameworkMessage(const char* text, bool systemModal)
 {
-    MessageBoxRequest box;
-    box.caption = kBoxCaption;
-    box.text = text;
-    box.buttons = BoxButtons::Ok;
-    box.icon = BoxIcon::Exclamation;
-    box.topmost = systemModal;
-    return CurrentMessageService().Show(box);
+  MessageBoxRequest box;
+  box.caption = kBoxCaption;
+  box.text = text;
+  box.buttons = BoxButtons::Ok;
+  box.icon = BoxIcon::Exclamation;
+  box.topmost = systemModal;
+  return CurrentMessageService().Show(box);
 }
 
 int CopyTextToClipboard(const char* text, WindowHandle)
 {
-    if (!text || !*text)
-        return 0;
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return 0;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return 0;
-    clipboard->setText(AnsiToQString(text));
-    return 1;
+  if (!text || !*text) return 0;
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return 0;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return 0;
+  clipboard->setText(AnsiToQString(text));
+  return 1;
 }
 
 }  // namespace quorra

@@ -9,16 +9,16 @@
 namespace quorra {
 
 class CInputRequestDlg {
-public:
-    static constexpr int kTextSize = 255;  // each member, terminator included
+ public:
+  static constexpr int kTextSize = 255;  // each member, terminator included
 
-    char m_title[kTextSize] = {};   // caption while the dialog is open
-    char m_prompt[kTextSize] = {};  // the question
-    char m_answer[kTextSize] = {};  // preset answer on entry, the typed text on return
+  char m_title[kTextSize] = {};   // caption while the dialog is open
+  char m_prompt[kTextSize] = {};  // the question
+  char m_answer[kTextSize] = {};  // preset answer on entry, the typed text on return
 
-    // 1 for OK; 27 for Cancel, Escape or closing the window. m_answer always holds what the
-    // answer box holds (at most 254 characters).
-    int DoModal();
+  // 1 for OK; 27 for Cancel, Escape or closing the window. m_answer always holds what the
+  // answer box holds (at most 254 characters).
+  int DoModal();
 };
 
 extern CInputRequestDlg g_inputRequestDlg;

@@ -14,14 +14,14 @@ inline constexpr const char* kBoxCaption = "Tarvix";
 // The program-wide answer of a cancelled question.
 inline constexpr char kCancelAnswer = 27;
 
-int ShowWarning(WindowHandle window, const char* text);        // OK, exclamation
-int ShowInformation(WindowHandle window, const char* text);    // OK, information: a report of success
-int ShowStopMessage(WindowHandle window, const char* text);    // OK, stop
-int ShowError(WindowHandle window, const char* text);          // OK, stop
-int AskYesNo(WindowHandle window, const char* text);           // Yes/No, question: 6 or 7
-int AskYesNoOwned(WindowHandle window, const char* text);      // as AskYesNo, owned by window
-int AskYesNoCancel(WindowHandle window, const char* text);     // 6, 7 or 2
-int AskOkCancel(WindowHandle window, const char* text);        // 1 or 2
+int ShowWarning(WindowHandle window, const char* text);      // OK, exclamation
+int ShowInformation(WindowHandle window, const char* text);  // OK, information: a report of success
+int ShowStopMessage(WindowHandle window, const char* text);  // OK, stop
+int ShowError(WindowHandle window, const char* text);        // OK, stop
+int AskYesNo(WindowHandle window, const char* text);         // Yes/No, question: 6 or 7
+int AskYesNoOwned(WindowHandle window, const char* text);    // as AskYesNo, owned by window
+int AskYesNoCancel(WindowHandle window, const char* text);   // 6, 7 or 2
+int AskOkCancel(WindowHandle window, const char* text);      // 1 or 2
 // "Program has encountered a severe problem:\n" followed by text, shown like ShowError.
 int ShowSevereProblem(WindowHandle window, const char* text);
 

@@ -26,13 +26,13 @@ enum class BoxButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, Retr
 enum class BoxIcon { None, Exclamation, Stop, Question, Information };
 
 struct MessageBoxRequest {
-    WindowHandle owner = nullptr;
-    std::string caption;
-    std::string text;  // Windows-1252, as the program keeps its texts
-    BoxButtons buttons = BoxButtons::Ok;
-    BoxIcon icon = BoxIcon::Exclamation;
-    int defaultButton = 0;  // 0 the first button, 1 the second, 2 the third
-    bool topmost = true;
+  WindowHandle owner = nullptr;
+  std::string caption;
+  std::string text;  // Windows-1252, as the program keeps its texts
+  BoxButtons buttons = BoxButtons::Ok;
+  BoxIcon icon = BoxIcon::Exclamation;
+  int defaultButton = 0;  // 0 the first button, 1 the second, 2 the third
+  bool topmost = true;
 };
 
 // Results of the buttons of a set, in the order the box shows them.
@@ -42,27 +42,27 @@ std::vector<int> ButtonResults(BoxButtons buttons);
 int DefaultResult(const MessageBoxRequest& request);
 
 class MessageService {
-public:
-    virtual ~MessageService() = default;
-    // Shows the box and returns the result of the pressed button, kBoxFailed when it cannot be shown.
-    // May be called from any thread.
-    virtual int Show(const MessageBoxRequest& request) = 0;
+ public:
+  virtual ~MessageService() = default;
+  // Shows the box and returns the result of the pressed button, kBoxFailed when it cannot be shown.
+  // May be called from any thread.
+  virtual int Show(const MessageBoxRequest& request) = 0;
 };
 
 // Records every box and answers from a queue; with the queue empty it answers with the default
 // button, as an operator pressing Enter would. Thread-safe: the acquisition thread raises boxes too.
 class TestMessageService : public MessageService {
-public:
-    int Show(const MessageBoxRequest& request) override;
+ public:
+  int Show(const MessageBoxRequest& request) override;
 
-    void QueueAnswer(int result);
-    std::vector<MessageBoxRequest> Boxes() const;
-    void Clear();
+  void QueueAnswer(int result);
+  std::vector<MessageBoxRequest> Boxes() const;
+  void Clear();
 
-private:
-    mutable std::mutex m_mutex;
-    std::vector<MessageBoxRequest> m_boxes;
-    std::deque<int> m_answers;
+ private:
+  mutable std::mutex m_mutex;
+  std::vector<MessageBoxRequest> m_boxes;
+  std::deque<int> m_answers;
 };
 
 // The installed service; nullptr restores the built-in default-answer back-end.
@@ -73,31 +73,31 @@ MessageService& CurrentMessageService();
 // default button, not shown. Boxes of other threads are shown as ever. For reading a file the
 // operator has only highlighted: what is wrong with it is said where the file is shown.
 class HeldMessages : public MessageService {
-public:
-    HeldMessages();
-    ~HeldMessages() override;
-    HeldMessages(const HeldMessages&) = delete;
-    HeldMessages& operator=(const HeldMessages&) = delete;
+ public:
+  HeldMessages();
+  ~HeldMessages() override;
+  HeldMessages(const HeldMessages&) = delete;
+  HeldMessages& operator=(const HeldMessages&) = delete;
 
-    // The texts held back, in the order raised.
-    const std::vector<std::string>& Texts() const { return m_texts; }
+  // The texts held back, in the order raised.
+  const std::vector<std::string>& Texts() const { return m_texts; }
 
-private:
-    int Show(const MessageBoxRequest& request) override;
-    HeldMessages* m_outer;
-    std::vector<std::string> m_texts;
+ private:
+  int Show(const MessageBoxRequest& request) override;
+  HeldMessages* m_outer;
+  std::vector<std::string> m_texts;
 };
 
 // Installs a service for the lifetime of a scope (tests), restoring the previous one afterwards.
 class ScopedMessageService {
-public:
-    explicit ScopedMessageService(MessageService& service);
-    ~ScopedMessageService();
-    ScopedMessageService(const ScopedMessageService&) = delete;
-    ScopedMessageService& operator=(const ScopedMessageService&) = delete;
+ public:
+  explicit ScopedMessageService(MessageService& service);
+  ~ScopedMessageService();
+  ScopedMessageService(const ScopedMessageService&) = delete;
+  ScopedMessageService& operator=(const ScopedMessageService&) = delete;
 
-private:
-    MessageService* m_previous;
+ private:
+  MessageService* m_previous;
 };
 
 }  // namespace quorra

@@ -103,13 +103,11 @@ QRgb FixedIndexRgb(int index)
 
 std::optional<float> ReadFieldNumber(const char* text)
 {
-    if (!text)
-        return std::nullopt;
-    float value = 0.0f;
-    int end = 0;
-    if (ScanC(text, " %f %n", &value, &end) != 1 || text[end] != '\0' || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+  if (!text) return std::nullopt;
+  float value = 0.0f;
+  int end = 0;
+  if (ScanC(text, " %f %n", &value, &end) != 1 || text[end] != '\0' || !std::isfinite(value)) return std::nullopt;
+  return value;
 }
 
 void ZeroIfBelow(float* value, float threshold)

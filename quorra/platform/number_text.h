@@ -2,9 +2,9 @@
 // Number texts of the image display's read-outs, value fields and axis labels, and a few small
 // helpers the plots share. Every text is written by the C-locale formatter (platform/cformat.h),
 // whose exponents have three digits; the exponent forms here drop the first of them.
-#include <QRgb>
-
 #include <optional>
+
+#include <QRgb>
 
 #include "platform/window_handle.h"
 

@@ -1,205 +1,226 @@
 #include "platform/print_service.h"
 
+#include <cmath>
+
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
-
-#include <cmath>
 
 namespace quorra {
 
 PrinterSettings SettingsFromPageLayout(const QPageLayout& layout)
 {
-    PrinterSettings s;
-    const QPageSize size = layout.pageSize();
-    switch (size.id()) {
-    case QPageSize::Custom: s.paperSize = kPaperUserDefined; break;
-    case QPageSize::Letter: s.paperSize = kPaperLetter; break;
-    case QPageSize::Legal: s.paperSize = kPaperLegal; break;
-    case QPageSize::A4: s.paperSize = kPaperA4; break;
-    default: s.paperSize = kPaperOther; break;
-    }
-    const QSizeF mm = size.size(QPageSize::Millimeter);
-    s.paperWidth = static_cast<int32_t>(std::lround(mm.width() * 10.0));
-    s.paperLength = static_cast<int32_t>(std::lround(mm.height() * 10.0));
-    s.orientation = layout.orientation() == QPageLayout::Landscape ? kOrientLandscape : kOrientPortrait;
-    return s;
+  PrinterSettings s;
+  const QPageSize size = layout.pageSize();
+  switch (size.id()) {
+    case QPageSize::Custom:
+      s.paperSize = kPaperUserDefined;
+      break;
+    case QPageSize::Letter:
+      s.paperSize = kPaperLetter;
+      break;
+    case QPageSize::Legal:
+      s.paperSize = kPaperLegal;
+      break;
+    case QPageSize::A4:
+      s.paperSize = kPaperA4;
+      break;
+    default:
+      s.paperSize = kPaperOther;
+      break;
+  }
+  const QSizeF mm = size.size(QPageSize::Millimeter);
+  s.paperWidth = static_cast<int32_t>(std::lround(mm.width() * 10.0));
+  s.paperLength = static_cast<int32_t>(std::lround(mm.height() * 10.0));
+  s.orientation = layout.orientation() == QPageLayout::Landscape ? kOrientLandscape : kOrientPortrait;
+  return s;
 }
 
 QPageLayout PageLayoutFromSettings(const PrinterSettings& settings)
 {
-    QPageSize size;
-    switch (settings.paperSize) {
+  QPageSize size;
+  switch (settings.paperSize) {
     case kPaperUserDefined:
-        size = QPageSize(QSizeF(settings.paperWidth / 10.0, settings.paperLength / 10.0), QPageSize::Millimeter);
-        break;
-    case kPaperLetter: size = QPageSize(QPageSize::Letter); break;
-    case kPaperLegal: size = QPageSize(QPageSize::Legal); break;
-    case kPaperA4: size = QPageSize(QPageSize::A4); break;
-    default: size = QPageSize(QPageSize::A5); break;
-    }
-    const auto orientation =
-        settings.orientation == kOrientPortrait ? QPageLayout::Portrait : QPageLayout::Landscape;
-    return QPageLayout(size, orientation, QMarginsF());
+      size = QPageSize(QSizeF(settings.paperWidth / 10.0, settings.paperLength / 10.0), QPageSize::Millimeter);
+      break;
+    case kPaperLetter:
+      size = QPageSize(QPageSize::Letter);
+      break;
+    case kPaperLegal:
+      size = QPageSize(QPageSize::Legal);
+      break;
+    case kPaperA4:
+      size = QPageSize(QPageSize::A4);
+      break;
+    default:
+      size = QPageSize(QPageSize::A5);
+      break;
+  }
+  const auto orientation = settings.orientation == kOrientPortrait ? QPageLayout::Portrait : QPageLayout::Landscape;
+  return QPageLayout(size, orientation, QMarginsF());
 }
 
 PagedPrintDevice::~PagedPrintDevice() = default;
 
 void PagedPrintDevice::Finish()
 {
-    if (m_painter.isActive()) {
-        Abandon();
-        m_painter.end();
-    }
+  if (m_painter.isActive()) {
+    Abandon();
+    m_painter.end();
+  }
 }
 
-int PagedPrintDevice::Width() const { return Device().width(); }
-int PagedPrintDevice::Height() const { return Device().height(); }
-int PagedPrintDevice::DotsPerInchX() const { return Device().logicalDpiX(); }
-int PagedPrintDevice::DotsPerInchY() const { return Device().logicalDpiY(); }
+int PagedPrintDevice::Width() const
+{
+  return Device().width();
+}
+int PagedPrintDevice::Height() const
+{
+  return Device().height();
+}
+int PagedPrintDevice::DotsPerInchX() const
+{
+  return Device().logicalDpiX();
+}
+int PagedPrintDevice::DotsPerInchY() const
+{
+  return Device().logicalDpiY();
+}
 
 bool PagedPrintDevice::StartDocument(const std::string& name)
 {
-    if (m_painter.isActive())
-        return false;
-    SetDocumentName(name);
-    m_pages = 0;
-    return m_painter.begin(&Device());
+  if (m_painter.isActive()) return false;
+  SetDocumentName(name);
+  m_pages = 0;
+  return m_painter.begin(&Device());
 }
 
 bool PagedPrintDevice::StartPage()
 {
-    if (!m_painter.isActive() || m_inPage)
-        return false;
-    if (m_pages > 0 && !Device().newPage())
-        return false;
-    ++m_pages;
-    m_inPage = true;
-    return true;
+  if (!m_painter.isActive() || m_inPage) return false;
+  if (m_pages > 0 && !Device().newPage()) return false;
+  ++m_pages;
+  m_inPage = true;
+  return true;
 }
 
-QPainter* PagedPrintDevice::Painter() { return m_inPage ? &m_painter : nullptr; }
+QPainter* PagedPrintDevice::Painter()
+{
+  return m_inPage ? &m_painter : nullptr;
+}
 
 bool PagedPrintDevice::EndPage()
 {
-    const bool was = m_inPage;
-    m_inPage = false;
-    return was;
+  const bool was = m_inPage;
+  m_inPage = false;
+  return was;
 }
 
 bool PagedPrintDevice::EndDocument()
 {
-    m_inPage = false;
-    return m_painter.isActive() && m_painter.end();
+  m_inPage = false;
+  return m_painter.isActive() && m_painter.end();
 }
 
 namespace {
 
 // A test printer that writes a PDF file.
 class PdfPrintDevice : public PagedPrintDevice {
-public:
-    PdfPrintDevice(const TestPrinter& printer, std::shared_ptr<TestPrintLog> log, bool failStart)
-        : m_writer(QString::fromStdString(printer.pdfPath)), m_log(std::move(log)), m_failStart(failStart)
-    {
-        m_writer.setResolution(printer.dotsPerInch);
-        m_writer.setPageLayout(PageLayoutFromSettings(printer.settings));
-        ++m_log->devicesOpen;
-    }
-    ~PdfPrintDevice() override
-    {
-        Finish();
-        --m_log->devicesOpen;
-    }
-    bool StartDocument(const std::string& name) override
-    {
-        if (m_failStart || !PagedPrintDevice::StartDocument(name))
-            return false;
-        m_log->documents.push_back(name);
-        return true;
-    }
-    bool EndDocument() override
-    {
-        const bool ended = PagedPrintDevice::EndDocument();
-        m_log->documentsEnded += ended ? 1 : 0;
-        return ended;
-    }
+ public:
+  PdfPrintDevice(const TestPrinter& printer, std::shared_ptr<TestPrintLog> log, bool failStart)
+      : m_writer(QString::fromStdString(printer.pdfPath)), m_log(std::move(log)), m_failStart(failStart)
+  {
+    m_writer.setResolution(printer.dotsPerInch);
+    m_writer.setPageLayout(PageLayoutFromSettings(printer.settings));
+    ++m_log->devicesOpen;
+  }
+  ~PdfPrintDevice() override
+  {
+    Finish();
+    --m_log->devicesOpen;
+  }
+  bool StartDocument(const std::string& name) override
+  {
+    if (m_failStart || !PagedPrintDevice::StartDocument(name)) return false;
+    m_log->documents.push_back(name);
+    return true;
+  }
+  bool EndDocument() override
+  {
+    const bool ended = PagedPrintDevice::EndDocument();
+    m_log->documentsEnded += ended ? 1 : 0;
+    return ended;
+  }
 
-protected:
-    QPagedPaintDevice& Device() const override { return const_cast<QPdfWriter&>(m_writer); }
-    void SetDocumentName(const std::string& name) override { m_writer.setTitle(QString::fromStdString(name)); }
-    void Abandon() override { ++m_log->documentsAbandoned; }
+ protected:
+  QPagedPaintDevice& Device() const override { return const_cast<QPdfWriter&>(m_writer); }
+  void SetDocumentName(const std::string& name) override { m_writer.setTitle(QString::fromStdString(name)); }
+  void Abandon() override { ++m_log->documentsAbandoned; }
 
-private:
-    QPdfWriter m_writer;
-    std::shared_ptr<TestPrintLog> m_log;
-    bool m_failStart;
+ private:
+  QPdfWriter m_writer;
+  std::shared_ptr<TestPrintLog> m_log;
+  bool m_failStart;
 };
 
 // A test printer whose pages are images of the whole paper, kept in the log when they end.
 class ImagePrintDevice : public PrintDevice {
-public:
-    ImagePrintDevice(const TestPrinter& printer, std::shared_ptr<TestPrintLog> log, bool failStart)
-        : m_log(std::move(log)), m_dpi(printer.dotsPerInch), m_failStart(failStart)
-    {
-        const QSizeF inches = PageLayoutFromSettings(printer.settings).fullRect(QPageLayout::Inch).size();
-        m_size = QSize(static_cast<int>(inches.width() * m_dpi), static_cast<int>(inches.height() * m_dpi));
-        ++m_log->devicesOpen;
-    }
-    ~ImagePrintDevice() override
-    {
-        if (m_painter.isActive())
-            m_painter.end();
-        if (m_open)
-            ++m_log->documentsAbandoned;
-        --m_log->devicesOpen;
-    }
-    int Width() const override { return m_size.width(); }
-    int Height() const override { return m_size.height(); }
-    int DotsPerInchX() const override { return m_dpi; }
-    int DotsPerInchY() const override { return m_dpi; }
-    bool StartDocument(const std::string& name) override
-    {
-        if (m_failStart || m_open)
-            return false;
-        m_open = true;
-        m_log->documents.push_back(name);
-        return true;
-    }
-    bool StartPage() override
-    {
-        if (!m_open || m_painter.isActive())
-            return false;
-        m_page = QImage(m_size, QImage::Format_RGB32);
-        m_page.fill(Qt::white);
-        return m_painter.begin(&m_page);
-    }
-    QPainter* Painter() override { return m_painter.isActive() ? &m_painter : nullptr; }
-    bool EndPage() override
-    {
-        if (!m_painter.isActive())
-            return false;
-        m_painter.end();
-        m_log->pages.push_back(m_page);
-        return true;
-    }
-    bool EndDocument() override
-    {
-        if (m_painter.isActive())
-            EndPage();
-        if (!m_open)
-            return false;
-        m_open = false;
-        ++m_log->documentsEnded;
-        return true;
-    }
+ public:
+  ImagePrintDevice(const TestPrinter& printer, std::shared_ptr<TestPrintLog> log, bool failStart)
+      : m_log(std::move(log)), m_dpi(printer.dotsPerInch), m_failStart(failStart)
+  {
+    const QSizeF inches = PageLayoutFromSettings(printer.settings).fullRect(QPageLayout::Inch).size();
+    m_size = QSize(static_cast<int>(inches.width() * m_dpi), static_cast<int>(inches.height() * m_dpi));
+    ++m_log->devicesOpen;
+  }
+  ~ImagePrintDevice() override
+  {
+    if (m_painter.isActive()) m_painter.end();
+    if (m_open) ++m_log->documentsAbandoned;
+    --m_log->devicesOpen;
+  }
+  int Width() const override { return m_size.width(); }
+  int Height() const override { return m_size.height(); }
+  int DotsPerInchX() const override { return m_dpi; }
+  int DotsPerInchY() const override { return m_dpi; }
+  bool StartDocument(const std::string& name) override
+  {
+    if (m_failStart || m_open) return false;
+    m_open = true;
+    m_log->documents.push_back(name);
+    return true;
+  }
+  bool StartPage() override
+  {
+    if (!m_open || m_painter.isActive()) return false;
+    m_page = QImage(m_size, QImage::Format_RGB32);
+    m_page.fill(Qt::white);
+    return m_painter.begin(&m_page);
+  }
+  QPainter* Painter() override { return m_painter.isActive() ? &m_painter : nullptr; }
+  bool EndPage() override
+  {
+    if (!m_painter.isActive()) return false;
+    m_painter.end();
+    m_log->pages.push_back(m_page);
+    return true;
+  }
+  bool EndDocument() override
+  {
+    if (m_painter.isActive()) EndPage();
+    if (!m_open) return false;
+    m_open = false;
+    ++m_log->documentsEnded;
+    return true;
+  }
 
-private:
-    std::shared_ptr<TestPrintLog> m_log;
-    int m_dpi;
-    bool m_failStart;
-    QSize m_size;
-    QImage m_page;
-    QPainter m_painter;
-    bool m_open = false;
+ private:
+  std::shared_ptr<TestPrintLog> m_log;
+  int m_dpi;
+  bool m_failStart;
+  QSize m_size;
+  QImage m_page;
+  QPainter m_painter;
+  bool m_open = false;
 };
 
 }  // namespace
@@ -208,64 +229,58 @@ TestPrintService::TestPrintService() : log(std::make_shared<TestPrintLog>()) {}
 
 TestPrinter& TestPrintService::AddPrinter(TestPrinter printer)
 {
-    if (printers.empty()) {
-        defaultPrinter = printer.name;
-        dialogPrinter = printer.name;
-    }
-    printers.push_back(std::move(printer));
-    return printers.back();
+  if (printers.empty()) {
+    defaultPrinter = printer.name;
+    dialogPrinter = printer.name;
+  }
+  printers.push_back(std::move(printer));
+  return printers.back();
 }
 
 bool TestPrintService::RunPrintDialog(PrintDialogRecord& record)
 {
-    dialogOwners.push_back(record.owner);
-    bool ok = true;
-    if (!m_answers.empty()) {
-        ok = m_answers.front();
-        m_answers.pop_front();
-    }
-    record.device.reset();
-    if (!ok)
-        return false;
-    PrinterSettings settings;
-    record.device = OpenPrinter(dialogPrinter, &settings);
-    if (!record.device)
-        return false;
-    record.printerName = dialogPrinter;
-    record.settings = settings;
-    return true;
+  dialogOwners.push_back(record.owner);
+  bool ok = true;
+  if (!m_answers.empty()) {
+    ok = m_answers.front();
+    m_answers.pop_front();
+  }
+  record.device.reset();
+  if (!ok) return false;
+  PrinterSettings settings;
+  record.device = OpenPrinter(dialogPrinter, &settings);
+  if (!record.device) return false;
+  record.printerName = dialogPrinter;
+  record.settings = settings;
+  return true;
 }
 
 bool TestPrintService::RunPrintSetupDialog(PrintDialogRecord& record)
 {
-    dialogOwners.push_back(record.owner);
-    bool ok = true;
-    if (!m_answers.empty()) {
-        ok = m_answers.front();
-        m_answers.pop_front();
-    }
-    if (ok)
-        record.settings = setupChoice;
-    return ok;
+  dialogOwners.push_back(record.owner);
+  bool ok = true;
+  if (!m_answers.empty()) {
+    ok = m_answers.front();
+    m_answers.pop_front();
+  }
+  if (ok) record.settings = setupChoice;
+  return ok;
 }
 
 std::string TestPrintService::DefaultPrinterName()
 {
-    return defaultPrinter.empty() ? std::string("noname") : defaultPrinter;
+  return defaultPrinter.empty() ? std::string("noname") : defaultPrinter;
 }
 
 std::unique_ptr<PrintDevice> TestPrintService::OpenPrinter(const std::string& name, PrinterSettings* settings)
 {
-    for (const TestPrinter& printer : printers) {
-        if (printer.name != name)
-            continue;
-        if (settings)
-            *settings = printer.settings;
-        if (!printer.pdfPath.empty())
-            return std::make_unique<PdfPrintDevice>(printer, log, failStartDocument);
-        return std::make_unique<ImagePrintDevice>(printer, log, failStartDocument);
-    }
-    return nullptr;
+  for (const TestPrinter& printer : printers) {
+    if (printer.name != name) continue;
+    if (settings) *settings = printer.settings;
+    if (!printer.pdfPath.empty()) return std::make_unique<PdfPrintDevice>(printer, log, failStartDocument);
+    return std::make_unique<ImagePrintDevice>(printer, log, failStartDocument);
+  }
+  return nullptr;
 }
 
 namespace {
@@ -274,30 +289,30 @@ PrintService* g_printService = nullptr;
 
 PrintService& BuiltInPrintService()
 {
-    static TestPrintService service;
-    return service;
+  static TestPrintService service;
+  return service;
 }
 
 }  // namespace
 
 void InstallPrintService(PrintService* service)
 {
-    g_printService = service;
+  g_printService = service;
 }
 
 PrintService& CurrentPrintService()
 {
-    return g_printService ? *g_printService : BuiltInPrintService();
+  return g_printService ? *g_printService : BuiltInPrintService();
 }
 
 ScopedPrintService::ScopedPrintService(PrintService& service) : m_previous(g_printService)
 {
-    InstallPrintService(&service);
+  InstallPrintService(&service);
 }
 
 ScopedPrintService::~ScopedPrintService()
 {
-    InstallPrintService(m_previous);
+  InstallPrintService(m_previous);
 }
 
 }  // namespace quorra

@@ -3,16 +3,16 @@
 // and the device context of a print job. The printing code talks to a back-end through this
 // interface: the program installs the Qt back-end (QPrinter, QPrintDialog), tests a
 // TestPrintService whose printers draw into page images or PDF files. UI thread only.
-#include <QImage>
-#include <QPageLayout>
-#include <QPainter>
-
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <QImage>
+#include <QPageLayout>
+#include <QPainter>
 
 #include "platform/window_handle.h"
 
@@ -33,10 +33,10 @@ inline constexpr int32_t kOrientLandscape = 2;
 
 // The chosen printer's settings.
 struct PrinterSettings {
-    int32_t paperSize = kPaperLetter;
-    int32_t paperLength = 0;  // tenths of a millimetre, portrait height of the paper
-    int32_t paperWidth = 0;   // tenths of a millimetre, portrait width of the paper
-    int32_t orientation = kOrientPortrait;
+  int32_t paperSize = kPaperLetter;
+  int32_t paperLength = 0;  // tenths of a millimetre, portrait height of the paper
+  int32_t paperWidth = 0;   // tenths of a millimetre, portrait width of the paper
+  int32_t orientation = kOrientPortrait;
 };
 
 // The settings that describe a Qt page layout, and the page layout of the settings.
@@ -46,119 +46,119 @@ QPageLayout PageLayoutFromSettings(const PrinterSettings& settings);
 // The device context of a printer: one document of pages, drawn with a painter. Destroying a
 // device whose document is still open abandons that document.
 class PrintDevice {
-public:
-    virtual ~PrintDevice() = default;
-    virtual int Width() const = 0;   // printable width in device pixels
-    virtual int Height() const = 0;  // printable height in device pixels
-    virtual int DotsPerInchX() const = 0;
-    virtual int DotsPerInchY() const = 0;
-    virtual bool StartDocument(const std::string& name) = 0;
-    virtual bool StartPage() = 0;
-    // The painter of the open page; nullptr outside a page.
-    virtual QPainter* Painter() = 0;
-    virtual bool EndPage() = 0;
-    virtual bool EndDocument() = 0;
+ public:
+  virtual ~PrintDevice() = default;
+  virtual int Width() const = 0;   // printable width in device pixels
+  virtual int Height() const = 0;  // printable height in device pixels
+  virtual int DotsPerInchX() const = 0;
+  virtual int DotsPerInchY() const = 0;
+  virtual bool StartDocument(const std::string& name) = 0;
+  virtual bool StartPage() = 0;
+  // The painter of the open page; nullptr outside a page.
+  virtual QPainter* Painter() = 0;
+  virtual bool EndPage() = 0;
+  virtual bool EndDocument() = 0;
 };
 
 // A device over a Qt paged paint device (a printer or a PDF writer): the painter opens with the
 // document, each page after the first is a new page of the device.
 class PagedPrintDevice : public PrintDevice {
-public:
-    ~PagedPrintDevice() override;
-    int Width() const override;
-    int Height() const override;
-    int DotsPerInchX() const override;
-    int DotsPerInchY() const override;
-    bool StartDocument(const std::string& name) override;
-    bool StartPage() override;
-    QPainter* Painter() override;
-    bool EndPage() override;
-    bool EndDocument() override;
+ public:
+  ~PagedPrintDevice() override;
+  int Width() const override;
+  int Height() const override;
+  int DotsPerInchX() const override;
+  int DotsPerInchY() const override;
+  bool StartDocument(const std::string& name) override;
+  bool StartPage() override;
+  QPainter* Painter() override;
+  bool EndPage() override;
+  bool EndDocument() override;
 
-protected:
-    // Call from the derived class's destructor, while its device still exists.
-    void Finish();
-    virtual QPagedPaintDevice& Device() const = 0;
-    virtual void SetDocumentName(const std::string& name) = 0;
-    virtual void Abandon() {}
+ protected:
+  // Call from the derived class's destructor, while its device still exists.
+  void Finish();
+  virtual QPagedPaintDevice& Device() const = 0;
+  virtual void SetDocumentName(const std::string& name) = 0;
+  virtual void Abandon() {}
 
-private:
-    QPainter m_painter;
-    int m_pages = 0;
-    bool m_inPage = false;
+ private:
+  QPainter m_painter;
+  int m_pages = 0;
+  bool m_inPage = false;
 };
 
 // The print-dialog record: the owner of the dialog, the chosen printer's settings (none until a
 // printer was chosen) and the device context of the current job.
 struct PrintDialogRecord {
-    WindowHandle owner = nullptr;
-    std::string printerName;  // the chosen printer, offered first by the next dialog
-    std::optional<PrinterSettings> settings;
-    std::unique_ptr<PrintDevice> device;
-    bool noPageNumbers = true;
-    bool noSelection = true;
-    int32_t copies = 1;
+  WindowHandle owner = nullptr;
+  std::string printerName;  // the chosen printer, offered first by the next dialog
+  std::optional<PrinterSettings> settings;
+  std::unique_ptr<PrintDevice> device;
+  bool noPageNumbers = true;
+  bool noSelection = true;
+  int32_t copies = 1;
 };
 
 class PrintService {
-public:
-    virtual ~PrintService() = default;
-    // Runs the print dialog for the record's owner. OK fills the record's settings and device and
-    // returns true; a cancelled dialog returns false and leaves no device.
-    virtual bool RunPrintDialog(PrintDialogRecord& record) = 0;
-    // Runs the printer set-up dialog for the record's owner: OK stores the chosen settings in the
-    // record and returns true.
-    virtual bool RunPrintSetupDialog(PrintDialogRecord& record) = 0;
-    // The system's default printer; "noname" when none is configured.
-    virtual std::string DefaultPrinterName() = 0;
-    // A device context for the named printer, its settings into *settings; nullptr when it cannot
-    // be made.
-    virtual std::unique_ptr<PrintDevice> OpenPrinter(const std::string& name, PrinterSettings* settings) = 0;
+ public:
+  virtual ~PrintService() = default;
+  // Runs the print dialog for the record's owner. OK fills the record's settings and device and
+  // returns true; a cancelled dialog returns false and leaves no device.
+  virtual bool RunPrintDialog(PrintDialogRecord& record) = 0;
+  // Runs the printer set-up dialog for the record's owner: OK stores the chosen settings in the
+  // record and returns true.
+  virtual bool RunPrintSetupDialog(PrintDialogRecord& record) = 0;
+  // The system's default printer; "noname" when none is configured.
+  virtual std::string DefaultPrinterName() = 0;
+  // A device context for the named printer, its settings into *settings; nullptr when it cannot
+  // be made.
+  virtual std::unique_ptr<PrintDevice> OpenPrinter(const std::string& name, PrinterSettings* settings) = 0;
 };
 
 // A printer of the test back-end: without a PDF path its pages are drawn into images.
 struct TestPrinter {
-    std::string name;
-    PrinterSettings settings;
-    int dotsPerInch = 100;
-    std::string pdfPath;
+  std::string name;
+  PrinterSettings settings;
+  int dotsPerInch = 100;
+  std::string pdfPath;
 };
 
 // What the test back-end's devices did.
 struct TestPrintLog {
-    std::vector<std::string> documents;  // names of the started documents
-    int documentsEnded = 0;
-    int documentsAbandoned = 0;          // devices destroyed with the document still open
-    int devicesOpen = 0;                 // devices that exist now
-    std::vector<QImage> pages;           // the ended pages of image printers
+  std::vector<std::string> documents;  // names of the started documents
+  int documentsEnded = 0;
+  int documentsAbandoned = 0;  // devices destroyed with the document still open
+  int devicesOpen = 0;         // devices that exist now
+  std::vector<QImage> pages;   // the ended pages of image printers
 };
 
 // Records each print and set-up dialog and answers from a queue (OK when the queue is empty); OK
-// in the print dialog chooses the printer named by dialogPrinter, in the set-up dialog setupChoice. No printer is installed and none is the default until a test
-// adds one.
+// in the print dialog chooses the printer named by dialogPrinter, in the set-up dialog setupChoice. No printer is
+// installed and none is the default until a test adds one.
 class TestPrintService : public PrintService {
-public:
-    TestPrintService();
-    bool RunPrintDialog(PrintDialogRecord& record) override;
-    bool RunPrintSetupDialog(PrintDialogRecord& record) override;
-    std::string DefaultPrinterName() override;
-    std::unique_ptr<PrintDevice> OpenPrinter(const std::string& name, PrinterSettings* settings) override;
+ public:
+  TestPrintService();
+  bool RunPrintDialog(PrintDialogRecord& record) override;
+  bool RunPrintSetupDialog(PrintDialogRecord& record) override;
+  std::string DefaultPrinterName() override;
+  std::unique_ptr<PrintDevice> OpenPrinter(const std::string& name, PrinterSettings* settings) override;
 
-    // Answers of the print and set-up dialogs, in the order they are shown.
-    void QueueDialogAnswer(bool ok) { m_answers.push_back(ok); }
-    // Adds an installed printer; the first one added becomes the default and the dialog's choice.
-    TestPrinter& AddPrinter(TestPrinter printer);
+  // Answers of the print and set-up dialogs, in the order they are shown.
+  void QueueDialogAnswer(bool ok) { m_answers.push_back(ok); }
+  // Adds an installed printer; the first one added becomes the default and the dialog's choice.
+  TestPrinter& AddPrinter(TestPrinter printer);
 
-    std::vector<TestPrinter> printers;
-    std::string defaultPrinter;  // empty: none configured
-    std::string dialogPrinter;
-    PrinterSettings setupChoice;  // what OK in the set-up dialog chooses
-    bool failStartDocument = false;
-    std::vector<WindowHandle> dialogOwners;  // one entry per dialog shown
-    std::shared_ptr<TestPrintLog> log;
+  std::vector<TestPrinter> printers;
+  std::string defaultPrinter;  // empty: none configured
+  std::string dialogPrinter;
+  PrinterSettings setupChoice;  // what OK in the set-up dialog chooses
+  bool failStartDocument = false;
+  std::vector<WindowHandle> dialogOwners;  // one entry per dialog shown
+  std::shared_ptr<TestPrintLog> log;
 
-private:
-    std::deque<bool> m_answers;
+ private:
+  std::deque<bool> m_answers;
 };
 
 // The installed service; nullptr restores the built-in back-end (a TestPrintService with no
@@ -167,14 +167,14 @@ void InstallPrintService(PrintService* service);
 PrintService& CurrentPrintService();
 
 class ScopedPrintService {
-public:
-    explicit ScopedPrintService(PrintService& service);
-    ~ScopedPrintService();
-    ScopedPrintService(const ScopedPrintService&) = delete;
-    ScopedPrintService& operator=(const ScopedPrintService&) = delete;
+ public:
+  explicit ScopedPrintService(PrintService& service);
+  ~ScopedPrintService();
+  ScopedPrintService(const ScopedPrintService&) = delete;
+  ScopedPrintService& operator=(const ScopedPrintService&) = delete;
 
-private:
-    PrintService* m_previous;
+ private:
+  PrintService* m_previous;
 };
 
 }  // namespace quorra

@@ -3,11 +3,11 @@
 // the same user can reach. The running copy answers with its main window title (so a second
 // start can tell which kind of copy runs), takes a data file handed over with its code (2 open,
 // 1 print) and path, and raises its main window or its "Data Buffers" window on request.
-#include <QString>
-
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QString>
 
 class QLocalServer;
 class QLocalSocket;
@@ -29,32 +29,32 @@ std::unique_ptr<QLocalServer> ListenUnlessAnswered(const QString& name);
 QString DefaultInstanceName();
 
 class InstanceServer {
-public:
-    struct Handlers {
-        std::function<QString()> title;
-        // Runs from the event loop after the sender has been answered, so that a box the running
-        // copy shows never holds the second start.
-        std::function<void(int code, const QString& path)> handOver;
-        std::function<void()> raise;
-        // Returns whether a "Data Buffers" window exists.
-        std::function<bool()> raiseDataBuffers;
-    };
+ public:
+  struct Handlers {
+    std::function<QString()> title;
+    // Runs from the event loop after the sender has been answered, so that a box the running
+    // copy shows never holds the second start.
+    std::function<void(int code, const QString& path)> handOver;
+    std::function<void()> raise;
+    // Returns whether a "Data Buffers" window exists.
+    std::function<bool()> raiseDataBuffers;
+  };
 
-    explicit InstanceServer(Handlers handlers);
-    ~InstanceServer();
-    InstanceServer(const InstanceServer&) = delete;
-    InstanceServer& operator=(const InstanceServer&) = delete;
+  explicit InstanceServer(Handlers handlers);
+  ~InstanceServer();
+  InstanceServer(const InstanceServer&) = delete;
+  InstanceServer& operator=(const InstanceServer&) = delete;
 
-    // Starts listening; a socket left behind by a copy that ended abnormally is removed.
-    bool Listen(const QString& name);
-    void Close();
+  // Starts listening; a socket left behind by a copy that ended abnormally is removed.
+  bool Listen(const QString& name);
+  void Close();
 
-private:
-    void OnConnection();
-    void OnReadable(QLocalSocket* socket);
+ private:
+  void OnConnection();
+  void OnReadable(QLocalSocket* socket);
 
-    Handlers m_handlers;
-    std::unique_ptr<QLocalServer> m_server;
+  Handlers m_handlers;
+  std::unique_ptr<QLocalServer> m_server;
 };
 
 // Second-start side; each call blocks up to timeoutMs.

@@ -4,7 +4,8 @@
 
 namespace quorra {
 
-OsVersionInfo CurrentOsVersion() {
+OsVersionInfo CurrentOsVersion()
+{
   const QOperatingSystemVersion os = QOperatingSystemVersion::current();
   if (os.type() != QOperatingSystemVersion::Windows) return {};
   return {kOsPlatformWindowsNt, os.majorVersion(), os.minorVersion()};

@@ -1,12 +1,12 @@
 #include "platform/ui_calls.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThread>
-
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
 
 namespace quorra {
 
@@ -17,7 +17,8 @@ std::deque<std::function<void()>> g_queue;
 const std::thread::id g_startingThread = std::this_thread::get_id();
 }  // namespace
 
-void PostToUi(std::function<void()> call) {
+void PostToUi(std::function<void()> call)
+{
   bool wake = false;
   {
     std::lock_guard<std::mutex> lock(g_queueMutex);
@@ -27,11 +28,13 @@ void PostToUi(std::function<void()> call) {
   // One wake-up per batch: the drain takes everything queued until it runs.
   if (wake) {
     if (QCoreApplication* app = QCoreApplication::instance())
-      QMetaObject::invokeMethod(app, [] { DrainUiCalls(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          app, [] { DrainUiCalls(); }, Qt::QueuedConnection);
   }
 }
 
-int DrainUiCalls() {
+int DrainUiCalls()
+{
   std::deque<std::function<void()>> batch;
   {
     std::lock_guard<std::mutex> lock(g_queueMutex);
@@ -41,12 +44,14 @@ int DrainUiCalls() {
   return static_cast<int>(batch.size());
 }
 
-void DiscardUiCalls() {
+void DiscardUiCalls()
+{
   std::lock_guard<std::mutex> lock(g_queueMutex);
   g_queue.clear();
 }
 
-bool OnUiThread() {
+bool OnUiThread()
+{
   if (QCoreApplication* app = QCoreApplication::instance()) return QThread::currentThread() == app->thread();
   return std::this_thread::get_id() == g_startingThread;
 }

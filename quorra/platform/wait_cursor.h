@@ -6,16 +6,16 @@
 namespace quorra {
 
 class WaitCursor {
-public:
-    WaitCursor();
-    ~WaitCursor();
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-    // Ends the stretch before the object does (a later call and the destructor do nothing).
-    void Restore();
+ public:
+  WaitCursor();
+  ~WaitCursor();
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+  // Ends the stretch before the object does (a later call and the destructor do nothing).
+  void Restore();
 
-private:
-    bool m_shown = false;
+ private:
+  bool m_shown = false;
 };
 
 }  // namespace quorra

@@ -1,9 +1,9 @@
 #include "platform/window_registry.h"
 
-#include <QPointer>
-
 #include <array>
 #include <mutex>
+
+#include <QPointer>
 
 namespace quorra {
 
@@ -53,37 +53,45 @@ constexpr std::array<WindowInfo, static_cast<size_t>(WindowId::Count)> kWindows{
     {WindowId::EcRecorder, "CxtSpectroscopy", 0, 0},
 }};
 
-constexpr bool InIdOrder() {
-    for (size_t i = 0; i < kWindows.size(); ++i)
-        if (static_cast<size_t>(kWindows[i].id) != i)
-            return false;
-    return true;
+constexpr bool InIdOrder()
+{
+  for (size_t i = 0; i < kWindows.size(); ++i)
+    if (static_cast<size_t>(kWindows[i].id) != i) return false;
+  return true;
 }
 static_assert(InIdOrder(), "the window table follows the order of WindowId");
 
 std::mutex g_registryMutex;
 std::array<QPointer<QObject>, kWindows.size()> g_windows;
 
-size_t Index(WindowId id) { return static_cast<size_t>(id); }
+size_t Index(WindowId id)
+{
+  return static_cast<size_t>(id);
+}
 
 }  // namespace
 
-const WindowInfo& DescribeWindow(WindowId id) { return kWindows.at(Index(id)); }
-
-void RegisterWindow(WindowId id, WindowHandle window) {
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    g_windows.at(Index(id)) = window;
+const WindowInfo& DescribeWindow(WindowId id)
+{
+  return kWindows.at(Index(id));
 }
 
-WindowHandle RegisteredWindow(WindowId id) {
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    return g_windows.at(Index(id)).data();
+void RegisterWindow(WindowId id, WindowHandle window)
+{
+  std::lock_guard<std::mutex> lock(g_registryMutex);
+  g_windows.at(Index(id)) = window;
 }
 
-void ResetWindowRegistry() {
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    for (auto& window : g_windows)
-        window = nullptr;
+WindowHandle RegisteredWindow(WindowId id)
+{
+  std::lock_guard<std::mutex> lock(g_registryMutex);
+  return g_windows.at(Index(id)).data();
+}
+
+void ResetWindowRegistry()
+{
+  std::lock_guard<std::mutex> lock(g_registryMutex);
+  for (auto& window : g_windows) window = nullptr;
 }
 
 }  // namespace quorra

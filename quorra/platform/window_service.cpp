@@ -94,15 +94,24 @@ void TestWindowService::SurfaceChanged(WindowHandle window)
   if (TestControl* c = Find(window)) ++c->repaints;
 }
 
-void InstallWindowService(WindowService* service) { g_windowService = service; }
+void InstallWindowService(WindowService* service)
+{
+  g_windowService = service;
+}
 
-WindowService& CurrentWindowService() { return g_windowService ? *g_windowService : BuiltInWindowService(); }
+WindowService& CurrentWindowService()
+{
+  return g_windowService ? *g_windowService : BuiltInWindowService();
+}
 
 ScopedWindowService::ScopedWindowService(WindowService& service) : previous_(g_windowService)
 {
   InstallWindowService(&service);
 }
 
-ScopedWindowService::~ScopedWindowService() { InstallWindowService(previous_); }
+ScopedWindowService::~ScopedWindowService()
+{
+  InstallWindowService(previous_);
+}
 
 }  // namespace quorra

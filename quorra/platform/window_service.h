@@ -3,13 +3,13 @@
 // text, show, enable and scroll it, and draw on the pixel map it shows. The program installs the
 // Qt back-end; tests use a TestWindowService whose controls are plain records with a QImage each.
 // Texts are Windows-1252. UI thread only.
-#include <QImage>
-#include <QObject>
-
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
+
+#include <QImage>
+#include <QObject>
 
 #include "platform/window_handle.h"
 

@@ -3,11 +3,11 @@
 // connection, all acting on the program's one live state. Dispatch finds the member in the member
 // table, converts the arguments to their declared types (refusing wrong counts and unconvertible
 // values before the member runs), runs it on the UI thread and converts its result.
-#include "scripting/automation_protocol.h"
-#include "scripting/member_table.h"
-
 #include <span>
 #include <string>
+
+#include "scripting/automation_protocol.h"
+#include "scripting/member_table.h"
 
 namespace quorra::automation {
 
@@ -15,40 +15,40 @@ class AutomationObject;
 
 // One call of a member: its arguments already converted to the declared types.
 class MemberCall {
-public:
-    MemberCall(AutomationObject& self, std::vector<Value>& args) : self(self), m_args(args) {}
+ public:
+  MemberCall(AutomationObject& self, std::vector<Value>& args) : self(self), m_args(args) {}
 
-    AutomationObject& self;
+  AutomationObject& self;
 
-    size_t Count() const { return m_args.size(); }
-    int16_t Short(size_t i) const { return int16_t(m_args.at(i).number); }
-    int32_t Long(size_t i) const { return int32_t(m_args.at(i).number); }
-    float Single(size_t i) const { return float(m_args.at(i).number); }
-    bool Bool(size_t i) const { return m_args.at(i).number != 0; }
-    // A String argument in the program's 8-bit code page.
-    std::string Ansi(size_t i) const;
-    const Value& Arg(size_t i) const { return m_args.at(i); }
-    // A by-reference argument: what the member writes reaches the caller's variable.
-    Value& Out(size_t i) { return m_args.at(i); }
-    // The script stays suspended in this call: its answer waits until every suspend is lifted.
-    void HoldReplyWhileSuspended();
-    // The answer waits `milliseconds` on a timer; the program goes on meanwhile.
-    void HoldReplyFor(int milliseconds);
+  size_t Count() const { return m_args.size(); }
+  int16_t Short(size_t i) const { return int16_t(m_args.at(i).number); }
+  int32_t Long(size_t i) const { return int32_t(m_args.at(i).number); }
+  float Single(size_t i) const { return float(m_args.at(i).number); }
+  bool Bool(size_t i) const { return m_args.at(i).number != 0; }
+  // A String argument in the program's 8-bit code page.
+  std::string Ansi(size_t i) const;
+  const Value& Arg(size_t i) const { return m_args.at(i); }
+  // A by-reference argument: what the member writes reaches the caller's variable.
+  Value& Out(size_t i) { return m_args.at(i); }
+  // The script stays suspended in this call: its answer waits until every suspend is lifted.
+  void HoldReplyWhileSuspended();
+  // The answer waits `milliseconds` on a timer; the program goes on meanwhile.
+  void HoldReplyFor(int milliseconds);
 
-private:
-    std::vector<Value>& m_args;
+ private:
+  std::vector<Value>& m_args;
 };
 
 using Getter = Value (*)(MemberCall&);
-using Setter = void (*)(MemberCall&);  // the new value is argument 0
-using Method = Value (*)(MemberCall&); // Empty for members without a result
+using Setter = void (*)(MemberCall&);   // the new value is argument 0
+using Method = Value (*)(MemberCall&);  // Empty for members without a result
 
 // The implementation of one member: get and put for properties, call for methods.
 struct MemberHandler {
-    int id;
-    Getter get;
-    Setter put;
-    Method call;
+  int id;
+  Getter get;
+  Setter put;
+  Method call;
 };
 
 // Handlers by family; each family file defines its list.
@@ -76,30 +76,30 @@ const MemberHandler* HandlerOf(int id);
 std::optional<Value> ConvertTo(char type, const Value& value);
 
 class AutomationObject {
-public:
-    AutomationObject();
-    ~AutomationObject();
-    AutomationObject(const AutomationObject&) = delete;
-    AutomationObject& operator=(const AutomationObject&) = delete;
+ public:
+  AutomationObject();
+  ~AutomationObject();
+  AutomationObject(const AutomationObject&) = delete;
+  AutomationObject& operator=(const AutomationObject&) = delete;
 
-    Reply Dispatch(const Request& request);
+  Reply Dispatch(const Request& request);
 
-    // Scratch text of the file members (a path they build; the DataPath getter's folder).
-    std::string pathBuffer;
-    // The last value given to the Zbias setter.
-    float lastZbias = 0.0f;
+  // Scratch text of the file members (a path they build; the DataPath getter's folder).
+  std::string pathBuffer;
+  // The last value given to the Zbias setter.
+  float lastZbias = 0.0f;
 
-    // Live objects, for the application lock of a start by an automation client.
-    static int LiveCount();
+  // Live objects, for the application lock of a start by an automation client.
+  static int LiveCount();
 
-    // How the answer of the last dispatched member is to wait (see MemberCall); clears the request.
-    enum class Hold { None, WhileSuspended, ForTime };
-    Hold TakeHoldRequest(int* milliseconds = nullptr);
+  // How the answer of the last dispatched member is to wait (see MemberCall); clears the request.
+  enum class Hold { None, WhileSuspended, ForTime };
+  Hold TakeHoldRequest(int* milliseconds = nullptr);
 
-private:
-    friend class MemberCall;
-    Hold m_hold = Hold::None;
-    int m_holdMs = 0;
+ private:
+  friend class MemberCall;
+  Hold m_hold = Hold::None;
+  int m_holdMs = 0;
 };
 
 }  // namespace quorra::automation

@@ -228,30 +228,30 @@ constexpr std::array<MemberInfo, kMemberCount> kMembers{{
 
 constexpr bool IdsFollowOrder()
 {
-    for (int i = 0; i < kMemberCount; ++i)
-        if (kMembers[size_t(i)].id != i + 1)
-            return false;
-    return true;
+  for (int i = 0; i < kMemberCount; ++i)
+    if (kMembers[size_t(i)].id != i + 1) return false;
+  return true;
 }
 static_assert(IdsFollowOrder(), "a member's dispatch id is its position in the interface order");
 
 }  // namespace
 
-std::span<const MemberInfo> MemberTable() { return kMembers; }
+std::span<const MemberInfo> MemberTable()
+{
+  return kMembers;
+}
 
 const MemberInfo* MemberById(int id)
 {
-    if (id < 1 || id > kMemberCount)
-        return nullptr;
-    return &kMembers[size_t(id - 1)];
+  if (id < 1 || id > kMemberCount) return nullptr;
+  return &kMembers[size_t(id - 1)];
 }
 
 const MemberInfo* MemberByName(const QString& name)
 {
-    for (const MemberInfo& m : kMembers)
-        if (name.compare(QLatin1String(m.name), Qt::CaseInsensitive) == 0)
-            return &m;
-    return nullptr;
+  for (const MemberInfo& m : kMembers)
+    if (name.compare(QLatin1String(m.name), Qt::CaseInsensitive) == 0) return &m;
+  return nullptr;
 }
 
 }  // namespace quorra::automation

@@ -1,5 +1,8 @@
 #include "scripting/script_process.h"
 
+#include <cerrno>
+#include <signal.h>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -8,39 +11,43 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <signal.h>
-
-#include <cerrno>
-
 #include "app/program_identity.h"
 #include "data/settings_names.h"
 #include "platform/file_stream.h"
 
 namespace quorra {
 
-QString ScriptsFolder() { return QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Scripts/"); }
+QString ScriptsFolder()
+{
+  return QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Scripts/");
+}
 
-QString ScriptPath(const QString& name) {
+QString ScriptPath(const QString& name)
+{
   const QString path = QDir::isAbsolutePath(name) ? name : ScriptsFolder() + name;
   return QString::fromStdString(ResolvePathCase(path.toStdString()));
 }
 
-QString ScriptNameForPath(const QString& path) {
+QString ScriptNameForPath(const QString& path)
+{
   const QFileInfo file(path);
   // QDir compares the folders as they are on disk (links followed) when both exist.
   return QDir(file.absolutePath()) == QDir(ScriptsFolder()) ? file.fileName() : file.absoluteFilePath();
 }
 
-bool IsProgramEntry(const QString& name) {
+bool IsProgramEntry(const QString& name)
+{
   // Only the file's own name counts: a script kept with its folder may lie below a folder "x.exe.d".
   return QFileInfo(name).fileName().contains(QLatin1String(".exe"), Qt::CaseInsensitive);
 }
 
-bool IsUnnamedScript(const QString& name) {
+bool IsUnnamedScript(const QString& name)
+{
   return name.isEmpty() || name == QLatin1String("Untitled.vbs") || name.startsWith(QLatin1Char('*'));
 }
 
-QStringList ListScripts() {
+QStringList ListScripts()
+{
   const QDir folder(ScriptsFolder());
   QStringList names;
   for (const char* pattern : {"*.vbs", "*.js"})
@@ -48,7 +55,8 @@ QStringList ListScripts() {
   return names;
 }
 
-QString ScriptHostProgram() {
+QString ScriptHostProgram()
+{
   const QString besideProgram = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
   if (!besideProgram.isEmpty()) {
     const QString found = QStandardPaths::findExecutable(QLatin1String(kScriptHostProgram), {besideProgram});
@@ -57,7 +65,8 @@ QString ScriptHostProgram() {
   return QStandardPaths::findExecutable(QLatin1String(kScriptHostProgram));
 }
 
-bool ProcessHasEnded(qint64 pid) {
+bool ProcessHasEnded(qint64 pid)
+{
   if (pid <= 0) return true;
   if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) return true;
   // An ended process not yet reaped is a zombie: its state follows the name in parentheses.
@@ -69,11 +78,13 @@ bool ProcessHasEnded(qint64 pid) {
 }
 
 ScriptProcess::ScriptProcess() = default;
-ScriptProcess::~ScriptProcess() {
+ScriptProcess::~ScriptProcess()
+{
   if (process_ && process_->state() != QProcess::NotRunning) Abort();
 }
 
-bool ScriptProcess::Start(const QString& program, const QStringList& arguments) {
+bool ScriptProcess::Start(const QString& program, const QStringList& arguments)
+{
   auto process = std::make_unique<QProcess>();
   // The host shows echoed lines in boxes when its output goes nowhere.
   process->setStandardInputFile(QProcess::nullDevice());
@@ -86,7 +97,8 @@ bool ScriptProcess::Start(const QString& program, const QStringList& arguments) 
   return true;
 }
 
-bool ScriptProcess::IsRunning() {
+bool ScriptProcess::IsRunning()
+{
   if (!process_) return false;
   if (process_->state() == QProcess::NotRunning || process_->waitForFinished(0)) {
     process_.reset();
@@ -96,9 +108,13 @@ bool ScriptProcess::IsRunning() {
   return true;
 }
 
-qint64 ScriptProcess::Pid() const { return process_ ? process_->processId() : 0; }
+qint64 ScriptProcess::Pid() const
+{
+  return process_ ? process_->processId() : 0;
+}
 
-int ScriptProcess::SetThreadState(int state) {
+int ScriptProcess::SetThreadState(int state)
+{
   if ((state != 0 && state != 1) || !IsRunning()) return 0;
   const pid_t pid = pid_t(process_->processId());
   if (state == 0) {
@@ -109,7 +125,8 @@ int ScriptProcess::SetThreadState(int state) {
   return 1;
 }
 
-bool ScriptProcess::Abort() {
+bool ScriptProcess::Abort()
+{
   if (!IsRunning()) return false;
   const pid_t pid = pid_t(process_->processId());
   ::kill(pid, SIGTERM);
@@ -123,7 +140,8 @@ bool ScriptProcess::Abort() {
   return true;
 }
 
-ScriptProcess& TheScriptProcess() {
+ScriptProcess& TheScriptProcess()
+{
   static ScriptProcess process;
   return process;
 }

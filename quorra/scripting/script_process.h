@@ -3,10 +3,10 @@
 // special, and the one script host process the editor watches. The host is started from an
 // argument list (never through a shell), suspended and resumed with SIGSTOP and SIGCONT, ended
 // with SIGTERM, and its process object is kept until the process has been reaped.
+#include <memory>
+
 #include <QString>
 #include <QStringList>
-
-#include <memory>
 
 class QProcess;
 

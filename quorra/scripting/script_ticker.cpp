@@ -1,148 +1,142 @@
 #include "scripting/script_ticker.h"
 
-#include "spectroscopy/services.h"
+#include <algorithm>
 
 #include <QTimer>
 
-#include <algorithm>
+#include "spectroscopy/services.h"
 
 namespace quorra::automation {
 
 ScriptTicker& ScriptTicker::Instance()
 {
-    static ScriptTicker ticker;
-    return ticker;
+  static ScriptTicker ticker;
+  return ticker;
 }
 
 ScriptTicker::ScriptTicker() = default;
 
-bool ScriptTicker::TimerArmed() const { return m_timer && m_timer->isActive(); }
+bool ScriptTicker::TimerArmed() const
+{
+  return m_timer && m_timer->isActive();
+}
 
 void ScriptTicker::Arm()
 {
-    if (!m_timer) {
-        // Made on first use, on the UI thread, and kept for the life of the program.
-        m_timer = new QTimer();
-        m_timer->setInterval(kRampTickMs);
-        m_timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(m_timer, &QTimer::timeout, [this] { Tick(); });
-    }
-    if (!m_timer->isActive())
-        m_timer->start();
+  if (!m_timer) {
+    // Made on first use, on the UI thread, and kept for the life of the program.
+    m_timer = new QTimer();
+    m_timer->setInterval(kRampTickMs);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_timer, &QTimer::timeout, [this] { Tick(); });
+  }
+  if (!m_timer->isActive()) m_timer->start();
 }
 
 void ScriptTicker::Disarm()
 {
-    if (m_timer)
-        m_timer->stop();
+  if (m_timer) m_timer->stop();
 }
 
 int ScriptTicker::StartRamp(int slot, int id, float start, float end, float seconds)
 {
-    if (start == end)
-        return 0;
-    const float ticks = std::max(seconds * 1000.0f / kRampTickMs, 1.0f);
-    m_step = (end - start) / ticks;
-    m_start = start;
-    m_end = end;
-    m_paramId = id;
-    m_targetSlot = slot;
-    spectroscopy().ApplyParameter(slot, id, start);
-    m_tickCount = 0;
-    m_rampRunning = 1;
-    Arm();
-    return 1;
+  if (start == end) return 0;
+  const float ticks = std::max(seconds * 1000.0f / kRampTickMs, 1.0f);
+  m_step = (end - start) / ticks;
+  m_start = start;
+  m_end = end;
+  m_paramId = id;
+  m_targetSlot = slot;
+  spectroscopy().ApplyParameter(slot, id, start);
+  m_tickCount = 0;
+  m_rampRunning = 1;
+  Arm();
+  return 1;
 }
 
 void ScriptTicker::PauseScript(int32_t milliseconds)
 {
-    // A negative time would count down for ever and keep the script suspended.
-    if (milliseconds < 0)
-        return;
-    if (!m_pauseHolds) {
-        SetScriptThreadState(0);
-        m_pauseHolds = true;
-    }
-    m_countdown = milliseconds / kRampTickMs;
-    Arm();
+  // A negative time would count down for ever and keep the script suspended.
+  if (milliseconds < 0) return;
+  if (!m_pauseHolds) {
+    SetScriptThreadState(0);
+    m_pauseHolds = true;
+  }
+  m_countdown = milliseconds / kRampTickMs;
+  Arm();
 }
 
 int ScriptTicker::SetScriptThreadState(int state)
 {
-    if (state == 0) {
-        ++m_suspends;
-        return 1;
-    }
-    if (state == 1) {
-        if (m_suspends > 0 && --m_suspends == 0)
-            Resume();
-        return 1;
-    }
-    return 0;
+  if (state == 0) {
+    ++m_suspends;
+    return 1;
+  }
+  if (state == 1) {
+    if (m_suspends > 0 && --m_suspends == 0) Resume();
+    return 1;
+  }
+  return 0;
 }
 
 void ScriptTicker::Resume()
 {
-    if (m_listener)
-        m_listener->ScriptResumed();
+  if (m_listener) m_listener->ScriptResumed();
 }
 
 void ScriptTicker::Tick()
 {
-    if (m_countdown == 0) {
-        m_countdown = -1;
-        if (m_pauseHolds) {
-            m_pauseHolds = false;
-            SetScriptThreadState(1);
-        }
-    } else if (m_countdown > 0) {
-        --m_countdown;
+  if (m_countdown == 0) {
+    m_countdown = -1;
+    if (m_pauseHolds) {
+      m_pauseHolds = false;
+      SetScriptThreadState(1);
     }
-    if (m_rampRunning) {
-        ++m_tickCount;
-        float value = m_start + float(m_tickCount) * m_step;
-        if ((m_start < m_end && value > m_end) || (m_start > m_end && value < m_end)) {
-            value = m_end;
-            m_rampRunning = 0;
-        }
-        spectroscopy().ApplyParameter(m_targetSlot, m_paramId, value);
+  } else if (m_countdown > 0) {
+    --m_countdown;
+  }
+  if (m_rampRunning) {
+    ++m_tickCount;
+    float value = m_start + float(m_tickCount) * m_step;
+    if ((m_start < m_end && value > m_end) || (m_start > m_end && value < m_end)) {
+      value = m_end;
+      m_rampRunning = 0;
     }
-    if (!m_rampRunning && m_countdown < 0)
-        Disarm();
+    spectroscopy().ApplyParameter(m_targetSlot, m_paramId, value);
+  }
+  if (!m_rampRunning && m_countdown < 0) Disarm();
 }
 
 void ScriptTicker::EndRamp()
 {
-    m_rampRunning = 0;
-    m_step = 0;
-    m_tickCount = 0;
-    m_start = 0;
-    m_end = 0;
-    m_paramId = 0;
-    // A pause left without its timer would hold the script suspended for good.
-    if (m_countdown < 0)
-        Disarm();
+  m_rampRunning = 0;
+  m_step = 0;
+  m_tickCount = 0;
+  m_start = 0;
+  m_end = 0;
+  m_paramId = 0;
+  // A pause left without its timer would hold the script suspended for good.
+  if (m_countdown < 0) Disarm();
 }
 
 void ScriptTicker::Abort()
 {
-    m_rampRunning = 0;
-    m_countdown = -1;
-    m_pauseHolds = false;
-    const bool wasSuspended = m_suspends > 0;
-    m_suspends = 0;
-    Disarm();
-    if (wasSuspended)
-        Resume();
+  m_rampRunning = 0;
+  m_countdown = -1;
+  m_pauseHolds = false;
+  const bool wasSuspended = m_suspends > 0;
+  m_suspends = 0;
+  Disarm();
+  if (wasSuspended) Resume();
 }
 
 void ScriptTicker::Reset()
 {
-    Abort();
-    m_listener = nullptr;
-    m_step = m_start = m_end = 0;
-    m_tickCount = m_paramId = 0;
-    m_targetSlot = kSpsSlot;
+  Abort();
+  m_listener = nullptr;
+  m_step = m_start = m_end = 0;
+  m_tickCount = m_paramId = 0;
+  m_targetSlot = kSpsSlot;
 }
 
 }  // namespace quorra::automation

@@ -23,58 +23,58 @@ inline constexpr int kParamEcVsample = 145;
 
 // Told when the last suspend of the script has been lifted.
 class ScriptResumeListener {
-public:
-    virtual ~ScriptResumeListener() = default;
-    virtual void ScriptResumed() = 0;
+ public:
+  virtual ~ScriptResumeListener() = default;
+  virtual void ScriptResumed() = 0;
 };
 
 class ScriptTicker {
-public:
-    static ScriptTicker& Instance();
+ public:
+  static ScriptTicker& Instance();
 
-    // Starts a ramp of parameter `id` on the page of `slot` (replacing a running one): the start
-    // value at once, then one step per tick until the end value. 0 when start equals end.
-    int StartRamp(int slot, int id, float start, float end, float seconds);
-    // Suspends the script for `milliseconds` (truncated to whole ticks). A negative time suspends
-    // nothing; a later pause replaces the countdown of a running one.
-    void PauseScript(int32_t milliseconds);
-    // 0 adds a suspend, 1 lifts one; both give 1. Any other state does nothing and gives 0.
-    int SetScriptThreadState(int state);
+  // Starts a ramp of parameter `id` on the page of `slot` (replacing a running one): the start
+  // value at once, then one step per tick until the end value. 0 when start equals end.
+  int StartRamp(int slot, int id, float start, float end, float seconds);
+  // Suspends the script for `milliseconds` (truncated to whole ticks). A negative time suspends
+  // nothing; a later pause replaces the countdown of a running one.
+  void PauseScript(int32_t milliseconds);
+  // 0 adds a suspend, 1 lifts one; both give 1. Any other state does nothing and gives 0.
+  int SetScriptThreadState(int state);
 
-    bool Suspended() const { return m_suspends > 0; }
-    bool RampRunning() const { return m_rampRunning != 0; }
-    bool TimerArmed() const;
-    int32_t PauseCountdown() const { return m_countdown; }
+  bool Suspended() const { return m_suspends > 0; }
+  bool RampRunning() const { return m_rampRunning != 0; }
+  bool TimerArmed() const;
+  int32_t PauseCountdown() const { return m_countdown; }
 
-    // One tick of the timer (the timer calls it; tests call it directly).
-    void Tick();
-    // The ramp ends where it stands; the timer stops unless a pause still counts down.
-    void EndRamp();
-    // The script was aborted: the ramp ends, the pause and every suspend are dropped.
-    void Abort();
-    // Back to the start state (tests).
-    void Reset();
+  // One tick of the timer (the timer calls it; tests call it directly).
+  void Tick();
+  // The ramp ends where it stands; the timer stops unless a pause still counts down.
+  void EndRamp();
+  // The script was aborted: the ramp ends, the pause and every suspend are dropped.
+  void Abort();
+  // Back to the start state (tests).
+  void Reset();
 
-    void SetResumeListener(ScriptResumeListener* listener) { m_listener = listener; }
+  void SetResumeListener(ScriptResumeListener* listener) { m_listener = listener; }
 
-private:
-    ScriptTicker();
-    void Arm();
-    void Disarm();
-    void Resume();
+ private:
+  ScriptTicker();
+  void Arm();
+  void Disarm();
+  void Resume();
 
-    QTimer* m_timer = nullptr;
-    ScriptResumeListener* m_listener = nullptr;
-    int32_t m_rampRunning = 0;
-    float m_step = 0;
-    int32_t m_tickCount = 0;
-    float m_start = 0;
-    float m_end = 0;
-    int32_t m_paramId = 0;
-    int32_t m_targetSlot = kSpsSlot;
-    int32_t m_countdown = -1;
-    bool m_pauseHolds = false;  // the pause's own suspend is in force
-    int32_t m_suspends = 0;
+  QTimer* m_timer = nullptr;
+  ScriptResumeListener* m_listener = nullptr;
+  int32_t m_rampRunning = 0;
+  float m_step = 0;
+  int32_t m_tickCount = 0;
+  float m_start = 0;
+  float m_end = 0;
+  int32_t m_paramId = 0;
+  int32_t m_targetSlot = kSpsSlot;
+  int32_t m_countdown = -1;
+  bool m_pauseHolds = false;  // the pause's own suspend is in force
+  int32_t m_suspends = 0;
 };
 
 }  // namespace quorra::automation

@@ -9,7 +9,8 @@
 
 namespace quorra {
 
-bool ApplyActiveCursorValue(SpectroscopyPage& page) {
+bool ApplyActiveCursorValue(SpectroscopyPage& page)
+{
   if (page.viewOnly || !page.active_cursor) return false;
   const int index = page.cursors[0];
   if (index < 0 || index >= PointsPerSweep(page)) return false;

@@ -17,7 +17,8 @@ constexpr int32_t kDeferredViewerMenus = 14;
 
 }  // namespace
 
-void FillSweepValues(SpectroscopyPage& page, int buffer, int half) {
+void FillSweepValues(SpectroscopyPage& page, int buffer, int half)
+{
   if (!IsSpectroscopyBuffer(buffer)) return;
   const int n = PointsPerSweep(page);
   SpectroscopyPoint* p = page.buffers[buffer].points + (half ? kMaxSweepPoints : 0);
@@ -65,9 +66,10 @@ void FillSweepValues(SpectroscopyPage& page, int buffer, int half) {
   }
 }
 
-void AddSpectroscopyRecentFile(int kind, const char* path) {
+void AddSpectroscopyRecentFile(int kind, const char* path)
+{
   if ((kind != 0 && kind != 1) || !path) return;
-  char (&list)[kRecentSpectroscopyFiles][kRecentPathSize] = g_spectroscopyRecentFiles[kind];
+  char(&list)[kRecentSpectroscopyFiles][kRecentPathSize] = g_spectroscopyRecentFiles[kind];
   char saved[kRecentSpectroscopyFiles][kRecentPathSize];
   std::memcpy(saved, list, sizeof saved);
   std::memset(list, 0, sizeof list);

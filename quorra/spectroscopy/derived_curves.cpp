@@ -15,8 +15,7 @@ struct ModeCode {
   int mode;
   int subMode;  // -1 keeps the sub-mode
 };
-constexpr ModeCode kModeCodes[10] = {{0, -1}, {1, -1}, {3, -1}, {2, 0}, {2, 1},
-                                     {2, 2},  {2, 3},  {2, 4},  {2, 6}, {2, 7}};
+constexpr ModeCode kModeCodes[10] = {{0, -1}, {1, -1}, {3, -1}, {2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 6}, {2, 7}};
 
 // Nominal positions of a buffer's points: derived values use these, not the stored x.
 struct SweepAxis {
@@ -28,7 +27,8 @@ struct SweepAxis {
   float X(int i) const { return falling ? end - i * step : start + i * step; }
 };
 
-SweepAxis AxisOf(const SpectroscopyPage& page, int buffer) {
+SweepAxis AxisOf(const SpectroscopyPage& page, int buffer)
+{
   const int n = PointsPerSweep(page);
   SweepAxis axis{};
   axis.start = page.output_low;
@@ -43,7 +43,8 @@ SweepAxis AxisOf(const SpectroscopyPage& page, int buffer) {
 // Values beyond 100,000 are spikes of a division by a near-zero value: the last kept value stands in.
 class SpikeFilter {
  public:
-  float operator()(float value) {
+  float operator()(float value)
+  {
     if (std::fabs(value) <= kSpikeLimit) last_ = value;
     return last_;
   }
@@ -54,21 +55,24 @@ class SpikeFilter {
 };
 
 // A derived point carries the x, direction and valid word of its raw point.
-void TakeRawPoint(SpectroscopyPoint& derived, const SpectroscopyPoint& raw) {
+void TakeRawPoint(SpectroscopyPoint& derived, const SpectroscopyPoint& raw)
+{
   derived.x = raw.x;
   derived.direction = raw.direction;
   derived.valid = raw.valid;
 }
 
 // The raw curve shows the raw half, every derived mode the derived half; false for the raw curve.
-bool ShowHalfOfMode(SpectroscopyPage& page, int mode) {
+bool ShowHalfOfMode(SpectroscopyPage& page, int mode)
+{
   page.shownHalf = mode == 0 ? 0 : 1;
   return mode != 0;
 }
 
 }  // namespace
 
-bool SetDisplayModeCode(SpectroscopyPage& page, int code) {
+bool SetDisplayModeCode(SpectroscopyPage& page, int code)
+{
   if (code < 0 || code > 9) return false;
   for (int c = 0; c < 3; ++c) {
     page.displayMode[c] = kModeCodes[code].mode;
@@ -77,20 +81,23 @@ bool SetDisplayModeCode(SpectroscopyPage& page, int code) {
   return true;
 }
 
-int DisplayModeCode(int mode, int subMode) {
+int DisplayModeCode(int mode, int subMode)
+{
   for (int code = 0; code < 10; ++code)
     if (kModeCodes[code].mode == mode && (kModeCodes[code].subMode < 0 || kModeCodes[code].subMode == subMode))
       return code;
   return 0;
 }
 
-void DisplayModeOfCode(int code, int& mode, int& subMode) {
+void DisplayModeOfCode(int code, int& mode, int& subMode)
+{
   code = std::clamp(code, 0, 9);
   mode = kModeCodes[code].mode;
   subMode = kModeCodes[code].subMode;
 }
 
-void ComputeDerivedPoint(SpectroscopyPage& page, int buffer, int index) {
+void ComputeDerivedPoint(SpectroscopyPage& page, int buffer, int index)
+{
   if (!IsSpectroscopyBuffer(buffer)) return;
   const int channel = std::clamp(page.selectedPlot, 0, 2);
   const int mode = page.displayMode[channel];
@@ -119,11 +126,21 @@ void ComputeDerivedPoint(SpectroscopyPage& page, int buffer, int index) {
   if (mode != 2) return;
   table[i + 1] = slope;
   switch (subMode) {
-    case 0: if (valid) derived[i].y = (x == 0 || y == 0) ? 0.0f : slope * x / y; break;
-    case 1: if (valid && y != 0) derived[i].y = slope / y; break;
-    case 2: if (valid && x != 0) derived[i].y = slope / x; break;
-    case 3: if (valid && dx != 0) derived[i].y = (slope - table[i]) / dx; break;
-    case 4: if (valid && x != 0) derived[i].y = y / x; break;
+    case 0:
+      if (valid) derived[i].y = (x == 0 || y == 0) ? 0.0f : slope * x / y;
+      break;
+    case 1:
+      if (valid && y != 0) derived[i].y = slope / y;
+      break;
+    case 2:
+      if (valid && x != 0) derived[i].y = slope / x;
+      break;
+    case 3:
+      if (valid && dx != 0) derived[i].y = (slope - table[i]) / dx;
+      break;
+    case 4:
+      if (valid && x != 0) derived[i].y = y / x;
+      break;
     case 6:
     case 7:
       if (raw[i - 1].y != 0 && y != 0 && dx != 0) {
@@ -131,11 +148,13 @@ void ComputeDerivedPoint(SpectroscopyPage& page, int buffer, int index) {
         if (subMode == 7 && valid && derived[i].valid) derived[i].y *= derived[i].y;
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
-void ComputeSlopeCurve(SpectroscopyPage& page, int buffer) {
+void ComputeSlopeCurve(SpectroscopyPage& page, int buffer)
+{
   if (!IsSpectroscopyBuffer(buffer)) return;
   const int n = PointsPerSweep(page);
   if (n < 2) return;  // a slope needs two points
@@ -147,7 +166,8 @@ void ComputeSlopeCurve(SpectroscopyPage& page, int buffer) {
   derived[n - 1].y = derived[n - 2].y;
 }
 
-void ComputeDerivedCurve(SpectroscopyPage& page, int buffer, int channel) {
+void ComputeDerivedCurve(SpectroscopyPage& page, int buffer, int channel)
+{
   if (!IsSpectroscopyBuffer(buffer)) return;
   channel = std::clamp(channel, 0, 2);
   const int mode = page.displayMode[channel];
@@ -215,48 +235,92 @@ void ComputeDerivedCurve(SpectroscopyPage& page, int buffer, int channel) {
   }
 }
 
-bool FormatDerivedUnit(std::string& out, int mode, int subMode, const std::string& uY, const std::string& uX) {
+bool FormatDerivedUnit(std::string& out, int mode, int subMode, const std::string& uY, const std::string& uX)
+{
   const bool same = uY == uX;
   switch (mode) {
-    case 0: out = uY; return true;
-    case 1: out = same ? " " : FormatC("%s/ %s", uY.c_str(), uX.c_str()); return true;
-    case 3: out = " "; return true;
-    case 2: break;
-    default: return false;
+    case 0:
+      out = uY;
+      return true;
+    case 1:
+      out = same ? " " : FormatC("%s/ %s", uY.c_str(), uX.c_str());
+      return true;
+    case 3:
+      out = " ";
+      return true;
+    case 2:
+      break;
+    default:
+      return false;
   }
   switch (subMode) {
-    case 0: out = " "; return true;
+    case 0:
+      out = " ";
+      return true;
     case 1:
-    case 6: out = FormatC("1/ %s", uX.c_str()); return true;
+    case 6:
+      out = FormatC("1/ %s", uX.c_str());
+      return true;
     case 2:
-    case 3: out = same ? FormatC("1/ %s", uY.c_str()) : FormatC("%s/ %s\xB2", uY.c_str(), uX.c_str()); return true;
-    case 4: out = same ? " " : FormatC("%s/ %s", uY.c_str(), uX.c_str()); return true;
-    case 7: out = FormatC("1/ %s\xB2", uX.c_str()); return true;
-    default: return false;
+    case 3:
+      out = same ? FormatC("1/ %s", uY.c_str()) : FormatC("%s/ %s\xB2", uY.c_str(), uX.c_str());
+      return true;
+    case 4:
+      out = same ? " " : FormatC("%s/ %s", uY.c_str(), uX.c_str());
+      return true;
+    case 7:
+      out = FormatC("1/ %s\xB2", uX.c_str());
+      return true;
+    default:
+      return false;
   }
 }
 
 bool FormatDerivedLabel(std::string& out, int mode, int subMode, const std::string& y, const std::string& x,
-                        const std::string& unit) {
+                        const std::string& unit)
+{
   const char* Y = y.c_str();
   const char* X = x.c_str();
   const char* u = unit.c_str();
   switch (mode) {
-    case 0: out = FormatC("%s [%s]", Y, u); return true;
-    case 1: out = FormatC("d%s/d%s [%s]", Y, X, u); return true;
-    case 3: out = FormatC("dln%s/dln%s [%s]", Y, X, u); return true;
-    case 2: break;
-    default: return false;
+    case 0:
+      out = FormatC("%s [%s]", Y, u);
+      return true;
+    case 1:
+      out = FormatC("d%s/d%s [%s]", Y, X, u);
+      return true;
+    case 3:
+      out = FormatC("dln%s/dln%s [%s]", Y, X, u);
+      return true;
+    case 2:
+      break;
+    default:
+      return false;
   }
   switch (subMode) {
-    case 0: out = FormatC("d%s/d%s over %s/%s [%s]", Y, X, Y, X, u); return true;
-    case 1: out = FormatC("d%s/d%s over %s [%s]", Y, X, Y, u); return true;
-    case 2: out = FormatC("d%s/d%s over %s [%s]", Y, X, X, u); return true;
-    case 3: out = FormatC("d\xB2%s/d%s\xB2 [%s]", Y, X, u); return true;
-    case 4: out = FormatC("%s/%s [%s]", Y, X, u); return true;
-    case 6: out = FormatC("dln%s/d%s [%s]", Y, X, u); return true;
-    case 7: out = FormatC("(dln%s/d%s)\xB2 [%s]", Y, X, u); return true;
-    default: return false;
+    case 0:
+      out = FormatC("d%s/d%s over %s/%s [%s]", Y, X, Y, X, u);
+      return true;
+    case 1:
+      out = FormatC("d%s/d%s over %s [%s]", Y, X, Y, u);
+      return true;
+    case 2:
+      out = FormatC("d%s/d%s over %s [%s]", Y, X, X, u);
+      return true;
+    case 3:
+      out = FormatC("d\xB2%s/d%s\xB2 [%s]", Y, X, u);
+      return true;
+    case 4:
+      out = FormatC("%s/%s [%s]", Y, X, u);
+      return true;
+    case 6:
+      out = FormatC("dln%s/d%s [%s]", Y, X, u);
+      return true;
+    case 7:
+      out = FormatC("(dln%s/d%s)\xB2 [%s]", Y, X, u);
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -27,7 +27,10 @@ int32_t g_spsMapKind = 0;
 
 namespace {
 
-bool Falling(const SpectroscopyPoint& p) { return p.direction != 0; }
+bool Falling(const SpectroscopyPoint& p)
+{
+  return p.direction != 0;
+}
 
 // The grid's curves: N points each, behind one another in the grid array.
 struct GridCurves {
@@ -39,25 +42,32 @@ struct GridCurves {
   const SpectroscopyPoint* Curve(int64_t curve) const { return points + curve * perCurve; }
 };
 
-GridCurves TheGrid() {
+GridCurves TheGrid()
+{
   return {g_spsDataArray.points, g_spsDataArray.recordCount, g_gridSpectroscopy.points, g_spsDataArray.gridSize};
 }
 
 // Calibration of the grid buffer: half its Z range in nanometres and the codes per nanometre of
 // a height map. A zero calibration gives a range of 0 and the scale 1.0 rather than a division.
-float ZRangeOf(const BufferRecord& g) {
+float ZRangeOf(const BufferRecord& g)
+{
   const float* cal = g.calibration.values;
   return 0.02f * cal[kCalScanPercent] * cal[kCalMaxZVolt];
 }
-float HalfZRangeNm(const BufferRecord& g) { return g.calibration.values[kCalZSens] * ZRangeOf(g) * 0.05f; }
-float ScaleOver(float numerator, float denominator) {
+float HalfZRangeNm(const BufferRecord& g)
+{
+  return g.calibration.values[kCalZSens] * ZRangeOf(g) * 0.05f;
+}
+float ScaleOver(float numerator, float denominator)
+{
   const float scale = denominator != 0.0f ? numerator / denominator : 1.0f;
   return std::isfinite(scale) && scale != 0.0f ? scale : 1.0f;
 }
 
 // The cursor positions of the live point-spectroscopy page on its buffer A; false while either
 // cursor is unset.
-bool CursorInterval(float& x1, float& x2) {
+bool CursorInterval(float& x1, float& x2)
+{
   const SpectroscopyPage* page = g_spectroscopyPages[0];
   x1 = x2 = 0.0f;
   if (!page) return false;
@@ -69,7 +79,8 @@ bool CursorInterval(float& x1, float& x2) {
 }
 
 // The first point of the curve that has reached x in its own sweep direction, -1 when none has.
-int FirstReaching(const SpectroscopyPoint* p, int n, float x) {
+int FirstReaching(const SpectroscopyPoint* p, int n, float x)
+{
   for (int i = 0; i < n; ++i)
     if (p[i].valid && (Falling(p[i]) ? p[i].x <= x : p[i].x >= x)) return i;
   return -1;
@@ -77,7 +88,8 @@ int FirstReaching(const SpectroscopyPoint* p, int n, float x) {
 
 // The lowest deflection on the rising part, starting from the first valid point's y; -1 when no
 // rising point reached it.
-int AdhesionIndex(const SpectroscopyPoint* p, int n) {
+int AdhesionIndex(const SpectroscopyPoint* p, int n)
+{
   int found = -1;
   bool started = false;
   float minimum = 0.0f;
@@ -95,7 +107,8 @@ int AdhesionIndex(const SpectroscopyPoint* p, int n) {
   return found;
 }
 
-float Stiffness(const SpectroscopyPoint* p, int n, float factor) {
+float Stiffness(const SpectroscopyPoint* p, int n, float factor)
+{
   int k = 0;
   for (int i = 0; i + 1 < n; ++i)
     if (!p[i + 1].valid || Falling(p[i + 1]) != Falling(p[i])) {
@@ -120,13 +133,15 @@ float Stiffness(const SpectroscopyPoint* p, int n, float factor) {
 
 // The slope of ln y between lo and hi; false when a current is at or below 0 (no logarithm) or
 // the points give no slope.
-bool LogSlope(const SpectroscopyPoint& a, const SpectroscopyPoint& b, double& slope) {
+bool LogSlope(const SpectroscopyPoint& a, const SpectroscopyPoint& b, double& slope)
+{
   if (!a.valid || !b.valid || a.y <= 0.0f || b.y <= 0.0f || a.x == b.x) return false;
   slope = (std::log(double(a.y)) - std::log(double(b.y))) / (double(a.x) - double(b.x));
   return true;
 }
 
-double CurveValue(int kind, const SpectroscopyPoint* p, int n, int lo, int hi, float h, float factor) {
+double CurveValue(int kind, const SpectroscopyPoint* p, int n, int lo, int hi, float h, float factor)
+{
   switch (kind) {
     case kMapTrigger:
       for (int i = 0; i + 1 < n; ++i)
@@ -166,12 +181,22 @@ double CurveValue(int kind, const SpectroscopyPoint* p, int n, int lo, int hi, f
   }
 }
 
-bool IsCursorKind(int kind) { return kind >= kMapAverageCurrent && kind <= kMapBarrierHeight; }
-bool NamesTarget(int kind) { return (kind >= kMapTrigger && kind <= kMapStiffness) || IsCursorKind(kind); }
-bool NeedsScan(int kind) { return kind == kMapStiffness || kind == kMapSlope || kind == kMapLogSlope || kind == kMapBarrierHeight; }
+bool IsCursorKind(int kind)
+{
+  return kind >= kMapAverageCurrent && kind <= kMapBarrierHeight;
+}
+bool NamesTarget(int kind)
+{
+  return (kind >= kMapTrigger && kind <= kMapStiffness) || IsCursorKind(kind);
+}
+bool NeedsScan(int kind)
+{
+  return kind == kMapStiffness || kind == kMapSlope || kind == kMapLogSlope || kind == kMapBarrierHeight;
+}
 
 // Scale, factor and prefix from the range of the values found.
-void ScaleFromRange(double smallest, double largest, MapScale& out) {
+void ScaleFromRange(double smallest, double largest, MapScale& out)
+{
   out = MapScale{};
   if (largest == smallest) return;  // an even map keeps the plain scale 1.0
   const double m = std::fabs(largest) > std::fabs(smallest) ? largest : smallest;
@@ -182,8 +207,8 @@ void ScaleFromRange(double smallest, double largest, MapScale& out) {
     char prefix;
     double scaleBy;
   };
-  static constexpr Band kBands[] = {{1e-7, 1e9, 'p', 1e-9}, {0.0001, 1e6, '\xB5', 1e-6}, {0.1, 1000.0, 'm', 0.001},
-                                    {100.0, 1.0, ' ', 1.0}};
+  static constexpr Band kBands[] = {
+      {1e-7, 1e9, 'p', 1e-9}, {0.0001, 1e6, '\xB5', 1e-6}, {0.1, 1000.0, 'm', 0.001}, {100.0, 1.0, ' ', 1.0}};
   out.factor = 0.001f;
   out.prefix = 'k';
   double scaleBy = 1000.0;
@@ -198,7 +223,8 @@ void ScaleFromRange(double smallest, double largest, MapScale& out) {
   out.scale = static_cast<float>(scale);
 }
 
-std::string UnitOfSlope(char prefix, bool voltageSweep) {
+std::string UnitOfSlope(char prefix, bool voltageSweep)
+{
   // The slope's values are nanoamperes per unit times the factor: no factor means nA, 1000 pA.
   const char current = prefix == ' ' ? 'n' : prefix == 'm' ? 'p' : prefix;
   return FormatC("%cA/%s", current, voltageSweep ? "V" : "nm");
@@ -206,21 +232,32 @@ std::string UnitOfSlope(char prefix, bool voltageSweep) {
 
 }  // namespace
 
-int SpsMapKindOfTool(int tool) {
+int SpsMapKindOfTool(int tool)
+{
   switch (tool) {
-    case 246: return kMapAverageCurrent;
-    case 247: return kMapTrigger;
-    case 248: return kMapAdhesionZ;
-    case 249: return kMapAdhesionV;
-    case 250: return kMapStiffness;
-    case 253: return kMapSlope;
-    case 254: return kMapLogSlope;
-    case 255: return kMapBarrierHeight;
-    default: return -1;
+    case 246:
+      return kMapAverageCurrent;
+    case 247:
+      return kMapTrigger;
+    case 248:
+      return kMapAdhesionZ;
+    case 249:
+      return kMapAdhesionV;
+    case 250:
+      return kMapStiffness;
+    case 253:
+      return kMapSlope;
+    case 254:
+      return kMapLogSlope;
+    case 255:
+      return kMapBarrierHeight;
+    default:
+      return -1;
   }
 }
 
-int FindSpectroscopyGridBuffer() {
+int FindSpectroscopyGridBuffer()
+{
   if (!g_spsDataArray.points || g_spsDataArray.gridSize <= 0) return -1;
   for (int b = 0; b < std::clamp(g_bufferCount, 0, MaxBuffers); ++b) {
     const int32_t type = BufferAt(b).source_mode;
@@ -229,7 +266,8 @@ int FindSpectroscopyGridBuffer() {
   return -1;
 }
 
-int ComputeMapData(int kind, int gridBuffer, int target, bool scanOnly, float factor, MapScale* scan) {
+int ComputeMapData(int kind, int gridBuffer, int target, bool scanOnly, float factor, MapScale* scan)
+{
   const GridCurves grid = TheGrid();
   const int n = grid.perCurve;
   if (!grid.points || grid.step <= 0 || !grid.Holds(0)) return kMapCurveOutsideGrid;
@@ -282,7 +320,8 @@ int ComputeMapData(int kind, int gridBuffer, int target, bool scanOnly, float fa
   return 0;
 }
 
-void ComputeSpectroscopyMap() {
+void ComputeSpectroscopyMap()
+{
   ClearImageSelection();
   const int g = FindSpectroscopyGridBuffer();
   if (g < 0) {
@@ -323,7 +362,8 @@ void ComputeSpectroscopyMap() {
     std::string name, unit;
     float codesPerUnit = scale.scale;
     int32_t signedData = 1;
-    const float heightScale = ScaleOver(65536.0f, gridRecord.calibration.values[kCalZSens] * ZRangeOf(gridRecord) * 0.1f);
+    const float heightScale =
+        ScaleOver(65536.0f, gridRecord.calibration.values[kCalZSens] * ZRangeOf(gridRecord) * 0.1f);
     switch (kind) {
       case kMapTrigger:
       case kMapAdhesionZ:

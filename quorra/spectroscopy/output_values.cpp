@@ -22,7 +22,8 @@
 
 namespace quorra {
 
-bool ApplyLiveParameterChange(const SpectroscopySweepDefinition& record) {
+bool ApplyLiveParameterChange(const SpectroscopySweepDefinition& record)
+{
   const float value = record.liveValue;
   if (g_currentBuffer < 0 || g_currentBuffer >= MaxBuffers || !g_bufferTable[g_currentBuffer]) return false;
   BufferRecord& image = *g_bufferTable[g_currentBuffer];
@@ -47,20 +48,33 @@ bool ApplyLiveParameterChange(const SpectroscopySweepDefinition& record) {
       // not the set-point: the value is a volt within the Z range that goes out as 'z' (a set-point
       // would need DefineSetpoint's count conversion), and the Servo page's offset readouts follow.
       g_controller->DefineFloatParameter(g_currentBuffer, 'z', value);
-      if (record.outputChannel == '2') ForEachGroupMember(g_currentBuffer, [value](BufferRecord& m) { m.z_bias = value; });
-      else image.z_bias = value;
+      if (record.outputChannel == '2')
+        ForEachGroupMember(g_currentBuffer, [value](BufferRecord& m) { m.z_bias = value; });
+      else
+        image.z_bias = value;
       control().ShowControllerServoOffset();
       control().RedrawServoZBar();
       return true;
-    case '0': g_controller->SetDac(3, value); return true;
-    case '7': g_controller->SetDac(9, value); return true;
-    case '8': g_controller->SetDac(10, value); return true;
-    case '9': g_controller->SetDac(11, value); return true;
-    default: g_controller->SetDac(0, value); return true;
+    case '0':
+      g_controller->SetDac(3, value);
+      return true;
+    case '7':
+      g_controller->SetDac(9, value);
+      return true;
+    case '8':
+      g_controller->SetDac(10, value);
+      return true;
+    case '9':
+      g_controller->SetDac(11, value);
+      return true;
+    default:
+      g_controller->SetDac(0, value);
+      return true;
   }
 }
 
-bool SendLiveValue(SpectroscopyPage& page) {
+bool SendLiveValue(SpectroscopyPage& page)
+{
   if (page.viewOnly) return false;
   return ApplyLiveParameterChange(page.sweep);
 }
@@ -69,7 +83,8 @@ namespace {
 
 // A bias sent by one live page reaches the other, which shows it (and on the electrochemistry page
 // moves the output that follows).
-void FollowOnOtherLivePage(const SpectroscopyPage& page, char digit, float liveValue) {
+void FollowOnOtherLivePage(const SpectroscopyPage& page, char digit, float liveValue)
+{
   if (digit != '1' && digit != '3') return;
   const int other = page.pageKind == 1 ? 0 : 1;
   SpectroscopyPage* target = g_spectroscopyPages[other];
@@ -78,8 +93,10 @@ void FollowOnOtherLivePage(const SpectroscopyPage& page, char digit, float liveV
   static bool following = false;
   if (following) return;
   following = true;
-  if (digit == '1') TakeOutsideBias(*target, liveValue);
-  else TakeOutsideOutput1(*target, liveValue);
+  if (digit == '1')
+    TakeOutsideBias(*target, liveValue);
+  else
+    TakeOutsideOutput1(*target, liveValue);
   following = false;
   spectroscopy().RefreshPage(other);
 }
@@ -89,7 +106,8 @@ void FollowOnOtherLivePage(const SpectroscopyPage& page, char digit, float liveV
 namespace {
 
 // Sends the fixed value of control 1, 5 or 8 by its code; false when its code sends nothing.
-bool SendOutputValue(SpectroscopyPage& page, int control) {
+bool SendOutputValue(SpectroscopyPage& page, int control)
+{
   const char letter = page.profile.codes[control][0];
   const char digit = page.profile.codes[control][1];
   float v = control == 1 ? GetOutput1Value(page) : page.controlValues[control];
@@ -108,7 +126,8 @@ bool SendOutputValue(SpectroscopyPage& page, int control) {
 
 }  // namespace
 
-bool ApplyOutput(SpectroscopyPage& page, int control) {
+bool ApplyOutput(SpectroscopyPage& page, int control)
+{
   if (control != 1 && control != 5 && control != 8) return false;
   const bool sent = SendOutputValue(page, control);
   // An output 1 computed by formula 1 or 2 depends on output 2: it goes out again after every
@@ -117,7 +136,8 @@ bool ApplyOutput(SpectroscopyPage& page, int control) {
   return sent;
 }
 
-void TakeOutsideBias(SpectroscopyPage& page, float value) {
+void TakeOutsideBias(SpectroscopyPage& page, float value)
+{
   if (page.profile.codes[1][1] != '1') return;
   page.controlValues[1] = value;
   if (page.pageKind != 1 || page.fixed_index <= 0 || page.sweep_index <= 0) return;
@@ -139,12 +159,14 @@ void TakeOutsideBias(SpectroscopyPage& page, float value) {
   }
 }
 
-void TakeOutsideOutput1(SpectroscopyPage& page, float value) {
+void TakeOutsideOutput1(SpectroscopyPage& page, float value)
+{
   if (page.profile.codes[1][1] != '3' || page.scaleFactors[1] == 0) return;
   page.controlValues[1] = value / page.scaleFactors[1];
 }
 
-void SyncBiasFromServo(SpectroscopyPage& page, float value) {
+void SyncBiasFromServo(SpectroscopyPage& page, float value)
+{
   const char digit = page.profile.codes[1][1];
   if ((digit != '2' && digit != '4' && digit != '6') || page.scaleFactors[1] == 0) return;
   page.controlValues[1] = value / page.scaleFactors[1];
@@ -153,47 +175,59 @@ void SyncBiasFromServo(SpectroscopyPage& page, float value) {
 namespace {
 
 // The gain factor a gain-dependent control's range follows, 1 when it follows none.
-float GainFactor(const SpectroscopyPage& page, int control) {
+float GainFactor(const SpectroscopyPage& page, int control)
+{
   if (!page.gainDependence || control < 0 || control >= kProfileControls || !page.profile.gainDependent[control])
     return 1.0f;
   return page.y_gain >= 1000.0f ? page.y_gain * 0.001f : page.y_gain;
 }
 
 // Length of a time sweep in seconds, by the time axis's letter.
-bool TimeSweepLength(const SpectroscopyPage& page, float& seconds) {
+bool TimeSweepLength(const SpectroscopyPage& page, float& seconds)
+{
   if (page.profile.codes[1][0] != 'T') return false;
   const char letter = page.profile.codes[0][0];
-  if (letter == 'C') seconds = static_cast<float>(page.data_channels) * page.dwell_time * 0.001f;
-  else if (letter == 'S') seconds = page.dwell_time;
-  else return false;
+  if (letter == 'C')
+    seconds = static_cast<float>(page.data_channels) * page.dwell_time * 0.001f;
+  else if (letter == 'S')
+    seconds = page.dwell_time;
+  else
+    return false;
   return true;
 }
 
 }  // namespace
 
-float GetControlMin(const SpectroscopyPage& page, int control) {
+float GetControlMin(const SpectroscopyPage& page, int control)
+{
   if (control < 0 || control >= kProfileControls) return 0.0f;
   return page.profile.minimum[control] * GainFactor(page, control);
 }
 
-float GetControlMax(const SpectroscopyPage& page, int control) {
+float GetControlMax(const SpectroscopyPage& page, int control)
+{
   if (control < 0 || control >= kProfileControls) return 0.0f;
   float seconds = 0;
   if (control == 4 && TimeSweepLength(page, seconds)) return seconds;
   return page.profile.maximum[control] * GainFactor(page, control);
 }
 
-std::string GetUnitText(const SpectroscopyPage& page, int control) {
+std::string GetUnitText(const SpectroscopyPage& page, int control)
+{
   if (control < 0 || control >= kProfileControls) return std::string();
-  std::string unit(page.profile.units[control], strnlen(page.profile.units[control], sizeof page.profile.units[control]));
+  std::string unit(page.profile.units[control],
+                   strnlen(page.profile.units[control], sizeof page.profile.units[control]));
   if (page.gainDependence && page.profile.gainDependent[control] && page.y_gain >= 1000.0f && !unit.empty()) {
-    if (unit[0] == '\xB5') unit[0] = 'm';
-    else if (unit[0] == 'n') unit[0] = '\xB5';
+    if (unit[0] == '\xB5')
+      unit[0] = 'm';
+    else if (unit[0] == 'n')
+      unit[0] = '\xB5';
   }
   return unit;
 }
 
-void UpdatePageCalibration(SpectroscopyPage& page, const float (&calibration)[36]) {
+void UpdatePageCalibration(SpectroscopyPage& page, const float (&calibration)[36])
+{
   page.z_v_to_angs = calibration[kCalZSens];
   page.max_z_volt = calibration[kCalMaxZVolt];
   page.Parameter_11 = calibration[kCalScanPercent];
@@ -203,7 +237,8 @@ void UpdatePageCalibration(SpectroscopyPage& page, const float (&calibration)[36
   UpdateScaleFactors(page);
 }
 
-void UpdateZRangeAndUnit(SpectroscopyPage& page) {
+void UpdateZRangeAndUnit(SpectroscopyPage& page)
+{
   page.zRange = 0.02f * page.Parameter_11 * page.max_z_volt;
   const float t = page.zRange * page.z_v_to_angs;
   const char* unit = t > 100000.0f ? "\xB5m" : t <= 1000.0f ? " \xC5" : "nm";
@@ -215,7 +250,8 @@ namespace {
 
 // The electrode potential that the swept output sets on an electrochemistry page, from the values
 // of the outputs; false where the range is shown as swept.
-bool ElectrodeRange(const SpectroscopyPage& page, float& low, float& high) {
+bool ElectrodeRange(const SpectroscopyPage& page, float& low, float& high)
+{
   const char* code1 = page.profile.codes[1];
   const bool zOutput = code1[0] == 'S' && std::strchr("2456", code1[1]) && code1[1];
   if (page.pageKind != 1 || zOutput || !HasControlLabel(page, 5) || !HasControlLabel(page, 8)) return false;
@@ -227,16 +263,24 @@ bool ElectrodeRange(const SpectroscopyPage& page, float& low, float& high) {
   const bool probe = image && image->BiasAppliedTo == 1;
   if (g_corvan2Electronics && probe) {
     if (sweep == 5 || fixed == 5) return false;
-    if (sweep == 1) low = v8 - L, high = v8 - H;
-    else if (sweep == 8) low = L - v1, high = H - v1;
-    else return false;
+    if (sweep == 1)
+      low = v8 - L, high = v8 - H;
+    else if (sweep == 8)
+      low = L - v1, high = H - v1;
+    else
+      return false;
   } else {
     if (sweep == 8 || fixed == 8) return false;
-    if (!g_corvan2Electronics && sweep == 5) low = L - v1, high = H - v1;
-    else if (!g_corvan2Electronics && sweep == 1) low = v5 - L, high = v5 - H;
-    else if (sweep == 5) low = L + v1, high = H + v1;
-    else if (sweep == 1) low = L + v5, high = H + v5;
-    else return false;
+    if (!g_corvan2Electronics && sweep == 5)
+      low = L - v1, high = H - v1;
+    else if (!g_corvan2Electronics && sweep == 1)
+      low = v5 - L, high = v5 - H;
+    else if (sweep == 5)
+      low = L + v1, high = H + v1;
+    else if (sweep == 1)
+      low = L + v5, high = H + v5;
+    else
+      return false;
   }
   low = std::clamp(low, -10.0f, 10.0f);
   high = std::clamp(high, -10.0f, 10.0f);
@@ -245,7 +289,8 @@ bool ElectrodeRange(const SpectroscopyPage& page, float& low, float& high) {
 
 }  // namespace
 
-void UpdateSweepRangeDisplay(SpectroscopyPage& page) {
+void UpdateSweepRangeDisplay(SpectroscopyPage& page)
+{
   const float L = page.output_low, H = page.output_high;
   const int c = (page.sweep_index == 5 || page.sweep_index == 8) ? page.sweep_index : 1;
   const std::string sweptUnit = GetUnitText(page, c);
@@ -270,7 +315,8 @@ void UpdateSweepRangeDisplay(SpectroscopyPage& page) {
   page.aux_displ_hi = page.ch3_displ_hi = page.out_dspl_high;
 }
 
-int CheckSweepRangeLimits(SpectroscopyPage& page) {
+int CheckSweepRangeLimits(SpectroscopyPage& page)
+{
   if (page.pageKind != 1 || page.profile.codes[1][0] == 'T') return 0;
   if (std::strcmp(page.profile.labels[5], "-") == 0 || std::strcmp(page.profile.labels[8], "-") == 0) return 0;
   if (page.fixed_index < 1 || page.sweep_index < 1) return 0;
@@ -290,19 +336,31 @@ int CheckSweepRangeLimits(SpectroscopyPage& page) {
     end = proposedEnd;
   };
   if (!g_corvan2Electronics) {
-    if (sweep == 1 && fixed == 5) rule(v5 - L > pMax8, v5 - pMax8, v5 - H < pMin8, v5 - pMin8);
-    else if (sweep == 1) rule(L + v8 < gMin5, gMin5 - v8, H + v8 > gMax5, gMax5 - v8);
-    else if (sweep == 5 && fixed == 1) rule(L - v1 < pMin8, pMin8 + v1, H - v1 > pMax8, pMax8 + v1);
-    else if (sweep == 5) rule(L - v8 < gMin1, gMin1 + v8, H - v8 > gMax1, gMax1 + v8);
-    else if (fixed == 1) rule(L + v1 < gMin5, gMin5 - v1, H + v1 > gMax5, gMax5 - v1);
-    else rule(v5 - L > gMax1, v5 - gMax1, v5 - H < gMin1, v5 - gMin1);
+    if (sweep == 1 && fixed == 5)
+      rule(v5 - L > pMax8, v5 - pMax8, v5 - H < pMin8, v5 - pMin8);
+    else if (sweep == 1)
+      rule(L + v8<gMin5, gMin5 - v8, H + v8> gMax5, gMax5 - v8);
+    else if (sweep == 5 && fixed == 1)
+      rule(L - v1<pMin8, pMin8 + v1, H - v1> pMax8, pMax8 + v1);
+    else if (sweep == 5)
+      rule(L - v8<gMin1, gMin1 + v8, H - v8> gMax1, gMax1 + v8);
+    else if (fixed == 1)
+      rule(L + v1<gMin5, gMin5 - v1, H + v1> gMax5, gMax5 - v1);
+    else
+      rule(v5 - L > gMax1, v5 - gMax1, v5 - H < gMin1, v5 - gMin1);
   } else {
-    if (sweep == 1 && fixed == 5) rule(L + v5 < pMin8, pMin8 - v5, H + v5 > pMax8, pMax8 - v5);
-    else if (sweep == 1) rule(v8 - L > gMax5, v8 - gMax5, v8 - H < gMin5, v8 - gMin5);
-    else if (sweep == 5 && fixed == 1) rule(L + v1 < pMin8, pMin8 - v1, H + v1 > pMax8, pMax8 - v1);
-    else if (sweep == 5) rule(v8 - L > gMax1, v8 - gMax1, v8 - H < gMin1, v8 - gMin1);
-    else if (fixed == 1) rule(L - v1 < gMin5, gMin5 + v1, H - v1 > gMax5, gMax5 + v1);
-    else rule(L - v5 < gMin1, gMin1 + v5, H - v5 > gMax1, gMax1 + v5);
+    if (sweep == 1 && fixed == 5)
+      rule(L + v5<pMin8, pMin8 - v5, H + v5> pMax8, pMax8 - v5);
+    else if (sweep == 1)
+      rule(v8 - L > gMax5, v8 - gMax5, v8 - H < gMin5, v8 - gMin5);
+    else if (sweep == 5 && fixed == 1)
+      rule(L + v1<pMin8, pMin8 - v1, H + v1> pMax8, pMax8 - v1);
+    else if (sweep == 5)
+      rule(v8 - L > gMax1, v8 - gMax1, v8 - H < gMin1, v8 - gMin1);
+    else if (fixed == 1)
+      rule(L - v1<gMin5, gMin5 + v1, H - v1> gMax5, gMax5 + v1);
+    else
+      rule(L - v5<gMin1, gMin1 + v5, H - v5> gMax1, gMax1 + v5);
   }
   if (low) {
     const std::string text = FormatC(

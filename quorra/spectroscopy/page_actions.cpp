@@ -8,12 +8,14 @@
 
 namespace quorra {
 
-float ElectrochemistryPageScale() {
+float ElectrochemistryPageScale()
+{
   const SpectroscopyPage* page = g_spectroscopyPages[1];
   return page ? page->scaleFactors[kFirstInputControl] : 0.0f;
 }
 
-void UpdatePagesScaleFactors() {
+void UpdatePagesScaleFactors()
+{
   for (int slot = 0; slot < 2; ++slot) {
     if (!g_spectroscopyPages[slot]) continue;
     spectroscopy().UpdateScaleFactors(slot);
@@ -21,7 +23,8 @@ void UpdatePagesScaleFactors() {
   }
 }
 
-void SetPagePointsPerSweep(int32_t points) {
+void SetPagePointsPerSweep(int32_t points)
+{
   SpectroscopyPage* page = g_spectroscopyPages[0];
   if (!page) return;
   page->data_channels = points;
@@ -29,7 +32,8 @@ void SetPagePointsPerSweep(int32_t points) {
   spectroscopy().RefreshPage(0);
 }
 
-void ScalePageTipPositions(double ratio) {
+void ScalePageTipPositions(double ratio)
+{
   SpectroscopyPage* page = g_spectroscopyPages[0];
   if (!page) return;
   for (int b = 0; b < kSpectroscopyLetters; ++b) {
@@ -40,7 +44,8 @@ void ScalePageTipPositions(double ratio) {
   }
 }
 
-int TransferSpectroscopyFiles(const char* path, int mode) {
+int TransferSpectroscopyFiles(const char* path, int mode)
+{
   // Each page rewrites its own copy of the path.
   char copy[256];
   if (SpectroscopyPage* ec = g_spectroscopyPages[1]) {

@@ -11,22 +11,28 @@ namespace {
 // The buffers that travel with a first-channel buffer through undo: its second and third channel
 // while their plots are shown.
 template <typename Copy>
-void ForChannelsOf(const SpectroscopyPage& page, int buffer, Copy copy) {
+void ForChannelsOf(const SpectroscopyPage& page, int buffer, Copy copy)
+{
   copy(buffer);
   if (page.split_plot_id >= 1 && buffer + 26 < kSpectroscopyBuffers) copy(buffer + 26);
   if (page.split_plot_id == 3 && buffer + 52 < kSpectroscopyBuffers) copy(buffer + 52);
 }
 
-void CopyBothHalves(SpectroscopyBuffer& to, const SpectroscopyBuffer& from, int n) {
+void CopyBothHalves(SpectroscopyBuffer& to, const SpectroscopyBuffer& from, int n)
+{
   std::copy_n(from.points, n, to.points);
   std::copy_n(from.points + kMaxSweepPoints, n, to.points + kMaxSweepPoints);
 }
 
 }  // namespace
 
-int PointsPerSweep(const SpectroscopyPage& page) { return std::clamp(page.data_channels, 1, kMaxSweepPoints); }
+int PointsPerSweep(const SpectroscopyPage& page)
+{
+  return std::clamp(page.data_channels, 1, kMaxSweepPoints);
+}
 
-void ClearBuffer(SpectroscopyPage& page, int buffer) {
+void ClearBuffer(SpectroscopyPage& page, int buffer)
+{
   if (!IsSpectroscopyBuffer(buffer)) return;
   for (SpectroscopyPoint& p : page.buffers[buffer].points) {
     p.x = 0;
@@ -35,36 +41,45 @@ void ClearBuffer(SpectroscopyPage& page, int buffer) {
   }
 }
 
-void ClearBufferInfo(SpectroscopyBufferInfo& info) { info = SpectroscopyBufferInfo{}; }
+void ClearBufferInfo(SpectroscopyBufferInfo& info)
+{
+  info = SpectroscopyBufferInfo{};
+}
 
-void ClearAllBuffers(SpectroscopyPage& page) {
+void ClearAllBuffers(SpectroscopyPage& page)
+{
   for (int b = 0; b < kSpectroscopyBuffers; ++b) ClearBuffer(page, b);
   for (SpectroscopyBufferInfo& info : page.bufferInfo) ClearBufferInfo(info);
 }
 
-void SaveUndo(SpectroscopyPage& page, int buffer) {
+void SaveUndo(SpectroscopyPage& page, int buffer)
+{
   if (!IsSpectroscopyBuffer(buffer)) return;
   const int n = PointsPerSweep(page);
   ForChannelsOf(page, buffer, [&](int b) { CopyBothHalves(page.undo[b], page.buffers[b], n); });
 }
 
-void RestoreFromUndo(SpectroscopyPage& page, int buffer) {
+void RestoreFromUndo(SpectroscopyPage& page, int buffer)
+{
   if (!IsSpectroscopyBuffer(buffer)) return;
   const int n = PointsPerSweep(page);
   ForChannelsOf(page, buffer, [&](int b) { CopyBothHalves(page.buffers[b], page.undo[b], n); });
   page.undo[buffer].points[0].valid = 0;
 }
 
-bool UndoValid(const SpectroscopyPage& page, int buffer) {
+bool UndoValid(const SpectroscopyPage& page, int buffer)
+{
   return IsSpectroscopyBuffer(buffer) && page.undo[buffer].points[0].valid != 0;
 }
 
-void CopyBuffer(SpectroscopyPage& page, int destination, int source) {
+void CopyBuffer(SpectroscopyPage& page, int destination, int source)
+{
   if (!IsSpectroscopyBuffer(destination) || !IsSpectroscopyBuffer(source) || destination == source) return;
   page.buffers[destination] = page.buffers[source];
 }
 
-bool HasData(const SpectroscopyPage& page, int buffer) {
+bool HasData(const SpectroscopyPage& page, int buffer)
+{
   const int n = PointsPerSweep(page);
   auto anyValid = [n](const SpectroscopyPoint* points) {
     return std::any_of(points, points + n, [](const SpectroscopyPoint& p) { return p.valid != 0; });
@@ -77,15 +92,20 @@ bool HasData(const SpectroscopyPage& page, int buffer) {
   return anyValid(page.buffers[buffer].points + (page.shownHalf ? kMaxSweepPoints : 0));
 }
 
-bool HoldsUnsavedCurves(const SpectroscopyPage& page) { return !page.dataSaved[0] && HasData(page, -1); }
+bool HoldsUnsavedCurves(const SpectroscopyPage& page)
+{
+  return !page.dataSaved[0] && HasData(page, -1);
+}
 
-bool LiveCurvesUnsaved() {
+bool LiveCurvesUnsaved()
+{
   for (int slot : {0, 1})
     if (const SpectroscopyPage* page = g_spectroscopyPages[slot]; page && HoldsUnsavedCurves(*page)) return true;
   return false;
 }
 
-void MarkOverlayBuffers(SpectroscopyPage& page) {
+void MarkOverlayBuffers(SpectroscopyPage& page)
+{
   std::fill(std::begin(page.overlayFlags), std::end(page.overlayFlags), 0);
   const int current = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1);
   page.overlayFlags[current] = 1;
@@ -95,22 +115,26 @@ void MarkOverlayBuffers(SpectroscopyPage& page) {
     page.overlayFlags[(current - i + kSpectroscopyLetters * 2) % kSpectroscopyLetters] = 1;
 }
 
-float GetOutput1Value(const SpectroscopyPage& page) {
+float GetOutput1Value(const SpectroscopyPage& page)
+{
   const char* code = page.profile.codes[1];
   if (code[0] == 'S' && code[1] == '2') return page.imageOutput1Value;
   return page.controlValues[1];
 }
 
-int SweptControl(const SpectroscopyPage& page) {
+int SweptControl(const SpectroscopyPage& page)
+{
   const int c = page.sweep_index;
   return (c == 1 || c == 5 || c == 8) ? c : 1;
 }
 
-int SelectedCurveBuffer(const SpectroscopyPage& page) {
+int SelectedCurveBuffer(const SpectroscopyPage& page)
+{
   return std::clamp(page.currentBuffer, 0, 25) + 26 * std::clamp(page.selectedPlot, 0, 2);
 }
 
-void SmoothCurve(SpectroscopyPage& page) {
+void SmoothCurve(SpectroscopyPage& page)
+{
   const int n = PointsPerSweep(page);
   if (n < 3) return;  // the end points are extrapolated from two neighbours
   SpectroscopyPoint* p = page.buffers[SelectedCurveBuffer(page)].points + (page.shownHalf ? kMaxSweepPoints : 0);
@@ -119,7 +143,8 @@ void SmoothCurve(SpectroscopyPage& page) {
   p[n - 1].y = 2 * p[n - 2].y - p[n - 3].y;
 }
 
-bool SubtractZeroCurrent(SpectroscopyPage& page) {
+bool SubtractZeroCurrent(SpectroscopyPage& page)
+{
   const int n = PointsPerSweep(page);
   const float start = page.output_low;
   const float step = (page.output_high - start) / static_cast<float>(n);
@@ -145,7 +170,8 @@ bool SubtractZeroCurrent(SpectroscopyPage& page) {
   return true;
 }
 
-void CombineBuffers(SpectroscopyPage& page, int a, int b, int destination, char operation) {
+void CombineBuffers(SpectroscopyPage& page, int a, int b, int destination, char operation)
+{
   if (!IsSpectroscopyBuffer(a) || !IsSpectroscopyBuffer(b) || !IsSpectroscopyBuffer(destination)) return;
   const int n = PointsPerSweep(page);
   SpectroscopyPoint* pa = page.buffers[a].points;
@@ -173,12 +199,23 @@ void CombineBuffers(SpectroscopyPage& page, int a, int b, int destination, char 
   for (int i = 0; i < n; ++i) {
     const bool both = pa[i].valid && pb[i].valid;
     switch (operation) {
-      case '*': if (both) pd[i].y = pb[i].y * pa[i].y; break;
-      case '+': if (both) pd[i].y = pb[i].y + pa[i].y; break;
-      case '-': if (both) pd[i].y = pa[i].y - pb[i].y; break;
-      case '/': if (both && pb[i].y != 0) pd[i].y = pa[i].y / pb[i].y; break;
-      case 'i': if (pa[i].valid) pd[i].y = -pa[i].y; break;
-      default: return;
+      case '*':
+        if (both) pd[i].y = pb[i].y * pa[i].y;
+        break;
+      case '+':
+        if (both) pd[i].y = pb[i].y + pa[i].y;
+        break;
+      case '-':
+        if (both) pd[i].y = pa[i].y - pb[i].y;
+        break;
+      case '/':
+        if (both && pb[i].y != 0) pd[i].y = pa[i].y / pb[i].y;
+        break;
+      case 'i':
+        if (pa[i].valid) pd[i].y = -pa[i].y;
+        break;
+      default:
+        return;
     }
   }
 }
@@ -188,7 +225,8 @@ namespace {
 // Index of the valid points with the smallest and the largest value, scanning from first_channel
 // and wrapping at n; -1 when there is no valid point.
 template <typename Value>
-void FindExtremes(const SpectroscopyPage& page, int buffer, int half, Value value, int& lowest, int& highest) {
+void FindExtremes(const SpectroscopyPage& page, int buffer, int half, Value value, int& lowest, int& highest)
+{
   lowest = highest = -1;
   if (!IsSpectroscopyBuffer(buffer)) return;
   const int n = PointsPerSweep(page);
@@ -204,7 +242,8 @@ void FindExtremes(const SpectroscopyPage& page, int buffer, int half, Value valu
 
 }  // namespace
 
-void FindXRange(const SpectroscopyPage& page, int buffer, float& low, float& high, int half) {
+void FindXRange(const SpectroscopyPage& page, int buffer, float& low, float& high, int half)
+{
   // A time sweep spans the whole sweep: the output control's scroll range ends at its length.
   if (page.profile.codes[1][0] == 'T') {
     low = 0;
@@ -212,7 +251,8 @@ void FindXRange(const SpectroscopyPage& page, int buffer, float& low, float& hig
     return;
   }
   int lowest, highest;
-  FindExtremes(page, buffer, half, [](const SpectroscopyPoint& p) { return p.x; }, lowest, highest);
+  FindExtremes(
+      page, buffer, half, [](const SpectroscopyPoint& p) { return p.x; }, lowest, highest);
   if (lowest < 0 || lowest == highest) return;
   const SpectroscopyPoint* p = page.buffers[buffer].points + (half ? kMaxSweepPoints : 0);
   low = p[lowest].x;
@@ -220,10 +260,13 @@ void FindXRange(const SpectroscopyPage& page, int buffer, float& low, float& hig
 }
 
 void FindYRange(const SpectroscopyPage& page, int buffer, float& low, float& high, int half, float plotLow,
-                float plotHigh) {
+                float plotHigh)
+{
   int lowest, highest;
-  FindExtremes(page, buffer, half, [](const SpectroscopyPoint& p) { return p.y; }, lowest, highest);
-  const SpectroscopyPoint* p = IsSpectroscopyBuffer(buffer) ? page.buffers[buffer].points + (half ? kMaxSweepPoints : 0) : nullptr;
+  FindExtremes(
+      page, buffer, half, [](const SpectroscopyPoint& p) { return p.y; }, lowest, highest);
+  const SpectroscopyPoint* p =
+      IsSpectroscopyBuffer(buffer) ? page.buffers[buffer].points + (half ? kMaxSweepPoints : 0) : nullptr;
   if (lowest >= 0 && p[lowest].y != p[highest].y) {
     low = p[lowest].y;
     high = p[highest].y;
@@ -235,11 +278,13 @@ void FindYRange(const SpectroscopyPage& page, int buffer, float& low, float& hig
   high = std::clamp(centre + half_width, plotLow, plotHigh);
 }
 
-bool SweepAtDifferentZ(const SpectroscopyPage& page) {
+bool SweepAtDifferentZ(const SpectroscopyPage& page)
+{
   return page.profile.options[3] != 0 && page.sweep_arg_0 == 1.0f && page.sweep_arg_2 > 0;
 }
 
-int RawPointIndex(const SpectroscopyPage& page, int phaseIndex) {
+int RawPointIndex(const SpectroscopyPage& page, int phaseIndex)
+{
   int index = phaseIndex;
   const int phase = std::clamp(page.currentPhase, 0, 2);
   for (int p = 0; p < phase; ++p) index += page.phases[p].points;

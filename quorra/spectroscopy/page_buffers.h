@@ -8,7 +8,10 @@
 
 namespace quorra {
 
-inline bool IsSpectroscopyBuffer(int buffer) { return buffer >= 0 && buffer < kSpectroscopyBuffers; }
+inline bool IsSpectroscopyBuffer(int buffer)
+{
+  return buffer >= 0 && buffer < kSpectroscopyBuffers;
+}
 
 // The points per sweep held within 1..2048, so no operation indexes past a half.
 int PointsPerSweep(const SpectroscopyPage& page);
@@ -44,8 +47,8 @@ void SmoothCurve(SpectroscopyPage& page);
 bool SubtractZeroCurrent(SpectroscopyPage& page);
 void CombineBuffers(SpectroscopyPage& page, int a, int b, int destination, char operation);
 void FindXRange(const SpectroscopyPage& page, int buffer, float& low, float& high, int half);
-void FindYRange(const SpectroscopyPage& page, int buffer, float& low, float& high, int half,
-                float plotLow, float plotHigh);
+void FindYRange(const SpectroscopyPage& page, int buffer, float& low, float& high, int half, float plotLow,
+                float plotHigh);
 
 // The profile offers it (B4), the box is on and dz steps were asked for.
 bool SweepAtDifferentZ(const SpectroscopyPage& page);

@@ -1,19 +1,19 @@
 #include "spectroscopy/page_controls.h"
 
-#include <QDir>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include <QDir>
+
+#include "commands/open_commands.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/data_folder.h"
-#include "commands/open_commands.h"
-#include "platform/number_text.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
 #include "platform/message_boxes.h"
+#include "platform/number_text.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_cursors.h"
@@ -38,7 +38,8 @@ struct PlotContext {
   const SpectroscopyPoint* cursorPlace;
 };
 
-PlotContext SelectedRangePlot(const SpectroscopyPage& page) {
+PlotContext SelectedRangePlot(const SpectroscopyPage& page)
+{
   const int s = std::clamp(page.selectedPlot, 0, 2);
   const int b = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1) + kSpectroscopyLetters * s;
   const int c = page.cursors[0];
@@ -47,7 +48,8 @@ PlotContext SelectedRangePlot(const SpectroscopyPage& page) {
   return {s, b, inCurve && p[c].valid ? &p[c] : nullptr, inCurve ? &p[c] : nullptr};
 }
 
-void SetXRange(SpectroscopyPage& page, int plot, float low, float high) {
+void SetXRange(SpectroscopyPage& page, int plot, float low, float high)
+{
   for (int k = 0; k < 3; ++k) {
     if (k != plot && !page.AdjXAllPlots) continue;
     PlotRanges r = ChannelRanges(page, k);
@@ -56,7 +58,8 @@ void SetXRange(SpectroscopyPage& page, int plot, float low, float high) {
   }
 }
 
-void ZoomInY(SpectroscopyPage& page, const PlotContext& s, PlotRanges& r) {
+void ZoomInY(SpectroscopyPage& page, const PlotContext& s, PlotRanges& r)
+{
   const float minimum = GetMinimumYSpan(page, s.plot);
   if (s.cursorPoint) {
     const float w = (r.yHigh - r.yLow) / 4;
@@ -72,7 +75,8 @@ void ZoomInY(SpectroscopyPage& page, const PlotContext& s, PlotRanges& r) {
   r.yHigh -= q;
 }
 
-void ZoomOutY(SpectroscopyPage& page, const PlotContext& s, PlotRanges& r) {
+void ZoomOutY(SpectroscopyPage& page, const PlotContext& s, PlotRanges& r)
+{
   const float w = r.yHigh - r.yLow;
   const float limitLow = page.yLimitLow[s.plot], limitHigh = page.yLimitHigh[s.plot];
   float low = s.cursorPoint ? s.cursorPoint->y - w : r.yLow - w / 2;
@@ -90,7 +94,8 @@ void ZoomOutY(SpectroscopyPage& page, const PlotContext& s, PlotRanges& r) {
   r.yHigh = std::min(high, limitHigh);
 }
 
-std::string LimitFieldText(float value) {
+std::string LimitFieldText(float value)
+{
   char text[kNumberTextSize];
   FormatValueText(&value, text);
   return text;
@@ -98,25 +103,32 @@ std::string LimitFieldText(float value) {
 
 }  // namespace
 
-float InputLimitRaw(const SpectroscopyPage& page, float value) {
+float InputLimitRaw(const SpectroscopyPage& page, float value)
+{
   float raw = value * 3276.7f;
   if (GetUnitText(page, kFirstInputControl)[0] != 'V') raw /= CurrentImageConversion();
   return raw;
 }
 
-float GetMinimumYSpan(const SpectroscopyPage& page, int plot) {
+float GetMinimumYSpan(const SpectroscopyPage& page, int plot)
+{
   const int s = std::clamp(plot, 0, 2);
   return std::clamp(std::fabs(page.yLimitHigh[s] - page.yLimitLow[s]) * 0.0001f, 0.001f, 1.0f);
 }
 
-void ApplyPlotRangeButton(SpectroscopyPage& page, PlotRangeButton button) {
+void ApplyPlotRangeButton(SpectroscopyPage& page, PlotRangeButton button)
+{
   const PlotContext s = SelectedRangePlot(page);
   PlotRanges r = ChannelRanges(page, s.plot);
   const float xCentre = s.cursorPlace ? s.cursorPlace->x : 0.5f * (r.xLow + r.xHigh);
   const float xSpan = r.xHigh - r.xLow;
   switch (button) {
-    case PlotRangeButton::kZoomInY: ZoomInY(page, s, r); break;
-    case PlotRangeButton::kZoomOutY: ZoomOutY(page, s, r); break;
+    case PlotRangeButton::kZoomInY:
+      ZoomInY(page, s, r);
+      break;
+    case PlotRangeButton::kZoomOutY:
+      ZoomOutY(page, s, r);
+      break;
     case PlotRangeButton::kResetY:
       r.yLow = page.yLimitLow[s.plot];
       r.yHigh = page.yLimitHigh[s.plot];
@@ -149,20 +161,38 @@ void ApplyPlotRangeButton(SpectroscopyPage& page, PlotRangeButton button) {
   }
 }
 
-void ApplyRecorderRangeButton(XtRecorder& recorder, PlotRangeButton button) {
+void ApplyRecorderRangeButton(XtRecorder& recorder, PlotRangeButton button)
+{
   switch (button) {
-    case PlotRangeButton::kZoomInY: ZoomValueIn(recorder); break;
-    case PlotRangeButton::kZoomOutY: ZoomValueOut(recorder); break;
-    case PlotRangeButton::kResetY: ResetValueAxis(recorder); break;
-    case PlotRangeButton::kScaleY: ScaleValueAxis(recorder); break;
-    case PlotRangeButton::kZoomInX: ZoomTimeIn(recorder); break;
-    case PlotRangeButton::kZoomOutX: ZoomTimeOut(recorder); break;
-    case PlotRangeButton::kResetX: ResetTimeAxis(recorder); break;
-    case PlotRangeButton::kScaleX: ScaleTimeAxis(recorder); break;
+    case PlotRangeButton::kZoomInY:
+      ZoomValueIn(recorder);
+      break;
+    case PlotRangeButton::kZoomOutY:
+      ZoomValueOut(recorder);
+      break;
+    case PlotRangeButton::kResetY:
+      ResetValueAxis(recorder);
+      break;
+    case PlotRangeButton::kScaleY:
+      ScaleValueAxis(recorder);
+      break;
+    case PlotRangeButton::kZoomInX:
+      ZoomTimeIn(recorder);
+      break;
+    case PlotRangeButton::kZoomOutX:
+      ZoomTimeOut(recorder);
+      break;
+    case PlotRangeButton::kResetX:
+      ResetTimeAxis(recorder);
+      break;
+    case PlotRangeButton::kScaleX:
+      ScaleTimeAxis(recorder);
+      break;
   }
 }
 
-bool MoveCursorToExtreme(SpectroscopyPage& page, bool maximum) {
+bool MoveCursorToExtreme(SpectroscopyPage& page, bool maximum)
+{
   const PlotContext s = SelectedRangePlot(page);
   const int n = PointsPerSweep(page);
   const SpectroscopyPoint* p = ShownPoints(page, s.buffer);
@@ -181,7 +211,8 @@ bool MoveCursorToExtreme(SpectroscopyPage& page, bool maximum) {
   return true;
 }
 
-int TakePointsPerSweep(SpectroscopyPage& page, int typed) {
+int TakePointsPerSweep(SpectroscopyPage& page, int typed)
+{
   int n = std::clamp(typed, 20, kMaxSweepPoints);
   if (n % 2) {
     ++n;
@@ -192,13 +223,15 @@ int TakePointsPerSweep(SpectroscopyPage& page, int typed) {
   return n;
 }
 
-void ApplyPointsPerSweep(SpectroscopyPage& page, int points) {
+void ApplyPointsPerSweep(SpectroscopyPage& page, int points)
+{
   page.data_channels = points;
   UpdateTimeAxis(page);  // a time sweep lasts its points times the time per point
   DefineSweep(page, kSweepUpdate);
 }
 
-int TakeSmoothFactor(SpectroscopyPage& page, int typed) {
+int TakeSmoothFactor(SpectroscopyPage& page, int typed)
+{
   int f = std::clamp(typed, 1, 100);
   if (f != 1 && f % 2) {
     ++f;
@@ -208,41 +241,50 @@ int TakeSmoothFactor(SpectroscopyPage& page, int typed) {
   return f;
 }
 
-int TakePreSweepDelay(SpectroscopyPage& page, float typed) {
+int TakePreSweepDelay(SpectroscopyPage& page, float typed)
+{
   page.sweep.pre_sweep_dly = static_cast<int32_t>(std::clamp(typed, 0.0f, 1000.0f));
   return page.sweep.pre_sweep_dly;
 }
 
-int TakeCyclePreset(SpectroscopyPage& page, float typed) {
+int TakeCyclePreset(SpectroscopyPage& page, float typed)
+{
   page.cycle_preset = std::max(1, static_cast<int>(typed));
   DefineSweep(page, kSweepUpdate);
   return page.cycle_preset;
 }
 
-int TakeDzSteps(SpectroscopyPage& page, int typed) {
+int TakeDzSteps(SpectroscopyPage& page, int typed)
+{
   const int steps = std::clamp(typed, 1, 25);
   page.sweep_arg_2 = static_cast<float>(steps);
   DefineSweep(page, kSweepUpdate);
   return steps;
 }
 
-int TakeOverlayCount(SpectroscopyPage& page, int typed) {
+int TakeOverlayCount(SpectroscopyPage& page, int typed)
+{
   page.nr_overlay_buf = std::clamp(typed, 0, kSpectroscopyLetters);
   MarkOverlayBuffers(page);
   return page.nr_overlay_buf;
 }
 
-std::string TakeInputLimit(SpectroscopyPage& page, float typed) {
+std::string TakeInputLimit(SpectroscopyPage& page, float typed)
+{
   const float raw = InputLimitRaw(page, typed);
   const bool volts = GetUnitText(page, kFirstInputControl)[0] == 'V';
   const float end = volts ? 10.0f : 10.0f * CurrentImageConversion();
-  if (raw <= -32768) page.input_limit = -end;
-  else if (raw < 32768) page.input_limit = typed;
-  else page.input_limit = end;
+  if (raw <= -32768)
+    page.input_limit = -end;
+  else if (raw < 32768)
+    page.input_limit = typed;
+  else
+    page.input_limit = end;
   return InputLimitText(page);
 }
 
-std::string InputLimitText(const SpectroscopyPage& page) {
+std::string InputLimitText(const SpectroscopyPage& page)
+{
   const float raw = InputLimitRaw(page, page.input_limit);
   // The limit is off at the converter end the input's max output points to.
   const float offset = page.profile.maxOutput[kFirstInputControl];
@@ -250,7 +292,8 @@ std::string InputLimitText(const SpectroscopyPage& page) {
   return LimitFieldText(page.input_limit);
 }
 
-bool TakeLinkedSweepEnd(SpectroscopyPage& page, bool end, float value) {
+bool TakeLinkedSweepEnd(SpectroscopyPage& page, bool end, float value)
+{
   const float width = page.output_high - page.output_low;
   const float lo = page.outputRangeLow, hi = page.outputRangeHigh;
   // The typed end and the end it drags along (value - width or value + width) both within lo .. hi.
@@ -258,8 +301,10 @@ bool TakeLinkedSweepEnd(SpectroscopyPage& page, bool end, float value) {
   const float low = std::max(lo, lo + shift), high = std::min(hi, hi + shift);
   if (low > high) return false;  // a width wider than the range cannot move
   value = std::clamp(value, low, high);
-  if (page.pageKind == 1) page.sweepDone = 1;
-  else if (page.slowSweep && page.sweepRunning) StopSweep(page);
+  if (page.pageKind == 1)
+    page.sweepDone = 1;
+  else if (page.slowSweep && page.sweepRunning)
+    StopSweep(page);
   // The other end goes the way a typed end goes: bounded, sent to the controller, and on the
   // plots' axes only while "Scale" ties them to the sweep.
   if (end) {
@@ -270,12 +315,14 @@ bool TakeLinkedSweepEnd(SpectroscopyPage& page, bool end, float value) {
   return ApplyParameter(page, kParamSweepEnd, 0, 0, value + width, true);
 }
 
-std::vector<int> PointsPerSweepChoices(int controllerModel) {
+std::vector<int> PointsPerSweepChoices(int controllerModel)
+{
   if (controllerModel >= 200) return {200, 400, 1000, 2000, 0};
   return {200, 400, 0};
 }
 
-bool SelectPointsPerSweep(SpectroscopyPage& page, int item, int controllerModel) {
+bool SelectPointsPerSweep(SpectroscopyPage& page, int item, int controllerModel)
+{
   const std::vector<int> choices = PointsPerSweepChoices(controllerModel);
   if (item < 0 || item >= static_cast<int>(choices.size())) return false;
   const bool user = choices[item] == 0;
@@ -283,18 +330,21 @@ bool SelectPointsPerSweep(SpectroscopyPage& page, int item, int controllerModel)
   return user;
 }
 
-void SetAveraging(SpectroscopyPage& page, bool on) {
+void SetAveraging(SpectroscopyPage& page, bool on)
+{
   page.averaging_mode = on ? 2 : 0;
   DefineSweep(page, kSweepUpdate);
 }
 
-bool ToggleDirectionFlip(SpectroscopyPage& page) {
+bool ToggleDirectionFlip(SpectroscopyPage& page)
+{
   if (!page.profile.options[4]) return false;
   page.toggle_sweep = page.toggle_sweep ? 0 : 1;
   return true;
 }
 
-bool ToggleSweepAtZ(SpectroscopyPage& page) {
+bool ToggleSweepAtZ(SpectroscopyPage& page)
+{
   const bool on = page.sweep_arg_0 != 1.0f;
   page.sweep_arg_0 = on ? 1.0f : 0.0f;
   if (on) {
@@ -307,7 +357,8 @@ bool ToggleSweepAtZ(SpectroscopyPage& page) {
   return on;
 }
 
-bool TakeDirectionText(SpectroscopyPage& page, const std::string& text) {
+bool TakeDirectionText(SpectroscopyPage& page, const std::string& text)
+{
   int direction = 0;
   if (!DirectionOfText(text, direction)) return false;
   if (direction == kSweepLoop && !page.profile.options[5]) return false;
@@ -316,7 +367,8 @@ bool TakeDirectionText(SpectroscopyPage& page, const std::string& text) {
   return true;
 }
 
-bool ClearAllCurves(SpectroscopyPage& page) {
+bool ClearAllCurves(SpectroscopyPage& page)
+{
   if (AskYesNo(nullptr, "All data in all Spectr. buffers will be lost.\nDo you want to continue?") != kIdYes)
     return false;
   ClearAllBuffers(page);
@@ -324,7 +376,8 @@ bool ClearAllCurves(SpectroscopyPage& page) {
   return true;
 }
 
-std::string FindAssociatedImage(const std::string& folder, double imageId) {
+std::string FindAssociatedImage(const std::string& folder, double imageId)
+{
   const QDir dir(QString::fromLocal8Bit(folder.c_str()));
   for (const QString& name : dir.entryList({"*.STP"}, QDir::Files, QDir::Name)) {
     FileStream file(dir.filePath(name).toLocal8Bit().toStdString(), "rt");
@@ -342,7 +395,8 @@ std::string FindAssociatedImage(const std::string& folder, double imageId) {
   return {};
 }
 
-std::string CursorTimeText(const SpectroscopyPage& page) {
+std::string CursorTimeText(const SpectroscopyPage& page)
+{
   const int n = PointsPerSweep(page);
   const int a = page.cursors[0], b = page.cursors[1];
   if (a < 0 || b < 0 || a >= n || b >= n) return {};
@@ -350,7 +404,8 @@ std::string CursorTimeText(const SpectroscopyPage& page) {
   return page.pageKind == 1 ? FormatC("%0.2f[s]", delta * 1e-6) : FormatC("%0.2f[ms]", delta * 0.001);
 }
 
-bool CursorIntegral(const SpectroscopyPage& page, int first, int second, double& result) {
+bool CursorIntegral(const SpectroscopyPage& page, int first, int second, double& result)
+{
   result = 0;
   const int n = PointsPerSweep(page);
   if (first < 0 || second < 0 || first >= n || second >= n) return false;
@@ -360,7 +415,8 @@ bool CursorIntegral(const SpectroscopyPage& page, int first, int second, double&
   double sum = 0;
   if (page.pageKind == 1) {
     // Between the curve and the stored baseline, over the time the points took.
-    for (int i = low; i <= high; ++i) sum += std::fabs(double(p[i].y) - (double(page.baselineA) * p[i].x + page.baselineB));
+    for (int i = low; i <= high; ++i)
+      sum += std::fabs(double(p[i].y) - (double(page.baselineA) * p[i].x + page.baselineB));
     result = sum * double(page.timePerPoint) * 1e-6;
   } else {
     for (int i = low; i <= high; ++i) sum += std::fabs(double(p[i].y));
@@ -369,7 +425,8 @@ bool CursorIntegral(const SpectroscopyPage& page, int first, int second, double&
   return true;
 }
 
-IntegralReadout MakeIntegralReadout(const SpectroscopyPage& page) {
+IntegralReadout MakeIntegralReadout(const SpectroscopyPage& page)
+{
   IntegralReadout r;
   double integral = 0;
   if (!CursorIntegral(page, page.cursors[0], page.cursors[1], integral)) return r;
@@ -398,7 +455,8 @@ IntegralReadout MakeIntegralReadout(const SpectroscopyPage& page) {
   return r;
 }
 
-bool LoadAssociatedImage(SpectroscopyPage& page) {
+bool LoadAssociatedImage(SpectroscopyPage& page)
+{
   if (!page.viewOnly || g_currentBuffer < 0 || g_currentBuffer >= kBufferRecordCount || !g_bufferTable[g_currentBuffer])
     return false;
   const SpectroscopyBufferInfo& info = page.bufferInfo[std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1)];

@@ -33,7 +33,7 @@ int TakePointsPerSweep(SpectroscopyPage& page, int typed);
 // The one way the points per sweep change (typed, chosen or set by a script): a time sweep's
 // length follows, then the sweep is sent again.
 void ApplyPointsPerSweep(SpectroscopyPage& page, int points);
-int TakeSmoothFactor(SpectroscopyPage& page, int typed);    // 1, or even within 2 .. 100
+int TakeSmoothFactor(SpectroscopyPage& page, int typed);     // 1, or even within 2 .. 100
 int TakePreSweepDelay(SpectroscopyPage& page, float typed);  // 0 .. 1000, whole
 int TakeCyclePreset(SpectroscopyPage& page, float typed);    // whole, at least 1
 int TakeDzSteps(SpectroscopyPage& page, int typed);          // 1 .. 25

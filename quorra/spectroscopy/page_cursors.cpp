@@ -3,30 +3,35 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/number_format.h"
 #include "control/controller_state.h"
-#include "platform/number_text.h"
 #include "platform/cformat.h"
+#include "platform/number_format.h"
+#include "platform/number_text.h"
+#include "spectroscopy/derived_curves.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
-#include "spectroscopy/plot_layout.h"
-#include "spectroscopy/derived_curves.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/parameter_controls.h"
+#include "spectroscopy/plot_layout.h"
 #include "spectroscopy/sweep_run.h"
 
 namespace quorra {
 namespace {
 
-const SpectroscopyPoint* CurrentRawPoints(const SpectroscopyPage& page) {
+const SpectroscopyPoint* CurrentRawPoints(const SpectroscopyPage& page)
+{
   return page.buffers[std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1)].points;
 }
 
-bool SegmentContains(float a, float b, float x) { return std::min(a, b) <= x && x <= std::max(a, b); }
+bool SegmentContains(float a, float b, float x)
+{
+  return std::min(a, b) <= x && x <= std::max(a, b);
+}
 
 // FindPointByX among the points that `counts` admits.
 template <typename Counts>
-int FindPointAmong(const SpectroscopyPage& page, float x, Counts counts) {
+int FindPointAmong(const SpectroscopyPage& page, float x, Counts counts)
+{
   const int n = PointsPerSweep(page);
   const SpectroscopyPoint* p = CurrentRawPoints(page);
   for (int i = 0; i < n; ++i)
@@ -40,42 +45,52 @@ int FindPointAmong(const SpectroscopyPage& page, float x, Counts counts) {
 }
 
 // Of two candidates the one whose y is nearer yv; a tie takes the second.
-int NearerInY(const SpectroscopyPoint* p, int first, int second, float yv) {
+int NearerInY(const SpectroscopyPoint* p, int first, int second, float yv)
+{
   return std::fabs(p[first].y - yv) < std::fabs(p[second].y - yv) ? first : second;
 }
 
-std::string LiveValueWithUnit(float value, const std::string& unit) {
+std::string LiveValueWithUnit(float value, const std::string& unit)
+{
   char text[kNumberTextSize];
   FormatNiceValue(&value, text);
   return std::string(text) + " " + unit;
 }
 
-float DividedByScale(float value, float by) { return by != 0 ? value / by : value; }
+float DividedByScale(float value, float by)
+{
+  return by != 0 ? value / by : value;
+}
 
 }  // namespace
 
-const SpectroscopyPoint* ShownPoints(const SpectroscopyPage& page, int buffer) {
+const SpectroscopyPoint* ShownPoints(const SpectroscopyPage& page, int buffer)
+{
   return page.buffers[std::clamp(buffer, 0, kSpectroscopyBuffers - 1)].points + (page.shownHalf ? kMaxSweepPoints : 0);
 }
 
-int ShiftedIndex(const SpectroscopyPage& page, int index) {
+int ShiftedIndex(const SpectroscopyPage& page, int index)
+{
   const int n = PointsPerSweep(page);
   if (index < 0 || index >= n) return -1;
   // The stored curve of a wrapping buffer begins at first_channel; never read past its n points.
   return (index + std::clamp(page.first_channel, 0, n - 1)) % n;
 }
 
-int FindPointByX(const SpectroscopyPage& page, float x) {
+int FindPointByX(const SpectroscopyPage& page, float x)
+{
   return FindPointAmong(page, x, [](const SpectroscopyPoint& p) { return p.valid != 0; });
 }
 
-int FindPointByXAndDirection(const SpectroscopyPage& page, float x, int direction) {
+int FindPointByXAndDirection(const SpectroscopyPage& page, float x, int direction)
+{
   return FindPointAmong(page, x, [direction](const SpectroscopyPoint& p) {
     return p.valid != 0 && static_cast<int>(p.direction) == direction;
   });
 }
 
-int PickPointAt(const SpectroscopyPage& page, int buffer, float xv, float yv) {
+int PickPointAt(const SpectroscopyPage& page, int buffer, float xv, float yv)
+{
   const int n = PointsPerSweep(page);
   const SpectroscopyPoint* p = ShownPoints(page, buffer);
   int candidates[2] = {-1, -1};
@@ -90,7 +105,8 @@ int PickPointAt(const SpectroscopyPage& page, int buffer, float xv, float yv) {
   return found == 1 ? candidates[0] : NearerInY(p, candidates[0], candidates[1], yv);
 }
 
-int FindNearestCrossing(const SpectroscopyPage& page, int buffer, float xv, float yv, int& other) {
+int FindNearestCrossing(const SpectroscopyPage& page, int buffer, float xv, float yv, int& other)
+{
   other = -1;
   const int n = PointsPerSweep(page);
   const SpectroscopyPoint* p = ShownPoints(page, buffer);
@@ -107,7 +123,8 @@ int FindNearestCrossing(const SpectroscopyPage& page, int buffer, float xv, floa
   return winner;
 }
 
-int StepCursorIndex(const SpectroscopyPage& page, int index, int delta) {
+int StepCursorIndex(const SpectroscopyPage& page, int index, int delta)
+{
   const int n = PointsPerSweep(page);
   const SpectroscopyPoint* p = CurrentRawPoints(page);
   const int s = (index >= 0 && index < n && p[index].direction == 1) ? 1 : -1;
@@ -116,7 +133,8 @@ int StepCursorIndex(const SpectroscopyPage& page, int index, int delta) {
   return next >= n ? 0 : next;
 }
 
-PageCursorReadout MakeCursorReadout(const SpectroscopyPage& page, int buffer, int index) {
+PageCursorReadout MakeCursorReadout(const SpectroscopyPage& page, int buffer, int index)
+{
   const int shifted = ShiftedIndex(page, index);
   if (shifted < 0) return {};
   const SpectroscopyPoint* p = ShownPoints(page, buffer);
@@ -127,7 +145,8 @@ PageCursorReadout MakeCursorReadout(const SpectroscopyPage& page, int buffer, in
   return {FormatC("%4.3f", double(x)), FormatC("%4.3f", double(y)), p[index].direction ? "d" : "u"};
 }
 
-bool ComputeCursorLine(const SpectroscopyPage& page, int buffer, int left, int right, float& a, float& b) {
+bool ComputeCursorLine(const SpectroscopyPage& page, int buffer, int left, int right, float& a, float& b)
+{
   const int l = ShiftedIndex(page, left), r = ShiftedIndex(page, right);
   if (l < 0 || r < 0) return false;
   const SpectroscopyPoint* p = ShownPoints(page, buffer);
@@ -139,30 +158,36 @@ bool ComputeCursorLine(const SpectroscopyPage& page, int buffer, int left, int r
   return true;
 }
 
-std::string LineEquationText(float a, float b) {
+std::string LineEquationText(float a, float b)
+{
   return b > 0 ? FormatC("%0.3fx+%0.2f", double(a), double(b)) : FormatC("%0.3fx %0.2f", double(a), double(b));
 }
 
-bool ComputeBaseline(SpectroscopyPage& page, int buffer, int left, int right) {
+bool ComputeBaseline(SpectroscopyPage& page, int buffer, int left, int right)
+{
   page.baselineCursors[0] = left;
   page.baselineCursors[1] = right;
   return ComputeCursorLine(page, buffer, left, right, page.baselineA, page.baselineB);
 }
 
-const char* PlotCaption(int layout, int channel) {
+const char* PlotCaption(int layout, int channel)
+{
   if (channel == 2) return "Top:3rd Ch";
   if (channel == 1) return layout == 2 ? "Top:2nd Ch" : "Center:2nd Ch";
   return "Bottom:1st Ch";
 }
 
-SweepButtonStates ComputeSweepButtons(const SpectroscopyPage& page, const SweepButtonContext& context) {
+SweepButtonStates ComputeSweepButtons(const SpectroscopyPage& page, const SweepButtonContext& context)
+{
   SweepButtonStates s;
   const bool running = page.sweepRunning != 0;
   if (context.viewMode || page.viewOnly) return s;
   if (context.acModeSweep) {
     if (!context.acConnected) return s;
-    if (context.acRunning) s.stop = running;
-    else s.start = !running;
+    if (context.acRunning)
+      s.stop = running;
+    else
+      s.start = !running;
     return s;
   }
   if (running) {
@@ -178,7 +203,8 @@ SweepButtonStates ComputeSweepButtons(const SpectroscopyPage& page, const SweepB
   return s;
 }
 
-std::string LiveXText(const SpectroscopyPage& page, float zBiasInUnit) {
+std::string LiveXText(const SpectroscopyPage& page, float zBiasInUnit)
+{
   const char* code = page.profile.codes[4];
   const char* output1 = page.profile.codes[1];
   float value;
@@ -194,11 +220,13 @@ std::string LiveXText(const SpectroscopyPage& page, float zBiasInUnit) {
   return LiveControlText(page, 4, value);
 }
 
-std::string LiveControlText(const SpectroscopyPage& page, int control, float value) {
+std::string LiveControlText(const SpectroscopyPage& page, int control, float value)
+{
   return LiveValueWithUnit(value, GetUnitText(page, control));
 }
 
-bool LiveYValue(const SpectroscopyPage& page, float& value) {
+bool LiveYValue(const SpectroscopyPage& page, float& value)
+{
   const char* code = page.profile.codes[kFirstInputControl];
   const float scale = page.scaleFactors[kFirstInputControl];
   if (code[0] != 'S') {
@@ -210,19 +238,29 @@ bool LiveYValue(const SpectroscopyPage& page, float& value) {
     case '1':
       value = GetUnitText(page, kFirstInputControl)[0] == 'V' ? meter.servoInputVoltage : meter.servoSignal;
       return true;
-    case '2': value = ChannelReading(page, 5); return true;
-    case '3': case '4': case '5': case '6': value = DividedByScale(meter.values[code[1] - '3'], scale); return true;
-    default: return false;
+    case '2':
+      value = ChannelReading(page, 5);
+      return true;
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+      value = DividedByScale(meter.values[code[1] - '3'], scale);
+      return true;
+    default:
+      return false;
   }
 }
 
-std::string LiveYText(const SpectroscopyPage& page) {
+std::string LiveYText(const SpectroscopyPage& page)
+{
   const std::string unit = GetUnitText(page, kFirstInputControl);
   float value = 0;
   return LiveYValue(page, value) ? LiveValueWithUnit(value, unit) : " " + unit;
 }
 
-std::string LiveInputText(const SpectroscopyPage& page, int channel) {
+std::string LiveInputText(const SpectroscopyPage& page, int channel)
+{
   const bool on = channel == 1 ? page.store_aux != 0 : channel == 2 && page.ch3_enabled != 0;
   const int input = channel == 1 ? page.aux_input_id : page.ch3_input_id;
   if (!on || input < 0 || input >= kInputChannels) return " ";
@@ -236,7 +274,8 @@ std::string LiveInputText(const SpectroscopyPage& page, int channel) {
 }
 
 std::vector<PrintCursorMarker> PrintCursorMarkers(SpectroscopyPage& page, int buffer, int plot, int left, int top,
-                                                  int right, int bottom) {
+                                                  int right, int bottom)
+{
   std::vector<PrintCursorMarker> marks;
   const PlotRanges r = ChannelRanges(page, std::clamp(plot, 0, 2));
   if (r.xHigh == r.xLow || r.yHigh == r.yLow) return marks;
@@ -254,7 +293,8 @@ std::vector<PrintCursorMarker> PrintCursorMarkers(SpectroscopyPage& page, int bu
   return marks;
 }
 
-int RecorderIndexOfTime(float seconds, float totalTime, int samples) {
+int RecorderIndexOfTime(float seconds, float totalTime, int samples)
+{
   if (totalTime <= 0 || samples <= 0) return 0;
   return static_cast<int>((seconds + 0.01f) / (totalTime / static_cast<float>(samples)));
 }
@@ -264,42 +304,52 @@ namespace {
 // The program's fine adjustment of arrow steps; nothing in the program switches it off.
 constexpr int kFineAdjustment = 1;
 
-bool SecondPlotShowsRecorder(const SpectroscopyPage& page) {
+bool SecondPlotShowsRecorder(const SpectroscopyPage& page)
+{
   return PlotLayout(page) >= 2 && page.selectedPlot == 1 && page.aux_input_id == 99;
 }
 
 }  // namespace
 
-float ParameterBarStep(const SpectroscopyPage& page, int id) {
+float ParameterBarStep(const SpectroscopyPage& page, int id)
+{
   const float outputStep = GetIncrementStep(page.outputRangeHigh - page.outputRangeLow, kFineAdjustment);
   switch (id) {
-    case kParamTimePerPoint: return page.dwell_time * 0.02f;
+    case kParamTimePerPoint:
+      return page.dwell_time * 0.02f;
     case kParamOutput1:
     case kParamOutput2:
     case kParamOutput3:
     case kParamSweepStart:
     case kParamSweepEnd:
-    case kParamXLow: return outputStep;
-    case kParamXHigh: return SecondPlotShowsRecorder(page) ? ParameterValue(page, kParamXHigh) * 0.01f : outputStep;
+    case kParamXLow:
+      return outputStep;
+    case kParamXHigh:
+      return SecondPlotShowsRecorder(page) ? ParameterValue(page, kParamXHigh) * 0.01f : outputStep;
     case kParamYLow:
-    case kParamYHigh: return GetIncrementStep(page.yLimitHigh[0] - page.yLimitLow[0], kFineAdjustment);
-    default: return 0.0f;
+    case kParamYHigh:
+      return GetIncrementStep(page.yLimitHigh[0] - page.yLimitLow[0], kFineAdjustment);
+    default:
+      return 0.0f;
   }
 }
 
-bool ScrollParameterBar(SpectroscopyPage& page, int id, int code, int position) {
-  const float step = code == kScrollLineRight ? ParameterBarStep(page, id)
+bool ScrollParameterBar(SpectroscopyPage& page, int id, int code, int position)
+{
+  const float step = code == kScrollLineRight  ? ParameterBarStep(page, id)
                      : code == kScrollLineLeft ? -ParameterBarStep(page, id)
                                                : 0.0f;
   const bool sweepEnd = id == kParamSweepStart || id == kParamSweepEnd;
   if (!sweepEnd || !page.link_scale) {
-    if (code == kScrollThumbPosition || code == kScrollThumbTrack) return ApplyParameter(page, id, code, position, 0.0f, true);
+    if (code == kScrollThumbPosition || code == kScrollThumbTrack)
+      return ApplyParameter(page, id, code, position, 0.0f, true);
     return ApplyParameter(page, id, code, 0, ParameterValue(page, id) + step, true);
   }
   const bool end = id == kParamSweepEnd;
   const float lo = page.outputRangeLow, hi = page.outputRangeHigh;
-  const float shift = code == kScrollThumbTrack ? lo + position * (hi - lo) / 1000.0f - (end ? page.output_high : page.output_low)
-                                                : step;
+  const float shift = code == kScrollThumbTrack
+                          ? lo + position * (hi - lo) / 1000.0f - (end ? page.output_high : page.output_low)
+                          : step;
   if (page.viewOnly || page.output_low + shift < lo || page.output_high + shift > hi) return false;
   // The moved end is stored as it is; the other end goes through the parameter's own checks,
   // which also stop a slow sweep.
@@ -311,17 +361,20 @@ bool ScrollParameterBar(SpectroscopyPage& page, int id, int code, int position) 
   return ApplyParameter(page, kParamSweepEnd, 0, 0, page.output_high + shift, true);
 }
 
-bool ToggleOverlayAtColumn(SpectroscopyPage& page, int y) {
+bool ToggleOverlayAtColumn(SpectroscopyPage& page, int y)
+{
   if (y < 6) return false;
   const int k = (y - 6) / 13;
   if (k >= kSpectroscopyLetters) return false;
   page.overlayFlags[k] = page.overlayFlags[k] ? 0 : 1;
-  ComputeDerivedCurve(page, std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1), std::clamp(page.selectedPlot, 0, 2));
+  ComputeDerivedCurve(page, std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1),
+                      std::clamp(page.selectedPlot, 0, 2));
   UpdateScaleFactors(page);
   return true;
 }
 
-int OverlayColorCellAt(int x, int y, int height) {
+int OverlayColorCellAt(int x, int y, int height)
+{
   if (x <= 0 || x >= 20 || y <= 6 || y >= height) return -1;
   const int k = (y - 6) / 13;
   return k < kSpectroscopyLetters ? k : -1;

@@ -5,25 +5,25 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include "data/data_folder.h"
-#include "platform/message_boxes.h"
-#include "platform/message_dlg.h"
-#include "platform/text_helpers.h"
 #include "app/name_number.h"
+#include "commands/acquired_data_saving.h"
+#include "commands/view_mode.h"
 #include "control/scan_parameter_handoff.h"
 #include "control/services.h"
-#include "commands/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
-#include "data/scan_settings.h"
+#include "data/data_folder.h"
+#include "data/keyword_line.h"
 #include "data/preference_sets.h"
+#include "data/scan_settings.h"
 #include "data/settings_names.h"
-#include "commands/view_mode.h"
 #include "data/view_only_state.h"
 #include "platform/cformat.h"
 #include "platform/file_dialog_service.h"
 #include "platform/file_stream.h"
-#include "data/keyword_line.h"
+#include "platform/message_boxes.h"
+#include "platform/message_dlg.h"
+#include "platform/text_helpers.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/derived_curves.h"
 #include "spectroscopy/page_buffers.h"
@@ -40,43 +40,56 @@ char g_spectroscopyLastFolder[2][kLastFolderSize] = {};
 
 namespace {
 
-int KindOf(const SpectroscopyPage& page) { return page.pageKind == 1 ? 1 : 0; }
+int KindOf(const SpectroscopyPage& page)
+{
+  return page.pageKind == 1 ? 1 : 0;
+}
 
-bool IsRegularFile(const std::string& path) {
+bool IsRegularFile(const std::string& path)
+{
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // The folder part of a path with its separator, and the name after it.
-std::string FolderOf(const std::string& path) {
+std::string FolderOf(const std::string& path)
+{
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
-std::string NameOf(const std::string& path) {
+std::string NameOf(const std::string& path)
+{
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void SetLastFolder(const SpectroscopyPage& page, const std::string& folder) {
+void SetLastFolder(const SpectroscopyPage& page, const std::string& folder)
+{
   std::snprintf(g_spectroscopyLastFolder[KindOf(page)], kLastFolderSize, "%s", folder.c_str());
 }
 
 // Buffer b takes the name without folder and extension.
-void NameBuffer(SpectroscopyPage& page, int b, const std::string& path) {
+void NameBuffer(SpectroscopyPage& page, int b, const std::string& path)
+{
   char* name = page.fileNames[std::clamp(b, 0, kSpectroscopyLetters - 1)];
   std::snprintf(name, sizeof page.fileNames[0], "%s", NameOf(path).c_str());
   StripExtension(name);
 }
 
-std::vector<FileDialogFilter> DataFilter(const SpectroscopyPage& page) {
+std::vector<FileDialogFilter> DataFilter(const SpectroscopyPage& page)
+{
   return {KindOf(page) == 1 ? FileDialogFilter{"Spectroscopy files(*.ech)", "*.ech"}
                             : FileDialogFilter{"Spectroscopy files(*.ivs)", "*.ivs"}};
 }
 
-const char* DefaultExtension(const SpectroscopyPage& page) { return KindOf(page) == 1 ? "ech" : "ivs"; }
+const char* DefaultExtension(const SpectroscopyPage& page)
+{
+  return KindOf(page) == 1 ? "ech" : "ivs";
+}
 
 // The message before the program enters VIEW mode: it flashes and closes by itself.
-void ShowViewModeNotice(const char* text) {
+void ShowViewModeNotice(const char* text)
+{
   CMessageDlg& dlg = g_messageDlgs[kViewModeMessageDlg];
   std::snprintf(dlg.m_text, sizeof dlg.m_text, "%s", text);
   dlg.m_showControls = kSwHide;
@@ -85,7 +98,8 @@ void ShowViewModeNotice(const char* text) {
   dlg.DoModal();
 }
 
-void AfterLoad(SpectroscopyPage& page, int otherChannel) {
+void AfterLoad(SpectroscopyPage& page, int otherChannel)
+{
   for (int b = 0; b < kSpectroscopyLetters; ++b) {
     ComputeDerivedCurve(page, b, 0);
     if (page.store_aux) ComputeDerivedCurve(page, b + 26, 1);
@@ -100,7 +114,8 @@ void AfterLoad(SpectroscopyPage& page, int otherChannel) {
 }
 
 // The data path of buffer b in the kind's last folder.
-std::string QuickSavePath(const SpectroscopyPage& page, int b) {
+std::string QuickSavePath(const SpectroscopyPage& page, int b)
+{
   std::string path = std::string(g_spectroscopyLastFolder[KindOf(page)]) + page.fileNames[b];
   if (path.find(DataFileExtension(page)) == std::string::npos) path += DataFileExtension(page);
   return path;
@@ -108,18 +123,24 @@ std::string QuickSavePath(const SpectroscopyPage& page, int b) {
 
 }  // namespace
 
-std::string DefaultProfileName(int kind, char modeLetter) {
+std::string DefaultProfileName(int kind, char modeLetter)
+{
   return std::string(modeLetter == 'A' ? "AFM " : "STM ") + (kind == 1 ? "Potentiostat" : "IV spectroscopy");
 }
 
-const char* RecorderFileExtension(const SpectroscopyPage& page) { return KindOf(page) == 1 ? ".xts" : ".xt1"; }
+const char* RecorderFileExtension(const SpectroscopyPage& page)
+{
+  return KindOf(page) == 1 ? ".xts" : ".xt1";
+}
 
-std::string PageSettingsPath(const SpectroscopyPage& page, const char* extension) {
+std::string PageSettingsPath(const SpectroscopyPage& page, const char* extension)
+{
   return PreferenceSetFolder(g_settingsFileNames.preferenceSet) + page.profileName + extension;
 }
 
 int OpenPageDataFile(SpectroscopyPage& page, int bufferIndex, const std::string& givenPath, int* selectBuffer,
-                     WindowHandle owner) {
+                     WindowHandle owner)
+{
   std::string path = givenPath;
   if (path.empty()) {
     FileDialogRequest request;
@@ -165,14 +186,24 @@ int OpenPageDataFile(SpectroscopyPage& page, int bufferIndex, const std::string&
     }
     const char* notice = nullptr;
     switch (result) {
-      case kSpsFileOtherProfile: notice = "Parameters in file don't match currently used ones. Switching to View Mode."; break;
+      case kSpsFileOtherProfile:
+        notice = "Parameters in file don't match currently used ones. Switching to View Mode.";
+        break;
       case kSpsFileOtherScanner:
         notice = "Scanner parameter in spectroscopy file differ from currently used scanner. Switching to View Mode.";
         break;
-      case kSpsFileProfileMissing: ShowError(owner, "SPS file is unable to read profile file"); return result;
-      case kSpsFileUnreadable: ShowError(owner, "SPS file is unreadable."); return result;
-      case kSpsFileBadSoftware: ShowError(owner, "SPS file has invalid software format."); return result;
-      default: ShowError(owner, FormatC("error loading : %s", loadPath.c_str()).c_str()); return result;
+      case kSpsFileProfileMissing:
+        ShowError(owner, "SPS file is unable to read profile file");
+        return result;
+      case kSpsFileUnreadable:
+        ShowError(owner, "SPS file is unreadable.");
+        return result;
+      case kSpsFileBadSoftware:
+        ShowError(owner, "SPS file has invalid software format.");
+        return result;
+      default:
+        ShowError(owner, FormatC("error loading : %s", loadPath.c_str()).c_str());
+        return result;
     }
     if (page.viewOnly || retried) return result;
     ShowViewModeNotice(notice);
@@ -187,7 +218,8 @@ int OpenPageDataFile(SpectroscopyPage& page, int bufferIndex, const std::string&
   }
 }
 
-int AskSaveName(SpectroscopyPage& page, WindowHandle owner, int b) {
+int AskSaveName(SpectroscopyPage& page, WindowHandle owner, int b)
+{
   FileDialogRequest request;
   request.owner = owner;
   request.title = KindOf(page) == 1 ? "Save EC Files" : "Save Spectroscopy Files";
@@ -207,7 +239,8 @@ int AskSaveName(SpectroscopyPage& page, WindowHandle owner, int b) {
   return 0;
 }
 
-SaveOutcome SavePageData(SpectroscopyPage& page, int b, bool askName, WindowHandle owner) {
+SaveOutcome SavePageData(SpectroscopyPage& page, int b, bool askName, WindowHandle owner)
+{
   b = std::clamp(b, 0, kSpectroscopyLetters - 1);
   bool ask = askName || page.fileNames[b][0] == '\0';
   if (!ask && IsRegularFile(QuickSavePath(page, b))) {
@@ -219,7 +252,8 @@ SaveOutcome SavePageData(SpectroscopyPage& page, int b, bool askName, WindowHand
   const std::string path = QuickSavePath(page, b);
   if (SaveDataFile(page, path, true, b, page.store_all != 0) != 0) {
     if (page.auto_save) AutoSaveOff(page);
-    ShowError(owner, FormatC("The file could not be saved: %s.\nNote: Autosave has been turned off.", path.c_str()).c_str());
+    ShowError(owner,
+              FormatC("The file could not be saved: %s.\nNote: Autosave has been turned off.", path.c_str()).c_str());
     return SaveOutcome::WriteFailed;
   }
   if (!page.auto_save && page.file_incr) {
@@ -229,12 +263,14 @@ SaveOutcome SavePageData(SpectroscopyPage& page, int b, bool askName, WindowHand
   return SaveOutcome::Written;
 }
 
-void AutoSaveOff(SpectroscopyPage& page) {
+void AutoSaveOff(SpectroscopyPage& page)
+{
   page.auto_save = 0;
   spectroscopy().UpdateFrameMenus(page.viewerSlot);
 }
 
-int TransferPageFile(SpectroscopyPage& page, int mode, char* path, int pathSize) {
+int TransferPageFile(SpectroscopyPage& page, int mode, char* path, int pathSize)
+{
   const size_t length = std::strlen(path);
   if (length <= 5) return -1;
   std::snprintf(path + length - 4, static_cast<size_t>(pathSize) - (length - 4), "%s", DataFileExtension(page));
@@ -272,7 +308,8 @@ int TransferPageFile(SpectroscopyPage& page, int mode, char* path, int pathSize)
   return kNothingToTransfer;
 }
 
-void LoadInitialPageFiles(SpectroscopyPage& page) {
+void LoadInitialPageFiles(SpectroscopyPage& page)
+{
   for (char* name : page.fileNames) std::snprintf(name, sizeof page.fileNames[0], "%s", g_scanSettings.Default_name);
   const bool ec = KindOf(page) == 1;
   std::string path = PageSettingsPath(page, DataFileExtension(page));
@@ -295,7 +332,8 @@ void LoadInitialPageFiles(SpectroscopyPage& page) {
   spectroscopy().LoadRecorderFile(page.viewerSlot, PageSettingsPath(page, RecorderFileExtension(page)));
 }
 
-void SavePageEpilog(SpectroscopyPage& page) {
+void SavePageEpilog(SpectroscopyPage& page)
+{
   const int slot = page.viewerSlot;
   if (page.sweepRunning && IsAcFrequencySweep(page) && RegisteredWindow(WindowId::AcMode))
     control().StartAcModeSweep(0, 0, 0, 0, 0, 0, 0);
@@ -310,13 +348,16 @@ void SavePageEpilog(SpectroscopyPage& page) {
     ShowWarning(nullptr, FormatC("SPS/EC Epilog: unable to save %s", recorder.c_str()).c_str());
 }
 
-int SwitchPageProfile(SpectroscopyPage& page, const std::string& name, WindowHandle owner) {
+int SwitchPageProfile(SpectroscopyPage& page, const std::string& name, WindowHandle owner)
+{
   if (name.empty() || page.profileName[0] == '\0' || strcasecmp(name.c_str(), page.profileName) == 0) return -1;
   // A view-only page shows a file: its settings are the file's, and saving them under the profile
   // would put them over the preference set's settings file.
   if (page.viewOnly) return -1;
-  if (HoldsUnsavedCurves(page) && AskYesNo(owner, "The curves of this viewer are not saved.\nSwitching the profile clears them. "
-                                 "Switch anyway ?") != kIdYes)
+  if (HoldsUnsavedCurves(page) &&
+      AskYesNo(owner,
+               "The curves of this viewer are not saved.\nSwitching the profile clears them. "
+               "Switch anyway ?") != kIdYes)
     return -1;
   const int slot = page.viewerSlot;
   StopSweep(page);
@@ -327,7 +368,9 @@ int SwitchPageProfile(SpectroscopyPage& page, const std::string& name, WindowHan
   const std::string settings = PageSettingsPath(page, DataFileExtension(page));
   const int result = LoadDataFile(page, settings, -1, nullptr, nullptr, false);
   if (result < 0)
-    ShowWarning(owner, FormatC("Frame: unable to load %s data file.\nReturned error code: %i", settings.c_str(), result).c_str());
+    ShowWarning(
+        owner,
+        FormatC("Frame: unable to load %s data file.\nReturned error code: %i", settings.c_str(), result).c_str());
   UpdateScaleFactors(page);
   spectroscopy().RefreshPage(slot);
   spectroscopy().LoadRecorderFile(slot, PageSettingsPath(page, RecorderFileExtension(page)));

@@ -49,7 +49,8 @@ inline constexpr int kNothingToTransfer = 1;
 
 // Saves (modes 1 and 4) or loads (mode 3) the page's data beside an image data file; `path` is
 // rewritten to the page's file name (the recorder's after a recorder save). 0 done, a negative
-// code when a file could not be read or written, kNothingToTransfer. The undo copy (mode 4) never enters the recent files.
+// code when a file could not be read or written, kNothingToTransfer. The undo copy (mode 4) never enters the recent
+// files.
 int TransferPageFile(SpectroscopyPage& page, int mode, char* path, int pathSize);
 
 // Every buffer takes the live scan settings' default file name; the page then reads its settings

@@ -14,55 +14,75 @@
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/parameter_controls.h"
-#include "spectroscopy/plot_texts.h"
 #include "spectroscopy/plot_layout.h"
+#include "spectroscopy/plot_texts.h"
 #include "spectroscopy/print_layout.h"
 #include "spectroscopy/spectroscopy_profile.h"
 
 namespace quorra {
 namespace {
 
-std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+std::string FieldText(const char* field, size_t size)
+{
+  return std::string(field, strnlen(field, size));
+}
 
-bool TimeAxisOutput(const SpectroscopyPage& page) { return page.profile.codes[1][0] == 'T'; }
+bool TimeAxisOutput(const SpectroscopyPage& page)
+{
+  return page.profile.codes[1][0] == 'T';
+}
 
-
-std::string DerivativeText(int code, const std::string& n, char c, const std::string& u) {
+std::string DerivativeText(int code, const std::string& n, char c, const std::string& u)
+{
   const char* N = n.c_str();
   const char* U = u.c_str();
   switch (code) {
-    case 0: return FormatC("%s [%s]", N, U);
-    case 1: return FormatC("d%s/d%c [%s]", N, c, U);
-    case 2: return FormatC("dln%s/dln%c [%s]", N, c, U);
-    case 3: return FormatC("d%s/d%c over %s/%c [%s]", N, c, N, c, U);
-    case 4: return FormatC("d%s/d%c over %s [%s]", N, c, N, U);
-    case 5: return FormatC("d%s/d%c over %c [%s]", N, c, c, U);
-    case 6: return FormatC("d\xB2%s/d%c\xB2 [%s]", N, c, U);
-    case 7: return FormatC("%s/%c [%s]", N, c, U);
-    case 8: return FormatC("dln%s/d%c [%s]", N, c, U);
-    default: return FormatC("(dln%s/d%c)\xB2[%s]", N, c, U);
+    case 0:
+      return FormatC("%s [%s]", N, U);
+    case 1:
+      return FormatC("d%s/d%c [%s]", N, c, U);
+    case 2:
+      return FormatC("dln%s/dln%c [%s]", N, c, U);
+    case 3:
+      return FormatC("d%s/d%c over %s/%c [%s]", N, c, N, c, U);
+    case 4:
+      return FormatC("d%s/d%c over %s [%s]", N, c, N, U);
+    case 5:
+      return FormatC("d%s/d%c over %c [%s]", N, c, c, U);
+    case 6:
+      return FormatC("d\xB2%s/d%c\xB2 [%s]", N, c, U);
+    case 7:
+      return FormatC("%s/%c [%s]", N, c, U);
+    case 8:
+      return FormatC("dln%s/d%c [%s]", N, c, U);
+    default:
+      return FormatC("(dln%s/d%c)\xB2[%s]", N, c, U);
   }
 }
 
-void SetControlRange(SpectroscopyPage& page, int control, float low, float high, int mode) {
+void SetControlRange(SpectroscopyPage& page, int control, float low, float high, int mode)
+{
   page.profile.minimum[control] = low;
   page.profile.maximum[control] = high;
   page.profile.modes[control] = mode;
 }
 
-void SetControlUnit(SpectroscopyPage& page, int control, const char* unit) {
+void SetControlUnit(SpectroscopyPage& page, int control, const char* unit)
+{
   std::memset(page.profile.units[control], 0, sizeof page.profile.units[control]);
   std::strncpy(page.profile.units[control], unit, sizeof page.profile.units[control] - 1);
 }
 
-void CopyControl(SpectroscopyPage& page, int to, int from) {
+void CopyControl(SpectroscopyPage& page, int to, int from)
+{
   SetControlRange(page, to, page.profile.minimum[from], page.profile.maximum[from], page.profile.modes[from]);
   std::memcpy(page.profile.units[to], page.profile.units[from], sizeof page.profile.units[to]);
 }
 
 // Control 3 measuring the current input: its range follows the input gain of the current image
 // buffer. A page without a known conversion keeps the profile's range.
-void SetCurrentInputRange(SpectroscopyPage& page) {
+void SetCurrentInputRange(SpectroscopyPage& page)
+{
   if (page.profile.codes[kFirstInputControl][1] != '1') return;
   static constexpr float kInputGains[5] = {1, 2, 4, 8, 16};
   const BufferRecord* image =
@@ -75,14 +95,16 @@ void SetCurrentInputRange(SpectroscopyPage& page) {
   CopyControl(page, 6, kFirstInputControl);
 }
 
-void SetInput(SpectroscopyPage& page, int input, const char* name, char symbol) {
+void SetInput(SpectroscopyPage& page, int input, const char* name, char symbol)
+{
   InputChannelEntry& entry = page.inputChannels[input];
   std::memset(entry.name, 0, sizeof entry.name);
   std::strncpy(entry.name, name, sizeof entry.name - 1);
   entry.symbol = symbol;
 }
 
-void SetInputUnit(SpectroscopyPage& page, int input, const char* unit) {
+void SetInputUnit(SpectroscopyPage& page, int input, const char* unit)
+{
   InputChannelEntry& entry = page.inputChannels[input];
   std::memset(entry.unit, 0, sizeof entry.unit);
   std::strncpy(entry.unit, unit, sizeof entry.unit - 1);
@@ -90,7 +112,8 @@ void SetInputUnit(SpectroscopyPage& page, int input, const char* unit) {
 
 }  // namespace
 
-void ChannelNameAndUnit(const SpectroscopyPage& page, int channel, std::string& name, std::string& unit) {
+void ChannelNameAndUnit(const SpectroscopyPage& page, int channel, std::string& name, std::string& unit)
+{
   if (channel == 0) {
     name = FieldText(page.profile.labels[kFirstInputControl], sizeof page.profile.labels[0]);
     unit = GetUnitText(page, kFirstInputControl);
@@ -106,21 +129,27 @@ void ChannelNameAndUnit(const SpectroscopyPage& page, int channel, std::string& 
   unit = FieldText(page.inputChannels[input].unit, sizeof page.inputChannels[input].unit);
 }
 
-bool HasControlLabel(const SpectroscopyPage& page, int control) {
+bool HasControlLabel(const SpectroscopyPage& page, int control)
+{
   if (control < 0 || control >= kProfileControls) return false;
   const char* label = page.profile.labels[control];
   return label[0] != 0 && label[0] != '-';
 }
 
-bool ControlOffered(const SpectroscopyPage& page, int control) {
+bool ControlOffered(const SpectroscopyPage& page, int control)
+{
   if (control < 0 || control >= kProfileControls) return false;
   const char* label = page.profile.labels[control];
   return label[0] != 0 && std::strncmp(label, "-", sizeof page.profile.labels[control]) != 0;
 }
 
-bool RecorderPlotSelected(const SpectroscopyPage& page) { return page.selectedPlot == 1 && page.aux_input_id == 99; }
+bool RecorderPlotSelected(const SpectroscopyPage& page)
+{
+  return page.selectedPlot == 1 && page.aux_input_id == 99;
+}
 
-RangeBar PageRangeBar(const SpectroscopyPage& page, int group, const RecorderDisplayRange* recorder) {
+RangeBar PageRangeBar(const SpectroscopyPage& page, int group, const RecorderDisplayRange* recorder)
+{
   RangeBar bar;
   const auto linear = [&](int control, float value) {
     bar.shown = ControlOffered(page, control);
@@ -145,9 +174,15 @@ RangeBar PageRangeBar(const SpectroscopyPage& page, int group, const RecorderDis
         bar.high = page.profile.maximum[0];
       }
       break;
-    case kBarOutput1: linear(1, GetOutput1Value(page)); break;
-    case kBarOutput2: linear(5, page.controlValues[5]); break;
-    case kBarOutput3: linear(8, page.controlValues[8]); break;
+    case kBarOutput1:
+      linear(1, GetOutput1Value(page));
+      break;
+    case kBarOutput2:
+      linear(5, page.controlValues[5]);
+      break;
+    case kBarOutput3:
+      linear(8, page.controlValues[8]);
+      break;
     case kBarSweepRange:
       bar.shown = !timeSweep && (ControlOffered(page, 1) || ControlOffered(page, 2));
       bar.caption = SweepRangeCaption(page);
@@ -207,12 +242,14 @@ RangeBar PageRangeBar(const SpectroscopyPage& page, int group, const RecorderDis
       bar.mode = page.profile.modes[4];
       bar.colorIndex = 254;
       break;
-    default: break;
+    default:
+      break;
   }
   return bar;
 }
 
-int RangeBarPosition(const RangeBar& bar, float value) {
+int RangeBarPosition(const RangeBar& bar, float value)
+{
   double position = 0;
   if (bar.mode > 0) {
     position = value > 0 ? (std::log10(double(value)) - bar.low) * 1000.0 / bar.mode : 0.0;
@@ -222,7 +259,8 @@ int RangeBarPosition(const RangeBar& bar, float value) {
   return int(std::clamp(position, 0.0, 1000.0));
 }
 
-FileToolStates FileToolState(const SpectroscopyPage& page) {
+FileToolStates FileToolState(const SpectroscopyPage& page)
+{
   FileToolStates states;
   states.toolsEnabled = page.auto_save == 0;
   states.numberingChecked = page.auto_save != 0 || page.file_incr != 0;
@@ -231,13 +269,15 @@ FileToolStates FileToolState(const SpectroscopyPage& page) {
   return states;
 }
 
-bool SweepChoiceShown(const SpectroscopyPage& page, int control, bool fix) {
+bool SweepChoiceShown(const SpectroscopyPage& page, int control, bool fix)
+{
   if (control != 1 && control != 5 && control != 8) return false;
   const uint8_t allowed = fix ? page.profile.fixAllowed[control] : page.profile.sweepAllowed[control];
   return allowed != 0 && (g_corvan2Electronics != 0 || page.profile.corvan2Only[5] == 0);
 }
 
-bool SelectSweptControl(SpectroscopyPage& page, int control) {
+bool SelectSweptControl(SpectroscopyPage& page, int control)
+{
   if (!SweepChoiceShown(page, control, false)) return false;
   page.sweep_index = control;
   page.outputRangeLow = GetControlMin(page, control);
@@ -245,7 +285,8 @@ bool SelectSweptControl(SpectroscopyPage& page, int control) {
   return true;
 }
 
-bool SelectFixedControl(SpectroscopyPage& page, int control) {
+bool SelectFixedControl(SpectroscopyPage& page, int control)
+{
   if (!SweepChoiceShown(page, control, true)) return false;
   page.fixed_index = control;
   UpdateControlVisibility(page);
@@ -256,20 +297,23 @@ bool SelectFixedControl(SpectroscopyPage& page, int control) {
 const char* const kLogMinEntries[8] = {"0.01", "0.1", "1", "10", "100", "1000", "10000", "100000"};
 const char* const kLogMaxEntries[7] = {"0.1", "1", "10", "100", "1000", "10000", "100000"};
 
-void LogComboSelection(const SpectroscopyPage& page, int channel, int& minItem, int& maxItem) {
+void LogComboSelection(const SpectroscopyPage& page, int channel, int& minItem, int& maxItem)
+{
   channel = std::clamp(channel, 0, 2);
   int low = 0, high = 0;
   minItem = DecadeIndex(page.input_low_log[channel], low) && low + 2 >= 0 ? low + 2 : -1;
   maxItem = DecadeIndex(page.input_hi_log[channel], high) && high + 1 >= 0 ? high + 1 : -1;
 }
 
-bool LogCheckShown(const SpectroscopyPage& page) {
+bool LogCheckShown(const SpectroscopyPage& page)
+{
   const int channel = std::clamp(page.selectedPlot, 0, 2);
   const bool squaredLogSlope = page.displayMode[channel] == 2 && page.displaySubMode[channel] == 7;
   return (squaredLogSlope && !RecorderPlotSelected(page)) || page.profile.options[11] != 0;
 }
 
-std::vector<ChannelMenuEntry> ChannelMenuEntries(const SpectroscopyPage& page, int channel, bool interfaceBoard) {
+std::vector<ChannelMenuEntry> ChannelMenuEntries(const SpectroscopyPage& page, int channel, bool interfaceBoard)
+{
   static constexpr int kInputs[14] = {0, 1, 2, 3, 4, 5, 16, 17, 18, 19, 20, 21, 22, 23};
   static constexpr int kSecondIds[14] = {32883, 32884, 32885, 32886, 32887, 32889, 32890,
                                          32891, 32892, 32893, 32896, 32894, 32895, 32913};
@@ -288,7 +332,8 @@ std::vector<ChannelMenuEntry> ChannelMenuEntries(const SpectroscopyPage& page, i
   return entries;
 }
 
-std::vector<DerivativeEntry> DerivativeEntries(const SpectroscopyPage& page, int channel) {
+std::vector<DerivativeEntry> DerivativeEntries(const SpectroscopyPage& page, int channel)
+{
   channel = std::clamp(channel, 0, 2);
   std::string name, unitY;
   ChannelNameAndUnit(page, channel, name, unitY);
@@ -306,12 +351,14 @@ std::vector<DerivativeEntry> DerivativeEntries(const SpectroscopyPage& page, int
   return entries;
 }
 
-int SelectedDerivativeCode(const SpectroscopyPage& page, int channel) {
+int SelectedDerivativeCode(const SpectroscopyPage& page, int channel)
+{
   channel = std::clamp(channel, 0, 2);
   return DisplayModeCode(page.displayMode[channel], page.displaySubMode[channel]);
 }
 
-std::vector<std::string> DirectionEntries(const SpectroscopyPage& page) {
+std::vector<std::string> DirectionEntries(const SpectroscopyPage& page)
+{
   const int32_t* options = page.profile.options;  // B1 .. B12
   std::vector<std::string> entries;
   if (page.pageKind == 1) {
@@ -331,17 +378,24 @@ std::vector<std::string> DirectionEntries(const SpectroscopyPage& page) {
   return entries;
 }
 
-const char* DirectionText(int sweepDirection) {
+const char* DirectionText(int sweepDirection)
+{
   switch (sweepDirection) {
-    case kSweepUp: return "Up";
-    case kSweepCycleUp: return "Cycle Up";
-    case kSweepCycleDown: return "Cycle Down";
-    case kSweepLoop: return "Loop";
-    default: return "Down";
+    case kSweepUp:
+      return "Up";
+    case kSweepCycleUp:
+      return "Cycle Up";
+    case kSweepCycleDown:
+      return "Cycle Down";
+    case kSweepLoop:
+      return "Loop";
+    default:
+      return "Down";
   }
 }
 
-bool DirectionOfText(const std::string& text, int& sweepDirection) {
+bool DirectionOfText(const std::string& text, int& sweepDirection)
+{
   for (int direction : {kSweepUp, kSweepDown, kSweepCycleUp, kSweepCycleDown, kSweepLoop}) {
     if (text == DirectionText(direction)) {
       sweepDirection = direction;
@@ -351,7 +405,8 @@ bool DirectionOfText(const std::string& text, int& sweepDirection) {
   return false;
 }
 
-int GainComboItem(float gain) {
+int GainComboItem(float gain)
+{
   if (gain > 0.099f && gain < 0.11f) return 0;
   if (gain == 1.0f) return 1;
   if (gain == 10.0f) return 2;
@@ -360,28 +415,32 @@ int GainComboItem(float gain) {
   return 5;
 }
 
-std::string OutputCaption(const SpectroscopyPage& page, int control) {
+std::string OutputCaption(const SpectroscopyPage& page, int control)
+{
   const bool output = control == 1 || control == 5 || control == 8;
   const std::string name = output ? GetSweptOutputName(page, control, LiveBiasTarget(), g_corvan2Electronics != 0)
                                   : FieldText(page.profile.labels[control], sizeof page.profile.labels[control]);
   return FormatC("%s [%s]", name.c_str(), GetUnitText(page, control).c_str());
 }
 
-std::string TimeAxisCaption(const SpectroscopyPage& page) {
+std::string TimeAxisCaption(const SpectroscopyPage& page)
+{
   if (page.profile.codes[0][0] != 'U') return OutputCaption(page, 0);
   const std::string label = FieldText(page.profile.labels[0], sizeof page.profile.labels[0]);
   return FormatC("%s [%s/%s]", label.c_str(), GetUnitText(page, 0).c_str(),
                  GetUnitText(page, SweptControl(page)).c_str());
 }
 
-std::string SweepRangeCaption(const SpectroscopyPage& page) {
+std::string SweepRangeCaption(const SpectroscopyPage& page)
+{
   const int swept = SweptControl(page);
   if (!HasControlLabel(page, 2)) return OutputCaption(page, swept);
   const std::string label = FieldText(page.profile.labels[2], sizeof page.profile.labels[2]);
   return FormatC("%s [%s]", label.c_str(), GetUnitText(page, swept).c_str());
 }
 
-ControlGroups UpdateControlVisibility(SpectroscopyPage& page) {
+ControlGroups UpdateControlVisibility(SpectroscopyPage& page)
+{
   page.curveColorIndex = page.profile.codes[4][0] == 'F' ? 254 : 253;
   ControlGroups groups;
   const int outputs = int(ControlOffered(page, 1)) + int(ControlOffered(page, 5)) + int(ControlOffered(page, 8));
@@ -398,7 +457,8 @@ ControlGroups UpdateControlVisibility(SpectroscopyPage& page) {
   return groups;
 }
 
-void FillComboRanges(SpectroscopyPage& page) {
+void FillComboRanges(SpectroscopyPage& page)
+{
   const char letter = page.profile.codes[1][0];
   const char digit = page.profile.codes[1][1];
   const bool biasOrTime = letter == 'S' || letter == 'T';
@@ -470,12 +530,14 @@ void FillComboRanges(SpectroscopyPage& page) {
 
 namespace quorra {
 
-const ControlState* PageControlStates::Find(int id) const {
+const ControlState* PageControlStates::Find(int id) const
+{
   const auto it = controls.find(id);
   return it == controls.end() ? nullptr : &it->second;
 }
 
-PageControlStates ComputeControlStates(const SpectroscopyPage& page) {
+PageControlStates ComputeControlStates(const SpectroscopyPage& page)
+{
   PageControlStates states;
   auto& c = states.controls;
   const int32_t* options = page.profile.options;  // B1 .. B12

@@ -45,8 +45,8 @@ std::string SweepRangeCaption(const SpectroscopyPage& page);
 struct ControlGroups {
   bool timeAxis = false;
   bool output1 = false, output2 = false, output3 = false;
-  bool sweepRange = false;  // output 1 is no time axis and control 1 or 2 has a label
-  bool sweepChoice = false; // more than one output: the swept and fixed controls can be chosen
+  bool sweepRange = false;   // output 1 is no time axis and control 1 or 2 has a label
+  bool sweepChoice = false;  // more than one output: the swept and fixed controls can be chosen
 };
 // Also sets the curve colour index and, with a single output, forces it to be the swept one.
 ControlGroups UpdateControlVisibility(SpectroscopyPage& page);
@@ -75,12 +75,12 @@ inline constexpr int kRangeBarGroups = 7;
 struct RangeBar {
   bool shown = false;
   std::string caption;
-  float low = 0, high = 0;    // limits; with a mode above 0 the exponents of its decades
+  float low = 0, high = 0;  // limits; with a mode above 0 the exponents of its decades
   float value = 0, value2 = 0;
-  bool pair = false;          // value and value2 mark a range
-  int mode = 0;               // above 0: logarithmic over that many decades from 10^low
+  bool pair = false;  // value and value2 mark a range
+  int mode = 0;       // above 0: logarithmic over that many decades from 10^low
   int colorIndex = 243;
-  int64_t color = -1;         // 0x00BBGGRR in place of the colour index (a recorder slot's colour)
+  int64_t color = -1;  // 0x00BBGGRR in place of the colour index (a recorder slot's colour)
 };
 // The bar of a group as the selected plot and the profile show it. `recorder` is the window of the
 // signal-versus-time recorder that the second plot shows while it has no input (null: none).
@@ -133,29 +133,72 @@ struct ControlState {
   int checked = -1;  // 0 or 1 for a check box or radio button; -1 leaves it alone
 };
 enum PageControlId {
-  kCtlStart = 315, kCtlStop = 107, kCtlContinue = 244, kCtlLamp = 1035,
-  kCtlSingleSweep = 1164, kCtlMultipleSweeps = 1165, kCtlBufferIncrement = 1009, kCtlToggle = 316,
-  kCtlAverage = 119, kCtlAverages = 116, kCtlAveragesCaption = 1801, kCtlAveragingSpin = 1154,
-  kCtlPreSweepDelay = 1463, kCtlPreSweepCaption = 1863, kCtlSmoothing = 1465, kCtlSmoothingCaption = 1619,
-  kCtlFeedback = 1421, kCtlActive = 1701,
-  kCtlSweepAtZ = 120, kCtlDzStep = 117, kCtlDzSteps = 113, kCtlDzStepCaption = 238, kCtlDzStepsCaption = 237,
-  kCtlLimitCaption = 1400, kCtlLimit = 1399, kCtlDeltaF = 1404,
-  kCtlReadTime = 155, kCtlReadIntegral = 156, kCtlReadSumLabel = 157, kCtlReadIntegralLabel = 158,
-  kCtlReadPartner = 214, kCtlIntegrate = 159, kCtlBaseline = 1692, kCtlRelativeCursor = 1693,
-  kCtlBaselineCaption = 1855, kCtlBaselineEquation = 222,
-  kCtlZoomInY = 150, kCtlZoomOutY = 153, kCtlResetY = 1160, kCtlScaleY = 148,
-  kCtlDerivative = 207, kCtlCursorLine = 206, kCtlCursorLineTitle = 1852, kCtlCursorLineCaption = 1853,
-  kCtlCursorDirection1 = 1700, kCtlCursorDirection2 = 1702,
-  kCtlPlotCaption = 1802, kCtlAdjustAll = 1214, kCtlLink = 1213, kCtlScaleSweep = 1212, kCtlUndo = 1178,
-  kCtlOverlayPrevious = kOverlayPrevious, kCtlOverlaySelection = kOverlaySelection,
-  kCtlPulse1 = 1231, kCtlPulse2 = 1232, kCtlPulse3 = 1233, kCtlPulseHeight1 = 189, kCtlPulseHeight2 = 217,
-  kCtlPulseHeight3 = 218, kCtlLoadImage = 1320,
+  kCtlStart = 315,
+  kCtlStop = 107,
+  kCtlContinue = 244,
+  kCtlLamp = 1035,
+  kCtlSingleSweep = 1164,
+  kCtlMultipleSweeps = 1165,
+  kCtlBufferIncrement = 1009,
+  kCtlToggle = 316,
+  kCtlAverage = 119,
+  kCtlAverages = 116,
+  kCtlAveragesCaption = 1801,
+  kCtlAveragingSpin = 1154,
+  kCtlPreSweepDelay = 1463,
+  kCtlPreSweepCaption = 1863,
+  kCtlSmoothing = 1465,
+  kCtlSmoothingCaption = 1619,
+  kCtlFeedback = 1421,
+  kCtlActive = 1701,
+  kCtlSweepAtZ = 120,
+  kCtlDzStep = 117,
+  kCtlDzSteps = 113,
+  kCtlDzStepCaption = 238,
+  kCtlDzStepsCaption = 237,
+  kCtlLimitCaption = 1400,
+  kCtlLimit = 1399,
+  kCtlDeltaF = 1404,
+  kCtlReadTime = 155,
+  kCtlReadIntegral = 156,
+  kCtlReadSumLabel = 157,
+  kCtlReadIntegralLabel = 158,
+  kCtlReadPartner = 214,
+  kCtlIntegrate = 159,
+  kCtlBaseline = 1692,
+  kCtlRelativeCursor = 1693,
+  kCtlBaselineCaption = 1855,
+  kCtlBaselineEquation = 222,
+  kCtlZoomInY = 150,
+  kCtlZoomOutY = 153,
+  kCtlResetY = 1160,
+  kCtlScaleY = 148,
+  kCtlDerivative = 207,
+  kCtlCursorLine = 206,
+  kCtlCursorLineTitle = 1852,
+  kCtlCursorLineCaption = 1853,
+  kCtlCursorDirection1 = 1700,
+  kCtlCursorDirection2 = 1702,
+  kCtlPlotCaption = 1802,
+  kCtlAdjustAll = 1214,
+  kCtlLink = 1213,
+  kCtlScaleSweep = 1212,
+  kCtlUndo = 1178,
+  kCtlOverlayPrevious = kOverlayPrevious,
+  kCtlOverlaySelection = kOverlaySelection,
+  kCtlPulse1 = 1231,
+  kCtlPulse2 = 1232,
+  kCtlPulse3 = 1233,
+  kCtlPulseHeight1 = 189,
+  kCtlPulseHeight2 = 217,
+  kCtlPulseHeight3 = 218,
+  kCtlLoadImage = 1320,
 };
 struct PageControlStates {
   std::map<int, ControlState> controls;
   // Tools of band "BE": "SetZero" and "Limit" with option B4, "Background" with option B10.
   bool setZeroTool = false, limitTool = false, backgroundTool = false;
-  std::string limitCaption;  // "Limit [%s]" with the measured input's unit
+  std::string limitCaption;   // "Limit [%s]" with the measured input's unit
   std::string dzStepCaption;  // "delta Z[%s]" with the page's z unit
   // The state of a control, null for a control these rules leave alone.
   const ControlState* Find(int id) const;

@@ -9,10 +9,9 @@ char g_modeProfileNames[2][3][kProfileNameSize] = {};
 
 void UpdatePagesCalibration(bool withElectrochemistry)
 {
-    for (int slot = 0; slot < (withElectrochemistry ? 2 : 1); ++slot) {
-        if (g_spectroscopyPages[slot])
-            spectroscopy().UpdateCalibration(slot);
-    }
+  for (int slot = 0; slot < (withElectrochemistry ? 2 : 1); ++slot) {
+    if (g_spectroscopyPages[slot]) spectroscopy().UpdateCalibration(slot);
+  }
 }
 
 }  // namespace quorra

@@ -14,10 +14,10 @@
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_refresh.h"
 #include "spectroscopy/page_tools.h"
-#include "spectroscopy/services.h"
-#include "spectroscopy/sweep_definition.h"
 #include "spectroscopy/parameter_controls.h"
 #include "spectroscopy/plot_layout.h"
+#include "spectroscopy/services.h"
+#include "spectroscopy/sweep_definition.h"
 
 namespace quorra {
 namespace {
@@ -30,31 +30,34 @@ struct InputDefault {
 };
 // Input 2 is named by the microscope mode (FillInputChannels).
 constexpr InputDefault kInputDefaults[] = {
-    {0, "Vec", "V", 'V'},         {1, "Iec", "nA", 'I'},        {2, "Aux In", "V", 'V'},
-    {3, "Aux BNC", "V", 'V'},     {4, "Current", "nA", 'I'},    {5, "Verror", "V", 'V'},
-    {16, "Aux 3", "V", 'V'},      {17, "Aux 4", "V", 'V'},      {18, "Aux 5", "V", 'V'},
-    {19, "Aux 6", "V", 'V'},      {20, "Aux 7", "V", 'V'},      {21, "Aux 8", "V", 'V'},
-    {22, "Aux 9", "V", 'V'},      {23, "Aux 10", "V", 'V'},
+    {0, "Vec", "V", 'V'},      {1, "Iec", "nA", 'I'},    {2, "Aux In", "V", 'V'}, {3, "Aux BNC", "V", 'V'},
+    {4, "Current", "nA", 'I'}, {5, "Verror", "V", 'V'},  {16, "Aux 3", "V", 'V'}, {17, "Aux 4", "V", 'V'},
+    {18, "Aux 5", "V", 'V'},   {19, "Aux 6", "V", 'V'},  {20, "Aux 7", "V", 'V'}, {21, "Aux 8", "V", 'V'},
+    {22, "Aux 9", "V", 'V'},   {23, "Aux 10", "V", 'V'},
 };
 
-void CopyText(char* to, size_t size, const char* from) {
+void CopyText(char* to, size_t size, const char* from)
+{
   std::memset(to, 0, size);
   std::strncpy(to, from, size - 1);
 }
 
-bool IsZOutput(const char* code) {
+bool IsZOutput(const char* code)
+{
   return code[0] == 'S' && (code[1] == '2' || code[1] == '4' || code[1] == '5' || code[1] == '6');
 }
 
 // Max output over the control's (gain-scaled) maximum; 1.0 when either is 0.
-float ScaleFactorOf(const SpectroscopyPage& page, int control) {
+float ScaleFactorOf(const SpectroscopyPage& page, int control)
+{
   const float max = GetControlMax(page, control);
   const float output = page.profile.maxOutput[control];
   return (max != 0 && output != 0) ? output / max : 1.0f;
 }
 
 // The limits of a second or third channel by its input.
-void InputChannelLimits(const SpectroscopyPage& page, int input, float& low, float& high) {
+void InputChannelLimits(const SpectroscopyPage& page, int input, float& low, float& high)
+{
   float bound = 10.0f;
   if (input == 4) {
     static constexpr float kInputGains[5] = {1, 2, 4, 8, 16};
@@ -68,19 +71,22 @@ void InputChannelLimits(const SpectroscopyPage& page, int input, float& low, flo
   high = bound;
 }
 
-void ClampRange(float& low, float& high, float limitLow, float limitHigh, float gap) {
+void ClampRange(float& low, float& high, float limitLow, float limitHigh, float gap)
+{
   low = std::max(low, limitLow);
   high = std::min(high, limitHigh);
   if (low > high) low = high - gap;
 }
 
-void UpdateChannelLimits(SpectroscopyPage& page, int channel, int input, float& low, float& high) {
+void UpdateChannelLimits(SpectroscopyPage& page, int channel, int input, float& low, float& high)
+{
   InputChannelLimits(page, input, page.yLimitLow[channel], page.yLimitHigh[channel]);
   ClampRange(low, high, page.yLimitLow[channel], page.yLimitHigh[channel], 0.1f);
 }
 
 // The swept output's allowed range follows the gain only while the profile is gain dependent.
-void UpdateOutputRange(SpectroscopyPage& page) {
+void UpdateOutputRange(SpectroscopyPage& page)
+{
   const int c = page.sweep_index;
   if (!page.gainDependence || (c != 1 && c != 5 && c != 8)) return;
   page.outputRangeLow = GetControlMin(page, c);
@@ -88,11 +94,15 @@ void UpdateOutputRange(SpectroscopyPage& page) {
 }
 
 // A value of a gain-dependent control rescaled and kept within [low, high].
-float Rescale(float value, float f, float low, float high) { return std::clamp(value * f, std::min(low, high), high); }
+float Rescale(float value, float f, float low, float high)
+{
+  return std::clamp(value * f, std::min(low, high), high);
+}
 
 }  // namespace
 
-void FillInputChannels(SpectroscopyPage& page) {
+void FillInputChannels(SpectroscopyPage& page)
+{
   const BufferRecord* first = g_bufferTable[0];
   page.microscopeLetter = first && first->op_mode ? first->op_mode : 'S';
   page.subModeLetter = first && first->sub_mode ? first->sub_mode : '0';
@@ -106,26 +116,30 @@ void FillInputChannels(SpectroscopyPage& page) {
   }
 }
 
-std::vector<int> ControlsHiddenForKind(int kind) {
+std::vector<int> ControlsHiddenForKind(int kind)
+{
   if (kind == 1)
     return {1701, 1421, 120, 238, 117, 237, 113, 1463, 1863, 1465, 1619, 1400, 1399, 1404, 119, 116, 1801, 1154, 1214};
   return {1096, 1861, 1235, 189, 217, 218, 1231, 1232, 1233, 1700, 1702, 1692, 1693, 1855, 222};
 }
 
-void ResetPlotMarks(SpectroscopyPage& page) {
+void ResetPlotMarks(SpectroscopyPage& page)
+{
   page.cursors[0] = page.baselineCursors[0] = 10;
   page.cursors[1] = page.baselineCursors[1] = 20;
   page.shownHalf = 0;
   page.titleSuppressed = 0;
 }
 
-void InitPlotState(SpectroscopyPage& page) {
+void InitPlotState(SpectroscopyPage& page)
+{
   ResetPlotMarks(page);
   // Whatever a settings file did or did not load, the controller starts from a stopped sweep.
   DefineSweep(page, kSweepStop);
 }
 
-void SetUpPageForKind(SpectroscopyPage& page, int kind, int slot) {
+void SetUpPageForKind(SpectroscopyPage& page, int kind, int slot)
+{
   page.pageKind = kind;
   page.viewerSlot = slot;
   if (kind == 1) {
@@ -164,7 +178,8 @@ void SetUpPageForKind(SpectroscopyPage& page, int kind, int slot) {
   FillInputChannels(page);
 }
 
-void UpdateScaleFactors(SpectroscopyPage& page) {
+void UpdateScaleFactors(SpectroscopyPage& page)
+{
   page.sweep.averagingWord = 0;
   const char letter = page.profile.codes[1][0];
   if (letter == 'T' || letter == 'S' || letter == 'M') FillComboRanges(page);
@@ -207,7 +222,8 @@ void UpdateScaleFactors(SpectroscopyPage& page) {
   UpdateChannelLimits(page, 2, page.ch3_input_id, page.ch3_input_lo, page.ch3_input_hi);
 }
 
-void SelectChannelInput(SpectroscopyPage& page, int channel, int input) {
+void SelectChannelInput(SpectroscopyPage& page, int channel, int input)
+{
   const bool none = input == 99 || input < 0 || input >= kInputChannels || !page.inputChannels[input].name[0];
   if (channel == 1) {
     page.aux_input_id = none ? 99 : input;
@@ -219,12 +235,14 @@ void SelectChannelInput(SpectroscopyPage& page, int channel, int input) {
   page.split_plot_id = page.ch3_enabled ? 3 : page.aux_input_id != 99 ? 1 : 0;
 }
 
-float GainOfItem(int item) {
+float GainOfItem(int item)
+{
   static constexpr float kGains[5] = {0.1f, 1.0f, 10.0f, 100.0f, 1000.0f};
   return item >= 0 && item < 5 ? kGains[item] : 10000.0f;
 }
 
-void ChangeGain(SpectroscopyPage& page, int item) {
+void ChangeGain(SpectroscopyPage& page, int item)
+{
   if (!page.gainDependence) return;
   const float gain = GainOfItem(item);
   const float old = page.y_gain;
@@ -278,8 +296,8 @@ void ChangeGain(SpectroscopyPage& page, int item) {
     page.output_high = Rescale(page.output_high, f, page.outputRangeLow, page.outputRangeHigh);
     if (page.output_low >= page.output_high) page.output_low = page.output_high - 0.0001f;
     if (dependent[0]) {
-      page.dwell_time = Rescale(page.dwell_time, f, std::pow(10.0f, GetControlMin(page, 0)),
-                                std::pow(10.0f, GetControlMax(page, 0)));
+      page.dwell_time =
+          Rescale(page.dwell_time, f, std::pow(10.0f, GetControlMin(page, 0)), std::pow(10.0f, GetControlMax(page, 0)));
     }
     const int b = std::clamp(page.currentBuffer, 0, 25);
     const int half = page.shownHalf ? kMaxSweepPoints : 0;
@@ -299,7 +317,8 @@ void ChangeGain(SpectroscopyPage& page, int item) {
   }
 }
 
-bool DecadeIndex(float value, int& decade) {
+bool DecadeIndex(float value, int& decade)
+{
   struct Band {
     float low, high;
     int decade;
@@ -322,7 +341,8 @@ bool DecadeIndex(float value, int& decade) {
   return false;
 }
 
-bool SetLogLimit(SpectroscopyPage& page, int channel, bool upper, const char* text) {
+bool SetLogLimit(SpectroscopyPage& page, int channel, bool upper, const char* text)
+{
   if (channel < 0 || channel > 2) return false;
   float value = 1.0f;
   if (ScanC(text, "%f", &value) != 1) value = 1.0f;

@@ -24,18 +24,21 @@ namespace {
 
 constexpr int kOutputControls[3] = {1, 5, 8};
 
-SpectroscopyPoint* SelectedShownPoints(SpectroscopyPage& page) {
+SpectroscopyPoint* SelectedShownPoints(SpectroscopyPage& page)
+{
   return page.buffers[SelectedCurveBuffer(page)].points + (page.shownHalf ? kMaxSweepPoints : 0);
 }
 
-void SetZeroBelowLimit(SpectroscopyPage& page) {
+void SetZeroBelowLimit(SpectroscopyPage& page)
+{
   SpectroscopyPoint* p = SelectedShownPoints(page);
   const int n = PointsPerSweep(page);
   for (int i = 0; i < n; ++i)
     if (std::fabs(p[i].y) < page.zero_interval) p[i].y = 0;
 }
 
-void AverageBufferRange(SpectroscopyPage& page, int channel) {
+void AverageBufferRange(SpectroscopyPage& page, int channel)
+{
   int first = page.arithSources[0], last = page.arithSources[1];
   if (first > last) std::swap(first, last);
   if (first == last) return;
@@ -55,7 +58,8 @@ void AverageBufferRange(SpectroscopyPage& page, int channel) {
 
 }  // namespace
 
-bool MedianCurve(SpectroscopyPage& page) {
+bool MedianCurve(SpectroscopyPage& page)
+{
   const int n = PointsPerSweep(page);
   if (n < 3) return false;  // the ends are extrapolated from the two points beside them
   SpectroscopyPoint* p = SelectedShownPoints(page);
@@ -69,7 +73,8 @@ bool MedianCurve(SpectroscopyPage& page) {
   return true;
 }
 
-void RunBufferArithmetic(SpectroscopyPage& page) {
+void RunBufferArithmetic(SpectroscopyPage& page)
+{
   SaveUndo(page, SelectedCurveBuffer(page));
   const int c = std::clamp(page.selectedPlot, 0, 2);
   const int base = kSpectroscopyLetters * c;
@@ -84,31 +89,57 @@ void RunBufferArithmetic(SpectroscopyPage& page) {
   }
 }
 
-bool PlotToolChecked(const SpectroscopyPage& page, int tool) {
+bool PlotToolChecked(const SpectroscopyPage& page, int tool)
+{
   switch (tool) {
-    case kToolSinglePlot: return page.split_plot_id == 0;
-    case kToolSplitPlot: return page.split_plot_id == 2;
-    case kToolSplitPlot3: return page.split_plot_id == 3;
-    default: return false;
+    case kToolSinglePlot:
+      return page.split_plot_id == 0;
+    case kToolSplitPlot:
+      return page.split_plot_id == 2;
+    case kToolSplitPlot3:
+      return page.split_plot_id == 3;
+    default:
+      return false;
   }
 }
 
-ToolOutcome ApplyTool(SpectroscopyPage& page, int tool) {
+ToolOutcome ApplyTool(SpectroscopyPage& page, int tool)
+{
   const int b = SelectedCurveBuffer(page);
   switch (tool) {
-    case kToolOpen: case kToolSave: case kToolSaveAs: case kToolPrint: return ToolOutcome::kWindowCommand;
-    case kToolNamePP: page.file_incr = page.file_incr ? 0 : 1; return ToolOutcome::kRefresh;
-    case kToolSmooth: SaveUndo(page, b); SmoothCurve(page); return ToolOutcome::kRedrawPlots;
-    case kToolMedian: SaveUndo(page, b); MedianCurve(page); return ToolOutcome::kRedrawPlots;
-    case kToolBackground: SaveUndo(page, b); SubtractZeroCurrent(page); return ToolOutcome::kRedrawPlots;
+    case kToolOpen:
+    case kToolSave:
+    case kToolSaveAs:
+    case kToolPrint:
+      return ToolOutcome::kWindowCommand;
+    case kToolNamePP:
+      page.file_incr = page.file_incr ? 0 : 1;
+      return ToolOutcome::kRefresh;
+    case kToolSmooth:
+      SaveUndo(page, b);
+      SmoothCurve(page);
+      return ToolOutcome::kRedrawPlots;
+    case kToolMedian:
+      SaveUndo(page, b);
+      MedianCurve(page);
+      return ToolOutcome::kRedrawPlots;
+    case kToolBackground:
+      SaveUndo(page, b);
+      SubtractZeroCurrent(page);
+      return ToolOutcome::kRedrawPlots;
     case kToolMirrorX:
     case kToolMirrorY:
       SaveUndo(page, b);
       page.sweepRunning = 0;
       CombineBuffers(page, b, b, b, tool == kToolMirrorX ? 'i' : 'I');
       return ToolOutcome::kRedrawPlots;
-    case kToolSetZero: SaveUndo(page, b); SetZeroBelowLimit(page); return ToolOutcome::kRedrawPlots;
-    case kToolArithmetic: RunBufferArithmetic(page); return ToolOutcome::kRefresh;
+    case kToolSetZero:
+      SaveUndo(page, b);
+      SetZeroBelowLimit(page);
+      return ToolOutcome::kRedrawPlots;
+    case kToolArithmetic:
+      RunBufferArithmetic(page);
+      return ToolOutcome::kRefresh;
     case kToolSinglePlot:
     case kToolSplitPlot:
     case kToolSplitPlot3:
@@ -118,37 +149,56 @@ ToolOutcome ApplyTool(SpectroscopyPage& page, int tool) {
       page.digitalStates[1] = page.digitalStates[1] == '1' ? '0' : '1';
       SendECControl(page);
       return ToolOutcome::kCellSwitched;
-    default: return ToolOutcome::kNothing;
+    default:
+      return ToolOutcome::kNothing;
   }
 }
 
-void TakeToolText(SpectroscopyPage& page, int tool, const char* text) {
+void TakeToolText(SpectroscopyPage& page, int tool, const char* text)
+{
   if (!text) return;
   switch (tool) {
-    case kToolArithSource1: page.arithSources[0] = ToUpperLetter(text[0]) - 'A'; break;
-    case kToolArithSource2: page.arithSources[1] = ToUpperLetter(text[0]) - 'A'; break;
-    case kToolArithDest: page.arithDestination = ToUpperLetter(text[0]) - 'A'; break;
-    case kToolArithOperator: page.arithOperator = text[0]; break;
+    case kToolArithSource1:
+      page.arithSources[0] = ToUpperLetter(text[0]) - 'A';
+      break;
+    case kToolArithSource2:
+      page.arithSources[1] = ToUpperLetter(text[0]) - 'A';
+      break;
+    case kToolArithDest:
+      page.arithDestination = ToUpperLetter(text[0]) - 'A';
+      break;
+    case kToolArithOperator:
+      page.arithOperator = text[0];
+      break;
     case kToolLimit:
       if (text[0]) page.zero_interval = static_cast<float>(std::atof(text));
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
-std::string ToolText(const SpectroscopyPage& page, int tool) {
+std::string ToolText(const SpectroscopyPage& page, int tool)
+{
   const auto letter = [](int buffer) { return std::string(1, char('A' + std::clamp(buffer, 0, 25))); };
   switch (tool) {
-    case kToolArithSource1: return letter(page.arithSources[0]);
-    case kToolArithSource2: return letter(page.arithSources[1]);
-    case kToolArithDest: return letter(page.arithDestination);
-    case kToolArithOperator: return page.arithOperator == '-' ? "-" : page.arithOperator == '+' ? "+" : "to";
-    case kToolLimit: return FormatC("%0.2f", double(page.zero_interval));
-    default: return std::string();
+    case kToolArithSource1:
+      return letter(page.arithSources[0]);
+    case kToolArithSource2:
+      return letter(page.arithSources[1]);
+    case kToolArithDest:
+      return letter(page.arithDestination);
+    case kToolArithOperator:
+      return page.arithOperator == '-' ? "-" : page.arithOperator == '+' ? "+" : "to";
+    case kToolLimit:
+      return FormatC("%0.2f", double(page.zero_interval));
+    default:
+      return std::string();
   }
 }
 
-bool CursorRangeText(const SpectroscopyPage& page, std::string& text) {
+bool CursorRangeText(const SpectroscopyPage& page, std::string& text)
+{
   const int n = PointsPerSweep(page);
   const int a = page.cursors[0], b = page.cursors[1];
   // A cursor that was never placed, or left behind by fewer points per sweep, has no range.
@@ -160,7 +210,8 @@ bool CursorRangeText(const SpectroscopyPage& page, std::string& text) {
   return true;
 }
 
-bool CopyCursorRangeToClipboard(const SpectroscopyPage& page) {
+bool CopyCursorRangeToClipboard(const SpectroscopyPage& page)
+{
   std::string text;
   if (!CursorRangeText(page, text) || !CopyTextToClipboard(text.c_str(), nullptr)) {
     ShowWarning(nullptr, "unable to copy to clipboard");
@@ -169,7 +220,8 @@ bool CopyCursorRangeToClipboard(const SpectroscopyPage& page) {
   return true;
 }
 
-int ECControlWord(float gain, const char* characters) {
+int ECControlWord(float gain, const char* characters)
+{
   static constexpr float kGains[8] = {0.01f, 0.1f, 1.0f, 10.0f, 100.0f, 1000.0f, 10000.0f, 100000.0f};
   int code = 0;
   // The gain is a float that went through files and arithmetic: 0.1 must still find its code.
@@ -181,25 +233,29 @@ int ECControlWord(float gain, const char* characters) {
 }
 
 namespace {
-void SendCellWord(const SpectroscopyPage& page) {
+void SendCellWord(const SpectroscopyPage& page)
+{
   if (g_controller) g_controller->DefineBoolParameter(19, ECControlWord(page.y_gain, page.digitalStates));
 }
 }  // namespace
 
 // A page that only shows a file never drives the live cell, whoever asks (tool, script, file, profile).
-void SendECControl(const SpectroscopyPage& page) {
+void SendECControl(const SpectroscopyPage& page)
+{
   if (!page.viewOnly) SendCellWord(page);
 }
 
 // The controller's own start-up switches the cell on, also while the pages show a file.
-void SwitchCellOnAtStart() {
+void SwitchCellOnAtStart()
+{
   SpectroscopyPage* ec = g_spectroscopyPages[1];
   if (!ec) return;
   ec->digitalStates[1] = '1';
   SendCellWord(*ec);
 }
 
-float ClampPulseHeight(const SpectroscopyPage& page, int output, float value, bool& clamped) {
+float ClampPulseHeight(const SpectroscopyPage& page, int output, float value, bool& clamped)
+{
   const int control = kOutputControls[std::clamp(output, 1, 3) - 1];
   const float high = GetControlMax(page, control), low = GetControlMin(page, control);
   const float result = value > high ? high : value < low ? low : value;
@@ -207,13 +263,15 @@ float ClampPulseHeight(const SpectroscopyPage& page, int output, float value, bo
   return result;
 }
 
-float ClampPulseDuration(float value, bool& clamped) {
+float ClampPulseDuration(float value, bool& clamped)
+{
   const float result = std::clamp(value, 0.1f, 1000.0f);
   clamped = result != value;
   return result;
 }
 
-int RunPulseScript(SpectroscopyPage& page, int output) {
+int RunPulseScript(SpectroscopyPage& page, int output)
+{
   static const char* const kScripts[3] = {"pulseECtip.vbs", "pulseECaux.vbs", "pulseECaux2.vbs"};
   const float heights[3] = {page.pulse_ampl, page.pulse_ampl2, page.pulse_ampl3};
   const int k = std::clamp(output, 1, 3) - 1;
@@ -221,14 +279,16 @@ int RunPulseScript(SpectroscopyPage& page, int output) {
   return scripting().RunScript(kScripts[k], 0);
 }
 
-float GetGainFreeValue(const SpectroscopyPage& page, int control) {
+float GetGainFreeValue(const SpectroscopyPage& page, int control)
+{
   const int c = std::clamp(control, 0, kProfileControls - 1);
   const float value = page.controlValues[c];
   if (!page.gainDependence || !page.profile.gainDependent[c] || page.y_gain == 0) return value;
   return page.y_gain >= 1000 ? value / (page.y_gain * 0.001f) : value / page.y_gain;
 }
 
-void ApplyOutputChannel3(SpectroscopyPage& page) {
+void ApplyOutputChannel3(SpectroscopyPage& page)
+{
   for (int c : kOutputControls) {
     if (page.profile.codes[c][1] != '3') continue;
     page.sweep.liveValue = GetGainFreeValue(page, c) * page.scaleFactors[c];
@@ -240,13 +300,17 @@ void ApplyOutputChannel3(SpectroscopyPage& page) {
 
 namespace {
 
-bool CodedAs(const char* code, char letter, char digit) { return code[0] == letter && code[1] == digit; }
+bool CodedAs(const char* code, char letter, char digit)
+{
+  return code[0] == letter && code[1] == digit;
+}
 
 // The name an output goes by, by where the bias is applied (2 tip, 1 probe, other sample) and the
 // electronics: a bias output 1 is named after the biased side, and an electrochemistry cell whose
 // output 2 drives the reference names outputs 2 and 3 after what they drive. The live names come
 // without the side on older electronics; the stored ones always name it.
-std::string OutputName(const SpectroscopyPage& page, int control, int target, bool corvan2, bool stored) {
+std::string OutputName(const SpectroscopyPage& page, int control, int target, bool corvan2, bool stored)
+{
   const SpectroscopyProfile& p = page.profile;
   const auto label = [&](int c) { return std::string(p.labels[c], strnlen(p.labels[c], sizeof p.labels[c])); };
   const auto present = [&](int c) { return HasControlLabel(page, c); };
@@ -270,36 +334,42 @@ std::string OutputName(const SpectroscopyPage& page, int control, int target, bo
 
 }  // namespace
 
-std::string GetOutput1Name(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2) {
+std::string GetOutput1Name(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2)
+{
   return OutputName(page, 1, liveBiasTarget, corvan2, false);
 }
 
-std::string GetOutput2Name(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2) {
+std::string GetOutput2Name(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2)
+{
   return OutputName(page, 5, liveBiasTarget, corvan2, false);
 }
 
-std::string GetOutput3Name(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2) {
+std::string GetOutput3Name(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2)
+{
   return OutputName(page, 8, liveBiasTarget, corvan2, false);
 }
 
-std::string GetSweptOutputName(const SpectroscopyPage& page, int control, int liveBiasTarget, bool corvan2) {
-  return control == 1 || control == 5 || control == 8 ? OutputName(page, control, liveBiasTarget, corvan2, false)
-                                                      : "?";
+std::string GetSweptOutputName(const SpectroscopyPage& page, int control, int liveBiasTarget, bool corvan2)
+{
+  return control == 1 || control == 5 || control == 8 ? OutputName(page, control, liveBiasTarget, corvan2, false) : "?";
 }
 
-std::string GetStoredOutputName(const SpectroscopyPage& page, int control) {
+std::string GetStoredOutputName(const SpectroscopyPage& page, int control)
+{
   const int target = page.bufferTags[std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1)].biasTarget;
   return OutputName(page, control, target, page.fileMicroscopeType != 0, true);
 }
 
-std::string GetCurveSweepName(const SpectroscopyPage& page) {
+std::string GetCurveSweepName(const SpectroscopyPage& page)
+{
   if (page.profile.codes[1][0] == 'T') return page.profile.labels[0];
   if (HasControlLabel(page, 2)) return page.profile.labels[2];
   const int swept = page.bufferTags[std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1)].sweepControl;
   return (swept == 1 || swept == 5 || swept == 8) ? GetStoredOutputName(page, swept) : "?";
 }
 
-std::string SweepInformation(const SpectroscopyPage& page) {
+std::string SweepInformation(const SpectroscopyPage& page)
+{
   const int current = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1);
   if (!HasData(page, current)) return "No data.\n";
   const SpectroscopyProfile& profile = page.profile;
@@ -328,11 +398,21 @@ std::string SweepInformation(const SpectroscopyPage& page) {
   if (profile.options[10] && !page.slowSweep) text += FormatC("Pre-sweep delay= %i\n", page.sweep.pre_sweep_dly);
   if (profile.options[6] || profile.options[5] || page.slowSweep) {
     switch (page.sweep_dir) {
-      case kSweepUp: text += "Sweep direction: Up\n"; break;
-      case kSweepCycleUp: text += "Sweep direction: Cycle Up\n"; break;
-      case kSweepCycleDown: text += "Sweep direction: Cycle Down\n"; break;
-      case kSweepLoop: text += "Sweep direction: Loop\n"; break;
-      default: text += "Sweep direction: Down\n"; break;
+      case kSweepUp:
+        text += "Sweep direction: Up\n";
+        break;
+      case kSweepCycleUp:
+        text += "Sweep direction: Cycle Up\n";
+        break;
+      case kSweepCycleDown:
+        text += "Sweep direction: Cycle Down\n";
+        break;
+      case kSweepLoop:
+        text += "Sweep direction: Loop\n";
+        break;
+      default:
+        text += "Sweep direction: Down\n";
+        break;
     }
   }
   if (profile.options[3] && page.sweep_arg_0 == 1.0f) {
@@ -355,8 +435,10 @@ std::string SweepInformation(const SpectroscopyPage& page) {
   if (profile.options[2])
     text += page.IVservo_on ? "Feedback was ON during sweep.\n" : "Feedback was OFF during sweep.\n";
   const float v = page.softwareNumber;
-  if (v <= 5.1f || v == 5.2f) text += FormatC("Profile: %s", page.profileName);
-  else text += FormatC("Profile: %s, %s", page.profileName, page.fileMicroscopeType ? "Corvan2" : "Corvan1");
+  if (v <= 5.1f || v == 5.2f)
+    text += FormatC("Profile: %s", page.profileName);
+  else
+    text += FormatC("Profile: %s, %s", page.profileName, page.fileMicroscopeType ? "Corvan2" : "Corvan1");
   return text;
 }
 

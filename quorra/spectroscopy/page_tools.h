@@ -11,11 +11,28 @@ namespace quorra {
 
 // Tool ids of band "BE" that the page itself handles.
 enum SpectroscopyTool : int {
-  kToolMirrorX = 91, kToolMirrorY = 92, kToolBackground = 93, kToolInfo = 100, kToolMedian = 101,
-  kToolNamePP = 102, kToolSmooth = 103, kToolArithmetic = 109, kToolArithOperator = 110,
-  kToolArithSource1 = 111, kToolArithSource2 = 112, kToolArithDest = 113, kToolSetZero = 114,
-  kToolLimit = 115, kToolSplitPlot = 116, kToolSplitPlot3 = 117, kToolSinglePlot = 118, kToolSaveAs = 2,
-  kToolCell = 61, kToolOpen = 20001, kToolSave = 20003, kToolPrint = 20008,
+  kToolMirrorX = 91,
+  kToolMirrorY = 92,
+  kToolBackground = 93,
+  kToolInfo = 100,
+  kToolMedian = 101,
+  kToolNamePP = 102,
+  kToolSmooth = 103,
+  kToolArithmetic = 109,
+  kToolArithOperator = 110,
+  kToolArithSource1 = 111,
+  kToolArithSource2 = 112,
+  kToolArithDest = 113,
+  kToolSetZero = 114,
+  kToolLimit = 115,
+  kToolSplitPlot = 116,
+  kToolSplitPlot3 = 117,
+  kToolSinglePlot = 118,
+  kToolSaveAs = 2,
+  kToolCell = 61,
+  kToolOpen = 20001,
+  kToolSave = 20003,
+  kToolPrint = 20008,
 };
 
 // What the window has to do after a tool click the page model handled.

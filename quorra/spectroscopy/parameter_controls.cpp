@@ -20,33 +20,46 @@ namespace quorra {
 namespace {
 
 // lo wins over hi when the range is empty, so a value never escapes below the lower bound.
-float BoundTo(float v, float lo, float hi) { return std::max(lo, std::min(v, hi)); }
+float BoundTo(float v, float lo, float hi)
+{
+  return std::max(lo, std::min(v, hi));
+}
 
 // Bounds in place; true when the value had to change.
-bool BoundInPlace(float& v, float lo, float hi) {
+bool BoundInPlace(float& v, float lo, float hi)
+{
   const float bounded = BoundTo(v, lo, hi);
   const bool changed = bounded != v;
   v = bounded;
   return changed;
 }
 
-int LinearPosition(float v, float lo, float hi) {
+int LinearPosition(float v, float lo, float hi)
+{
   if (hi == lo) return 0;
   return static_cast<int>(std::clamp((v - lo) * 1000.0f / (hi - lo), 0.0f, 1000.0f));
 }
 
-float FromLinearPosition(int position, float lo, float hi) { return position * (hi - lo) / 1000.0f + lo; }
+float FromLinearPosition(int position, float lo, float hi)
+{
+  return position * (hi - lo) / 1000.0f + lo;
+}
 
-bool IsZOutput1(const SpectroscopyPage& page) {
+bool IsZOutput1(const SpectroscopyPage& page)
+{
   const char* code = page.profile.codes[1];
   return code[0] == 'S' && (code[1] == '2' || code[1] == '4' || code[1] == '5' || code[1] == '6');
 }
 
-int SelectedPlotIndex(const SpectroscopyPage& page) { return std::clamp(page.selectedPlot, 0, 2); }
+int SelectedPlotIndex(const SpectroscopyPage& page)
+{
+  return std::clamp(page.selectedPlot, 0, 2);
+}
 
 // Control 0's range in decades: the point-spectroscopy page follows the gain, the
 // electrochemistry page keeps the profile's.
-void TimeDecades(const SpectroscopyPage& page, float& min0, float& max0) {
+void TimeDecades(const SpectroscopyPage& page, float& min0, float& max0)
+{
   if (page.pageKind == 1) {
     min0 = page.profile.minimum[0];
     max0 = page.profile.maximum[0];
@@ -56,20 +69,25 @@ void TimeDecades(const SpectroscopyPage& page, float& min0, float& max0) {
   }
 }
 
-float OutputValue(const SpectroscopyPage& page, int output) {
+float OutputValue(const SpectroscopyPage& page, int output)
+{
   return output == 1 ? GetOutput1Value(page) : page.controlValues[output == 2 ? 5 : 8];
 }
 
-void StoreOutput(SpectroscopyPage& page, int output, float value) {
-  if (output == 1) StoreOutput1Value(page, value);
-  else page.controlValues[output == 2 ? 5 : 8] = value;
+void StoreOutput(SpectroscopyPage& page, int output, float value)
+{
+  if (output == 1)
+    StoreOutput1Value(page, value);
+  else
+    page.controlValues[output == 2 ? 5 : 8] = value;
 }
 
 constexpr int kOutputControl[4] = {0, 1, 5, 8};
 
 // The range an output is bounded to on an electrochemistry page: outputs 1 and 2 follow the gain,
 // output 3 keeps the profile's.
-void EcOutputRange(const SpectroscopyPage& page, int output, float& lo, float& hi) {
+void EcOutputRange(const SpectroscopyPage& page, int output, float& lo, float& hi)
+{
   if (output == 3) {
     lo = page.profile.minimum[8];
     hi = page.profile.maximum[8];
@@ -79,11 +97,13 @@ void EcOutputRange(const SpectroscopyPage& page, int output, float& lo, float& h
   }
 }
 
-void PointSpectroscopyOutput(SpectroscopyPage& page, int output, int scrollCode, int position, float value) {
+void PointSpectroscopyOutput(SpectroscopyPage& page, int output, int scrollCode, int position, float value)
+{
   const int control = kOutputControl[output];
   if (page.profile.codes[control][0] == 'F') return;
   const float lo = GetControlMin(page, control), hi = GetControlMax(page, control);
-  if (scrollCode == kScrollThumbPosition || scrollCode == kScrollThumbTrack) value = FromLinearPosition(position, lo, hi);
+  if (scrollCode == kScrollThumbPosition || scrollCode == kScrollThumbTrack)
+    value = FromLinearPosition(position, lo, hi);
   value = BoundTo(value, lo, hi);
   // Output 2 = output 1 + output 3; the fixed control decides which other output gives way.
   float v[4] = {0, OutputValue(page, 1), OutputValue(page, 2), OutputValue(page, 3)};
@@ -91,10 +111,14 @@ void PointSpectroscopyOutput(SpectroscopyPage& page, int output, int scrollCode,
   const int fixed = page.fixed_index;
   int recomputed = 0;
   float result = 0;
-  if (output == 2 && fixed == 8) recomputed = 1, result = v[2] - v[3];
-  else if (output == 2 && (fixed == 1 || fixed == 5)) recomputed = 3, result = v[2] - v[1];
-  else if (output == 3 && fixed == 1) recomputed = 2, result = v[1] + v[3];
-  else if (output == 3 && (fixed == 5 || fixed == 8)) recomputed = 1, result = v[2] - v[3];
+  if (output == 2 && fixed == 8)
+    recomputed = 1, result = v[2] - v[3];
+  else if (output == 2 && (fixed == 1 || fixed == 5))
+    recomputed = 3, result = v[2] - v[1];
+  else if (output == 3 && fixed == 1)
+    recomputed = 2, result = v[1] + v[3];
+  else if (output == 3 && (fixed == 5 || fixed == 8))
+    recomputed = 1, result = v[2] - v[3];
   // An output that would have to leave its range refuses the change, as on the electrochemistry
   // page: the controller never gets a value outside an output's range.
   const int other = kOutputControl[recomputed];
@@ -109,18 +133,23 @@ void PointSpectroscopyOutput(SpectroscopyPage& page, int output, int scrollCode,
 
 // Which output gives way on an electrochemistry page when `changed` moves, for the pair
 // (fixed, sweep).
-int EcRecomputedOutput(int changed, int fixed, int sweep) {
+int EcRecomputedOutput(int changed, int fixed, int sweep)
+{
   auto pair = [&](int f, int s) { return fixed == f && sweep == s; };
   switch (changed) {
-    case 1: return (pair(1, 8) || pair(8, 1) || pair(8, 5)) ? 2 : 3;
-    case 2: return (pair(1, 8) || pair(1, 5) || pair(5, 1)) ? 3 : 1;
-    default: return (pair(1, 8) || pair(8, 1) || pair(1, 5)) ? 2 : 1;
+    case 1:
+      return (pair(1, 8) || pair(8, 1) || pair(8, 5)) ? 2 : 3;
+    case 2:
+      return (pair(1, 8) || pair(1, 5) || pair(5, 1)) ? 3 : 1;
+    default:
+      return (pair(1, 8) || pair(8, 1) || pair(1, 5)) ? 2 : 1;
   }
 }
 
 // The value of output `recomputed` that keeps the electronics' relation with the others:
 // Corvan1 output 2 = output 1 + output 3, Corvan2 output 3 = output 1 + output 2.
-float EcRelation(int recomputed, const float (&v)[4]) {
+float EcRelation(int recomputed, const float (&v)[4])
+{
   if (!g_corvan2Electronics) {
     if (recomputed == 2) return v[1] + v[3];
     return recomputed == 1 ? v[2] - v[3] : v[2] - v[1];
@@ -129,7 +158,8 @@ float EcRelation(int recomputed, const float (&v)[4]) {
   return recomputed == 1 ? v[3] - v[2] : v[3] - v[1];
 }
 
-void ElectrochemistryOutput(SpectroscopyPage& page, int output, int scrollCode, int position, float value) {
+void ElectrochemistryOutput(SpectroscopyPage& page, int output, int scrollCode, int position, float value)
+{
   if (output != 1 && page.profile.codes[kOutputControl[output]][0] == 'F') return;
   const bool coupled = page.fixed_index > 0 && page.sweep_index > 0;
   if (coupled || output == 1) {
@@ -138,7 +168,8 @@ void ElectrochemistryOutput(SpectroscopyPage& page, int output, int scrollCode, 
   }
   float lo = 0, hi = 0;
   EcOutputRange(page, output, lo, hi);
-  if (scrollCode == kScrollThumbPosition || scrollCode == kScrollThumbTrack) value = FromLinearPosition(position, lo, hi);
+  if (scrollCode == kScrollThumbPosition || scrollCode == kScrollThumbTrack)
+    value = FromLinearPosition(position, lo, hi);
   value = BoundTo(value, lo, hi);
   bool take = true;
   if (coupled) {
@@ -158,7 +189,8 @@ void ElectrochemistryOutput(SpectroscopyPage& page, int output, int scrollCode, 
   ApplyOutput(page, kOutputControl[output]);
 }
 
-void ApplyZOutput1(SpectroscopyPage& page, int scrollCode, int position, float value) {
+void ApplyZOutput1(SpectroscopyPage& page, int scrollCode, int position, float value)
+{
   const float zmax = ZOutputMaximum(page);
   if (scrollCode == kScrollThumbPosition || scrollCode == kScrollThumbTrack) value = position * zmax / 1000.0f;
   StoreOutput1Value(page, BoundTo(value, 0.0f, zmax));
@@ -166,7 +198,8 @@ void ApplyZOutput1(SpectroscopyPage& page, int scrollCode, int position, float v
   if (page.pageKind == 1) page.sweepDone = 1;
 }
 
-bool ApplySweepEnd(SpectroscopyPage& page, bool start, int scrollCode, int position, float value) {
+bool ApplySweepEnd(SpectroscopyPage& page, bool start, int scrollCode, int position, float value)
+{
   if (page.pageKind == 1) {
     StopSlowSweep(page);
     page.sweepDone = 1;
@@ -174,10 +207,13 @@ bool ApplySweepEnd(SpectroscopyPage& page, bool start, int scrollCode, int posit
     StopSweep(page);
   }
   const float lo = page.outputRangeLow, hi = page.outputRangeHigh;
-  if (scrollCode == kScrollThumbPosition || scrollCode == kScrollThumbTrack) value = FromLinearPosition(position, lo, hi);
+  if (scrollCode == kScrollThumbPosition || scrollCode == kScrollThumbTrack)
+    value = FromLinearPosition(position, lo, hi);
   // The start stays below the end by a thousandth of the other end's magnitude.
-  if (start) page.output_low = BoundTo(value, lo, page.output_high - std::fabs(page.output_high * 0.001f));
-  else page.output_high = BoundTo(value, page.output_low + std::fabs(page.output_low * 0.001f), hi);
+  if (start)
+    page.output_low = BoundTo(value, lo, page.output_high - std::fabs(page.output_high * 0.001f));
+  else
+    page.output_high = BoundTo(value, page.output_low + std::fabs(page.output_low * 0.001f), hi);
   DefineSweep(page, kSweepUpdate);
   if (!page.simult_scale) return false;
   UpdateSweepRangeDisplay(page);
@@ -185,11 +221,13 @@ bool ApplySweepEnd(SpectroscopyPage& page, bool start, int scrollCode, int posit
 }
 
 // Recorder time shown by the second plot: 250 bar positions per decade from 1 s.
-float RecorderShownSeconds(const RecorderDisplayRange& r) {
+float RecorderShownSeconds(const RecorderDisplayRange& r)
+{
   return r.capacity > 0 ? r.shownCount * r.retainedSeconds / static_cast<float>(r.capacity) : 0.0f;
 }
 
-void ApplyRecorderRange(SpectroscopyPage& page, int id, int scrollCode, int position, float value) {
+void ApplyRecorderRange(SpectroscopyPage& page, int id, int scrollCode, int position, float value)
+{
   RecorderDisplayRange r;
   if (!spectroscopy().GetRecorderRange(page.viewerSlot, r)) return;
   const bool fromBar = scrollCode == kScrollThumbPosition || scrollCode == kScrollThumbTrack;
@@ -212,19 +250,24 @@ void ApplyRecorderRange(SpectroscopyPage& page, int id, int scrollCode, int posi
   spectroscopy().SetRecorderRange(page.viewerSlot, r);
 }
 
-void ApplyYRange(SpectroscopyPage& page, bool low, int scrollCode, int position, float value) {
+void ApplyYRange(SpectroscopyPage& page, bool low, int scrollCode, int position, float value)
+{
   const int k = SelectedPlotIndex(page);
   PlotRanges range = ChannelRanges(page, k);
   const float L = page.yLimitLow[k], H = page.yLimitHigh[k];
   if (scrollCode == kScrollThumbPosition || scrollCode == kScrollThumbTrack) value = FromLinearPosition(position, L, H);
-  if (low) range.yLow = BoundTo(value, L, range.yHigh - std::fabs(range.yHigh * 0.001f));
-  else range.yHigh = BoundTo(value, range.yLow + std::fabs(range.yLow * 0.001f), H);
+  if (low)
+    range.yLow = BoundTo(value, L, range.yHigh - std::fabs(range.yHigh * 0.001f));
+  else
+    range.yHigh = BoundTo(value, range.yLow + std::fabs(range.yLow * 0.001f), H);
 }
 
-void ApplyXRange(SpectroscopyPage& page, bool low, int scrollCode, int position, float value) {
+void ApplyXRange(SpectroscopyPage& page, bool low, int scrollCode, int position, float value)
+{
   const int k = SelectedPlotIndex(page);
   const float lo = GetControlMin(page, 4), hi = GetControlMax(page, 4);
-  if (scrollCode == kScrollThumbPosition || scrollCode == kScrollThumbTrack) value = FromLinearPosition(position, lo, hi);
+  if (scrollCode == kScrollThumbPosition || scrollCode == kScrollThumbTrack)
+    value = FromLinearPosition(position, lo, hi);
   PlotRanges selected = ChannelRanges(page, k);
   const float bounded = low ? BoundTo(value, lo, selected.xHigh - std::fabs(selected.xHigh * 0.001f))
                             : BoundTo(value, selected.xLow + std::fabs(selected.xLow * 0.001f), hi);
@@ -237,13 +280,17 @@ void ApplyXRange(SpectroscopyPage& page, bool low, int scrollCode, int position,
 
 }  // namespace
 
-void StoreOutput1Value(SpectroscopyPage& page, float value) {
+void StoreOutput1Value(SpectroscopyPage& page, float value)
+{
   const char* code = page.profile.codes[1];
-  if (code[0] == 'S' && code[1] == '2') page.imageOutput1Value = value;
-  else page.controlValues[1] = value;
+  if (code[0] == 'S' && code[1] == '2')
+    page.imageOutput1Value = value;
+  else
+    page.controlValues[1] = value;
 }
 
-float ZOutputMaximum(const SpectroscopyPage& page) {
+float ZOutputMaximum(const SpectroscopyPage& page)
+{
   if (page.pageKind != 1) return page.zUnitFactor != 0 ? page.z_v_to_angs * page.zRange / page.zUnitFactor : 0.0f;
   // The electrochemistry page reads the current image buffer's calibration directly.
   const BufferRecord* image =
@@ -253,7 +300,8 @@ float ZOutputMaximum(const SpectroscopyPage& page) {
   return cal[kCalZSens] * 0.02f * cal[kCalScanPercent] * cal[kCalMaxZVolt] / image->z_unit_factor;
 }
 
-bool StopSlowSweep(SpectroscopyPage& page) {
+bool StopSlowSweep(SpectroscopyPage& page)
+{
   if (!page.slowSweep || !page.sweepRunning) return false;
   DefineSweep(page, kSweepStop);
   page.sweepRunning = 0;
@@ -262,7 +310,8 @@ bool StopSlowSweep(SpectroscopyPage& page) {
   return true;
 }
 
-bool ApplyParameter(SpectroscopyPage& page, int id, int scrollCode, int position, float value, bool redraw) {
+bool ApplyParameter(SpectroscopyPage& page, int id, int scrollCode, int position, float value, bool redraw)
+{
   const bool controllerFacing = id == kParamTimePerPoint || id == kParamOutput1 || id == kParamOutput2 ||
                                 id == kParamOutput3 || id == kParamSweepStart || id == kParamSweepEnd;
   if (controllerFacing && page.viewOnly) return false;
@@ -291,16 +340,21 @@ bool ApplyParameter(SpectroscopyPage& page, int id, int scrollCode, int position
     case kParamOutput2:
     case kParamOutput3: {
       const int output = id == kParamOutput2 ? 2 : 3;
-      if (page.pageKind == 1) ElectrochemistryOutput(page, output, scrollCode, position, value);
-      else PointSpectroscopyOutput(page, output, scrollCode, position, value);
+      if (page.pageKind == 1)
+        ElectrochemistryOutput(page, output, scrollCode, position, value);
+      else
+        PointSpectroscopyOutput(page, output, scrollCode, position, value);
       return false;
     }
     case kParamSweepStart:
-    case kParamSweepEnd: return ApplySweepEnd(page, id == kParamSweepStart, scrollCode, position, value);
+    case kParamSweepEnd:
+      return ApplySweepEnd(page, id == kParamSweepStart, scrollCode, position, value);
     case kParamYLow:
     case kParamYHigh:
-      if (RecorderPlotSelected(page)) ApplyRecorderRange(page, id, scrollCode, position, value);
-      else ApplyYRange(page, id == kParamYLow, scrollCode, position, value);
+      if (RecorderPlotSelected(page))
+        ApplyRecorderRange(page, id, scrollCode, position, value);
+      else
+        ApplyYRange(page, id == kParamYLow, scrollCode, position, value);
       return redraw;
     case kParamXLow:
     case kParamXHigh:
@@ -311,31 +365,45 @@ bool ApplyParameter(SpectroscopyPage& page, int id, int scrollCode, int position
         ApplyXRange(page, id == kParamXLow, scrollCode, position, value);
       }
       return redraw;
-    default: return false;
+    default:
+      return false;
   }
 }
 
-float ParameterValue(const SpectroscopyPage& page, int id) {
+float ParameterValue(const SpectroscopyPage& page, int id)
+{
   const int k = SelectedPlotIndex(page);
   const PlotRangeValues shown = ChannelRangeValues(page, k);
   RecorderDisplayRange r;
   const bool recorder = RecorderPlotSelected(page) && spectroscopy().GetRecorderRange(page.viewerSlot, r);
   switch (id) {
-    case kParamTimePerPoint: return page.dwell_time;
-    case kParamOutput1: return GetOutput1Value(page);
-    case kParamOutput2: return page.controlValues[5];
-    case kParamOutput3: return page.controlValues[8];
-    case kParamSweepStart: return page.output_low;
-    case kParamSweepEnd: return page.output_high;
-    case kParamYLow: return recorder ? r.displayMinimum : shown.yLow;
-    case kParamYHigh: return recorder ? r.displayMinimum + r.displayRange : shown.yHigh;
-    case kParamXLow: return shown.xLow;
-    case kParamXHigh: return recorder ? RecorderShownSeconds(r) : shown.xHigh;
-    default: return 0.0f;
+    case kParamTimePerPoint:
+      return page.dwell_time;
+    case kParamOutput1:
+      return GetOutput1Value(page);
+    case kParamOutput2:
+      return page.controlValues[5];
+    case kParamOutput3:
+      return page.controlValues[8];
+    case kParamSweepStart:
+      return page.output_low;
+    case kParamSweepEnd:
+      return page.output_high;
+    case kParamYLow:
+      return recorder ? r.displayMinimum : shown.yLow;
+    case kParamYHigh:
+      return recorder ? r.displayMinimum + r.displayRange : shown.yHigh;
+    case kParamXLow:
+      return shown.xLow;
+    case kParamXHigh:
+      return recorder ? RecorderShownSeconds(r) : shown.xHigh;
+    default:
+      return 0.0f;
   }
 }
 
-int ParameterBarPosition(const SpectroscopyPage& page, int id) {
+int ParameterBarPosition(const SpectroscopyPage& page, int id)
+{
   const float v = ParameterValue(page, id);
   const int k = SelectedPlotIndex(page);
   switch (id) {
@@ -363,7 +431,8 @@ int ParameterBarPosition(const SpectroscopyPage& page, int id) {
       return LinearPosition(v, lo, hi);
     }
     case kParamSweepStart:
-    case kParamSweepEnd: return LinearPosition(v, page.outputRangeLow, page.outputRangeHigh);
+    case kParamSweepEnd:
+      return LinearPosition(v, page.outputRangeLow, page.outputRangeHigh);
     case kParamYLow:
     case kParamYHigh: {
       RecorderDisplayRange r;
@@ -376,13 +445,15 @@ int ParameterBarPosition(const SpectroscopyPage& page, int id) {
       if (id == kParamXHigh && RecorderPlotSelected(page))
         return v > 0 ? static_cast<int>(std::clamp(std::log10(v) * 250.0f, 0.0f, 1000.0f)) : 0;
       return LinearPosition(v, GetControlMin(page, 4), GetControlMax(page, 4));
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
-bool ClampParameters(SpectroscopyPage& page, bool keepOutput) {
-  bool changed = BoundInPlace(page.dwell_time, std::pow(10.0f, GetControlMin(page, 0)),
-                              std::pow(10.0f, GetControlMax(page, 0)));
+bool ClampParameters(SpectroscopyPage& page, bool keepOutput)
+{
+  bool changed =
+      BoundInPlace(page.dwell_time, std::pow(10.0f, GetControlMin(page, 0)), std::pow(10.0f, GetControlMax(page, 0)));
   if (!keepOutput) {
     float v1 = GetOutput1Value(page);
     const bool moved = IsZOutput1(page) ? BoundInPlace(v1, 0.0f, ZOutputMaximum(page))
@@ -415,7 +486,8 @@ bool ClampParameters(SpectroscopyPage& page, bool keepOutput) {
   return changed;
 }
 
-int PointsComboSelection(const SpectroscopyPage& page, int controllerModel) {
+int PointsComboSelection(const SpectroscopyPage& page, int controllerModel)
+{
   const std::vector<int> choices = PointsPerSweepChoices(controllerModel);
   const int user = static_cast<int>(choices.size()) - 1;  // the user's own count comes last
   if (page.userPointsOn) return user;
@@ -424,7 +496,8 @@ int PointsComboSelection(const SpectroscopyPage& page, int controllerModel) {
   return user;
 }
 
-bool UpdateTimeAxis(SpectroscopyPage& page) {
+bool UpdateTimeAxis(SpectroscopyPage& page)
+{
   if (page.profile.codes[1][0] != 'T') return false;
   const char letter = page.profile.codes[0][0];
   if (letter != 'C' && letter != 'S') return false;

@@ -20,8 +20,8 @@ inline constexpr int kParamYLow = 173;
 inline constexpr int kParamYHigh = 175;
 inline constexpr int kParamXLow = 167;
 inline constexpr int kParamXHigh = 166;
-inline constexpr int kParameterIds[10] = {kParamTimePerPoint, kParamOutput1, kParamOutput2, kParamOutput3,
-                                          kParamSweepStart,   kParamSweepEnd, kParamYLow,   kParamYHigh,
+inline constexpr int kParameterIds[10] = {kParamTimePerPoint, kParamOutput1,  kParamOutput2, kParamOutput3,
+                                          kParamSweepStart,   kParamSweepEnd, kParamYLow,    kParamYHigh,
                                           kParamXLow,         kParamXHigh};
 
 // Scroll codes whose value is the bar's position (thumb released, thumb dragged).

@@ -10,7 +10,8 @@
 
 namespace quorra {
 
-void ArrangePlotAreas(int layout, int top, int bottom, PlotSpan (&spans)[3]) {
+void ArrangePlotAreas(int layout, int top, int bottom, PlotSpan (&spans)[3])
+{
   for (PlotSpan& span : spans) span = {};
   if (layout == 2) {
     const int h = (bottom - top - 4) / 2;
@@ -26,32 +27,40 @@ void ArrangePlotAreas(int layout, int top, int bottom, PlotSpan (&spans)[3]) {
   }
 }
 
-int PlotLayout(const SpectroscopyPage& page) {
+int PlotLayout(const SpectroscopyPage& page)
+{
   if (page.split_plot_id >= 3) return 3;
   return page.split_plot_id >= 1 ? 2 : 0;
 }
 
-PlotRanges ChannelRanges(SpectroscopyPage& page, int channel) {
+PlotRanges ChannelRanges(SpectroscopyPage& page, int channel)
+{
   switch (channel) {
-    case 1: return {page.aux_displ_lo, page.aux_displ_hi, page.aux_input_lo, page.aux_input_hi};
-    case 2: return {page.ch3_displ_lo, page.ch3_displ_hi, page.ch3_input_lo, page.ch3_input_hi};
-    default: return {page.out_dspl_low, page.out_dspl_high, page.input_low, page.input_high};
+    case 1:
+      return {page.aux_displ_lo, page.aux_displ_hi, page.aux_input_lo, page.aux_input_hi};
+    case 2:
+      return {page.ch3_displ_lo, page.ch3_displ_hi, page.ch3_input_lo, page.ch3_input_hi};
+    default:
+      return {page.out_dspl_low, page.out_dspl_high, page.input_low, page.input_high};
   }
 }
 
-PlotRangeValues ChannelRangeValues(const SpectroscopyPage& page, int channel) {
+PlotRangeValues ChannelRangeValues(const SpectroscopyPage& page, int channel)
+{
   // Only read through the references.
   const PlotRanges r = ChannelRanges(const_cast<SpectroscopyPage&>(page), channel);
   return {r.xLow, r.xHigh, r.yLow, r.yHigh};
 }
 
-bool IsLogAxis(const SpectroscopyPage& page, int channel) {
+bool IsLogAxis(const SpectroscopyPage& page, int channel)
+{
   if (channel < 0 || channel > 2 || !page.ylogaxis[channel]) return false;
   if (channel == 1 && page.aux_input_id == 99) return false;
   return page.profile.options[11] != 0 || (page.displayMode[channel] == 2 && page.displaySubMode[channel] == 7);
 }
 
-bool CurveLeavesYRange(const SpectroscopyPage& page, int channel) {
+bool CurveLeavesYRange(const SpectroscopyPage& page, int channel)
+{
   if (channel < 0 || channel > 2 || IsLogAxis(page, channel)) return false;
   const int buffer = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1) + channel * kSpectroscopyLetters;
   const PlotRangeValues r = ChannelRangeValues(page, channel);
@@ -66,7 +75,8 @@ bool CurveLeavesYRange(const SpectroscopyPage& page, int channel) {
 }
 
 void CurvePixels(const SpectroscopyPage& page, int buffer, const PlotRect& rect, float xSpan, float ySpan, float xMin,
-                 float yMin, bool logAxis, uint16_t (&pixels)[kSpectroscopyBufferPoints]) {
+                 float yMin, bool logAxis, uint16_t (&pixels)[kSpectroscopyBufferPoints])
+{
   std::fill(std::begin(pixels), std::end(pixels), kPixelNotDrawn);
   if (buffer < 0 || buffer >= kSpectroscopyBuffers || xSpan == 0 || ySpan == 0) return;
   const SpectroscopyPoint* points = page.buffers[buffer].points + (page.shownHalf ? kMaxSweepPoints : 0);
@@ -88,18 +98,21 @@ void CurvePixels(const SpectroscopyPage& page, int buffer, const PlotRect& rect,
   }
 }
 
-void ResetPlotCache(SpectroscopyPage& page) {
+void ResetPlotCache(SpectroscopyPage& page)
+{
   for (auto& table : page.plotPixels) std::fill(std::begin(table), std::end(table), kPixelNotDrawn);
 }
 
-bool OverlayPresent(const SpectroscopyPage& page) {
+bool OverlayPresent(const SpectroscopyPage& page)
+{
   const int current = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1);
   for (int b = 0; b < kSpectroscopyLetters; ++b)
     if (b != current && page.overlayFlags[b]) return true;
   return false;
 }
 
-int PanBarPosition(const SpectroscopyPage& page, const XtRecorder* recorder) {
+int PanBarPosition(const SpectroscopyPage& page, const XtRecorder* recorder)
+{
   if (RecorderPlotSelected(page)) {
     if (!recorder || recorder->sampleCount <= 0) return 0;
     return int(std::clamp(1000.0 * recorder->firstShown / recorder->sampleCount, 0.0, 1000.0));
@@ -111,7 +124,8 @@ int PanBarPosition(const SpectroscopyPage& page, const XtRecorder* recorder) {
   return int(std::clamp(1000.0 * (centre - lo) / (double(hi) - lo), 0.0, 1000.0));
 }
 
-void PanPlotWindow(SpectroscopyPage& page, int position, XtRecorder* recorder) {
+void PanPlotWindow(SpectroscopyPage& page, int position, XtRecorder* recorder)
+{
   position = std::clamp(position, 0, 1000);
   if (RecorderPlotSelected(page)) {
     // The recording's window moves over the samples recorded; the channels' x ranges are not
@@ -133,19 +147,21 @@ void PanPlotWindow(SpectroscopyPage& page, int position, XtRecorder* recorder) {
   }
 }
 
-uint32_t PlotIndexColor(int index) {
+uint32_t PlotIndexColor(int index)
+{
   static constexpr uint32_t kFixed[13] = {0x000000, 0xFFFFC8, 0x682020, 0x50C8FF, 0x686868, 0x969696, 0x303030,
                                           0xE6E6E6, 0x00FFFF, 0xFF0000, 0x0000FF, 0x00C800, 0xFFFFFF};
   return index >= 243 && index <= 255 ? kFixed[index - 243] : 0x606060;
 }
 
-uint32_t DefaultOverlayColor(int letter) {
+uint32_t DefaultOverlayColor(int letter)
+{
   struct Rgb {
     uint8_t r, g, b;
   };
-  static constexpr Rgb kFirst[14] = {{0, 0, 0},       {255, 0, 0},   {0, 255, 0},   {0, 0, 255},     {255, 100, 100},
-                                     {0, 190, 190},   {200, 200, 0}, {200, 0, 0},   {0, 200, 0},     {0, 0, 200},
-                                     {100, 0, 0},     {0, 100, 0},   {0, 0, 100},   {100, 100, 100}};
+  static constexpr Rgb kFirst[14] = {{0, 0, 0},     {255, 0, 0},   {0, 255, 0}, {0, 0, 255},    {255, 100, 100},
+                                     {0, 190, 190}, {200, 200, 0}, {200, 0, 0}, {0, 200, 0},    {0, 0, 200},
+                                     {100, 0, 0},   {0, 100, 0},   {0, 0, 100}, {100, 100, 100}};
   letter = std::clamp(letter, 0, 25);
   // O to Z are grey levels from 140 in steps of 10.
   const Rgb c = letter < 14 ? kFirst[letter]
@@ -154,7 +170,8 @@ uint32_t DefaultOverlayColor(int letter) {
   return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16;
 }
 
-void RestoreDefaultOverlayColors(SpectroscopyPage& page) {
+void RestoreDefaultOverlayColors(SpectroscopyPage& page)
+{
   for (int b = 0; b < kSpectroscopyLetters; ++b) page.overlayColors[b] = static_cast<int32_t>(DefaultOverlayColor(b));
 }
 

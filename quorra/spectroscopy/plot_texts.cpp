@@ -17,10 +17,14 @@
 namespace quorra {
 namespace {
 
-std::string ProfileText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+std::string ProfileText(const char* field, size_t size)
+{
+  return std::string(field, strnlen(field, size));
+}
 
 // The unit of the curve a channel shows in its own display mode; its name goes to `name`.
-std::string DerivedUnitText(const SpectroscopyPage& page, int channel, std::string& name) {
+std::string DerivedUnitText(const SpectroscopyPage& page, int channel, std::string& name)
+{
   std::string unit;
   ChannelNameAndUnit(page, channel, name, unit);
   std::string derived = unit;
@@ -30,12 +34,15 @@ std::string DerivedUnitText(const SpectroscopyPage& page, int channel, std::stri
 
 }  // namespace
 
-int LiveBiasTarget() {
-  const BufferRecord* image = g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount ? g_bufferTable[g_currentBuffer] : nullptr;
+int LiveBiasTarget()
+{
+  const BufferRecord* image =
+      g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount ? g_bufferTable[g_currentBuffer] : nullptr;
   return image ? image->BiasAppliedTo : 0;
 }
 
-std::string GetXDisplayName(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2) {
+std::string GetXDisplayName(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2)
+{
   const SpectroscopyProfile& profile = page.profile;
   const char swept = profile.codes[std::clamp(page.sweep_index, 0, kProfileControls - 1)][0];
   if (corvan2 && profile.codes[1][1] == '1' && profile.codes[4][1] != '7' && swept != 'M')
@@ -44,7 +51,8 @@ std::string GetXDisplayName(const SpectroscopyPage& page, int liveBiasTarget, bo
 }
 
 PlotTexts ComputePlotTexts(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2,
-                           const RecorderDisplayRange* recorder) {
+                           const RecorderDisplayRange* recorder)
+{
   const uint32_t blue = PlotIndexColor(252), green = PlotIndexColor(254), black = PlotIndexColor(243);
   PlotTexts texts;
   std::string name, unit;
@@ -74,7 +82,8 @@ PlotTexts ComputePlotTexts(const SpectroscopyPage& page, int liveBiasTarget, boo
   return texts;
 }
 
-std::string GetYAxisLabel(const SpectroscopyPage& page, int channel, const std::string& xName) {
+std::string GetYAxisLabel(const SpectroscopyPage& page, int channel, const std::string& xName)
+{
   channel = std::clamp(channel, 0, 2);
   std::string name;
   const std::string unit = DerivedUnitText(page, channel, name);
@@ -83,13 +92,16 @@ std::string GetYAxisLabel(const SpectroscopyPage& page, int channel, const std::
   return label;
 }
 
-std::string PageNoticeText(const SpectroscopyPage& page, bool programViewOnly) {
+std::string PageNoticeText(const SpectroscopyPage& page, bool programViewOnly)
+{
   std::string notice;
   if (page.viewOnly) {
-    if (page.viewerSlot <= 1) notice = "View only: File > Live to sweep";
+    if (page.viewerSlot <= 1)
+      notice = "View only: File > Live to sweep";
     else if (programViewOnly)
       notice = "View only: this window shows a file; to sweep, File > Live, then View > Spectroscopy";
-    else notice = "View only: this window shows a file; sweeps are made in View > Spectroscopy";
+    else
+      notice = "View only: this window shows a file; sweeps are made in View > Spectroscopy";
   }
   // The plots that are shown: the second one only with an input (else the recorder is there).
   const int layout = PlotLayout(page);
@@ -103,7 +115,8 @@ std::string PageNoticeText(const SpectroscopyPage& page, bool programViewOnly) {
   return notice;
 }
 
-bool PlotTitle(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2, std::string& title) {
+bool PlotTitle(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2, std::string& title)
+{
   if (page.titleSuppressed) return false;
   if (!HasData(page, std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1))) {
     title = "Plot: no data";

@@ -19,21 +19,24 @@ constexpr int kPrintLeft = 300;
 constexpr int kLineStep = 12;
 
 // The label line above a printed plot: the channel's axis label, as the plot's heading has it.
-std::string PrintedChannelLabel(const SpectroscopyPage& page, int channel, const std::string& xName) {
+std::string PrintedChannelLabel(const SpectroscopyPage& page, int channel, const std::string& xName)
+{
   if (channel == 1 && page.aux_input_id == 99) return "Signal versus Time";
   static const char* const kFormats[3] = {"1st channel: %s", "2nd channel: %s", "3rd channel: %s"};
   return FormatC(kFormats[channel], GetYAxisLabel(page, channel, xName).c_str());
 }
 
 // The unit of the values a channel's curves hold.
-std::string ChannelUnit(const SpectroscopyPage& page, int channel) {
+std::string ChannelUnit(const SpectroscopyPage& page, int channel)
+{
   if (channel == 0) return GetUnitText(page, kFirstInputControl);
   const int input = channel == 1 ? page.aux_input_id : page.ch3_input_id;
   return input >= 0 && input < kInputChannels ? page.inputChannels[input].unit : "";
 }
 
 // Splits at line ends; empty pieces are left out.
-std::vector<std::string> TextLines(const std::string& text, const char* ends) {
+std::vector<std::string> TextLines(const std::string& text, const char* ends)
+{
   std::vector<std::string> lines;
   size_t start = 0;
   while (start <= text.size()) {
@@ -48,7 +51,8 @@ std::vector<std::string> TextLines(const std::string& text, const char* ends) {
 
 }  // namespace
 
-std::vector<PrintedPlot> PrintedPlots(int splitPlotId) {
+std::vector<PrintedPlot> PrintedPlots(int splitPlotId)
+{
   std::vector<int> channels;
   if (splitPlotId == 3) channels.push_back(2);
   if (splitPlotId > 0) channels.push_back(1);
@@ -72,13 +76,15 @@ std::vector<PrintedPlot> PrintedPlots(int splitPlotId) {
   return plots;
 }
 
-int CursorReadIndex(int index, int firstChannel, int n) {
+int CursorReadIndex(int index, int firstChannel, int n)
+{
   if (n <= 0) return 0;
   const int at = (index + firstChannel) % n;
   return at < 0 ? at + n : at;
 }
 
-std::string GetCurveXName(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2) {
+std::string GetCurveXName(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2)
+{
   const SpectroscopyProfile& profile = page.profile;
   const char* output1 = profile.codes[1];
   if (output1[0] == 'T' || output1[1] != '1' || profile.codes[4][1] == '7' || IsAcFrequencySweep(page))
@@ -92,31 +98,45 @@ std::string GetCurveXName(const SpectroscopyPage& page, int liveBiasTarget, bool
   return liveBiasTarget == 1 ? "Probe Bias" : "Sample Bias";
 }
 
-std::string FormatPrintHeading(const SpectroscopyPage& page, const std::string& xName) {
+std::string FormatPrintHeading(const SpectroscopyPage& page, const std::string& xName)
+{
   const int channel = std::clamp(page.selectedPlot, 0, 2);
   const char y = page.profile.ySymbol[0], x = page.profile.xSymbol[0];
   const char* name = xName.c_str();
   switch (page.displayMode[channel]) {
-    case 0: return FormatC("%s vs %s", page.profile.labels[3], name);
-    case 1: return FormatC("d%c/d%c vs %s", y, x, name);
-    case 3: return FormatC("dln%c/dln%c vs %s", y, x, name);
+    case 0:
+      return FormatC("%s vs %s", page.profile.labels[3], name);
+    case 1:
+      return FormatC("d%c/d%c vs %s", y, x, name);
+    case 3:
+      return FormatC("dln%c/dln%c vs %s", y, x, name);
     case 2:
       switch (page.displaySubMode[channel]) {
-        case 0: return FormatC("d%c/d%c over %c/%c vs %s", y, x, y, x, name);
-        case 1: return FormatC("d%c/d%c over %c vs %s", y, x, y, name);
-        case 2: return FormatC("d%c/d%c over %c vs %s", y, x, x, name);
-        case 3: return FormatC("d\xB2%c/d%c\xB2 vs %s", y, x, name);
-        case 4: return FormatC("%c/%c vs %s", y, x, name);
-        case 6: return FormatC("dln%c/d%c vs %s", y, x, name);
-        case 7: return FormatC("(dln%c/d%c)\xB2 vs %s", y, x, name);
-        default: return {};
+        case 0:
+          return FormatC("d%c/d%c over %c/%c vs %s", y, x, y, x, name);
+        case 1:
+          return FormatC("d%c/d%c over %c vs %s", y, x, y, name);
+        case 2:
+          return FormatC("d%c/d%c over %c vs %s", y, x, x, name);
+        case 3:
+          return FormatC("d\xB2%c/d%c\xB2 vs %s", y, x, name);
+        case 4:
+          return FormatC("%c/%c vs %s", y, x, name);
+        case 6:
+          return FormatC("dln%c/d%c vs %s", y, x, name);
+        case 7:
+          return FormatC("(dln%c/d%c)\xB2 vs %s", y, x, name);
+        default:
+          return {};
       }
-    default: return {};
+    default:
+      return {};
   }
 }
 
 std::vector<PrintedLine> PrintedTextLines(const SpectroscopyPage& page, const std::string& heading,
-                                          const std::string& xName, const std::string& date, const std::string& time) {
+                                          const std::string& xName, const std::string& date, const std::string& time)
+{
   std::vector<PrintedLine> lines;
   const int b = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1);
   lines.push_back({kPrintLeft, 20, FormatC("File: %s", page.fileNames[b])});

@@ -13,13 +13,15 @@ EditProfileState g_editProfile;
 
 namespace {
 
-std::string EditedProfilePath() {
+std::string EditedProfilePath()
+{
   return std::string(g_programFolder) + "Plots/" + g_editProfile.name + g_editProfile.extension;
 }
 
 }  // namespace
 
-int LoadEditedProfile() {
+int LoadEditedProfile()
+{
   const std::string path = EditedProfilePath();
   SpectroscopyProfile& p = g_editProfile.copy;
   if (ReadProfileFile(path, p, ProfileReader::Editor) < 0) {
@@ -30,6 +32,9 @@ int LoadEditedProfile() {
   return 0;
 }
 
-int SaveEditedProfile() { return SaveProfile(g_editProfile.copy, EditedProfilePath()); }
+int SaveEditedProfile()
+{
+  return SaveProfile(g_editProfile.copy, EditedProfilePath());
+}
 
 }  // namespace quorra

@@ -37,7 +37,8 @@ class KeyWriter {
   void Bool(const char* key, int32_t v) { f_.Print("%-14s%s\n", key, v == 1 ? "TRUE" : "FALSE"); }
   void Text(const char* key, const char* v) { f_.Print("%-14s%s\n", key, v); }
   void ChannelInt(const char* key, int channel, int32_t v) { f_.Print("%-14s%i %i\n", key, channel, v); }
-  void ChannelFloat(const char* key, int channel, float v) {
+  void ChannelFloat(const char* key, int channel, float v)
+  {
     f_.Print("%-14s%i %f\n", key, channel, static_cast<double>(v));
   }
   FileStream& File() { return f_; }
@@ -47,7 +48,8 @@ class KeyWriter {
 };
 
 // The file keeps the 0x0E/0x0F stand-ins for line breaks so that a comment stays on its line.
-std::string EncodeComment(const char* text) {
+std::string EncodeComment(const char* text)
+{
   std::string out(text, strnlen(text, kCommentSize));
   for (char& c : out) {
     if (c == '\r') c = 0x0E;
@@ -56,7 +58,8 @@ std::string EncodeComment(const char* text) {
   return out;
 }
 
-void WriteDataBlock(KeyWriter& w, const SpectroscopyPage& page, int buffer) {
+void WriteDataBlock(KeyWriter& w, const SpectroscopyPage& page, int buffer)
+{
   const int n = PointsPerSweep(page);
   w.Int("data", n);
   const SpectroscopyPoint* points = page.buffers[buffer].points;
@@ -75,7 +78,8 @@ void WriteDataBlock(KeyWriter& w, const SpectroscopyPage& page, int buffer) {
 }
 
 // The image coordinates that arrived with each electrochemistry point of a first-channel buffer.
-void WriteImageCoordinates(KeyWriter& w, const SpectroscopyPage& page, int buffer) {
+void WriteImageCoordinates(KeyWriter& w, const SpectroscopyPage& page, int buffer)
+{
   const int n = PointsPerSweep(page);
   w.Int("assoc_image_co", n);
   for (int i = 0; i < n; ++i) {
@@ -90,7 +94,8 @@ void WriteImageCoordinates(KeyWriter& w, const SpectroscopyPage& page, int buffe
   }
 }
 
-void WriteBufferBlock(KeyWriter& w, const SpectroscopyPage& page, int b) {
+void WriteBufferBlock(KeyWriter& w, const SpectroscopyPage& page, int b)
+{
   const int letter = b % kSpectroscopyLetters;
   const SpectroscopyBufferInfo& info = page.bufferInfo[b];
   w.Int("first_channel", page.first_channel);
@@ -117,7 +122,8 @@ void WriteBufferBlock(KeyWriter& w, const SpectroscopyPage& page, int b) {
   }
 }
 
-void WriteLogLines(KeyWriter& w, const SpectroscopyPage& page, int channel) {
+void WriteLogLines(KeyWriter& w, const SpectroscopyPage& page, int channel)
+{
   w.ChannelInt("ylogaxis", channel, page.ylogaxis[channel]);
   w.ChannelFloat("input_low_log", channel, page.input_low_log[channel]);
   w.ChannelFloat("input_hi_log", channel, page.input_hi_log[channel]);
@@ -126,7 +132,8 @@ void WriteLogLines(KeyWriter& w, const SpectroscopyPage& page, int channel) {
 }  // namespace
 
 int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData, int bufferIndex, bool allBuffers,
-                 bool noRecentList) {
+                 bool noRecentList)
+{
   FileStream file(path, "wb");
   if (!file.IsOpen()) return -1;
   if (withData && !noRecentList) AddSpectroscopyRecentFile(page.pageKind, path.c_str());

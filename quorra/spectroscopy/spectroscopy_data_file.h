@@ -9,7 +9,7 @@
 namespace quorra {
 
 // Results of LoadDataFile.
-inline constexpr int kSpsFileCannotOpen = -1;     // also: no profile_name in the file
+inline constexpr int kSpsFileCannotOpen = -1;  // also: no profile_name in the file
 inline constexpr int kSpsFileOtherProfile = -4;
 inline constexpr int kSpsFileProfileMissing = -6;
 inline constexpr int kSpsFileOtherScanner = -8;

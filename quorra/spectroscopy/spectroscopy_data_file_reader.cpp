@@ -7,7 +7,6 @@
 #include <strings.h>
 
 #include "app/file_list_commands.h"
-#include "platform/message_boxes.h"
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
@@ -15,16 +14,17 @@
 #include "data/settings_names.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
+#include "platform/message_boxes.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/buffer_matrix.h"
 #include "spectroscopy/curve_rebuilding.h"
+#include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_cursors.h"
 #include "spectroscopy/page_refresh.h"
+#include "spectroscopy/page_setup.h"
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/parameter_controls.h"
-#include "spectroscopy/output_values.h"
-#include "spectroscopy/page_setup.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_point_record.h"
@@ -36,7 +36,8 @@ namespace quorra {
 namespace {
 
 // A whole number from a file's float: limited to what an int holds, 0 for one that is no number.
-int32_t WholeOf(float value) {
+int32_t WholeOf(float value)
+{
   return std::isfinite(value) ? static_cast<int32_t>(std::clamp(value, -2.0e9f, 2.0e9f)) : 0;
 }
 
@@ -49,7 +50,8 @@ constexpr int kKeyWidth = 14;
 enum class Pass { More, End, Fail };
 
 // File names keep every letter, Latin-1 included; only what no file name may hold is removed.
-void RemoveForbiddenNameCharacters(std::string& name) {
+void RemoveForbiddenNameCharacters(std::string& name)
+{
   name.erase(std::remove_if(name.begin(), name.end(),
                             [](char c) {
                               const auto u = static_cast<unsigned char>(c);
@@ -59,7 +61,8 @@ void RemoveForbiddenNameCharacters(std::string& name) {
 }
 
 // A profile name from a file names a file in "Plots/" only: no folders, no way up.
-void RemovePathParts(std::string& name) {
+void RemovePathParts(std::string& name)
+{
   name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; }), name.end());
   for (size_t at; (at = name.find("..")) != std::string::npos;) name.erase(at, 2);
 }
@@ -68,7 +71,8 @@ class SpsFileReader {
  public:
   SpsFileReader(SpectroscopyPage& page, FileStream& file, const std::string& path, int target, int* otherChannel,
                 int* selectBuffer)
-      : page_(page), file_(file), path_(path), target_(target), other_(otherChannel), select_(selectBuffer) {}
+      : page_(page), file_(file), path_(path), target_(target), other_(otherChannel), select_(selectBuffer)
+  {}
 
   int Run();
   // Reads the header only as far as the profile name and changes nothing: the refusal the reading
@@ -76,22 +80,26 @@ class SpsFileReader {
   int Refusal();
 
  private:
-  bool Is(const char* key) const {
+  bool Is(const char* key) const
+  {
     return line_.size() >= static_cast<size_t>(kKeyWidth) && std::strncmp(line_.c_str(), PadKey(key), kKeyWidth) == 0;
   }
   // The header keys are found wherever their padded form stands in the line; the value is still
   // read from column 14.
-  bool Has(const char* key) const {
+  bool Has(const char* key) const
+  {
     return line_.size() >= static_cast<size_t>(kKeyWidth) && line_.find(PadKey(key)) != std::string::npos;
   }
-  static const char* PadKey(const char* key) {
+  static const char* PadKey(const char* key)
+  {
     static thread_local char padded[kKeyWidth + 1];
     std::snprintf(padded, sizeof padded, "%-14s", key);
     return padded;
   }
   const char* Value() const { return line_.size() > static_cast<size_t>(kKeyWidth) ? line_.c_str() + kKeyWidth : ""; }
   int Int() const { return LeadingIntC(Value()); }
-  float Float() const {
+  float Float() const
+  {
     float v = 0;
     ScanC(Value(), "%f", &v);
     return v;
@@ -99,7 +107,8 @@ class SpsFileReader {
   int32_t Bool() const { return Value()[0] == 'T' ? 1 : 0; }
   int CurrentOrZero() const { return IsSpectroscopyBuffer(current_) ? current_ : 0; }
   // Buffers are emptied only once the file's profile and scanner were accepted.
-  void EnsureCleared() {
+  void EnsureCleared()
+  {
     if (target_ == -1 && !cleared_) ClearAllBuffers(page_);
     cleared_ = true;
   }
@@ -107,18 +116,21 @@ class SpsFileReader {
   // The page's copy of scanner value i (z sensitivity, maximum z voltage, conversion, z percent,
   // maximum bias). A point-spectroscopy page takes them with the profile, once they were checked
   // against the current image; an electrochemistry page has no such check and takes them at once.
-  float* PageScannerValue(int i) const {
+  float* PageScannerValue(int i) const
+  {
     float* values[5] = {&page_.z_v_to_angs, &page_.max_z_volt, &page_.convers_coeff, &page_.Parameter_11,
                         &page_.Parameter_22};
     return values[i];
   }
   // Which of the five scanner keys the line holds, or -1.
-  int ScannerKey() const {
+  int ScannerKey() const
+  {
     for (int i = 0; i < 5; ++i)
       if (Has(kScannerKeys[i])) return i;
     return -1;
   }
-  void ScannerValue(int i) {
+  void ScannerValue(int i)
+  {
     if (i == 0) scannerValues_ = true;
     scanner_[i] = Float();
     if (page_.pageKind == 1 && !checkOnly_) *PageScannerValue(i) = scanner_[i];
@@ -149,7 +161,7 @@ class SpsFileReader {
   float scanner_[5] = {};
   bool profileTaken_ = false;
   bool multi_ = false;
-  bool oldSecondChannel_ = false;  // an old second-channel mark waits for its block
+  bool oldSecondChannel_ = false;    // an old second-channel mark waits for its block
   int oldSecondChannelBuffer_ = -1;  // the buffer its block went to
   bool dataRead_ = false;
   bool cutShort_ = false;  // a data block ended with the file
@@ -159,7 +171,8 @@ class SpsFileReader {
   int splitPlot_ = -1;
 };
 
-int SpsFileReader::Run() {
+int SpsFileReader::Run()
+{
   *select_ = -1;
   *other_ = 0;
   page_.IntegrateOn = 0;
@@ -183,7 +196,8 @@ int SpsFileReader::Run() {
   return result_;
 }
 
-int SpsFileReader::Refusal() {
+int SpsFileReader::Refusal()
+{
   checkOnly_ = true;
   while (ReadTextLine(file_, line_, kMaxLine) == TextLineStatus::Line) {
     if (Has("software") && !std::strstr(Value(), "2002")) return 0;
@@ -194,19 +208,22 @@ int SpsFileReader::Refusal() {
   return 0;
 }
 
-Pass SpsFileReader::CutShort() {
+Pass SpsFileReader::CutShort()
+{
   cutShort_ = true;
   return Pass::End;
 }
 
-Pass SpsFileReader::Line() {
+Pass SpsFileReader::Line()
+{
   bool handled = false;
   const Pass first = FirstGroup(handled);
   if (handled) return first;
   return SecondGroup();
 }
 
-Pass SpsFileReader::FirstGroup(bool& handled) {
+Pass SpsFileReader::FirstGroup(bool& handled)
+{
   handled = true;
   SpectroscopyPage& p = page_;
   const bool ec = p.pageKind == 1;
@@ -215,7 +232,8 @@ Pass SpsFileReader::FirstGroup(bool& handled) {
       result_ = kSpsFileBadSoftware;
       return Pass::Fail;
     }
-    if (std::strstr(Value(), "5.") && std::strlen(Value()) > 8) p.softwareNumber = static_cast<float>(LeadingDoubleC(Value() + 8));
+    if (std::strstr(Value(), "5.") && std::strlen(Value()) > 8)
+      p.softwareNumber = static_cast<float>(LeadingDoubleC(Value() + 8));
   } else if (Has("FileVersion")) {
     p.fileVersion = Int();
   } else if (Is("Microscp_type")) {
@@ -310,19 +328,27 @@ Pass SpsFileReader::FirstGroup(bool& handled) {
   return Pass::More;
 }
 
-Pass SpsFileReader::SecondGroup() {
+Pass SpsFileReader::SecondGroup()
+{
   SpectroscopyPage& p = page_;
   struct BoolKey {
     const char* key;
     int32_t* field;
   };
-  const BoolKey bools[] = {{"file_incr", &p.file_incr},       {"auto_save", &p.auto_save},
-                           {"store_all", &p.store_all},       {"buffer_incr", &p.buffer_incr},
-                           {"overlay", &p.overlay},           {"simult_scale", &p.simult_scale},
-                           {"link_scale", &p.link_scale},     {"AdjXAllPlots", &p.AdjXAllPlots},
-                           {"draw_grid", &p.draw_grid},       {"baseline_rel", &p.baseline_rel},
-                           {"baserel_cursor", &p.baserel_cursor}, {"store_aux", &p.store_aux},
-                           {"ch3_enabled", &p.ch3_enabled},   {"active_cursor", &p.active_cursor},
+  const BoolKey bools[] = {{"file_incr", &p.file_incr},
+                           {"auto_save", &p.auto_save},
+                           {"store_all", &p.store_all},
+                           {"buffer_incr", &p.buffer_incr},
+                           {"overlay", &p.overlay},
+                           {"simult_scale", &p.simult_scale},
+                           {"link_scale", &p.link_scale},
+                           {"AdjXAllPlots", &p.AdjXAllPlots},
+                           {"draw_grid", &p.draw_grid},
+                           {"baseline_rel", &p.baseline_rel},
+                           {"baserel_cursor", &p.baserel_cursor},
+                           {"store_aux", &p.store_aux},
+                           {"ch3_enabled", &p.ch3_enabled},
+                           {"active_cursor", &p.active_cursor},
                            {"IntegrateOn", &p.IntegrateOn}};
   for (const BoolKey& b : bools) {
     if (Is(b.key)) {
@@ -334,10 +360,10 @@ Pass SpsFileReader::SecondGroup() {
     const char* key;
     float* field;
   };
-  const FloatKey floats[] = {{"zero_interval", &p.zero_interval}, {"sweep_arg_0", &p.sweep_arg_0},
-                             {"sweep_arg_1", &p.sweep_arg_1},     {"sweep_arg_2", &p.sweep_arg_2},
+  const FloatKey floats[] = {{"zero_interval", &p.zero_interval},   {"sweep_arg_0", &p.sweep_arg_0},
+                             {"sweep_arg_1", &p.sweep_arg_1},       {"sweep_arg_2", &p.sweep_arg_2},
                              {"pulse_length_s", &p.pulse_length_s}, {"pulse_ampl", &p.pulse_ampl},
-                             {"pulse_ampl2", &p.pulse_ampl2},     {"pulse_ampl3", &p.pulse_ampl3}};
+                             {"pulse_ampl2", &p.pulse_ampl2},       {"pulse_ampl3", &p.pulse_ampl3}};
   for (const FloatKey& f : floats) {
     if (Is(f.key)) {
       *f.field = Float();
@@ -350,9 +376,12 @@ Pass SpsFileReader::SecondGroup() {
     float value = 0;
     ScanC(Value(), "%i %f", &channel, &value);
     if (channel >= 0 && channel <= 2) {
-      if (Is("ylogaxis")) p.ylogaxis[channel] = WholeOf(value);
-      else if (Is("input_low_log")) p.input_low_log[channel] = value;
-      else p.input_hi_log[channel] = value;
+      if (Is("ylogaxis"))
+        p.ylogaxis[channel] = WholeOf(value);
+      else if (Is("input_low_log"))
+        p.input_low_log[channel] = value;
+      else
+        p.input_hi_log[channel] = value;
     }
   } else if (Is("multiple_buff")) {
     p.multiBufferCount = std::clamp(Int(), 1, kSpectroscopyLetters);
@@ -453,7 +482,8 @@ Pass SpsFileReader::SecondGroup() {
   return Pass::More;
 }
 
-Pass SpsFileReader::ProfileName() {
+Pass SpsFileReader::ProfileName()
+{
   SpectroscopyPage& p = page_;
   if (p.pageKind == 0) {
     const BufferRecord* image = g_bufferTable[std::clamp(g_currentBuffer, 0, kBufferRecordCount - 1)];
@@ -462,8 +492,10 @@ Pass SpsFileReader::ProfileName() {
                             PageScannerValue(4)};
     if (p.viewOnly) {
       for (int i = 0; i < 5; ++i) {
-        if (scannerValues_) *pageValues[i] = scanner_[i];
-        else if (image) *pageValues[i] = image->calibration.values[indices[i]];
+        if (scannerValues_)
+          *pageValues[i] = scanner_[i];
+        else if (image)
+          *pageValues[i] = image->calibration.values[indices[i]];
       }
       // A viewed file shows its z in the range and unit of the scanner it was taken with.
       if (scannerValues_) UpdateZRangeAndUnit(p);
@@ -519,7 +551,8 @@ Pass SpsFileReader::ProfileName() {
   return Pass::More;
 }
 
-void SpsFileReader::BufferId(int v) {
+void SpsFileReader::BufferId(int v)
+{
   const int t = target_;
   if (page_.fileVersion < 6 && v == 26) {
     // The old mark of a second-channel block: the second channel of the target buffer (buffer Z
@@ -546,7 +579,8 @@ void SpsFileReader::BufferId(int v) {
   if (current_ >= kSpectroscopyBuffers) current_ = -1;
 }
 
-Pass SpsFileReader::DataBlock() {
+Pass SpsFileReader::DataBlock()
+{
   EnsureCleared();
   SpectroscopyPage& p = page_;
   if (!IsSpectroscopyBuffer(current_)) current_ = 0;
@@ -596,7 +630,8 @@ Pass SpsFileReader::DataBlock() {
   return Pass::More;
 }
 
-Pass SpsFileReader::ImageCoordinates() {
+Pass SpsFileReader::ImageCoordinates()
+{
   EnsureCleared();
   const int n = Int();
   if (n < 1 || n > kMaxSweepPoints) return Pass::End;
@@ -625,7 +660,8 @@ Pass SpsFileReader::ImageCoordinates() {
   return Pass::More;
 }
 
-void SpsFileReader::AfterReading() {
+void SpsFileReader::AfterReading()
+{
   SpectroscopyPage& p = page_;
   const bool ec = p.pageKind == 1;
   // An old multi-buffer file's second-channel block stands for every buffer of the set.
@@ -723,7 +759,8 @@ void SpsFileReader::AfterReading() {
 }  // namespace
 
 int LoadDataFile(SpectroscopyPage& page, const std::string& path, int targetBuffer, int* otherChannel,
-                 int* selectBuffer, bool noRecentList) {
+                 int* selectBuffer, bool noRecentList)
+{
   int otherScratch = 0;
   int selectScratch = -1;
   if (!otherChannel) otherChannel = &otherScratch;
@@ -737,7 +774,8 @@ int LoadDataFile(SpectroscopyPage& page, const std::string& path, int targetBuff
   return reader.Run();
 }
 
-int LivePageRefusal(SpectroscopyPage& page, const std::string& path) {
+int LivePageRefusal(SpectroscopyPage& page, const std::string& path)
+{
   if (page.viewOnly) return 0;
   FileStream file(path, "rb");
   if (!file.IsOpen()) return 0;

@@ -23,7 +23,7 @@ static_assert(sizeof(SpectroscopyPoint) == 20);
 
 inline constexpr int kSpectroscopyBufferPoints = 4096;  // raw half 0..2047, derived half behind it
 inline constexpr int kMaxSweepPoints = 2048;
-inline constexpr int kSpectroscopyBuffers = 78;         // three channels of 26 curves A..Z
+inline constexpr int kSpectroscopyBuffers = 78;  // three channels of 26 curves A..Z
 inline constexpr int kSpectroscopyLetters = 26;
 
 // The overlay modes, by the id of their radio: the buffers before the current one, or a selection.
@@ -102,7 +102,7 @@ struct SpectroscopyProfile {
 };
 
 struct SpectroscopyPage {
-  int32_t pageKind = 0;  // 0 point spectroscopy, 1 electrochemistry
+  int32_t pageKind = 0;    // 0 point spectroscopy, 1 electrochemistry
   int32_t viewerSlot = 0;  // 0 live point spectroscopy, 1 live electrochemistry, others loaded files
   int32_t started = 0;     // the page's start-up has finished
   uint8_t viewOnly = 0;
@@ -125,22 +125,22 @@ struct SpectroscopyPage {
   InputChannelEntry inputChannels[kInputChannels] = {};
   int32_t fileVersion = 0;
   float softwareNumber = 0;
-  int32_t multiBufferCount = 1;          // buffers of the multi-buffer set, 1..26
+  int32_t multiBufferCount = 1;  // buffers of the multi-buffer set, 1..26
 
   // Display and channel state.
   int32_t split_plot_id = 0;
   int32_t selectedPlot = 0;
   int32_t store_aux = 1;  // a new page has its second channel on (on In1), its third off (on In1)
   int32_t ch3_enabled = 0;
-  float scaleFactors[9] = {};     // output volts per unit of each control
-  int32_t data_channels = 200;    // points per sweep, at most 2048
-  int32_t currentBuffer = 0;      // 0..25
-  int32_t currentPoint = 0;       // the stored point (g_storedPoints) the image window's tools move
-  float sweep_arg_0 = 0;          // sweep at different Z: on (1.0)
-  float sweep_arg_1 = 0.1f;       // dz step
-  float sweep_arg_2 = 5;          // number of dz steps
-  int32_t aux_input_id = 0;       // input kind of the second channel, 99 none
-  int32_t ch3_input_id = 0;       // input kind of the third channel, 99 none
+  float scaleFactors[9] = {};   // output volts per unit of each control
+  int32_t data_channels = 200;  // points per sweep, at most 2048
+  int32_t currentBuffer = 0;    // 0..25
+  int32_t currentPoint = 0;     // the stored point (g_storedPoints) the image window's tools move
+  float sweep_arg_0 = 0;        // sweep at different Z: on (1.0)
+  float sweep_arg_1 = 0.1f;     // dz step
+  float sweep_arg_2 = 5;        // number of dz steps
+  int32_t aux_input_id = 0;     // input kind of the second channel, 99 none
+  int32_t ch3_input_id = 0;     // input kind of the third channel, 99 none
   // The scanner calibration copy; these defaults stand until a page copies the calibration of
   // the current image buffer (the live point-spectroscopy page only late in start-up).
   float z_v_to_angs = 20, max_z_volt = 215, convers_coeff = 100, Parameter_11 = 100, Parameter_22 = 10;
@@ -162,7 +162,7 @@ struct SpectroscopyPage {
   // Sweep control state.
   int32_t slowSweep = 0;
   int32_t user_channels = 1000;  // the points-per-sweep combo's "user" count
-  int32_t userPointsOn = 0;  // the points-per-sweep combo's "user" entry is chosen
+  int32_t userPointsOn = 0;      // the points-per-sweep combo's "user" entry is chosen
   int32_t sweepRunning = 0;
   uint8_t mult_sweep = 0;
   float timePerPoint = 0;  // microseconds
@@ -224,7 +224,7 @@ struct SpectroscopyPage {
   int32_t sweep_dir = kSweepUp;
   SweepPhase phases[3];
   AcModeSweepStart acModeStart;
-  int32_t autoSaveBuffer = -1;  // a completed curve waiting for its automatic save, -1 none
+  int32_t autoSaveBuffer = -1;    // a completed curve waiting for its automatic save, -1 none
   int32_t autoSaveRenumber = -1;  // the buffer whose file number counts up after that save
   // A time sweep's recording from the page's timer: when its first tick came (seconds of the
   // program's steady clock, below 0 until the first tick after START) and the points stored since.

@@ -4,7 +4,8 @@
 #include <cstring>
 
 namespace quorra {
-void EncodePoint(const SpectroscopyPoint& point, uint8_t (&record)[kPointRecordSize]) {
+void EncodePoint(const SpectroscopyPoint& point, uint8_t (&record)[kPointRecordSize])
+{
   PutRecordWord(record, std::bit_cast<uint32_t>(point.x));
   PutRecordWord(record + 4, std::bit_cast<uint32_t>(point.y));
   PutRecordWord(record + 8, std::bit_cast<uint32_t>(point.commanded));
@@ -13,7 +14,8 @@ void EncodePoint(const SpectroscopyPoint& point, uint8_t (&record)[kPointRecordS
   PutRecordWord(record + 16, point.valid);
 }
 
-SpectroscopyPoint DecodePoint(const uint8_t (&record)[kPointRecordSize]) {
+SpectroscopyPoint DecodePoint(const uint8_t (&record)[kPointRecordSize])
+{
   SpectroscopyPoint point{};
   point.x = std::bit_cast<float>(GetRecordWord(record));
   point.y = std::bit_cast<float>(GetRecordWord(record + 4));

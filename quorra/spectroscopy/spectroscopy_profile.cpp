@@ -20,14 +20,16 @@ namespace quorra {
 namespace {
 
 template <size_t N>
-void TakeText(char (&field)[N], const std::string& value) {
+void TakeText(char (&field)[N], const std::string& value)
+{
   std::memset(field, 0, N);
   std::strncpy(field, value.c_str(), N - 1);
 }
 
 // A code the writer wrote as "%c%i" (numbers 9 and up) comes back as the byte; any other text is
 // taken as it stands.
-void TakeCode(char (&code)[4], const std::string& value) {
+void TakeCode(char (&code)[4], const std::string& value)
+{
   const bool number = value.size() >= 3 && value.find_first_not_of("0123456789", 1) == std::string::npos;
   if (number && std::atoi(value.c_str() + 1) >= 9) {
     ParseProfileCode(0, value, code);
@@ -41,38 +43,80 @@ enum ProfileKey { LA, UN, MO, MI, MA, OM, CD, OP, XS, YS, GD, OF, CB, FI, SW, FO
 constexpr const char* kKeyNames[kTwoLetterKeys] = {"LA", "UN", "MO", "MI", "MA", "OM", "CD", "OP", "XS", "YS",
                                                    "GD", "OF", "CB", "FI", "SW", "FO", "F5", "F8", "CT"};
 
-void StoreValue(SpectroscopyProfile& p, int key, int index, const std::string& value) {
+void StoreValue(SpectroscopyProfile& p, int key, int index, const std::string& value)
+{
   const int number = LeadingIntC(value.c_str());
   const float real = static_cast<float>(LeadingDoubleC(value.c_str()));
   switch (key) {
-    case LA: TakeText(p.labels[index], value); break;
-    case UN: TakeText(p.units[index], value); break;
-    case MO: p.modes[index] = number; break;
-    case MI: p.minimum[index] = real; break;
-    case MA: p.maximum[index] = real; break;
-    case OM: p.maxOutput[index] = real; break;
-    case CD: TakeCode(p.codes[index], value); break;
+    case LA:
+      TakeText(p.labels[index], value);
+      break;
+    case UN:
+      TakeText(p.units[index], value);
+      break;
+    case MO:
+      p.modes[index] = number;
+      break;
+    case MI:
+      p.minimum[index] = real;
+      break;
+    case MA:
+      p.maximum[index] = real;
+      break;
+    case OM:
+      p.maxOutput[index] = real;
+      break;
+    case CD:
+      TakeCode(p.codes[index], value);
+      break;
     case OP:
       for (int i = 0; i < 10; ++i) p.displayModes[i] = i < static_cast<int>(value.size()) ? value[i] : 'N';
       break;
-    case XS: TakeText(p.xSymbol, value); break;
-    case YS: TakeText(p.ySymbol, value); break;
-    case GD: p.gainDependent[index] = number; break;
-    case OF: p.optionFlags = number; break;
-    case CB: TakeText(p.digitalControl, value); break;
-    case FI: p.fixAllowed[index] = static_cast<uint8_t>(number); break;
-    case SW: p.sweepAllowed[index] = static_cast<uint8_t>(number); break;
+    case XS:
+      TakeText(p.xSymbol, value);
+      break;
+    case YS:
+      TakeText(p.ySymbol, value);
+      break;
+    case GD:
+      p.gainDependent[index] = number;
+      break;
+    case OF:
+      p.optionFlags = number;
+      break;
+    case CB:
+      TakeText(p.digitalControl, value);
+      break;
+    case FI:
+      p.fixAllowed[index] = static_cast<uint8_t>(number);
+      break;
+    case SW:
+      p.sweepAllowed[index] = static_cast<uint8_t>(number);
+      break;
     // The formula lines carry the kind in the index column.
-    case FO: p.formulaKind[1] = static_cast<int16_t>(index); p.formulaFactor[1] = real; break;
-    case F5: p.formulaKind[5] = static_cast<int16_t>(index); p.formulaFactor[5] = real; break;
-    case F8: p.formulaKind[8] = static_cast<int16_t>(index); p.formulaFactor[8] = real; break;
-    case CT: p.corvan2Only[index] = number; break;
-    default: break;
+    case FO:
+      p.formulaKind[1] = static_cast<int16_t>(index);
+      p.formulaFactor[1] = real;
+      break;
+    case F5:
+      p.formulaKind[5] = static_cast<int16_t>(index);
+      p.formulaFactor[5] = real;
+      break;
+    case F8:
+      p.formulaKind[8] = static_cast<int16_t>(index);
+      p.formulaFactor[8] = real;
+      break;
+    case CT:
+      p.corvan2Only[index] = number;
+      break;
+    default:
+      break;
   }
 }
 
 // Control 2 is only the sweep field's label.
-void ClearSweepField(SpectroscopyProfile& p) {
+void ClearSweepField(SpectroscopyProfile& p)
+{
   std::memset(p.units[2], 0, sizeof p.units[2]);
   std::memset(p.codes[2], 0, sizeof p.codes[2]);
   p.modes[2] = 0;
@@ -81,10 +125,17 @@ void ClearSweepField(SpectroscopyProfile& p) {
 
 }  // namespace
 
-const char* ProfileExtension(const SpectroscopyPage& page) { return page.pageKind == 1 ? ".pec" : ".pro"; }
-const char* DataFileExtension(const SpectroscopyPage& page) { return page.pageKind == 1 ? ".ech" : ".ivs"; }
+const char* ProfileExtension(const SpectroscopyPage& page)
+{
+  return page.pageKind == 1 ? ".pec" : ".pro";
+}
+const char* DataFileExtension(const SpectroscopyPage& page)
+{
+  return page.pageKind == 1 ? ".ech" : ".ivs";
+}
 
-int ReadProfileFile(const std::string& path, SpectroscopyProfile& p, ProfileReader reader) {
+int ReadProfileFile(const std::string& path, SpectroscopyProfile& p, ProfileReader reader)
+{
   FileStream file(path, "r");
   if (!file.IsOpen()) return -1;
   const bool editor = reader == ProfileReader::Editor;
@@ -141,7 +192,8 @@ int ReadProfileFile(const std::string& path, SpectroscopyProfile& p, ProfileRead
   return 0;
 }
 
-std::string FormatProfileCode(const char (&code)[4]) {
+std::string FormatProfileCode(const char (&code)[4])
+{
   if (!code[0]) return std::string();
   const auto digit = static_cast<uint8_t>(code[1]);
   if (digit == 0) return std::string(1, code[0]);
@@ -149,7 +201,8 @@ std::string FormatProfileCode(const char (&code)[4]) {
   return FormatC("%c%i", code[0], int(digit));
 }
 
-void ParseProfileCode(int control, const std::string& text, char (&code)[4]) {
+void ParseProfileCode(int control, const std::string& text, char (&code)[4])
+{
   std::memset(code, 0, sizeof code);
   if (text.empty()) return;
   code[0] = text[0];
@@ -160,7 +213,8 @@ void ParseProfileCode(int control, const std::string& text, char (&code)[4]) {
   code[1] = n < 9 ? static_cast<char>('0' + n) : static_cast<char>(static_cast<uint8_t>(n));
 }
 
-void ApplyProfile(SpectroscopyPage& page, const SpectroscopyProfile& profile) {
+void ApplyProfile(SpectroscopyPage& page, const SpectroscopyProfile& profile)
+{
   page.profile = profile;
   SpectroscopyProfile& p = page.profile;
   // The "EC" switch of the cell stays the page's own; a point-spectroscopy page has no cell.
@@ -187,11 +241,13 @@ void ApplyProfile(SpectroscopyPage& page, const SpectroscopyProfile& profile) {
   }
 }
 
-bool AveragingOffered(const SpectroscopyPage& page) {
+bool AveragingOffered(const SpectroscopyPage& page)
+{
   return page.pageKind == 0 && page.profile.options[1] != 0 && !page.slowSweep;
 }
 
-void SetMissingProfileDefaults(SpectroscopyProfile& p) {
+void SetMissingProfileDefaults(SpectroscopyProfile& p)
+{
   for (int c = 0; c <= 5; ++c) {
     std::strcpy(p.labels[c], "LABEL");
     p.modes[c] = 0;
@@ -201,7 +257,8 @@ void SetMissingProfileDefaults(SpectroscopyProfile& p) {
   }
 }
 
-int LoadProfile(SpectroscopyPage& page, const char* name) {
+int LoadProfile(SpectroscopyPage& page, const char* name)
+{
   const std::string path = std::string(g_programFolder) + "Plots/" + name + ProfileExtension(page);
   SpectroscopyProfile profile = page.profile;
   if (ReadProfileFile(path, profile) < 0) {
@@ -214,7 +271,8 @@ int LoadProfile(SpectroscopyPage& page, const char* name) {
   return 0;
 }
 
-void FinishProfileLoad(SpectroscopyPage& page, const char* name) {
+void FinishProfileLoad(SpectroscopyPage& page, const char* name)
+{
   // An AC-mode frequency sweep works within the frequencies the AC-mode controller offers.
   if (RegisteredWindow(WindowId::AcMode) && page.profile.codes[SweptControl(page)][0] == 'M' && !page.viewOnly)
     control().CopyAcModeFrequencyLimits();
@@ -224,7 +282,8 @@ void FinishProfileLoad(SpectroscopyPage& page, const char* name) {
   if (page.viewerSlot == 0 || page.viewerSlot == 1) spectroscopy().SetViewerTitle(page.viewerSlot, name);
 }
 
-int SaveProfile(const SpectroscopyProfile& profile, const std::string& path) {
+int SaveProfile(const SpectroscopyProfile& profile, const std::string& path)
+{
   FileStream file(path, "w");
   if (!file.IsOpen()) return -1;
   const SpectroscopyProfile& p = profile;
@@ -263,7 +322,8 @@ int SaveProfile(const SpectroscopyProfile& profile, const std::string& path) {
 
 // The I-V profile of a fresh machine: the bias swept on output 1 against the tunnelling current
 // of input 1, the time per point in milliseconds.
-SpectroscopyProfile DefaultIvProfile() {
+SpectroscopyProfile DefaultIvProfile()
+{
   SpectroscopyProfile p;
   const char* labels[9] = {"Time per point", "Bias", "Bias sweep", "Current", "Bias", "-", "-", "-", "-"};
   const char* units[9] = {"ms", "V", "", "nA", "V", "", "", "", ""};
@@ -288,7 +348,8 @@ SpectroscopyProfile DefaultIvProfile() {
   return p;
 }
 
-SpectroscopyProfile DefaultEcProfile() {
+SpectroscopyProfile DefaultEcProfile()
+{
   SpectroscopyProfile p = DefaultIvProfile();
   const char* labels[5] = {"Time per point", "E", "Potential sweep", "Iec", "E"};
   for (int c = 0; c < 5; ++c) std::strcpy(p.labels[c], labels[c]);

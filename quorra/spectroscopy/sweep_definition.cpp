@@ -25,11 +25,21 @@ namespace {
 constexpr float kVoltCodes = 3276.7f;
 constexpr float kBiasCodes = 52428.7f;
 
-char Letter(const SpectroscopyPage& page, int control) { return page.profile.codes[control][0]; }
-char Digit(const SpectroscopyPage& page, int control) { return page.profile.codes[control][1]; }
-bool IsCycle(int32_t direction) { return direction == kSweepCycleUp || direction == kSweepCycleDown; }
+char Letter(const SpectroscopyPage& page, int control)
+{
+  return page.profile.codes[control][0];
+}
+char Digit(const SpectroscopyPage& page, int control)
+{
+  return page.profile.codes[control][1];
+}
+bool IsCycle(int32_t direction)
+{
+  return direction == kSweepCycleUp || direction == kSweepCycleDown;
+}
 
-void LayPoint(SpectroscopyBuffer& buffer, int index, float commanded, bool falling) {
+void LayPoint(SpectroscopyBuffer& buffer, int index, float commanded, bool falling)
+{
   if (index < 0 || index >= kMaxSweepPoints) return;
   for (int half : {0, kMaxSweepPoints}) {
     buffer.points[index + half].commanded = commanded;
@@ -37,18 +47,21 @@ void LayPoint(SpectroscopyBuffer& buffer, int index, float commanded, bool falli
   }
 }
 
-void ClearValidWords(SpectroscopyBuffer& buffer) {
+void ClearValidWords(SpectroscopyBuffer& buffer)
+{
   for (SpectroscopyPoint& p : buffer.points) p.valid = 0;
 }
 
-uint8_t InputCodeOrNone(int32_t selection, bool noneIs99) {
+uint8_t InputCodeOrNone(int32_t selection, bool noneIs99)
+{
   if (selection == 99) return noneIs99 ? 99 : 0;
   return InputCode(selection);
 }
 
 }  // namespace
 
-void CopyPlannedPoints(SpectroscopyPage& page, int target) {
+void CopyPlannedPoints(SpectroscopyPage& page, int target)
+{
   const int n = PointsPerSweep(page);
   const SpectroscopyBuffer& from = page.buffers[std::clamp(page.currentBuffer, 0, 25)];
   SpectroscopyBuffer& to = page.buffers[target];
@@ -62,13 +75,15 @@ void CopyPlannedPoints(SpectroscopyPage& page, int target) {
   }
 }
 
-uint8_t InputCode(int32_t selection) {
+uint8_t InputCode(int32_t selection)
+{
   static constexpr char kCodes[] = {'5', '4', '3', '6', '1', '2'};
   if (selection >= 0 && selection < 6) return static_cast<uint8_t>(kCodes[selection]);
   return static_cast<uint8_t>(selection & 0xFF);
 }
 
-float TimePerPoint(const SpectroscopyPage& page, SpeedSpan span) {
+float TimePerPoint(const SpectroscopyPage& page, SpeedSpan span)
+{
   const float n = static_cast<float>(PointsPerSweep(page));
   const float d = page.dwell_time;
   switch (Letter(page, 0)) {
@@ -79,8 +94,8 @@ float TimePerPoint(const SpectroscopyPage& page, SpeedSpan span) {
     case 'H':
       return 1.0f / (n * d) * 1000000.0f;
     case 'U': {
-      const bool oneWay = page.sweep_dir == kSweepUp || page.sweep_dir == kSweepDown ||
-                          Letter(page, SweptControl(page)) == 'T';
+      const bool oneWay =
+          page.sweep_dir == kSweepUp || page.sweep_dir == kSweepDown || Letter(page, SweptControl(page)) == 'T';
       if (span == SpeedSpan::kFirstPhase && oneWay)
         return std::fabs((page.phases[0].end - page.phases[0].start) / (n * d)) * 1000000.0f;
       float t = (page.output_high - page.output_low) / (n * d) * 1000000.0f;
@@ -93,7 +108,8 @@ float TimePerPoint(const SpectroscopyPage& page, SpeedSpan span) {
   }
 }
 
-int LaySweepPhases(SpectroscopyPage& page, int target) {
+int LaySweepPhases(SpectroscopyPage& page, int target)
+{
   const int n = page.data_channels;
   if (n < 2 || n > kMaxSweepPoints) return -1;
   SpectroscopyBuffer& buffer =
@@ -152,8 +168,10 @@ int LaySweepPhases(SpectroscopyPage& page, int target) {
       // The output is first brought into the sweep range; the page applies the new value.
       if (r < s || r > e) {
         r = r < s ? s : e;
-        if (c == 1) StoreOutput1Value(page, r);
-        else page.controlValues[c] = r;
+        if (c == 1)
+          StoreOutput1Value(page, r);
+        else
+          page.controlValues[c] = r;
         page.sweepReference = r;
         // The output stands at the start of the cycle before the controller sweeps from there.
         ApplyOutput(page, c);
@@ -188,7 +206,8 @@ int LaySweepPhases(SpectroscopyPage& page, int target) {
   }
 }
 
-int DefineSweep(SpectroscopyPage& page, int mode) {
+int DefineSweep(SpectroscopyPage& page, int mode)
+{
   SpectroscopySweepDefinition& d = page.sweep;
   if (page.currentPhase >= 3 || page.currentPhase < 0) {
     ShowWarning(nullptr, "internal fault in define scan");
@@ -319,11 +338,12 @@ int DefineSweep(SpectroscopyPage& page, int mode) {
     // the page's timer starts it (StartDueAcModeSweep) so that nothing waits on the UI thread.
     if (mode == kSweepStart) {
       // The frequency sweep runs over all the points of a sweep, whatever phase it starts in.
-      page.acModeStart = {1, x0 * 1000.0f, x1 * 1000.0f, static_cast<int32_t>(n), d.timePerPoint, d.inputChannel,
+      page.acModeStart = {1,      x0 * 1000.0f, x1 * 1000.0f, static_cast<int32_t>(n), d.timePerPoint, d.inputChannel,
                           current};
     } else if (mode == kSweepStop) {
       page.acModeStart.due = 0;
-      if (!page.viewOnly) control().StartAcModeSweep(x0 * 1000.0f, x1 * 1000.0f, n, d.timePerPoint, 0, d.inputChannel, current);
+      if (!page.viewOnly)
+        control().StartAcModeSweep(x0 * 1000.0f, x1 * 1000.0f, n, d.timePerPoint, 0, d.inputChannel, current);
     }
     return 0;
   }
@@ -409,7 +429,8 @@ int DefineSweep(SpectroscopyPage& page, int mode) {
   return 0;
 }
 
-void StartDueAcModeSweep(SpectroscopyPage& page) {
+void StartDueAcModeSweep(SpectroscopyPage& page)
+{
   AcModeSweepStart& a = page.acModeStart;
   if (!a.due) return;
   a.due = 0;
@@ -417,11 +438,13 @@ void StartDueAcModeSweep(SpectroscopyPage& page) {
   ClearValidWords(page.buffers[std::clamp(a.buffer, 0, 25) + 26]);
 }
 
-const BufferRecord* CurrentImage() {
+const BufferRecord* CurrentImage()
+{
   return g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount ? g_bufferTable[g_currentBuffer] : nullptr;
 }
 
-float CurrentImageConversion() {
+float CurrentImageConversion()
+{
   const BufferRecord* image = CurrentImage();
   const float conversion = image ? image->calibration.values[kCalConversion] : 0.0f;
   return conversion != 0 ? conversion : 1.0f;

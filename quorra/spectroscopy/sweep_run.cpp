@@ -25,17 +25,20 @@
 namespace quorra {
 namespace {
 
-char SweptLetter(const SpectroscopyPage& page) {
+char SweptLetter(const SpectroscopyPage& page)
+{
   const int c = page.sweep_index;
   return (c == 1 || c == 5 || c == 8) ? page.profile.codes[c][0] : '\0';
 }
 
-bool ChannelOn(const SpectroscopyPage& page, int channel) {
+bool ChannelOn(const SpectroscopyPage& page, int channel)
+{
   return channel == 1 ? page.store_aux && page.aux_input_id != 99 : page.ch3_enabled != 0;
 }
 
 // The current buffer and those of its channels that are on.
-void ClearCurrentCurves(SpectroscopyPage& page) {
+void ClearCurrentCurves(SpectroscopyPage& page)
+{
   const int b = std::clamp(page.currentBuffer, 0, 25);
   ClearBuffer(page, b);
   if (page.store_aux) ClearBuffer(page, b + 26);
@@ -43,42 +46,57 @@ void ClearCurrentCurves(SpectroscopyPage& page) {
 }
 
 // Z closed-loop spectroscopy hands the servo back to the controller when it ends.
-void EndClosedLoop(const SpectroscopyPage& page) {
+void EndClosedLoop(const SpectroscopyPage& page)
+{
   const char* code = page.profile.codes[1];
   if ((code[0] == 'S' && code[1] == '5') || code[1] == '6') g_controller->DefineBoolParameter(8, 1);
 }
 
 // The servo page blanks its groups while a sweep owns the bias or Z, and shows them again after.
-void UpdateServoForSweep() { control().RefreshServoPage(); }
+void UpdateServoForSweep()
+{
+  control().RefreshServoPage();
+}
 
-void EndSweep(SpectroscopyPage& page) {
+void EndSweep(SpectroscopyPage& page)
+{
   page.sweepRunning = 0;
   page.sweepDone = 1;
   UpdateServoForSweep();
 }
 
-void ToggleDirection(SpectroscopyPage& page) {
-  if (page.sweep_dir == kSweepUp) page.sweep_dir = kSweepDown;
-  else if (page.sweep_dir == kSweepDown) page.sweep_dir = kSweepUp;
+void ToggleDirection(SpectroscopyPage& page)
+{
+  if (page.sweep_dir == kSweepUp)
+    page.sweep_dir = kSweepDown;
+  else if (page.sweep_dir == kSweepDown)
+    page.sweep_dir = kSweepUp;
 }
 
 // The whole sweep after its last phase (slow) or its last curve (fast) came in.
 // The saving itself waits until the completion is over (RunAutoSave): its questions must not
 // run while points keep arriving.
-void QueueAutoSave(SpectroscopyPage& page, int buffer) { page.autoSaveBuffer = buffer; }
+void QueueAutoSave(SpectroscopyPage& page, int buffer)
+{
+  page.autoSaveBuffer = buffer;
+}
 
 // The next curve goes to a file of the next number, once the waiting save has used the present one.
-void IncrementAutoSaveName(SpectroscopyPage& page) {
+void IncrementAutoSaveName(SpectroscopyPage& page)
+{
   if (!page.auto_save) return;
   const int current = std::clamp(page.currentBuffer, 0, 25);
-  if (page.autoSaveBuffer >= 0) page.autoSaveRenumber = current;
-  else IncrementNameNumber(page.fileNames[current]);
+  if (page.autoSaveBuffer >= 0)
+    page.autoSaveRenumber = current;
+  else
+    IncrementNameNumber(page.fileNames[current]);
 }
 
 // On an electrochemistry page the output that is neither swept nor fixed follows each point, so
 // that the cell keeps its potential difference; a value outside that output's own range stops the
 // sweep there.
-void FollowSweptOutput(SpectroscopyPage& page) {
+void FollowSweptOutput(SpectroscopyPage& page)
+{
   const int s = page.sweep_index, f = page.fixed_index;
   const bool corvan2 = g_corvan2Electronics != 0;
   const float v1 = page.controlValues[1], v5 = page.controlValues[5], v8 = page.controlValues[8];
@@ -97,8 +115,10 @@ void FollowSweptOutput(SpectroscopyPage& page) {
   } else {
     return;
   }
-  if (follow == 1) StoreOutput1Value(page, value);
-  else page.controlValues[follow] = value;
+  if (follow == 1)
+    StoreOutput1Value(page, value);
+  else
+    page.controlValues[follow] = value;
   const bool inside = value >= page.profile.minimum[follow] && value <= page.profile.maximum[follow];
   page.limitControl = inside ? -1 : follow;
   if (inside) return;
@@ -107,7 +127,8 @@ void FollowSweptOutput(SpectroscopyPage& page) {
   DefineSweep(page, kSweepStop);
 }
 
-void CompleteSlowSweep(SpectroscopyPage& page, int b) {
+void CompleteSlowSweep(SpectroscopyPage& page, int b)
+{
   if (page.auto_save) QueueAutoSave(page, b);
   if (page.toggle_sweep) ToggleDirection(page);
   page.currentPhase = 0;
@@ -134,7 +155,8 @@ void CompleteSlowSweep(SpectroscopyPage& page, int b) {
   IncrementAutoSaveName(page);
 }
 
-void CompleteOneCurve(SpectroscopyPage& page, int b) {
+void CompleteOneCurve(SpectroscopyPage& page, int b)
+{
   if (!IsSpectroscopyBuffer(b) || page.sweep.curvePending[b] != 1) return;
   bool complete = false;
   if (b < kSpectroscopyLetters) {
@@ -199,7 +221,8 @@ void CompleteOneCurve(SpectroscopyPage& page, int b) {
 
 }  // namespace
 
-bool ElectrochemistryCurrent(float& value) {
+bool ElectrochemistryCurrent(float& value)
+{
   const SpectroscopyPage* ec = g_spectroscopyPages[1];
   if (!ec) return false;
   const float count = ReadMeterState().values[1];
@@ -208,7 +231,8 @@ bool ElectrochemistryCurrent(float& value) {
   return true;
 }
 
-float ChannelReading(const SpectroscopyPage& page, int input) {
+float ChannelReading(const SpectroscopyPage& page, int input)
+{
   if (input < 0) return 0.0f;
   float current = 0;
   if (input == 1 && page.pageKind == 0 && ElectrochemistryCurrent(current)) return current;
@@ -221,7 +245,8 @@ float ChannelReading(const SpectroscopyPage& page, int input) {
   return meter.values[word] * kCountToVolt;
 }
 
-void SelectNextBuffer(SpectroscopyPage& page) {
+void SelectNextBuffer(SpectroscopyPage& page)
+{
   const int previous = std::clamp(page.currentBuffer, 0, 25);
   page.currentBuffer = (previous + 1) % kSpectroscopyLetters;
   // The next curve goes on with the previous curve's name; an automatic save numbers it on.
@@ -232,7 +257,8 @@ void SelectNextBuffer(SpectroscopyPage& page) {
   MarkOverlayBuffers(page);
 }
 
-bool StartSweep(SpectroscopyPage& page) {
+bool StartSweep(SpectroscopyPage& page)
+{
   if (SweptLetter(page) == 'M' && RegisteredWindow(WindowId::AcMode) && control().IsAcModeSweepRunning()) {
     ShowError(nullptr, "Sweep still in progress, please wait a second and press START again");
     return false;
@@ -242,7 +268,8 @@ bool StartSweep(SpectroscopyPage& page) {
   // for another group would wait for ever for points that never come. The operator is asked, as
   // the scan's START asks. A time sweep of the electrochemistry page and the AC-mode frequency
   // sweep do not go through that gate.
-  const BufferRecord* live = g_currentBuffer >= 0 && g_currentBuffer < MaxBuffers ? g_bufferTable[g_currentBuffer] : nullptr;
+  const BufferRecord* live =
+      g_currentBuffer >= 0 && g_currentBuffer < MaxBuffers ? g_bufferTable[g_currentBuffer] : nullptr;
   if (!IsTimeSweep(page) && SweptLetter(page) != 'M' && live && !live->controller_enabled) {
     if (AskYesNo(nullptr, "Do you want to enable the controller\nwith the current set of parameters ?") != kIdYes)
       return false;
@@ -309,7 +336,8 @@ bool StartSweep(SpectroscopyPage& page) {
   return page.sweepRunning != 0;
 }
 
-void StopSweep(SpectroscopyPage& page) {
+void StopSweep(SpectroscopyPage& page)
+{
   if (!page.sweepRunning) return;
   DefineSweep(page, kSweepStop);
   page.sweepRunning = 0;
@@ -318,13 +346,15 @@ void StopSweep(SpectroscopyPage& page) {
   UpdateServoForSweep();
 }
 
-void StopSweepAndRestore(SpectroscopyPage& page) {
+void StopSweepAndRestore(SpectroscopyPage& page)
+{
   const bool wasRunning = page.sweepRunning != 0;
   StopSweep(page);
   if (wasRunning && !page.slowSweep) RestoreFromUndo(page, std::clamp(page.currentBuffer, 0, 25));
 }
 
-bool ContinueSweep(SpectroscopyPage& page) {
+bool ContinueSweep(SpectroscopyPage& page)
+{
   if (page.sweepRunning) return false;
   page.limitControl = -1;
   page.sweepRunning = 1;
@@ -336,8 +366,8 @@ bool ContinueSweep(SpectroscopyPage& page) {
   return true;
 }
 
-int StorePoint(SpectroscopyPage& page, int b, int index, float auxiliary, float measured, float imageX,
-               float imageY) {
+int StorePoint(SpectroscopyPage& page, int b, int index, float auxiliary, float measured, float imageX, float imageY)
+{
   page.dataSaved[0] = 0;
   const int i = RawPointIndex(page, index);
   if (index < 0 || index >= kMaxSweepPoints || i < 0 || !IsSpectroscopyBuffer(b)) {
@@ -400,12 +430,14 @@ int StorePoint(SpectroscopyPage& page, int b, int index, float auxiliary, float 
   return i;
 }
 
-float CurrentInputCountScale(const BufferRecord& image, char unit) {
+float CurrentInputCountScale(const BufferRecord& image, char unit)
+{
   const float volts = kCountToVolt / InputStageGain(image.Prog_inp_gain);
   return unit == 'V' ? volts : image.calibration.values[kCalConversion] * volts;
 }
 
-float FirstChannelCountScale(const SpectroscopyPage& page, const BufferRecord& image) {
+float FirstChannelCountScale(const SpectroscopyPage& page, const BufferRecord& image)
+{
   const float factor = page.scaleFactors[kFirstInputControl];
   if (page.sweep.inputChannel != '1') return SafeDivide(1.0f, factor);
   const char unit = page.profile.units[kFirstInputControl][0];
@@ -417,16 +449,21 @@ namespace {
 
 // The second and third channels take their readings first, then the first channel its point (which
 // may end the phase or the sweep).
-void StoreChannelPoints(SpectroscopyPage& page, int b, int index, float auxiliary) {
+void StoreChannelPoints(SpectroscopyPage& page, int b, int index, float auxiliary)
+{
   if (page.store_aux && page.aux_input_id != 99) StorePoint(page, b + 26, index, auxiliary, 0, 0, 0);
   if (page.ch3_enabled) StorePoint(page, b + 52, index, auxiliary, 0, 0, 0);
 }
 
 }  // namespace
 
-bool IsTimeSweep(const SpectroscopyPage& page) { return page.pageKind == 1 && SweptLetter(page) == 'T'; }
+bool IsTimeSweep(const SpectroscopyPage& page)
+{
+  return page.pageKind == 1 && SweptLetter(page) == 'T';
+}
 
-int RecordTimeSweepPoints(SpectroscopyPage& page, double seconds, float reading) {
+int RecordTimeSweepPoints(SpectroscopyPage& page, double seconds, float reading)
+{
   if (!page.sweepRunning || !IsTimeSweep(page)) return 0;
   // The sweep laid each point's time (seconds) as its commanded value, evenly over the phase: a
   // point is taken when the sweep's clock has come that far and stands at its commanded time.
@@ -452,7 +489,8 @@ int RecordTimeSweepPoints(SpectroscopyPage& page, double seconds, float reading)
   return stored;
 }
 
-void HandlePointMessage(SpectroscopyPage& page, const int32_t (&w)[6]) {
+void HandlePointMessage(SpectroscopyPage& page, const int32_t (&w)[6])
+{
   const float auxiliary = static_cast<float>(w[2]);
   StoreChannelPoints(page, w[0], w[1], auxiliary);
   float measured = static_cast<float>(w[3]);
@@ -465,9 +503,13 @@ void HandlePointMessage(SpectroscopyPage& page, const int32_t (&w)[6]) {
   StorePoint(page, w[0], w[1], auxiliary, measured, static_cast<float>(w[4]), static_cast<float>(w[5]));
 }
 
-bool IsAcFrequencySweep(const SpectroscopyPage& page) { return SweptLetter(page) == 'M'; }
+bool IsAcFrequencySweep(const SpectroscopyPage& page)
+{
+  return SweptLetter(page) == 'M';
+}
 
-void StoreAcSweepPoint(SpectroscopyPage& page, int b, int index, float xHz, float value) {
+void StoreAcSweepPoint(SpectroscopyPage& page, int b, int index, float xHz, float value)
+{
   const int i = RawPointIndex(page, index);
   if (index < 0 || index >= kMaxSweepPoints || i < 0 || b < 0 || b >= kSpectroscopyLetters) return;
   const float kHz = xHz / 1000.0f;
@@ -486,7 +528,8 @@ void StoreAcSweepPoint(SpectroscopyPage& page, int b, int index, float xHz, floa
   StorePoint(page, b, index, xHz, value, 0, 0);
 }
 
-void LimitAcFrequencyRange(SpectroscopyPage& page, bool setLimits, float lowKhz, float highKhz) {
+void LimitAcFrequencyRange(SpectroscopyPage& page, bool setLimits, float lowKhz, float highKhz)
+{
   // The frequency is output 1 and the x display of the live page, whichever control the profile
   // sweeps; the sweep and the plots stay within output 1's range even when no limits came.
   if (setLimits) {
@@ -501,7 +544,8 @@ void LimitAcFrequencyRange(SpectroscopyPage& page, bool setLimits, float lowKhz,
   page.out_dspl_high = std::min(page.out_dspl_high, page.output_high);
 }
 
-void RunAutoSave(SpectroscopyPage& page, int slot) {
+void RunAutoSave(SpectroscopyPage& page, int slot)
+{
   const int buffer = page.autoSaveBuffer;
   if (buffer < 0) return;
   page.autoSaveBuffer = -1;
@@ -513,11 +557,13 @@ void RunAutoSave(SpectroscopyPage& page, int slot) {
   page.autoSaveRenumber = -1;
 }
 
-void OnSweepComplete(SpectroscopyPage& page, int buffer) {
+void OnSweepComplete(SpectroscopyPage& page, int buffer)
+{
   if (buffer < 0) return;
   if (page.completing) {
     // A completion while another runs (a box of the first one spins the event loop) waits.
-    if (page.queuedCompletionCount < kSpectroscopyBuffers) page.queuedCompletions[page.queuedCompletionCount++] = buffer;
+    if (page.queuedCompletionCount < kSpectroscopyBuffers)
+      page.queuedCompletions[page.queuedCompletionCount++] = buffer;
     return;
   }
   page.completing = 1;

@@ -4,7 +4,8 @@
 
 namespace quorra {
 
-TextLineStatus ReadTextLine(FileStream& file, std::string& line, size_t maxLength) {
+TextLineStatus ReadTextLine(FileStream& file, std::string& line, size_t maxLength)
+{
   line.clear();
   for (;;) {
     const int c = file.GetChar();

@@ -6,7 +6,8 @@
 
 namespace quorra {
 
-int FindFreeSlot(int kind, bool viewOnly, const ViewerSlotProbe& probe) {
+int FindFreeSlot(int kind, bool viewOnly, const ViewerSlotProbe& probe)
+{
   // Slots of a kind alternate, so the search steps by two from the kind's first slot.
   const int start = viewOnly ? kind : kind + 2;
   for (int slot = start; slot < kSpectroscopySlots; slot += 2)
@@ -14,13 +15,17 @@ int FindFreeSlot(int kind, bool viewOnly, const ViewerSlotProbe& probe) {
   return -1;
 }
 
-void OrderChosenNames(std::vector<std::string>& names, int systemMajor, int systemMinor) {
+void OrderChosenNames(std::vector<std::string>& names, int systemMajor, int systemMinor)
+{
   if (names.size() < 2 || systemMajor != 5) return;
-  if (systemMinor == 1) std::rotate(names.begin(), names.begin() + 1, names.end());
-  else if (systemMinor == 0) std::swap(names.front(), names.back());
+  if (systemMinor == 1)
+    std::rotate(names.begin(), names.begin() + 1, names.end());
+  else if (systemMinor == 0)
+    std::swap(names.front(), names.back());
 }
 
-ViewerMenuStates MenuStatesFor(ViewerPage visible, bool viewOnly, bool autoSave) {
+ViewerMenuStates MenuStatesFor(ViewerPage visible, bool viewOnly, bool autoSave)
+{
   ViewerMenuStates s;
   switch (visible) {
     case ViewerPage::Spectroscopy:

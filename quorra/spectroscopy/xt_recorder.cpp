@@ -15,38 +15,46 @@ namespace {
 
 // The slots the value-axis buttons act on: the current one, or all with adjust-all.
 template <typename F>
-bool ForXtValueAxisSlots(XtRecorder& rec, F step) {
+bool ForXtValueAxisSlots(XtRecorder& rec, F step)
+{
   if (!rec.adjustAll) return step(std::clamp(rec.currentChannel, 0, kXtSlots - 1));
   for (int s = 0; s < kXtSlots; ++s)
     if (!step(s)) return false;
   return true;
 }
 
-bool XtLeftCursorValue(const XtRecorder& rec, int slot, float& value) {
+bool XtLeftCursorValue(const XtRecorder& rec, int slot, float& value)
+{
   const int c = rec.cursors[0];
   if (c < 0 || c >= rec.capacity || !IsValidAt(rec, slot, c)) return false;
   value = ValueAt(rec, slot, c);
   return true;
 }
 
-void WrapXtRing(XtRecorder& rec) {
+void WrapXtRing(XtRecorder& rec)
+{
   rec.writeIndex = 0;
   rec.wrapped = 1;
   rec.sampleCount = rec.capacity;
 }
 
-int XtCurrentSlot(const XtRecorder& rec) { return std::clamp(rec.currentChannel, 0, kXtSlots - 1); }
+int XtCurrentSlot(const XtRecorder& rec)
+{
+  return std::clamp(rec.currentChannel, 0, kXtSlots - 1);
+}
 
 // Pixel and bar positions computed from values a file may have carried: held within int range
 // (a value that is not a number gives `fallback`).
-int XtPixel(double value, int fallback = 0) {
+int XtPixel(double value, int fallback = 0)
+{
   if (std::isnan(value)) return fallback;
   return static_cast<int>(std::clamp(value, -1.0e6, 1.0e6));
 }
 
 }  // namespace
 
-XtRecorder::XtRecorder() {
+XtRecorder::XtRecorder()
+{
   for (int s = 0; s < kXtSlots; ++s) {
     displayRange[s] = 20.0f;
     displayMin[s] = -10.0f;
@@ -60,13 +68,15 @@ XtRecorder::XtRecorder() {
   ClearSamples(*this);
 }
 
-void SetDefaultColors(XtRecorder& rec) {
+void SetDefaultColors(XtRecorder& rec)
+{
   static constexpr uint32_t kColors[14] = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0x6464FF, 0xBEBE00, 0x00C8C8,
                                            0x0000C8, 0x00C800, 0xC80000, 0x000064, 0x006400, 0x640000, 0x646464};
   for (int i = 0; i < 14; ++i) rec.colors[kXtInputSlots[i]] = kColors[i];
 }
 
-void ClearSamples(XtRecorder& rec) {
+void ClearSamples(XtRecorder& rec)
+{
   rec.dataCounter = 0;
   for (auto& slot : rec.samples)
     for (XtSample& s : slot) {
@@ -79,7 +89,8 @@ void ClearSamples(XtRecorder& rec) {
   }
 }
 
-bool HasData(const XtRecorder& rec, int slot) {
+bool HasData(const XtRecorder& rec, int slot)
+{
   const int first = slot < 0 ? 0 : slot, last = slot < 0 ? kXtSlots - 1 : std::min(slot, kXtSlots - 1);
   for (int s = first; s <= last; ++s)
     for (const XtSample& sample : rec.samples[s])
@@ -87,25 +98,30 @@ bool HasData(const XtRecorder& rec, int slot) {
   return false;
 }
 
-float SamplePeriod(const XtRecorder& rec) {
+float SamplePeriod(const XtRecorder& rec)
+{
   return rec.capacity > 0 ? rec.retainedSeconds / static_cast<float>(rec.capacity) : 1.0f;
 }
 
-int RingPosition(const XtRecorder& rec, int displayPosition) {
+int RingPosition(const XtRecorder& rec, int displayPosition)
+{
   const int capacity = std::clamp(rec.capacity, 1, kXtMaxCapacity);
   const int r = (rec.ringStart + displayPosition) % capacity;
   return r < 0 ? r + capacity : r;
 }
 
-float ValueAt(const XtRecorder& rec, int slot, int displayPosition) {
+float ValueAt(const XtRecorder& rec, int slot, int displayPosition)
+{
   return rec.samples[slot][RingPosition(rec, displayPosition)].value;
 }
 
-bool IsValidAt(const XtRecorder& rec, int slot, int displayPosition) {
+bool IsValidAt(const XtRecorder& rec, int slot, int displayPosition)
+{
   return displayPosition >= 0 && displayPosition < kXtMaxCapacity && rec.samples[slot][displayPosition].valid != 0;
 }
 
-XtTickInput ReadXtTickInput() {
+XtTickInput ReadXtTickInput()
+{
   XtTickInput in;
   in.meter = ReadMeterState();
   in.scanning = LoadScanning();
@@ -116,21 +132,29 @@ XtTickInput ReadXtTickInput() {
   return in;
 }
 
-float SampleSourceValue(const XtRecorder& rec, int slot, const XtTickInput& in) {
+float SampleSourceValue(const XtRecorder& rec, int slot, const XtTickInput& in)
+{
   const float* v = in.meter.values;
   switch (slot) {
-    case 0: return v[2] * rec.meterFactors[2];
-    case 1: return in.ecInputScale != 0.0f ? v[1] / in.ecInputScale : v[1];
-    case 2: return v[0] * rec.meterFactors[0];
-    case 3: return v[3] * rec.meterFactors[3];
-    case 4: return rec.units[4][0] == 'V' ? in.meter.servoInputVoltage : in.meter.servoSignal;
-    default: break;
+    case 0:
+      return v[2] * rec.meterFactors[2];
+    case 1:
+      return in.ecInputScale != 0.0f ? v[1] / in.ecInputScale : v[1];
+    case 2:
+      return v[0] * rec.meterFactors[0];
+    case 3:
+      return v[3] * rec.meterFactors[3];
+    case 4:
+      return rec.units[4][0] == 'V' ? in.meter.servoInputVoltage : in.meter.servoSignal;
+    default:
+      break;
   }
   if (slot >= 16 && slot < kXtSlots) return v[slot - 12] * rec.meterFactors[slot - 12];
   return in.meter.auxVolts;  // In6, and the slots no input selects repeat it
 }
 
-XtTickResult RecordTick(XtRecorder& rec, const XtTickInput& in) {
+XtTickResult RecordTick(XtRecorder& rec, const XtTickInput& in)
+{
   XtTickResult result;
   rec.blink = !rec.blink;
   if (!rec.recording) return result;
@@ -169,7 +193,8 @@ XtTickResult RecordTick(XtRecorder& rec, const XtTickInput& in) {
   return result;
 }
 
-void RestartRecording(XtRecorder& rec) {
+void RestartRecording(XtRecorder& rec)
+{
   ClearSamples(rec);
   rec.elapsedSeconds = 0.0f;
   rec.ringStart = 0;
@@ -179,15 +204,20 @@ void RestartRecording(XtRecorder& rec) {
   rec.sampleCount = 0;
 }
 
-bool IsFastTimeBase(const XtRecorder& rec) { return SamplePeriod(rec) < 1.0f; }
+bool IsFastTimeBase(const XtRecorder& rec)
+{
+  return SamplePeriod(rec) < 1.0f;
+}
 
-void SetTimeBase(XtRecorder& rec, bool fast) {
+void SetTimeBase(XtRecorder& rec, bool fast)
+{
   rec.retainedSeconds = static_cast<float>(rec.capacity) * (fast ? 0.2f : 1.0f);
   rec.shownCount *= fast ? 5.0f : 0.2f;
   rec.firstShown = 0.0f;
 }
 
-void UpdateScales(XtRecorder& rec, const SpectroscopyPage* point, const SpectroscopyPage* ec, float gain) {
+void UpdateScales(XtRecorder& rec, const SpectroscopyPage* point, const SpectroscopyPage* ec, float gain)
+{
   const SpectroscopyPage* live = rec.kind == 1 ? ec : point;
   if (rec.viewOnly || !live) return;
   if (gain == 0.0f) gain = 1.0f;
@@ -229,23 +259,27 @@ void UpdateScales(XtRecorder& rec, const SpectroscopyPage* point, const Spectros
   }
 }
 
-float MinimumRange(const XtRecorder& rec, int slot) {
+float MinimumRange(const XtRecorder& rec, int slot)
+{
   return std::clamp((rec.upperLimit[slot] - rec.lowerLimit[slot]) * 0.0001f, 0.001f, 1.0f);
 }
 
-int ValueBarPosition(const XtRecorder& rec, int slot) {
+int ValueBarPosition(const XtRecorder& rec, int slot)
+{
   const float upper = rec.upperLimit[slot];
   if (upper == 0.0f) return 0;
   return XtPixel(-(1000.0f / upper * (rec.displayRange[slot] * 0.5f + rec.displayMin[slot])));
 }
 
-int LimitBarPosition(const XtRecorder& rec, int slot, float value) {
+int LimitBarPosition(const XtRecorder& rec, int slot, float value)
+{
   const float span = rec.upperLimit[slot] - rec.lowerLimit[slot];
   if (span == 0.0f) return 0;
   return XtPixel((value - rec.lowerLimit[slot]) * (1000.0f / span));
 }
 
-int FillChannelList(XtRecorder& rec, bool boardsKnownAbsent, int (&slots)[kXtSlots]) {
+int FillChannelList(XtRecorder& rec, bool boardsKnownAbsent, int (&slots)[kXtSlots])
+{
   if (boardsKnownAbsent)
     for (int s = 16; s < kXtSlots; ++s) rec.selected[s] = 0;
   int n = 0;
@@ -260,13 +294,18 @@ int FillChannelList(XtRecorder& rec, bool boardsKnownAbsent, int (&slots)[kXtSlo
   return n;
 }
 
-void SelectAllInputs(XtRecorder& rec) {
+void SelectAllInputs(XtRecorder& rec)
+{
   for (int s : kXtInputSlots) rec.selected[s] = 1;
 }
 
-void DeselectAllInputs(XtRecorder& rec) { std::fill(std::begin(rec.selected), std::end(rec.selected), 0); }
+void DeselectAllInputs(XtRecorder& rec)
+{
+  std::fill(std::begin(rec.selected), std::end(rec.selected), 0);
+}
 
-bool ZoomValueIn(XtRecorder& rec) {
+bool ZoomValueIn(XtRecorder& rec)
+{
   return ForXtValueAxisSlots(rec, [&rec](int s) {
     int& depth = rec.zoomDepth[s];
     if (depth < kXtZoomLevels) {
@@ -293,7 +332,8 @@ bool ZoomValueIn(XtRecorder& rec) {
   });
 }
 
-bool ZoomValueOut(XtRecorder& rec) {
+bool ZoomValueOut(XtRecorder& rec)
+{
   return ForXtValueAxisSlots(rec, [&rec](int s) {
     int& depth = rec.zoomDepth[s];
     if (depth > 0) {
@@ -323,7 +363,8 @@ bool ZoomValueOut(XtRecorder& rec) {
   });
 }
 
-void ResetValueAxis(XtRecorder& rec) {
+void ResetValueAxis(XtRecorder& rec)
+{
   ForXtValueAxisSlots(rec, [&rec](int s) {
     rec.displayMin[s] = rec.lowerLimit[s];
     rec.displayRange[s] = rec.upperLimit[s] - rec.lowerLimit[s];
@@ -331,7 +372,8 @@ void ResetValueAxis(XtRecorder& rec) {
   });
 }
 
-void AutoScaleChannel(XtRecorder& rec, int slot) {
+void AutoScaleChannel(XtRecorder& rec, int slot)
+{
   if (!IsValidAt(rec, slot, 0)) return;
   float low = ValueAt(rec, slot, 0), high = low;
   for (int i = 1; i < rec.capacity && IsValidAt(rec, slot, i); ++i) {
@@ -351,36 +393,42 @@ void AutoScaleChannel(XtRecorder& rec, int slot) {
   rec.displayRange[slot] = high - low;
 }
 
-void ScaleValueAxis(XtRecorder& rec) {
+void ScaleValueAxis(XtRecorder& rec)
+{
   ForXtValueAxisSlots(rec, [&rec](int s) {
     AutoScaleChannel(rec, s);
     return true;
   });
 }
 
-void ZoomTimeIn(XtRecorder& rec) {
+void ZoomTimeIn(XtRecorder& rec)
+{
   const float half = rec.shownCount * 0.5f;
   if (std::fabs(half) < 0.005f) return;
   rec.firstShown = std::max(0.0f, static_cast<float>(rec.cursors[0]) - half * 0.5f);
   rec.shownCount = half;
 }
 
-void ZoomTimeOut(XtRecorder& rec) {
+void ZoomTimeOut(XtRecorder& rec)
+{
   rec.firstShown = std::max(0.0f, static_cast<float>(rec.cursors[0]) - rec.shownCount);
   rec.shownCount = std::min(rec.shownCount * 2.0f, static_cast<float>(rec.capacity));
 }
 
-void ResetTimeAxis(XtRecorder& rec) {
+void ResetTimeAxis(XtRecorder& rec)
+{
   rec.firstShown = 0.0f;
   rec.shownCount = static_cast<float>(rec.capacity);
 }
 
-void ScaleTimeAxis(XtRecorder& rec) {
+void ScaleTimeAxis(XtRecorder& rec)
+{
   rec.firstShown = 0.0f;
   if (rec.sampleCount > 0) rec.shownCount = static_cast<float>(rec.sampleCount);
 }
 
-float ApplyShownSpan(XtRecorder& rec, float seconds, bool apply) {
+float ApplyShownSpan(XtRecorder& rec, float seconds, bool apply)
+{
   seconds = std::clamp(seconds, 1.0f, 10000.0f);
   if (apply) {
     seconds = std::max(std::min(seconds, rec.retainedSeconds), 1.0f);
@@ -389,7 +437,8 @@ float ApplyShownSpan(XtRecorder& rec, float seconds, bool apply) {
   return seconds;
 }
 
-float ApplyCapacity(XtRecorder& rec, float value, bool apply) {
+float ApplyCapacity(XtRecorder& rec, float value, bool apply)
+{
   if (std::isnan(value)) return static_cast<float>(rec.capacity);
   if (apply) {
     value = std::clamp(value, 100.0f, static_cast<float>(kXtMaxCapacity));
@@ -402,7 +451,8 @@ namespace {
 
 // A new display minimum kept between the lower limit and the top less the minimum range; the top
 // stays where it is (display-minimum control) or moves with it (value-axis position).
-float MoveDisplayMinimum(XtRecorder& rec, float value, bool apply, bool keepTop) {
+float MoveDisplayMinimum(XtRecorder& rec, float value, bool apply, bool keepTop)
+{
   const int s = XtCurrentSlot(rec);
   if (apply) {
     const float top = rec.displayMin[s] + rec.displayRange[s];
@@ -415,9 +465,13 @@ float MoveDisplayMinimum(XtRecorder& rec, float value, bool apply, bool keepTop)
 
 }  // namespace
 
-float ApplyDisplayMinimum(XtRecorder& rec, float value, bool apply) { return MoveDisplayMinimum(rec, value, apply, true); }
+float ApplyDisplayMinimum(XtRecorder& rec, float value, bool apply)
+{
+  return MoveDisplayMinimum(rec, value, apply, true);
+}
 
-float ApplyDisplayMaximum(XtRecorder& rec, float value, bool apply) {
+float ApplyDisplayMaximum(XtRecorder& rec, float value, bool apply)
+{
   const int s = XtCurrentSlot(rec);
   if (apply) {
     value = std::min(std::max(value, rec.displayMin[s] + MinimumRange(rec, s)), rec.upperLimit[s]);
@@ -426,13 +480,18 @@ float ApplyDisplayMaximum(XtRecorder& rec, float value, bool apply) {
   return value;
 }
 
-float ApplyValuePosition(XtRecorder& rec, float value, bool apply) { return MoveDisplayMinimum(rec, value, apply, false); }
+float ApplyValuePosition(XtRecorder& rec, float value, bool apply)
+{
+  return MoveDisplayMinimum(rec, value, apply, false);
+}
 
-int CursorIndexOfTime(const XtRecorder& rec, double seconds) {
+int CursorIndexOfTime(const XtRecorder& rec, double seconds)
+{
   return XtPixel((seconds + 0.01) / static_cast<double>(SamplePeriod(rec)), -1);
 }
 
-int ExtremePosition(const XtRecorder& rec, int slot, bool largest) {
+int ExtremePosition(const XtRecorder& rec, int slot, bool largest)
+{
   int best = 0;
   float reference = ValueAt(rec, slot, 0);
   for (int i = 1; i < rec.capacity; ++i) {
@@ -446,7 +505,8 @@ int ExtremePosition(const XtRecorder& rec, int slot, bool largest) {
   return best;
 }
 
-float IntegrateSum(const XtRecorder& rec, int slot, int a, int b) {
+float IntegrateSum(const XtRecorder& rec, int slot, int a, int b)
+{
   // A cursor that is not placed (-1) or lies beyond the ring gives no area.
   if (a < 0 || b < 0 || a >= rec.capacity || b >= rec.capacity || a == b) return 0.0f;
   double sum = 0.0;
@@ -454,11 +514,13 @@ float IntegrateSum(const XtRecorder& rec, int slot, int a, int b) {
   return static_cast<float>(sum * SamplePeriod(rec));
 }
 
-void PlaceCursor(XtRecorder& rec, int which, int index) {
+void PlaceCursor(XtRecorder& rec, int which, int index)
+{
   rec.cursors[which & 1] = index >= rec.capacity ? rec.capacity : std::max(index, 0);
 }
 
-XtCursorTexts CursorTexts(const XtRecorder& rec, int which) {
+XtCursorTexts CursorTexts(const XtRecorder& rec, int which)
+{
   XtCursorTexts texts;
   const int index = rec.cursors[which & 1];
   if (index < 0 || index >= rec.capacity) {
@@ -473,7 +535,8 @@ XtCursorTexts CursorTexts(const XtRecorder& rec, int which) {
   return texts;
 }
 
-XtIntegralTexts IntegralTexts(const XtRecorder& rec) {
+XtIntegralTexts IntegralTexts(const XtRecorder& rec)
+{
   const int slot = XtCurrentSlot(rec);
   const int a = rec.cursors[0], b = rec.cursors[1];
   const float span = (a < 0 || b < 0) ? 0.0f : static_cast<float>(std::abs(b - a)) * SamplePeriod(rec);
@@ -488,13 +551,15 @@ XtIntegralTexts IntegralTexts(const XtRecorder& rec) {
   return texts;
 }
 
-int PositionAtX(const XtRecorder& rec, int width, int x) {
+int PositionAtX(const XtRecorder& rec, int width, int x)
+{
   const int plotWidth = std::max(1, width - 51);
   const int position = XtPixel(rec.firstShown + static_cast<double>(x - 51) * rec.shownCount / plotWidth);
   return std::clamp(position, 0, std::max(0, rec.capacity - 1));
 }
 
-int FindImageLine(const XtRecorder& rec, double frameTime, int line) {
+int FindImageLine(const XtRecorder& rec, double frameTime, int line)
+{
   const int slot = XtCurrentSlot(rec);
   for (int i = 1; i < rec.capacity && IsValidAt(rec, slot, i); ++i) {
     const XtTimeStamp& now = rec.stamps[RingPosition(rec, i)];
@@ -506,12 +571,14 @@ int FindImageLine(const XtRecorder& rec, double frameTime, int line) {
   return -1;
 }
 
-int XOfPosition(const XtRecorder& rec, const XtPlotRect& r, double position) {
+int XOfPosition(const XtRecorder& rec, const XtPlotRect& r, double position)
+{
   const double scale = (r.right - r.left - 51) / static_cast<double>(rec.shownCount);
   return XtPixel(position * scale + r.left + 51 - scale * rec.firstShown);
 }
 
-int TracePoints(XtRecorder& rec, const XtPlotRect& r, int slot, int (*points)[2], int maxPoints) {
+int TracePoints(XtRecorder& rec, const XtPlotRect& r, int slot, int (*points)[2], int maxPoints)
+{
   if (!rec.samples[slot][0].valid) return 0;
   rec.plotWidth = r.right - r.left - 50;
   rec.plotHeight = r.bottom - r.top - 31;
@@ -522,7 +589,8 @@ int TracePoints(XtRecorder& rec, const XtPlotRect& r, int slot, int (*points)[2]
   bool started = false;
   for (int i = 0; i < rec.capacity && rec.samples[slot][i].valid && n < maxPoints; ++i) {
     const float v = ValueAt(rec, slot, i);
-    int y = range > 0 ? XtPixel(bottomLine - (v - rec.displayMin[slot]) * rec.plotHeight / range, bottomLine) : bottomLine;
+    int y =
+        range > 0 ? XtPixel(bottomLine - (v - rec.displayMin[slot]) * rec.plotHeight / range, bottomLine) : bottomLine;
     y = std::clamp(y, r.top + 1, std::max(r.top + 1, bottomLine - 1));
     int x = XOfPosition(rec, r, i);
     if (x < r.left + 51) continue;
@@ -542,7 +610,8 @@ int TracePoints(XtRecorder& rec, const XtPlotRect& r, int slot, int (*points)[2]
   return n;
 }
 
-bool NearestTraceSample(const XtRecorder& rec, int x, int y, int& slot, int& position) {
+bool NearestTraceSample(const XtRecorder& rec, int x, int y, int& slot, int& position)
+{
   int bestDistance = 1000000;
   bool found = false;
   for (int s = 0; s < kXtSlots; ++s) {

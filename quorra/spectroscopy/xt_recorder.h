@@ -17,7 +17,7 @@ struct XtSample {
   float value;
   int32_t screenX;  // x pixel of this display position at the last drawing, -1 when not drawn
   int32_t screenY;
-  uint32_t valid;   // 1 when the display position holds a sample
+  uint32_t valid;  // 1 when the display position holds a sample
 };
 static_assert(sizeof(XtSample) == 16);
 
@@ -25,7 +25,7 @@ static_assert(sizeof(XtSample) == 16);
 struct XtTimeStamp {
   int16_t imageLine;  // -1 when empty
   uint8_t reserved[6];
-  double frameTime;   // OLE date of the frame scanned at the tick, 0.0 while no scan runs
+  double frameTime;  // OLE date of the frame scanned at the tick, 0.0 while no scan runs
 };
 static_assert(sizeof(XtTimeStamp) == 16);
 
@@ -45,7 +45,7 @@ struct XtRecorder {
   float firstShown = 0.0f;    // display position at the plot's left edge
   float retainedSeconds = 5000.0f;
   int32_t capacity = kXtMaxCapacity;
-  int32_t dataCounter = 0;    // non-zero once the recorder holds data
+  int32_t dataCounter = 0;  // non-zero once the recorder holds data
   int32_t currentChannel = 4;
   int32_t asciiFormat = 0;
   int32_t cursors[2] = {-1, -1};  // left, right: display positions

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "app/shell_state.h"
-#include "data/deferred_action.h"
 #include "data/buffer_record.h"
+#include "data/deferred_action.h"
 #include "data/keyword_line.h"
 #include "data/settings_names.h"
 #include "platform/cformat.h"
@@ -22,23 +22,29 @@ constexpr int32_t kXtDeferredViewerMenus = 14;
 constexpr int32_t kXtFileVersion = 7;
 constexpr int kXtRecordSize = 16;
 
-const char* XtValueOf(const char* line) { return std::strlen(line) >= static_cast<size_t>(kKeyLength) ? line + kKeyLength : ""; }
+const char* XtValueOf(const char* line)
+{
+  return std::strlen(line) >= static_cast<size_t>(kKeyLength) ? line + kKeyLength : "";
+}
 
-void EncodeXtSample(const XtSample& s, uint8_t (&out)[kXtRecordSize]) {
+void EncodeXtSample(const XtSample& s, uint8_t (&out)[kXtRecordSize])
+{
   PutRecordWord(out, std::bit_cast<uint32_t>(s.value));
   PutRecordWord(out + 4, static_cast<uint32_t>(s.screenX));
   PutRecordWord(out + 8, static_cast<uint32_t>(s.screenY));
   PutRecordWord(out + 12, s.valid);
 }
 
-void DecodeXtSample(const uint8_t (&in)[kXtRecordSize], XtSample& s) {
+void DecodeXtSample(const uint8_t (&in)[kXtRecordSize], XtSample& s)
+{
   s.value = std::bit_cast<float>(GetRecordWord(in));
   s.screenX = static_cast<int32_t>(GetRecordWord(in + 4));
   s.screenY = static_cast<int32_t>(GetRecordWord(in + 8));
   s.valid = GetRecordWord(in + 12);
 }
 
-void EncodeXtStamp(const XtTimeStamp& t, uint8_t (&out)[kXtRecordSize]) {
+void EncodeXtStamp(const XtTimeStamp& t, uint8_t (&out)[kXtRecordSize])
+{
   const uint16_t line = static_cast<uint16_t>(t.imageLine);
   out[0] = static_cast<uint8_t>(line);
   out[1] = static_cast<uint8_t>(line >> 8);
@@ -48,15 +54,20 @@ void EncodeXtStamp(const XtTimeStamp& t, uint8_t (&out)[kXtRecordSize]) {
   PutRecordWord(out + 12, static_cast<uint32_t>(time >> 32));
 }
 
-void DecodeXtStamp(const uint8_t (&in)[kXtRecordSize], XtTimeStamp& t) {
+void DecodeXtStamp(const uint8_t (&in)[kXtRecordSize], XtTimeStamp& t)
+{
   t.imageLine = static_cast<int16_t>(static_cast<uint16_t>(in[0] | in[1] << 8));
   std::memcpy(t.reserved, in + 2, 6);
   t.frameTime = std::bit_cast<double>(GetRecordWord(in + 8) | static_cast<uint64_t>(GetRecordWord(in + 12)) << 32);
 }
 
-void WriteXtTextEntry(FileStream& f, const char* key, const char* text) { f.Print("%s%s\n", key, text); }
+void WriteXtTextEntry(FileStream& f, const char* key, const char* text)
+{
+  f.Print("%s%s\n", key, text);
+}
 
-void WriteXtHeader(FileStream& f, const XtRecorder& rec) {
+void WriteXtHeader(FileStream& f, const XtRecorder& rec)
+{
   f.Print("%s\n", kFileSignature);
   WriteXtTextEntry(f, kSoftwareKey, kSoftwareVersion);
   WriteIntEntry(f, "FileVersion   ", kXtFileVersion);
@@ -72,7 +83,8 @@ void WriteXtHeader(FileStream& f, const XtRecorder& rec) {
   WriteBoolEntry(f, "IntegrateOn   ", static_cast<uint8_t>(rec.integrate));
 }
 
-void WriteXtSlotData(FileStream& f, const XtRecorder& rec, int c) {
+void WriteXtSlotData(FileStream& f, const XtRecorder& rec, int c)
+{
   const float period = SamplePeriod(rec);
   for (int i = 0; i < rec.capacity; ++i) {
     const XtSample& s = rec.samples[c][i];
@@ -88,7 +100,8 @@ void WriteXtSlotData(FileStream& f, const XtRecorder& rec, int c) {
   }
 }
 
-void WriteXtDataForm(FileStream& f, const XtRecorder& rec) {
+void WriteXtDataForm(FileStream& f, const XtRecorder& rec)
+{
   for (int c = 0; c < kXtSlots; ++c) {
     if (!rec.selected[c]) continue;
     WriteIntEntry(f, "buffer_id     ", c);
@@ -117,7 +130,8 @@ void WriteXtDataForm(FileStream& f, const XtRecorder& rec) {
   }
 }
 
-void WriteXtSettingsForm(FileStream& f, const XtRecorder& rec) {
+void WriteXtSettingsForm(FileStream& f, const XtRecorder& rec)
+{
   WriteBoolEntry(f, "ascii_format  ", static_cast<uint8_t>(rec.asciiFormat));
   for (int c = 0; c < kXtSlots; ++c) {
     WriteIntEntry(f, "buffer_id     ", c);
@@ -129,15 +143,23 @@ void WriteXtSettingsForm(FileStream& f, const XtRecorder& rec) {
 }
 
 // The slot an old file's control code names by its digit; -1 for another digit.
-int XtSlotOfCodeDigit(char digit) {
+int XtSlotOfCodeDigit(char digit)
+{
   switch (digit) {
-    case '1': return 4;
-    case '2': return 5;
-    case '3': return 2;
-    case '4': return 1;
-    case '5': return 0;
-    case '6': return 3;
-    default: return -1;
+    case '1':
+      return 4;
+    case '2':
+      return 5;
+    case '3':
+      return 2;
+    case '4':
+      return 1;
+    case '5':
+      return 0;
+    case '6':
+      return 3;
+    default:
+      return -1;
   }
 }
 
@@ -152,7 +174,8 @@ struct XtReader {
   bool done = false;
 
   // Values read from outside the program are kept within what the recorder can hold.
-  void Clamp() {
+  void Clamp()
+  {
     rec.currentChannel = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
     rec.ringStart = std::clamp(rec.ringStart, 0, kXtMaxCapacity - 1);
     if (!(rec.retainedSeconds >= 1.0f && rec.retainedSeconds <= 50000.0f))
@@ -163,7 +186,8 @@ struct XtReader {
     if (!(rec.firstShown >= 0.0f && rec.firstShown <= kXtMaxCapacity)) rec.firstShown = 0.0f;
   }
 
-  void ReadStamps(int n) {
+  void ReadStamps(int n)
+  {
     for (int i = 0; i < n; ++i) {
       XtTimeStamp& t = rec.stamps[i];
       if (rec.asciiFormat) {
@@ -183,7 +207,8 @@ struct XtReader {
     }
   }
 
-  void ReadData(int n) {
+  void ReadData(int n)
+  {
     rec.selected[c] = 1;
     rec.capacity = n;
     rec.dataCounter = n - 1;
@@ -226,7 +251,8 @@ struct XtReader {
   }
 
   // One line; 0 to go on, else the result to return.
-  int Line(const char* line) {
+  int Line(const char* line)
+  {
     int32_t n = 0;
     if (KeyMatches(line, kSoftwareKey)) {
       if (!std::strstr(XtValueOf(line), "2002")) return kXtFileWrongSoftware;
@@ -252,8 +278,10 @@ struct XtReader {
       ReadBoolValue(line, rec.integrate);
     } else if (KeyMatches(line, "assoc_image_co")) {
       ReadIntValue(line, n);
-      if (n < 1 || n > kXtMaxCapacity) done = true;
-      else ReadStamps(n);
+      if (n < 1 || n > kXtMaxCapacity)
+        done = true;
+      else
+        ReadStamps(n);
     } else if (KeyMatches(line, "input_range   ")) {
       ReadFloatValue(line, rec.displayRange[c]);
     } else if (KeyMatches(line, "input_offset  ")) {
@@ -262,8 +290,10 @@ struct XtReader {
       done = true;
     } else if (withData && KeyMatches(line, "data          ")) {
       ReadIntValue(line, n);
-      if (n < 1 || n > kXtMaxCapacity) done = true;
-      else ReadData(n);
+      if (n < 1 || n > kXtMaxCapacity)
+        done = true;
+      else
+        ReadData(n);
     } else if (version >= 7) {
       return CurrentLine(line);
     } else {
@@ -272,7 +302,8 @@ struct XtReader {
     return 0;
   }
 
-  int CurrentLine(const char* line) {
+  int CurrentLine(const char* line)
+  {
     int32_t v = 0;
     if (KeyMatches(line, "buffer_id     ")) {
       ReadIntValue(line, v);
@@ -301,7 +332,8 @@ struct XtReader {
     return 0;
   }
 
-  int OldLine(const char* line) {
+  int OldLine(const char* line)
+  {
     int index = 0;
     char text[kLineBufferSize] = {};
     float value = 0;
@@ -334,9 +366,10 @@ struct XtReader {
 
 }  // namespace
 
-void AddToXtFileHistory(int kind, const char* path) {
+void AddToXtFileHistory(int kind, const char* path)
+{
   if ((kind != 0 && kind != 1) || !path) return;
-  char (&list)[kRecentSpectroscopyFiles][kRecentPathSize] = g_spectroscopyRecentFiles[kind];
+  char(&list)[kRecentSpectroscopyFiles][kRecentPathSize] = g_spectroscopyRecentFiles[kind];
   for (const auto& entry : list)
     if (std::strncmp(entry, path, kRecentPathSize - 1) == 0) return;
   std::memmove(list[1], list[0], sizeof list[0] * (kRecentSpectroscopyFiles - 1));
@@ -345,20 +378,24 @@ void AddToXtFileHistory(int kind, const char* path) {
   PostDeferredAction(1, kXtDeferredViewerMenus);
 }
 
-int SaveXtFile(XtRecorder& rec, const std::string& path, bool withData) {
+int SaveXtFile(XtRecorder& rec, const std::string& path, bool withData)
+{
   FileStream f(path, "wb");
   if (!f.IsOpen()) return -1;
   if (withData) AddToXtFileHistory(rec.kind, path.c_str());
   WriteXtHeader(f, rec);
-  if (withData) WriteXtDataForm(f, rec);
-  else WriteXtSettingsForm(f, rec);
+  if (withData)
+    WriteXtDataForm(f, rec);
+  else
+    WriteXtSettingsForm(f, rec);
   f.Print("%s\n", kEndMarkerKey);
   f.Close();
   if (withData) rec.saved = 1;
   return 0;
 }
 
-int LoadXtFile(XtRecorder& rec, const std::string& path, bool withData) {
+int LoadXtFile(XtRecorder& rec, const std::string& path, bool withData)
+{
   rec.integrate = 0;
   std::fill(std::begin(rec.selected), std::end(rec.selected), 0);
   std::fill(std::begin(rec.zoomDepth), std::end(rec.zoomDepth), 0);
@@ -385,7 +422,8 @@ int LoadXtFile(XtRecorder& rec, const std::string& path, bool withData) {
   return 0;
 }
 
-int LoadProfileChannel(XtRecorder& rec, const std::string& name, int& slot) {
+int LoadProfileChannel(XtRecorder& rec, const std::string& name, int& slot)
+{
   FileStream file(std::string(g_programFolder) + "Plots/" + name + rec.profileExtension, "rt");
   if (!file.IsOpen()) {
     ShowError(nullptr, FormatC("unable to load >%s<", name.c_str()).c_str());

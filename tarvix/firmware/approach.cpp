@@ -40,31 +40,39 @@ int32_t currentMotor;
 int32_t lastDirection;
 int32_t directStepCount;
 
-bool IsACMode() { return GetMode() == 'M'; }
+bool IsACMode()
+{
+  return GetMode() == 'M';
+}
 
-float ServoInputRead() {
+float ServoInputRead()
+{
   const float s = InputSlot(2);
   return GetMode() == 'S' ? std::fabs(s) : s;
 }
 
-void OutputSetpoint(float setpoint) {
+void OutputSetpoint(float setpoint)
+{
   gAmplitudeSetpoint = setpoint;
   SetOutputDAC(static_cast<unsigned>(gAmplitudeSetpointID), gAmplitudeSetpoint);
   gAmplitudeSetpointReport = gAmplitudeSetpoint;
 }
 
-void RecomputeACStopLevel() {
+void RecomputeACStopLevel()
+{
   gACApproachStopLevel = TruncToInt((1.0f - gApproachStopLevel * 10.0f / 32767.0f) * gAmplitudeSetpoint *
                                     0.003906131256357581 * gDeflectionGain);
 }
 
-void CorrectSetpointBySample(float sample) {
+void CorrectSetpointBySample(float sample)
+{
   OutputSetpoint(gAmplitudeSetpoint - DAC16ToDAC(sample * gDeflectionGainRecip));
 }
 
 // AC mode: the amplitude set-point is found by stepping the set-point DAC and watching the servo
 // input, then trimmed until the input sits near zero.
-void CalibrateAmplitudeSetpoint() {
+void CalibrateAmplitudeSetpoint()
+{
   float sum = 0;
   int count = 0;
   float s = 0;
@@ -92,15 +100,20 @@ void CalibrateAmplitudeSetpoint() {
   }
 }
 
-void RestoreSavedServoSettings() {
+void RestoreSavedServoSettings()
+{
   gLockServoSettings = 0;
   gServoRange = gOldServoRange;
   SendTopographyOffset(gOldTopographyOffset);
 }
 
-int32_t StopLevel() { return IsACMode() ? gACApproachStopLevel : gApproachStopLevel; }
+int32_t StopLevel()
+{
+  return IsACMode() ? gACApproachStopLevel : gApproachStopLevel;
+}
 
-void DirectApproachStep() {
+void DirectApproachStep()
+{
   const float s = ServoInputRead();
   if (InputSlot(5) > -32767.0f || s >= static_cast<float>(StopLevel())) {
     gApproachState = kContact;
@@ -119,7 +132,8 @@ void DirectApproachStep() {
   }
 }
 
-void IncrementalApproachStep() {
+void IncrementalApproachStep()
+{
   const float s = ServoInputRead();
   if (gApproachingSurface) {
     if (s >= static_cast<float>(StopLevel())) {
@@ -152,7 +166,8 @@ void IncrementalApproachStep() {
   gApproachingSurface = 1;
 }
 
-void StartApproach(bool incremental) {
+void StartApproach(bool incremental)
+{
   if (!incremental) {
     HoldServo(0);
     gOldServoRange = gServoRange;
@@ -177,7 +192,8 @@ void StartApproach(bool incremental) {
   if (!incremental) HoldServo(0);
 }
 
-void WritePhases() {
+void WritePhases()
+{
   if (gMotorType == 6) {
     WriteTTLDevice(kPhasePatterns[phaseIndex[0]]);
   } else if (gMotorType == 2) {
@@ -186,9 +202,13 @@ void WritePhases() {
   }
 }
 
-void MovePhase(int motor, int32_t direction) { phaseIndex[motor] = (phaseIndex[motor] + direction + 8) % 8; }
+void MovePhase(int motor, int32_t direction)
+{
+  phaseIndex[motor] = (phaseIndex[motor] + direction + 8) % 8;
+}
 
-void CountStep(int32_t direction) {
+void CountStep(int32_t direction)
+{
   gCoarsePosition += static_cast<float>(direction) * gCoarsePositionDelta;
   lastDirection = direction;
   ++gStepsTraveled;
@@ -196,9 +216,13 @@ void CountStep(int32_t direction) {
 
 }  // namespace
 
-int32_t ApproachState() { return gApproachState; }
+int32_t ApproachState()
+{
+  return gApproachState;
+}
 
-void HandleApproach(const Command& c) {
+void HandleApproach(const Command& c)
+{
   gMotorType = TruncToInt(WordToFloat(c[1]));
   gAmplitudeSetpointID = TruncToInt(WordToFloat(c[6])) != 0 ? 3 : 1;
   gDeflectionGain = WordToFloat(c[5]);
@@ -240,8 +264,12 @@ void HandleApproach(const Command& c) {
         gApproachState = kRetracting;
       }
       break;
-    case 'E': UpdateStepperMotor(0, gActiveMotor); break;
-    case 'V': gCoarsePosition = 0.0f; break;
+    case 'E':
+      UpdateStepperMotor(0, gActiveMotor);
+      break;
+    case 'V':
+      gCoarsePosition = 0.0f;
+      break;
     default:
       if (gApproachState == kApproaching) {
         gApproachZIncrement = gApproachRange / pacing;
@@ -252,13 +280,18 @@ void HandleApproach(const Command& c) {
   gApproachDivisor = static_cast<uint32_t>(TruncToInt(pacing));
 }
 
-void SetApproachStopLevel(int32_t level) {
+void SetApproachStopLevel(int32_t level)
+{
   gApproachStopLevel = GetMode() == 'S' && level < 0 ? -level : level;
 }
 
-int32_t ApproachStopLevel() { return gApproachStopLevel; }
+int32_t ApproachStopLevel()
+{
+  return gApproachStopLevel;
+}
 
-int32_t ReportAndFixApproachState() {
+int32_t ReportAndFixApproachState()
+{
   const int32_t state = gApproachState;
   if (state == kApproachIdle || state == kSwitchForward || state == kSwitchBack) return 3;
   if (state < 0) {
@@ -268,25 +301,32 @@ int32_t ReportAndFixApproachState() {
   return state;
 }
 
-float ApproachCoursePosition() { return gCoarsePosition; }
+float ApproachCoursePosition()
+{
+  return gCoarsePosition;
+}
 
-float ReportAmplitudeSetpointChange() {
+float ReportAmplitudeSetpointChange()
+{
   const float volts = DACToVolts(gAmplitudeSetpointReport);
   gAmplitudeSetpointReport = -1.0f;
   return volts;
 }
 
-void DisableApproach() {
+void DisableApproach()
+{
   gApproachRequest = false;
   TurnStepperMotorOff();
 }
 
-void StopApproach() {
+void StopApproach()
+{
   DisableApproach();
   gApproachState = kApproachIdle;
 }
 
-void ApproachSwitch(int32_t code) {
+void ApproachSwitch(int32_t code)
+{
   if (gApproachState == kApproachIdle) {
     if (code == kSwitchForward || code == kSwitchBack) {
       gApproachDivisor = 500;
@@ -303,7 +343,8 @@ void ApproachSwitch(int32_t code) {
   }
 }
 
-void DoApproachSlice() {
+void DoApproachSlice()
+{
   if (!gApproachRequest) return;
   gApproachRequest = false;
   switch (gApproachState) {
@@ -333,13 +374,19 @@ void DoApproachSlice() {
       else
         UpdateStepperMotor(-1, 4);
       break;
-    case kSwitchForward: UpdateStepperMotor(1, 4); break;
-    case kSwitchBack: UpdateStepperMotor(-1, 4); break;
-    default: break;
+    case kSwitchForward:
+      UpdateStepperMotor(1, 4);
+      break;
+    case kSwitchBack:
+      UpdateStepperMotor(-1, 4);
+      break;
+    default:
+      break;
   }
 }
 
-void UpdateStepperMotor(int32_t direction, int32_t motor) {
+void UpdateStepperMotor(int32_t direction, int32_t motor)
+{
   const bool step = direction == 1 || direction == -1;
   if (gMotorType == 6) {
     if (step) {
@@ -369,7 +416,8 @@ void UpdateStepperMotor(int32_t direction, int32_t motor) {
   WritePhases();
 }
 
-void TurnStepperMotorOff() {
+void TurnStepperMotorOff()
+{
   if (gMotorType == 6) {
     WriteTTLDevice(kCoilsOff);
   } else if (gMotorType == 2) {
@@ -377,7 +425,8 @@ void TurnStepperMotorOff() {
   }
 }
 
-void ResetApproach() {
+void ResetApproach()
+{
   gApproachState = kApproachIdle;
   gApproachStopLevel = 327;
   gACApproachStopLevel = 327;

@@ -54,29 +54,55 @@ int32_t assemblyIndex = 0;
 bool gReadingCommand = false;
 
 // Converter -> input slot, in the order the idle task copies them.
-constexpr std::array<std::pair<int, int>, 9> kLoopback = {{
-    {1, 2}, {8, 11}, {9, 14}, {11, 8}, {10, 17}, {12, 10}, {13, 13}, {3, 16}, {4, 19}}};
+constexpr std::array<std::pair<int, int>, 9> kLoopback = {
+    {{1, 2}, {8, 11}, {9, 14}, {11, 8}, {10, 17}, {12, 10}, {13, 13}, {3, 16}, {4, 19}}};
 
 }  // namespace
 
-int32_t TruncToInt(double value) {
+int32_t TruncToInt(double value)
+{
   if (std::isnan(value)) return 0;
   if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
   if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(value);
 }
 
-float ClipDAC(float x) { return x > 8388607.0f ? 8388607.0f : (x < -8388608.0f ? -8388608.0f : x); }
-float ClipADC(float x) { return x > 32767.0f ? 32767.0f : (x < -32768.0f ? -32768.0f : x); }
-float DACToNormal(float x) { return static_cast<float>(x * 1.1920930376163766e-7); }
-float NormalToADC(float x) { return x * 32767.0f; }
-float NormalToDAC(float x) { return x * 8388607.0f; }
-float ADCToDAC(float x) { return ClipDAC(static_cast<float>(x * 256.0077822199164)); }
-float DACToADC(float x) { return ClipADC(static_cast<float>(x * 0.003906131256357581)); }
+float ClipDAC(float x)
+{
+  return x > 8388607.0f ? 8388607.0f : (x < -8388608.0f ? -8388608.0f : x);
+}
+float ClipADC(float x)
+{
+  return x > 32767.0f ? 32767.0f : (x < -32768.0f ? -32768.0f : x);
+}
+float DACToNormal(float x)
+{
+  return static_cast<float>(x * 1.1920930376163766e-7);
+}
+float NormalToADC(float x)
+{
+  return x * 32767.0f;
+}
+float NormalToDAC(float x)
+{
+  return x * 8388607.0f;
+}
+float ADCToDAC(float x)
+{
+  return ClipDAC(static_cast<float>(x * 256.0077822199164));
+}
+float DACToADC(float x)
+{
+  return ClipADC(static_cast<float>(x * 0.003906131256357581));
+}
 
-float InputSlot(int slot) { return slot >= 0 && slot < kInputSlots ? gCalibratedInputs[slot] : 0.0f; }
+float InputSlot(int slot)
+{
+  return slot >= 0 && slot < kInputSlots ? gCalibratedInputs[slot] : 0.0f;
+}
 
-int QueueCommand(const int32_t* words, uint32_t count) {
+int QueueCommand(const int32_t* words, uint32_t count)
+{
   if (count > kCommandSlotWords) return -1;
   if (gCommandSize.load(std::memory_order_acquire) != 0) return 0;
   if (count == 0) return 1;
@@ -85,7 +111,8 @@ int QueueCommand(const int32_t* words, uint32_t count) {
   return 1;
 }
 
-uint32_t ReadTXQueue(int32_t* buffer, uint32_t max) {
+uint32_t ReadTXQueue(int32_t* buffer, uint32_t max)
+{
   uint32_t read = gTXQueueState.read.load(std::memory_order_relaxed);
   const uint32_t write = gTXQueueState.write.load(std::memory_order_acquire);
   uint32_t copied = 0;
@@ -97,34 +124,44 @@ uint32_t ReadTXQueue(int32_t* buffer, uint32_t max) {
   return copied;
 }
 
-void TXQueueLong(int32_t word) {
+void TXQueueLong(int32_t word)
+{
   const uint32_t write = gTXQueueState.write.load(std::memory_order_relaxed);
   gTXQueue[write] = word;
   gTXQueueState.write.store((write + 1) % kTXQueueWords, std::memory_order_release);
 }
 
-void TXQueueFloat(float value) { TXQueueLong(FloatToWord(value)); }
+void TXQueueFloat(float value)
+{
+  TXQueueLong(FloatToWord(value));
+}
 
-uint32_t TXQueueFree() {
+uint32_t TXQueueFree()
+{
   const uint32_t read = gTXQueueState.read.load(std::memory_order_acquire);
   const uint32_t write = gTXQueueState.write.load(std::memory_order_relaxed);
   return read > write ? read - write - 1 : read - write - 1 + kTXQueueWords;
 }
 
-bool TXQueueIsNotEmpty() {
-  return gTXQueueState.read.load(std::memory_order_acquire) !=
-         gTXQueueState.write.load(std::memory_order_relaxed);
+bool TXQueueIsNotEmpty()
+{
+  return gTXQueueState.read.load(std::memory_order_acquire) != gTXQueueState.write.load(std::memory_order_relaxed);
 }
 
-bool TXActive() { return gTransmitEnabled; }
+bool TXActive()
+{
+  return gTransmitEnabled;
+}
 
-void WriteOutputConverter(unsigned converter, float dacValue) {
+void WriteOutputConverter(unsigned converter, float dacValue)
+{
   // A non-finite level (a zero scale or a host's NaN upstream) never reaches a converter.
   if (converter >= static_cast<unsigned>(kOutputConverters) || !std::isfinite(dacValue)) return;
   gNormalOutputs[converter] = DACToNormal(dacValue);
 }
 
-bool LibIdleTask() {
+bool LibIdleTask()
+{
   bool sleepDue = false;
   if (++sleepCounter > kPassesPerSleep) {
     sleepCounter = 0;
@@ -171,7 +208,8 @@ bool LibIdleTask() {
   return sleepDue;
 }
 
-void AddThisQuadlet(int32_t word) {
+void AddThisQuadlet(int32_t word)
+{
   if (!gReadingCommand) {
     const int32_t length = CommandLength(word);
     if (length == 0) return;  // not a command code: dropped, the next word is again a code
@@ -191,7 +229,8 @@ void AddThisQuadlet(int32_t word) {
 
 namespace {
 
-int SendDebugPiece(const char* text, int32_t length, bool hasArgument, int32_t argument) {
+int SendDebugPiece(const char* text, int32_t length, bool hasArgument, int32_t argument)
+{
   if (!TXActive()) return -4;
   const int32_t textWords = length / 2 + (length & 1);
   if (TXQueueFree() <= static_cast<uint32_t>(3 + textWords + (hasArgument ? 1 : 0))) return -5;
@@ -209,7 +248,8 @@ int SendDebugPiece(const char* text, int32_t length, bool hasArgument, int32_t a
 
 }  // namespace
 
-int HostLog(const char* format, ...) {
+int HostLog(const char* format, ...)
+{
   va_list args;
   va_start(args, format);
   int result = 0;
@@ -246,22 +286,36 @@ int HostLog(const char* format, ...) {
   return result;
 }
 
-uint32_t Corvan2IdleTask() { return 0x9F000000u; }
-int Corvan2Present() { return 1; }
-int AuxPresent() { return 0; }
+uint32_t Corvan2IdleTask()
+{
+  return 0x9F000000u;
+}
+int Corvan2Present()
+{
+  return 1;
+}
+int AuxPresent()
+{
+  return 0;
+}
 void DelayMicroSeconds(uint32_t) {}
 void WaitForNewInputs(int32_t) {}
 void WriteTTLDevice(uint32_t) {}
-int32_t WriteToMicroscope(uint32_t, uint32_t) { return 0; }
+int32_t WriteToMicroscope(uint32_t, uint32_t)
+{
+  return 0;
+}
 void WriteDualHardware(uint32_t) {}
 void WriteSAuxInputConditioning(int32_t, float) {}
 
-void ClearTXQueue() {
+void ClearTXQueue()
+{
   gTXQueueState.write.store(0, std::memory_order_relaxed);
   gTXQueueState.read.store(0, std::memory_order_release);
 }
 
-void ResetHardware() {
+void ResetHardware()
+{
   std::fill(std::begin(gCommandQueue), std::end(gCommandQueue), 0);
   gCommandIndex = 0;
   gCommandSize.store(0, std::memory_order_release);

@@ -59,8 +59,14 @@ extern int32_t gScanRequest;
 extern uint32_t gApproachDivisor;
 extern int32_t gSlowPlotDivisor;
 
-inline float WordToFloat(int32_t word) { return std::bit_cast<float>(word); }
-inline int32_t FloatToWord(float value) { return std::bit_cast<int32_t>(value); }
+inline float WordToFloat(int32_t word)
+{
+  return std::bit_cast<float>(word);
+}
+inline int32_t FloatToWord(float value)
+{
+  return std::bit_cast<int32_t>(value);
+}
 
 // Truncation toward zero as the firmware does it everywhere, made total: NaN gives 0 and values
 // beyond the 32-bit range saturate, so a host's absurd number cannot make the conversion undefined.

@@ -44,21 +44,27 @@ constexpr int kInputSlotOfId[17] = {kNoInputSlot, 5, 2, 8, 11, 14, 17, 10, 13, 1
 // one (a level far outside the range) is cut there and then set directly.
 constexpr int kMaxRampSteps = 25001;
 
-void HandleActivate() {
+void HandleActivate()
+{
   gTransmitEnabled = true;
   SendHardwareInfo(40.0f, Corvan2Present(), AuxPresent());
   gActive = true;
 }
 
-void HandleSuspend() {
+void HandleSuspend()
+{
   gTransmitEnabled = false;
   gActive = false;
   Suspend();
 }
 
-void HandleChangeDAC(const Command& c) { ChangeOutputDAC(static_cast<unsigned>(c[1]), NormalToDAC(WordToFloat(c[2]))); }
+void HandleChangeDAC(const Command& c)
+{
+  ChangeOutputDAC(static_cast<unsigned>(c[1]), NormalToDAC(WordToFloat(c[2])));
+}
 
-void HandlePulse(const Command& c) {
+void HandlePulse(const Command& c)
+{
   const float amplitude = WordToFloat(c[1]);
   const int32_t duration = c[2];
   const float level = WordToFloat(c[3]);
@@ -88,7 +94,8 @@ void HandlePulse(const Command& c) {
   SetOutputDAC(static_cast<unsigned>(dac), previous);
 }
 
-void HandleDigital(const Command& c) {
+void HandleDigital(const Command& c)
+{
   const int32_t line = c[1];
   if (line == 1 || line == 2) {
     SetDigitalLine(line, c[2]);
@@ -97,14 +104,16 @@ void HandleDigital(const Command& c) {
   }
 }
 
-void HandleCalibrateDAC(const Command& c) {
+void HandleCalibrateDAC(const Command& c)
+{
   const int32_t dac = c[1];
   if (dac < 0 || dac >= kDACIds) return;
   gDACCalibration[dac].offset = NormalToDAC(WordToFloat(c[2]));
   gDACCalibration[dac].gain = WordToFloat(c[3]);
 }
 
-void HandleCalibrateADC(const Command& c) {
+void HandleCalibrateADC(const Command& c)
+{
   const int slot = ConvertChannel(c[1]);
   if (slot >= 8 && slot <= 19) {
     float* pair = &gCalibratedInputs[kInputSlots + 2 * (slot - 8)];
@@ -119,7 +128,8 @@ void HandleCalibrateADC(const Command& c) {
   }
 }
 
-void HandleHighVoltage(const Command& c) {
+void HandleHighVoltage(const Command& c)
+{
   if (c[1] == 1) {
     HVenabled = 1;
   } else if (c[1] == 0) {
@@ -136,7 +146,8 @@ void HandleHighVoltage(const Command& c) {
   SendCommandToSlave(zeroZ);
 }
 
-void HandleTest(const Command& c) {
+void HandleTest(const Command& c)
+{
   if (c[1] == 0) {
     RestoreTipPosition();
     RefreshServoOffset();
@@ -148,12 +159,14 @@ void HandleTest(const Command& c) {
   }
 }
 
-void HandleBufferParameters1(const Command& c) {
+void HandleBufferParameters1(const Command& c)
+{
   ServoBufferParameters(c);
   ScanBufferParameters(c);
 }
 
-void HandleBufferParameters2(const Command& c) {
+void HandleBufferParameters2(const Command& c)
+{
   gMode.store(c[1], std::memory_order_relaxed);
   SetApproachStopLevel(TruncToInt(3276.7 * WordToFloat(c[2])));
   gRampDAC = c[5];
@@ -162,80 +175,174 @@ void HandleBufferParameters2(const Command& c) {
 
 }  // namespace
 
-int32_t CommandLength(int32_t code) {
+int32_t CommandLength(int32_t code)
+{
   switch (code) {
-    case ccApproach: return 12;
-    case ccTest: return 2;
-    case ccTipPositions: return 28;
-    case ccScanArea: return 5;
-    case ccTipMove: return 4;
-    case ccHighVoltage: return 2;
-    case ccBufferInputs: return 31;
-    case ccBufferDirections: return 31;
-    case ccBufferParameters1: return 13;
-    case ccBufferParameters2: return 7;
-    case ccCenterZ: return 7;
-    case ccResolution: return 3;
-    case ccCustomPlotParameter: return 3;
-    case ccCustomPlotSegment: return 8;
-    case ccCustomScanParameter: return 3;
-    case ccCustomScanBuffer: return 3;
-    case ccStandby: return 1;
-    case ccActivate: return 1;
-    case ccSuspend: return 1;
-    case ccScan: return 2;
-    case ccScanParameter: return 3;
-    case ccScanAngle: return 3;
-    case ccServoParameter: return 3;
-    case ccFastPlot: return 19;
-    case ccSlowPlot: return 13;
-    case ccChangeDac: return 3;
-    case ccPulse: return 6;
-    case ccDigitalLine: return 3;
-    case ccCalibrateOutput: return 4;
-    case ccCalibrateInput: return 4;
-    default: return 0;
+    case ccApproach:
+      return 12;
+    case ccTest:
+      return 2;
+    case ccTipPositions:
+      return 28;
+    case ccScanArea:
+      return 5;
+    case ccTipMove:
+      return 4;
+    case ccHighVoltage:
+      return 2;
+    case ccBufferInputs:
+      return 31;
+    case ccBufferDirections:
+      return 31;
+    case ccBufferParameters1:
+      return 13;
+    case ccBufferParameters2:
+      return 7;
+    case ccCenterZ:
+      return 7;
+    case ccResolution:
+      return 3;
+    case ccCustomPlotParameter:
+      return 3;
+    case ccCustomPlotSegment:
+      return 8;
+    case ccCustomScanParameter:
+      return 3;
+    case ccCustomScanBuffer:
+      return 3;
+    case ccStandby:
+      return 1;
+    case ccActivate:
+      return 1;
+    case ccSuspend:
+      return 1;
+    case ccScan:
+      return 2;
+    case ccScanParameter:
+      return 3;
+    case ccScanAngle:
+      return 3;
+    case ccServoParameter:
+      return 3;
+    case ccFastPlot:
+      return 19;
+    case ccSlowPlot:
+      return 13;
+    case ccChangeDac:
+      return 3;
+    case ccPulse:
+      return 6;
+    case ccDigitalLine:
+      return 3;
+    case ccCalibrateOutput:
+      return 4;
+    case ccCalibrateInput:
+      return 4;
+    default:
+      return 0;
   }
 }
 
-void HandleCommand(Command command) {
+void HandleCommand(Command command)
+{
   const Command& c = command;
   switch (c[0]) {
-    case ccApproach: HandleApproach(c); break;
-    case ccTest: HandleTest(c); break;
-    case ccTipPositions: HandleTipPositions(c); break;
-    case ccScanArea: HandleScanArea(c); break;
-    case ccTipMove: HandleTipMove(c); break;
-    case ccHighVoltage: HandleHighVoltage(c); break;
-    case ccBufferInputs: HandleBufferSources(c); break;
-    case ccBufferDirections: HandleBufferDirections(c); break;
-    case ccBufferParameters1: HandleBufferParameters1(c); break;
-    case ccBufferParameters2: HandleBufferParameters2(c); break;
-    case ccCenterZ: HandleCenterZ(c); break;
-    case ccResolution: HandleScanResolution(c); break;
-    case ccCustomPlotParameter: HandleCustomPlotParameter(c); break;
-    case ccCustomPlotSegment: HandleCustomPlotSegment(c); break;
-    case ccCustomScanParameter: HandleCustomScanParameter(c); break;
-    case ccCustomScanBuffer: HandleCustomScanBuffer(c); break;
-    case ccStandby: break;
-    case ccActivate: HandleActivate(); break;
-    case ccSuspend: HandleSuspend(); break;
-    case ccScan: HandleScan(c); break;
-    case ccScanParameter: HandleScanParameter(c); break;
-    case ccScanAngle: HandleScanAngle(c); break;
-    case ccServoParameter: HandleServoParameter(c); break;
-    case ccFastPlot: HandleFastPlot(c); break;
-    case ccSlowPlot: HandleSlowPlot(c); break;
-    case ccChangeDac: HandleChangeDAC(c); break;
-    case ccPulse: HandlePulse(c); break;
-    case ccDigitalLine: HandleDigital(c); break;
-    case ccCalibrateOutput: HandleCalibrateDAC(c); break;
-    case ccCalibrateInput: HandleCalibrateADC(c); break;
-    default: break;
+    case ccApproach:
+      HandleApproach(c);
+      break;
+    case ccTest:
+      HandleTest(c);
+      break;
+    case ccTipPositions:
+      HandleTipPositions(c);
+      break;
+    case ccScanArea:
+      HandleScanArea(c);
+      break;
+    case ccTipMove:
+      HandleTipMove(c);
+      break;
+    case ccHighVoltage:
+      HandleHighVoltage(c);
+      break;
+    case ccBufferInputs:
+      HandleBufferSources(c);
+      break;
+    case ccBufferDirections:
+      HandleBufferDirections(c);
+      break;
+    case ccBufferParameters1:
+      HandleBufferParameters1(c);
+      break;
+    case ccBufferParameters2:
+      HandleBufferParameters2(c);
+      break;
+    case ccCenterZ:
+      HandleCenterZ(c);
+      break;
+    case ccResolution:
+      HandleScanResolution(c);
+      break;
+    case ccCustomPlotParameter:
+      HandleCustomPlotParameter(c);
+      break;
+    case ccCustomPlotSegment:
+      HandleCustomPlotSegment(c);
+      break;
+    case ccCustomScanParameter:
+      HandleCustomScanParameter(c);
+      break;
+    case ccCustomScanBuffer:
+      HandleCustomScanBuffer(c);
+      break;
+    case ccStandby:
+      break;
+    case ccActivate:
+      HandleActivate();
+      break;
+    case ccSuspend:
+      HandleSuspend();
+      break;
+    case ccScan:
+      HandleScan(c);
+      break;
+    case ccScanParameter:
+      HandleScanParameter(c);
+      break;
+    case ccScanAngle:
+      HandleScanAngle(c);
+      break;
+    case ccServoParameter:
+      HandleServoParameter(c);
+      break;
+    case ccFastPlot:
+      HandleFastPlot(c);
+      break;
+    case ccSlowPlot:
+      HandleSlowPlot(c);
+      break;
+    case ccChangeDac:
+      HandleChangeDAC(c);
+      break;
+    case ccPulse:
+      HandlePulse(c);
+      break;
+    case ccDigitalLine:
+      HandleDigital(c);
+      break;
+    case ccCalibrateOutput:
+      HandleCalibrateDAC(c);
+      break;
+    case ccCalibrateInput:
+      HandleCalibrateADC(c);
+      break;
+    default:
+      break;
   }
 }
 
-void SetOutputDAC(unsigned dac, float value) {
+void SetOutputDAC(unsigned dac, float value)
+{
   if (dac < 1 || dac > 6 || !std::isfinite(value)) return;
   float calibrated = value * gDACCalibration[dac].gain + gDACCalibration[dac].offset;
   if (dac == 1) {
@@ -246,7 +353,8 @@ void SetOutputDAC(unsigned dac, float value) {
   WriteOutputConverter(static_cast<unsigned>(kDACConverter[dac]), calibrated);
 }
 
-void ChangeOutputDAC(unsigned dac, float value) {
+void ChangeOutputDAC(unsigned dac, float value)
+{
   // A ramp toward a non-finite level would never end, and the level could not be output anyway.
   if (!std::isfinite(value)) return;
   if (gRampDAC != 0 && dac >= 1 && dac <= 6) {
@@ -261,13 +369,23 @@ void ChangeOutputDAC(unsigned dac, float value) {
   SetOutputDAC(dac, value);
 }
 
-float CurrentDACValue(int32_t dac) { return dac >= 0 && dac < 12 ? gCurrentDACValue[dac] : 0.0f; }
+float CurrentDACValue(int32_t dac)
+{
+  return dac >= 0 && dac < 12 ? gCurrentDACValue[dac] : 0.0f;
+}
 
-int32_t GetMode() { return gMode.load(std::memory_order_relaxed); }
+int32_t GetMode()
+{
+  return gMode.load(std::memory_order_relaxed);
+}
 
-int ConvertChannel(int32_t inputId) { return inputId >= 1 && inputId <= 16 ? kInputSlotOfId[inputId] : kNoInputSlot; }
+int ConvertChannel(int32_t inputId)
+{
+  return inputId >= 1 && inputId <= 16 ? kInputSlotOfId[inputId] : kNoInputSlot;
+}
 
-void SetDigitalLine(int32_t line, int32_t value) {
+void SetDigitalLine(int32_t line, int32_t value)
+{
   if (line < 1 || line > 2) return;
   int32_t& state = gDigitalLines[line - 1];
   if (value == 0 || value == 1) {
@@ -280,7 +398,8 @@ void SetDigitalLine(int32_t line, int32_t value) {
   WriteTTLDevice(static_cast<uint32_t>(gDigitalLines[0] | (gDigitalLines[1] << 1)));
 }
 
-void Suspend() {
+void Suspend()
+{
   DisableServo();
   DisableScan();
   StopApproach();
@@ -291,9 +410,13 @@ void Suspend() {
   for (unsigned dac = 1; dac <= 6; ++dac) SetOutputDAC(dac, 0.0f);
 }
 
-void DisableMeter() { gMeterRequest = false; }
+void DisableMeter()
+{
+  gMeterRequest = false;
+}
 
-void DoMeterSlice() {
+void DoMeterSlice()
+{
   if (!gMeterRequest || TXQueueFree() <= 111) return;
   int32_t meter[27];
   auto in = [](int slot) { return TruncToInt(InputSlot(slot)); };
@@ -318,12 +441,14 @@ void DoMeterSlice() {
   gMeterRequest = false;
 }
 
-void InitDACCalibration() {
+void InitDACCalibration()
+{
   for (auto& calibration : gDACCalibration) calibration = {0.0f, 1.0f};
   HVenabled = 0;
 }
 
-void ResetHostCmd() {
+void ResetHostCmd()
+{
   gMode.store('S');
   gRampDAC = 0;
   InitDACCalibration();

@@ -57,17 +57,25 @@ float xOffset, yOffset, xIncrement;
 ScanParametersRecord& P = ScanParameters;
 ScanStateRecord& S = ScanState;
 
-float XAt(int32_t index) { return XScanLookup[std::clamp(index, 0, kXTableSize - 1)]; }
+float XAt(int32_t index)
+{
+  return XScanLookup[std::clamp(index, 0, kXTableSize - 1)];
+}
 
-bool TopDown() { return S.frameDirection != 0; }
+bool TopDown()
+{
+  return S.frameDirection != 0;
+}
 
-float PositionInDACUnits(float distance, float a, float b, float span) {
+float PositionInDACUnits(float distance, float a, float b, float span)
+{
   const float volts = b != 0.0f ? (std::sqrt(4.0f * distance * b + a * a) - a) / (2.0f * b) : distance / a;
   return 2.0f * kCentre * volts / span;
 }
 
 // Unipolar DAC value of the area's corner along one axis (the piezo law inverted over the span).
-float AxisCorner(float start, float span, float a, float b, float voltageSpan) {
+float AxisCorner(float start, float span, float a, float b, float voltageSpan)
+{
   float volts;
   if (b == 0.0f) {
     volts = start / a;
@@ -79,23 +87,35 @@ float AxisCorner(float start, float span, float a, float b, float voltageSpan) {
   return 2.0f * kCentre * volts / voltageSpan;
 }
 
-float XSpan() { return (1.0f + P.xMarginFraction) * x_length; }
+float XSpan()
+{
+  return (1.0f + P.xMarginFraction) * x_length;
+}
 
-float XCorner() {
+float XCorner()
+{
   const float start = x_start - 0.5f * P.xMarginFraction * x_length;
   return AxisCorner(start, XSpan(), gCalibrationParams.ax, gCalibrationParams.bx, gCalibrationParams.vx);
 }
 
-float YCorner() {
+float YCorner()
+{
   const float span = (1.0f + 2.0f * P.yRunInFraction + P.yMarginFraction) * y_length;
   const float start = y_start - y_length * (P.yRunInFraction + 0.5f * P.yMarginFraction);
   return AxisCorner(start, span, gCalibrationParams.ay, gCalibrationParams.by, gCalibrationParams.vy);
 }
 
-float zx_lookup(float x) { return P.zSlopeX * x; }
-float zy_lookup(float y) { return P.zSlopeY * y; }
+float zx_lookup(float x)
+{
+  return P.zSlopeX * x;
+}
+float zy_lookup(float y)
+{
+  return P.zSlopeY * y;
+}
 
-void CalculateScanRotation(float x, float y, float& xr, float& yr) {
+void CalculateScanRotation(float x, float y, float& xr, float& yr)
+{
   xr = x * P.cosine - y * P.sine + P.rotationOffsetX;
   yr = x * P.sine + y * P.cosine + P.rotationOffsetY;
 }
@@ -103,7 +123,8 @@ void CalculateScanRotation(float x, float y, float& xr, float& yr) {
 // Margins, run-ins and the index fields derived from them. The X table holds
 // 2 x run-in + margin + resolution + 1 entries; a margin or run-in that would not fit is cut to
 // what does, so a host's large fraction can never index past the table.
-void CalculateScanMargins() {
+void CalculateScanMargins()
+{
   P.xMargin = std::max(0, TruncToInt(static_cast<double>(P.xMarginFraction) * P.xResolution));
   P.yMargin = std::max(0, TruncToInt(static_cast<double>(P.yMarginFraction) * P.yResolution));
   P.xMargin = std::min(P.xMargin, kXTableSize - 1 - P.xResolution);
@@ -117,23 +138,27 @@ void CalculateScanMargins() {
   P.totalLines = P.yMargin + 2 * P.yRunIn + P.yResolution;
 }
 
-void calculate_dacincrpersec() {
+void calculate_dacincrpersec()
+{
   const int32_t step =
       TruncToInt(20.0 * calc_x_position_in_dac_units(x_length) * static_cast<double>(P.lineRate) * 2e-6);
   P.maximumMoveStep = std::clamp(step, kMinMoveStep, kMaxMoveStep);
 }
 
-void CalculateRotationCompensation() {
+void CalculateRotationCompensation()
+{
   const float cx = XAt(P.xMargin + P.xRunIn + P.xResolution / 2);
   const float cy = y_lookup(P.yMargin + P.yRunIn + P.yResolution / 2);
   P.rotationOffsetX = cx - (cx * P.cosine - cy * P.sine);
   P.rotationOffsetY = cy - (cy * P.cosine + cx * P.sine);
 }
 
-void GenerateXLookupTable() {
+void GenerateXLookupTable()
+{
   const int32_t m = P.xRunIn, p = P.xMargin, r = P.xResolution;
   const float step = XSpan() / static_cast<float>(r + p);
-  for (int32_t i = m; i <= m + p + r; ++i) XScanLookup[i] = calc_x_position_in_dac_units(static_cast<float>(i - m) * step);
+  for (int32_t i = m; i <= m + p + r; ++i)
+    XScanLookup[i] = calc_x_position_in_dac_units(static_cast<float>(i - m) * step);
   if (m > 0) {
     // Run-in and run-out: the speed falls linearly to zero at both ends of the table.
     float d = XScanLookup[m + 1] - XScanLookup[m];
@@ -156,22 +181,26 @@ void GenerateXLookupTable() {
   CalculateRotationCompensation();
 }
 
-void RebuildXTable() {
+void RebuildXTable()
+{
   CalculateScanMargins();
   GenerateXLookupTable();
 }
 
 // Y offset of a line index, or the held line's.
-float LineYOffset(int32_t line) {
+float LineYOffset(int32_t line)
+{
   if (P.holdLine) return static_cast<float>(holdingposition_y);
   return TopDown() ? y_lookup(P.totalLines - 1) - y_lookup(line) : y_lookup(line);
 }
 
-float XOffsetFor(int32_t index) {
+float XOffsetFor(int32_t index)
+{
   return S.passDirection > 0 ? XAt(index) : XAt(P.lastXIndex) - XAt(index);
 }
 
-void WriteXYSetting() {
+void WriteXYSetting()
+{
   if (P.closedLoop) {
     gClosedLoopParams.setpointX = DACToADC(xdac_setting);
     gClosedLoopParams.setpointY = DACToADC(ydac_setting);
@@ -181,7 +210,8 @@ void WriteXYSetting() {
   }
 }
 
-void ApplyScanArea() {
+void ApplyScanArea()
+{
   x_start = temp_x_start;
   x_length = temp_x_length;
   y_start = temp_y_start;
@@ -192,35 +222,43 @@ void ApplyScanArea() {
   scale_switch = 0;
 }
 
-void ComputeOutputOversamples() {
+void ComputeOutputOversamples()
+{
   const double steps = 1000000.0 / (2.0 * P.xResolution * static_cast<double>(P.lineRate) * 20.0 * gScanTimeBaseMult);
   P.outputOversamples = static_cast<float>(std::max(1, TruncToInt(steps)));
   P.outputOversamplesRecip = 1.0f / P.outputOversamples;
 }
 
-float SumOf(int32_t slot) { return slot >= 0 && slot < kInputSlots ? sums[slot] : 0.0f; }
+float SumOf(int32_t slot)
+{
+  return slot >= 0 && slot < kInputSlots ? sums[slot] : 0.0f;
+}
 
 // The line store holds 7,680 samples; a slot whose line would end past it is neither stored nor
 // sent.
-bool SlotFits(int32_t slot) {
+bool SlotFits(int32_t slot)
+{
   return gBufferOffset[slot] >= 0 && gBufferOffset[slot] + P.xResolution <= kLineStoreSamples;
 }
 
-void NextPixel() {
+void NextPixel()
+{
   xOffset = XOffsetFor(S.xIndex);
   xIncrement = (XAt(S.xIndex + 1) - XAt(S.xIndex)) * P.outputOversamplesRecip * static_cast<float>(S.passDirection);
   outputCounter = 0;
   std::fill(std::begin(sums), std::end(sums), 0.0f);
 }
 
-void InitStepState() {
+void InitStepState()
+{
   interleave = 0;
   interleaveLine = 0;
   NextPixel();
   yOffset = LineYOffset(S.lineIndex);
 }
 
-void SpectroscopyTriggers() {
+void SpectroscopyTriggers()
+{
   if (S.passDirection > 0 && gSpectVolActive) {
     ClearFastPlotZCycles();
     int32_t index = -1;
@@ -248,9 +286,13 @@ void SpectroscopyTriggers() {
   }
 }
 
-bool LineInAcquiredRange() { return S.lineIndex >= P.firstAcquiredY && S.lineIndex < P.endAcquiredY; }
+bool LineInAcquiredRange()
+{
+  return S.lineIndex >= P.firstAcquiredY && S.lineIndex < P.endAcquiredY;
+}
 
-void NextLine() {
+void NextLine()
+{
   if (schedule_scan_area_change) {
     schedule_scan_area_change = 0;
     ApplyScanArea();
@@ -281,7 +323,8 @@ void NextLine() {
   if (!P.holdLine) yOffset = LineYOffset(S.lineIndex);
 }
 
-void DoScanStep() {
+void DoScanStep()
+{
   if (waitCounter) {
     --waitCounter;
     return;
@@ -317,7 +360,8 @@ void DoScanStep() {
   // End of a pass along the line.
   if (LineInAcquiredRange()) {
     for (int32_t slot = gFirstScanBuffer; slot <= gLastScanBuffer; ++slot) {
-      if (gBufferDirection[slot] != S.passDirection || P.interleavePass[slot] != interleave || !SlotFits(slot)) continue;
+      if (gBufferDirection[slot] != S.passDirection || P.interleavePass[slot] != interleave || !SlotFits(slot))
+        continue;
       SendScanLine(slot, S.lineY, P.xResolution, &gImageBuffers[gBufferOffset[slot]]);
     }
   }
@@ -354,21 +398,25 @@ void DoScanStep() {
 
 }  // namespace
 
-float calc_x_position_in_dac_units(float distance) {
+float calc_x_position_in_dac_units(float distance)
+{
   return PositionInDACUnits(distance, gCalibrationParams.ax, gCalibrationParams.bx, gCalibrationParams.vx);
 }
 
-float calc_y_position_in_dac_units(float distance) {
+float calc_y_position_in_dac_units(float distance)
+{
   return PositionInDACUnits(distance, gCalibrationParams.ay, gCalibrationParams.by, gCalibrationParams.vy);
 }
 
-float y_lookup(int32_t line) {
+float y_lookup(int32_t line)
+{
   // With a single line the spacing is undefined: every line sits at the area's start.
   if (P.yResolution <= 1) return calc_y_position_in_dac_units(0.0f);
   return calc_y_position_in_dac_units(static_cast<float>(line) * y_length / static_cast<float>(P.yResolution - 1));
 }
 
-void SetXYScanDAC(float x, float y, bool slope) {
+void SetXYScanDAC(float x, float y, bool slope)
+{
   if (!HVenabled) return;
   float xr, yr;
   CalculateScanRotation(x, y, xr, yr);
@@ -378,7 +426,8 @@ void SetXYScanDAC(float x, float y, bool slope) {
   if (slope) SetModulationDAC(zx_lookup(xr) + zy_lookup(yr));
 }
 
-void MoveXYScanDAC(float x, float y, bool slope) {
+void MoveXYScanDAC(float x, float y, bool slope)
+{
   if (!HVenabled) return;
   float xr, yr;
   CalculateScanRotation(x, y, xr, yr);
@@ -386,20 +435,26 @@ void MoveXYScanDAC(float x, float y, bool slope) {
   const float tx = inRange(x_start_in_dac_units + xr);
   const float ty = inRange(y_start_in_dac_units + yr);
   const float fromX = xdac_setting, fromY = ydac_setting;
-  const double distance = std::max(std::fabs(static_cast<double>(tx) - fromX), std::fabs(static_cast<double>(ty) - fromY));
+  const double distance =
+      std::max(std::fabs(static_cast<double>(tx) - fromX), std::fabs(static_cast<double>(ty) - fromY));
   const int32_t n = std::min(TruncToInt(distance / P.maximumMoveStep), kMaxMoveSteps) + 1;
   for (int32_t k = 1; k <= n; ++k) {
     const bool last = k == n;
     xdac_setting = last ? tx : static_cast<float>(fromX + (static_cast<double>(tx) - fromX) * k / n);
     ydac_setting = last ? ty : static_cast<float>(fromY + (static_cast<double>(ty) - fromY) * k / n);
     WriteXYSetting();
-    if (slope) SetModulationDAC(zx_lookup(xdac_setting - x_start_in_dac_units) + zy_lookup(ydac_setting - y_start_in_dac_units));
+    if (slope)
+      SetModulationDAC(zx_lookup(xdac_setting - x_start_in_dac_units) + zy_lookup(ydac_setting - y_start_in_dac_units));
   }
 }
 
-void UpdateXYPosition(bool slope) { MoveXYScanDAC(XOffsetFor(S.xIndex), LineYOffset(S.lineIndex), slope); }
+void UpdateXYPosition(bool slope)
+{
+  MoveXYScanDAC(XOffsetFor(S.xIndex), LineYOffset(S.lineIndex), slope);
+}
 
-void TipHome() {
+void TipHome()
+{
   S.xIndex = 0;
   S.lineIndex = 0;
   S.passDirection = 1;
@@ -409,7 +464,8 @@ void TipHome() {
   UpdateXYPosition(false);
 }
 
-void prepare_for_scan() {
+void prepare_for_scan()
+{
   if (!gScanInProgress && scale_switch) {
     scale_switch = 0;
     y_start_in_dac_units = YCorner();
@@ -418,9 +474,13 @@ void prepare_for_scan() {
   TipHome();
 }
 
-void RestoreTipPosition() { UpdateXYPosition(true); }
+void RestoreTipPosition()
+{
+  UpdateXYPosition(true);
+}
 
-void TurnOffScan() {
+void TurnOffScan()
+{
   x_start_in_dac_units = kCentre;
   y_start_in_dac_units = kCentre;
   P.rotationOffsetX = 0.0f;
@@ -428,12 +488,25 @@ void TurnOffScan() {
   MoveXYScanDAC(0.0f, 0.0f, false);
 }
 
-int32_t CurrentTipXPosition() { return S.pixelX; }
-int32_t CurrentTipYPositionIgnoringHold() { return S.lineY; }
-int32_t CurrentTipYPosition() { return P.holdLine ? acq_y_index_hold : S.lineY; }
-int32_t ImageVScanDirection() { return S.frameDirection; }
+int32_t CurrentTipXPosition()
+{
+  return S.pixelX;
+}
+int32_t CurrentTipYPositionIgnoringHold()
+{
+  return S.lineY;
+}
+int32_t CurrentTipYPosition()
+{
+  return P.holdLine ? acq_y_index_hold : S.lineY;
+}
+int32_t ImageVScanDirection()
+{
+  return S.frameDirection;
+}
 
-void HandleScanArea(const Command& c) {
+void HandleScanArea(const Command& c)
+{
   temp_x_start = WordToFloat(c[1]);
   temp_x_length = WordToFloat(c[2]);
   temp_y_start = WordToFloat(c[3]);
@@ -444,7 +517,8 @@ void HandleScanArea(const Command& c) {
     schedule_scan_area_change = 1;
 }
 
-void HandleScanResolution(const Command& c) {
+void HandleScanResolution(const Command& c)
+{
   const int32_t resolution = c[1];
   // The X table must hold at least one line; anything else is refused and changes nothing.
   if (resolution < 1 || resolution > kXTableSize - 1) return;
@@ -457,7 +531,8 @@ void HandleScanResolution(const Command& c) {
   RebuildXTable();
 }
 
-void HandleScanParameter(const Command& c) {
+void HandleScanParameter(const Command& c)
+{
   const int32_t id = c[1];
   const float v = WordToFloat(c[2]);
   const int32_t iv = c[2];
@@ -479,14 +554,24 @@ void HandleScanParameter(const Command& c) {
     case 5:
     case 6:
     case 7:
-    case 8: gClosedLoopParams.gains[id - 5] = v; break;
+    case 8:
+      gClosedLoopParams.gains[id - 5] = v;
+      break;
     case 9:
     case 10:
     case 11:
-    case 12: WriteSAuxInputConditioning(id, v); break;
-    case 20: P.alternateFrameDirection = iv; break;
-    case 21: P.continuous = iv; break;
-    case 22: P.returnHome = iv; break;
+    case 12:
+      WriteSAuxInputConditioning(id, v);
+      break;
+    case 20:
+      P.alternateFrameDirection = iv;
+      break;
+    case 21:
+      P.continuous = iv;
+      break;
+    case 22:
+      P.returnHome = iv;
+      break;
     case 23:
       if (iv != 0) {
         const float y = TopDown() ? y_lookup(P.totalLines - 1) - y_lookup(S.lineIndex) : y_lookup(S.lineIndex);
@@ -518,18 +603,21 @@ void HandleScanParameter(const Command& c) {
         WriteXYSetting();
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
-void HandleScanAngle(const Command& c) {
+void HandleScanAngle(const Command& c)
+{
   P.sine = WordToFloat(c[1]);
   P.cosine = WordToFloat(c[2]);
   CalculateRotationCompensation();
   UpdateXYPosition(true);
 }
 
-void HandleTipMove(const Command& c) {
+void HandleTipMove(const Command& c)
+{
   if (gScanInProgress) return;
   if (scale_switch) prepare_for_scan();
   const int32_t mode = c[1];
@@ -540,8 +628,8 @@ void HandleTipMove(const Command& c) {
     return;
   }
   if (mode == 0) MoveXYScanDAC(XAt(P.xRunIn), y_lookup(0), false);
-  S.xIndex = S.passDirection > 0 ? P.xMargin + P.xRunIn + S.pixelX
-                                 : P.xMargin + P.xRunIn + P.xResolution - S.pixelX - 1;
+  S.xIndex =
+      S.passDirection > 0 ? P.xMargin + P.xRunIn + S.pixelX : P.xMargin + P.xRunIn + P.xResolution - S.pixelX - 1;
   S.lineIndex = TopDown() ? P.totalLines - S.lineY : P.yMargin + P.yRunIn + S.lineY;
   const int32_t x = TruncToInt(XOffsetFor(S.xIndex));
   const int32_t y = TruncToInt(LineYOffset(S.lineIndex));
@@ -550,12 +638,13 @@ void HandleTipMove(const Command& c) {
   acq_y_index_hold = S.lineY;
 }
 
-void ScanBufferParameters(const Command& c) {
+void ScanBufferParameters(const Command& c)
+{
   P.xMarginFraction = 0.01f * WordToFloat(c[11]);
   P.yMarginFraction = 0.01f * WordToFloat(c[12]);
   CalculateScanMargins();
-  const CalibrationParams next{WordToFloat(c[1]),        WordToFloat(c[2]),        WordToFloat(c[3]),
-                               WordToFloat(c[4]),        2.0f * WordToFloat(c[5]), 2.0f * WordToFloat(c[6])};
+  const CalibrationParams next{WordToFloat(c[1]), WordToFloat(c[2]),        WordToFloat(c[3]),
+                               WordToFloat(c[4]), 2.0f * WordToFloat(c[5]), 2.0f * WordToFloat(c[6])};
   const CalibrationParams& cur = gCalibrationParams;
   if (next.ax != cur.ax || next.bx != cur.bx || next.ay != cur.ay || next.by != cur.by || next.vx != cur.vx ||
       next.vy != cur.vy)
@@ -564,14 +653,16 @@ void ScanBufferParameters(const Command& c) {
   RebuildXTable();
 }
 
-void ScanZSlopes(float zSlopeX, float zSlopeY) {
+void ScanZSlopes(float zSlopeX, float zSlopeY)
+{
   P.zSlopeX = zSlopeX;
   P.zSlopeY = zSlopeY;
   y_start_in_dac_units = YCorner();
   RebuildXTable();
 }
 
-void HandleBufferSources(const Command& c) {
+void HandleBufferSources(const Command& c)
+{
   gSpectVolActive = 0;
   gImageToIndexActive = 0;
   int32_t count = 0;
@@ -597,7 +688,8 @@ void HandleBufferSources(const Command& c) {
   ReservedScanBufferSpace = count * (P.xResolution + 4) + 110;
 }
 
-void HandleBufferDirections(const Command& c) {
+void HandleBufferDirections(const Command& c)
+{
   for (int32_t slot = 0; slot < kBufferSlots; ++slot) {
     const int32_t word = c[1 + slot];
     gBufferDirection[slot] = word == 1 ? 1 : (word == 2 ? -1 : 0);
@@ -605,7 +697,8 @@ void HandleBufferDirections(const Command& c) {
   }
 }
 
-void HandleTipPositions(const Command& c) {
+void HandleTipPositions(const Command& c)
+{
   const int32_t count = std::clamp(c[1], 0, kTipPositions);
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t word = static_cast<uint32_t>(c[2 + i]);
@@ -621,7 +714,8 @@ void HandleTipPositions(const Command& c) {
   ReservedLinBufferSpace = most * (FastPlotPoints() + 4);
 }
 
-void HandleCustomScanParameter(const Command& c) {
+void HandleCustomScanParameter(const Command& c)
+{
   const int32_t id = c[1];
   const float v = WordToFloat(c[2]);
   const int32_t iv = c[2];
@@ -633,26 +727,51 @@ void HandleCustomScanParameter(const Command& c) {
       std::fill(std::begin(P.interleavePass), std::end(P.interleavePass), 0);
       P.interleaveDAC = 0;
       break;
-    case 1001: P.interleaveEnabled = iv; break;
-    case 1002: P.liftZOffset = ServoSense() * -v; break;
-    case 1003: P.interleaveZOffset = ServoSense() * -v; break;
-    case 1004: P.liftTime = 1000.0f * v; break;
-    case 1005: P.interleaveStartWait = TruncToInt(1000.0 * v * 0.05); break;
-    case 1006: P.interleaveEndWait = TruncToInt(1000.0 * v * 0.05); break;
-    case 1007: P.interleaveDAC = iv; break;
-    case 1008: P.interleaveLevel = TruncToInt(8388607.0 * v * 0.1); break;
-    case 1009: P.mainLevel = TruncToInt(8388607.0 * v * 0.1); break;
-    case 2000: P.pixelClockForward = iv; break;
-    case 2001: P.pixelClockBackward = iv; break;
-    default: break;
+    case 1001:
+      P.interleaveEnabled = iv;
+      break;
+    case 1002:
+      P.liftZOffset = ServoSense() * -v;
+      break;
+    case 1003:
+      P.interleaveZOffset = ServoSense() * -v;
+      break;
+    case 1004:
+      P.liftTime = 1000.0f * v;
+      break;
+    case 1005:
+      P.interleaveStartWait = TruncToInt(1000.0 * v * 0.05);
+      break;
+    case 1006:
+      P.interleaveEndWait = TruncToInt(1000.0 * v * 0.05);
+      break;
+    case 1007:
+      P.interleaveDAC = iv;
+      break;
+    case 1008:
+      P.interleaveLevel = TruncToInt(8388607.0 * v * 0.1);
+      break;
+    case 1009:
+      P.mainLevel = TruncToInt(8388607.0 * v * 0.1);
+      break;
+    case 2000:
+      P.pixelClockForward = iv;
+      break;
+    case 2001:
+      P.pixelClockBackward = iv;
+      break;
+    default:
+      break;
   }
 }
 
-void HandleCustomScanBuffer(const Command& c) {
+void HandleCustomScanBuffer(const Command& c)
+{
   if (c[1] >= 0 && c[1] < kBufferSlots) P.interleavePass[c[1]] = c[2];
 }
 
-void HandleScan(const Command& c) {
+void HandleScan(const Command& c)
+{
   ComputeOutputOversamples();
   switch (c[1]) {
     case 1:
@@ -675,20 +794,25 @@ void HandleScan(const Command& c) {
       StartNewScan = 0;
       SendEndScan(S.frameDirection);
       break;
-    default: calculate_dacincrpersec(); break;
+    default:
+      calculate_dacincrpersec();
+      break;
   }
   InitStepState();
   gScanRequest = 0;
 }
 
-void DoScanSlice() {
+void DoScanSlice()
+{
   if (gScanRequest < gScanTimeBaseMult || !gScanInProgress || FastPlotActive()) return;
-  if (static_cast<int64_t>(TXQueueFree()) <= static_cast<int64_t>(ReservedLinBufferSpace) + ReservedScanBufferSpace) return;
+  if (static_cast<int64_t>(TXQueueFree()) <= static_cast<int64_t>(ReservedLinBufferSpace) + ReservedScanBufferSpace)
+    return;
   gScanRequest = 0;
   DoScanStep();
 }
 
-void CheckStartScan() {
+void CheckStartScan()
+{
   if (!StartNewScan || TXQueueIsNotEmpty()) return;
   gScanInProgress = 1;
   prepare_for_scan();
@@ -696,16 +820,21 @@ void CheckStartScan() {
   StartNewScan = 0;
 }
 
-void DisableScan() {
+void DisableScan()
+{
   gScanInProgress = 0;
   gScanRequest = 0;
   StartNewScan = 0;
   P.interleaveEnabled = 0;
 }
 
-bool ScanIsInProgress() { return gScanInProgress != 0; }
+bool ScanIsInProgress()
+{
+  return gScanInProgress != 0;
+}
 
-void InitScanEngine() {
+void InitScanEngine()
+{
   gCalibrationParams = {50.0f, 0.0f, 50.0f, 0.0f, 420.0f, 420.0f};
   x_start = 0.0f;
   x_length = 10.0f;

@@ -20,14 +20,16 @@ constexpr uint32_t kApproachSwitchBackBit = 1u << 29;
 
 }  // namespace
 
-void InitFirmware() {
+void InitFirmware()
+{
   ClearTXQueue();
   InitSpectroscopy();
   InitDACCalibration();
   InitScanEngine();
 }
 
-bool MainLoopPass() {
+bool MainLoopPass()
+{
   const bool sleepDue = LibIdleTask();
   if (!gActive) return sleepDue;
 
@@ -50,7 +52,8 @@ bool MainLoopPass() {
   return sleepDue;
 }
 
-int main() {
+int main()
+{
   InitFirmware();
   // The firmware counts its time in passes at the controller's clock, so the sleep after each
   // block of passes lasts until the block has taken its clock time; a machine that runs the passes
@@ -67,7 +70,8 @@ int main() {
   return 0;
 }
 
-void ResetFirmware() {
+void ResetFirmware()
+{
   ResetHardware();
   ResetHostCmd();
   ResetServo();

@@ -44,7 +44,8 @@ int32_t waitCounter;
 // Level a custom sweep started from, for a restart of an averaged sweep.
 float sweepStartLevel;
 
-FastPlotParametersRecord FastPlotDefaults() {
+FastPlotParametersRecord FastPlotDefaults()
+{
   FastPlotParametersRecord d{};
   d.mainInput = 2;
   d.output = 0;
@@ -69,26 +70,38 @@ FastPlotParametersRecord FastPlotDefaults() {
 }
 
 // A zero point count (or half of one point) leaves nothing to step over: no change per step.
-float Per(float change, float steps) { return steps != 0.0f ? change / steps : 0.0f; }
+float Per(float change, float steps)
+{
+  return steps != 0.0f ? change / steps : 0.0f;
+}
 
-float Limit(float value) { return value >= 32767.0f ? 32766.0f : value; }
+float Limit(float value)
+{
+  return value >= 32767.0f ? 32766.0f : value;
+}
 
-bool IsZSweep() { return F.output == kZOutput; }
+bool IsZSweep()
+{
+  return F.output == kZOutput;
+}
 
-const CustomSegment& Segment(int32_t index) {
+const CustomSegment& Segment(int32_t index)
+{
   // Past the eleventh segment the list has ended.
   static const CustomSegment kEndOfList{};
   return index >= 0 && index < kCustomSegments ? F.segments[index] : kEndOfList;
 }
 
-void ZOut(float z) {
+void ZOut(float z)
+{
   if (ServoOnZSensor())
     SetZSensorSetpoint(z);
   else
     SetServoDirect(z);
 }
 
-void ResetStepState() {
+void ResetStepState()
+{
   point = 0;
   segmentPoint = 0;
   outputCounter = 0;
@@ -96,21 +109,44 @@ void ResetStepState() {
   waitCounter = 0;
 }
 
-void FastPlotTrigger(int32_t action) {
+void FastPlotTrigger(int32_t action)
+{
   switch (action) {
-    case 1: SetDigitalLine(1, 1); DelayMicroSeconds(1000); SetDigitalLine(1, 0); break;
-    case 2: SetDigitalLine(1, 1); break;
-    case 3: SetDigitalLine(1, 0); break;
-    case 4: SetDigitalLine(1, 2); break;
-    case 5: SetDigitalLine(2, 1); DelayMicroSeconds(1000); SetDigitalLine(2, 0); break;
-    case 6: SetDigitalLine(2, 1); break;
-    case 7: SetDigitalLine(2, 0); break;
-    case 8: SetDigitalLine(2, 2); break;
-    default: break;
+    case 1:
+      SetDigitalLine(1, 1);
+      DelayMicroSeconds(1000);
+      SetDigitalLine(1, 0);
+      break;
+    case 2:
+      SetDigitalLine(1, 1);
+      break;
+    case 3:
+      SetDigitalLine(1, 0);
+      break;
+    case 4:
+      SetDigitalLine(1, 2);
+      break;
+    case 5:
+      SetDigitalLine(2, 1);
+      DelayMicroSeconds(1000);
+      SetDigitalLine(2, 0);
+      break;
+    case 6:
+      SetDigitalLine(2, 1);
+      break;
+    case 7:
+      SetDigitalLine(2, 0);
+      break;
+    case 8:
+      SetDigitalLine(2, 2);
+      break;
+    default:
+      break;
   }
 }
 
-void SendBuffer(int32_t source, const float* buffer) {
+void SendBuffer(int32_t source, const float* buffer)
+{
   for (int32_t i = 0; i < F.points; ++i) {
     const float v = buffer[i];
     int32_t sample;
@@ -123,26 +159,33 @@ void SendBuffer(int32_t source, const float* buffer) {
   SendFastPlot(source, F.points, CurrentTipXPosition(), CurrentTipYPosition(), gFastPlotShortBuffer);
 }
 
-void SendBuffers(int32_t mainSource) {
+void SendBuffers(int32_t mainSource)
+{
   SendBuffer(mainSource, gFastPlotBuffer);
   if (F.aux1Enabled) SendBuffer(26, gFastPlotAux1Buffer);
   if (F.aux2Enabled) SendBuffer(27, gFastPlotAux2Buffer);
 }
 
-void FastPlotSendData() { SendBuffers(F.sweepIndex); }
+void FastPlotSendData()
+{
+  SendBuffers(F.sweepIndex);
+}
 
-void ClearBuffers() {
+void ClearBuffers()
+{
   std::fill(gFastPlotBuffer, gFastPlotBuffer + F.points, 0.0f);
   std::fill(gFastPlotAux1Buffer, gFastPlotAux1Buffer + F.points, 0.0f);
   std::fill(gFastPlotAux2Buffer, gFastPlotAux2Buffer + F.points, 0.0f);
 }
 
-void MarkNoValue(int32_t p) {
+void MarkNoValue(int32_t p)
+{
   if (p < 0 || p >= F.points) return;
   gFastPlotBuffer[p] = gFastPlotAux1Buffer[p] = gFastPlotAux2Buffer[p] = kNoValue;
 }
 
-void EndSweepRestore() {
+void EndSweepRestore()
+{
   if (IsZSweep()) {
     RefreshServoOffset();
   } else {
@@ -151,18 +194,21 @@ void EndSweepRestore() {
   if (F.restore) HoldServo(0);
 }
 
-void Stop() {
+void Stop()
+{
   gFastPlotMode = -1;
   gFastPlotActive = 0;
 }
 
-void SetSegmentOversamples(const CustomSegment& segment) {
+void SetSegmentOversamples(const CustomSegment& segment)
+{
   F.oversamples = static_cast<float>(CalculateOutputOversamples(segment.points, segment.duration));
   F.oversamplesRecip = 1.0f / F.oversamples;
 }
 
 // First segment of a custom sweep, starting from the given level.
-void BeginFirstSegment(float start) {
+void BeginFirstSegment(float start)
+{
   const CustomSegment& segment = Segment(0);
   F.segmentIndex = 0;
   F.start = start;
@@ -179,7 +225,8 @@ void BeginFirstSegment(float start) {
 }
 
 // Moves a custom sweep on to its next segment; false when the list ended and with it the sweep.
-bool NextSegment() {
+bool NextSegment()
+{
   const float oldEnd = F.end;
   ++F.segmentIndex;
   const CustomSegment& segment = Segment(F.segmentIndex);
@@ -187,7 +234,9 @@ bool NextSegment() {
   F.end = segment.level;
   SetSegmentOversamples(segment);
   switch (segment.kind) {
-    case 1: F.delta = CalculateOutputDelta(F.end - F.start, segment.points, F.oversamples); break;
+    case 1:
+      F.delta = CalculateOutputDelta(F.end - F.start, segment.points, F.oversamples);
+      break;
     case 2:
       F.delta = CalculateOutputDelta(F.end, segment.points, F.oversamples);
       F.end = F.start + F.end;
@@ -198,24 +247,36 @@ bool NextSegment() {
       FastPlotSendData();
       Stop();
       return false;
-    default: break;
+    default:
+      break;
   }
   return true;
 }
 
-float ModeFiveZ(int32_t p, float counter) {
+float ModeFiveZ(int32_t p, float counter)
+{
   const int32_t half = F.points / 2;
   if (p < half) return (static_cast<float>(p) * F.oversamples + counter) * F.delta + F.start;
   return F.end - (static_cast<float>(p - half) * F.oversamples + counter) * F.delta;
 }
 
-float CustomLevel(float counter) { return (static_cast<float>(segmentPoint) * F.oversamples + counter) * F.delta + F.start; }
+float CustomLevel(float counter)
+{
+  return (static_cast<float>(segmentPoint) * F.oversamples + counter) * F.delta + F.start;
+}
 
-void OutputToStart() {
+void OutputToStart()
+{
   switch (gFastPlotMode) {
-    case 0: ChangeOutputDAC(static_cast<unsigned>(F.output), F.start); break;
-    case 1: SetModulation(-F.start); break;
-    case 5: ZOut(F.start); break;
+    case 0:
+      ChangeOutputDAC(static_cast<unsigned>(F.output), F.start);
+      break;
+    case 1:
+      SetModulation(-F.start);
+      break;
+    case 5:
+      ZOut(F.start);
+      break;
     case 6:
       BeginFirstSegment(sweepStartLevel);
       if (IsZSweep())
@@ -223,11 +284,13 @@ void OutputToStart() {
       else
         SetOutputDAC(static_cast<unsigned>(F.output), VoltsToDAC(F.start));
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
-void Restart() {
+void Restart()
+{
   point = 0;
   segmentPoint = 0;
   outputCounter = 0;
@@ -235,14 +298,16 @@ void Restart() {
   OutputToStart();
 }
 
-void DivideAverages() {
+void DivideAverages()
+{
   const float sweeps = static_cast<float>(F.sweepsPerPoint);
   for (float* buffer : {gFastPlotBuffer, gFastPlotAux1Buffer, gFastPlotAux2Buffer})
     for (int32_t i = 0; i < F.points; ++i)
       if (buffer[i] != kNoValue) buffer[i] = Limit(buffer[i] / sweeps);
 }
 
-void SweepComplete() {
+void SweepComplete()
+{
   if (F.zCycles < 2) {
     if (F.averaging) {
       if (FastPlotSweepAveragingCounter > 0) {
@@ -294,7 +359,8 @@ void SweepComplete() {
 // A limit event of a Z sweep: the sweep skips ahead, marking the points it passes as having no
 // value, until Z has come back past the level where the limit was hit. True when the event took
 // the step over (the caller outputs nothing more).
-bool HandleLimitEvent(float z, bool lowerChecked) {
+bool HandleLimitEvent(float z, bool lowerChecked)
+{
   const float input = InputSlot(F.mainInput);
   const bool upper = F.upperLimitArmed && F.upperLimitEnabled && input > F.upperLimit;
   const bool lower = !upper && lowerChecked && F.lowerLimitArmed && F.lowerLimitEnabled && input < F.lowerLimit;
@@ -333,11 +399,16 @@ bool HandleLimitEvent(float z, bool lowerChecked) {
   return true;
 }
 
-void OutputStep() {
+void OutputStep()
+{
   const float n = static_cast<float>(gFastPlotMode == 6 ? segmentPoint : point) * F.oversamples + outputCounter;
   switch (gFastPlotMode) {
-    case 0: SetOutputDAC(static_cast<unsigned>(F.output), n * F.delta + F.start); break;
-    case 1: SetModulation(n * F.delta - F.start); break;
+    case 0:
+      SetOutputDAC(static_cast<unsigned>(F.output), n * F.delta + F.start);
+      break;
+    case 1:
+      SetModulation(n * F.delta - F.start);
+      break;
     case 5: {
       const float z = ModeFiveZ(point, outputCounter);
       if (!HandleLimitEvent(z, false)) ZOut(z);
@@ -351,11 +422,13 @@ void OutputStep() {
         SetOutputDAC(static_cast<unsigned>(F.output), VoltsToDAC(n * F.delta + F.start));
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
-void FastPlotStep() {
+void FastPlotStep()
+{
   if (waitCounter) {
     --waitCounter;
     return;
@@ -405,17 +478,20 @@ void FastPlotStep() {
 
 }  // namespace
 
-int32_t CalculateOutputOversamples(int32_t points, int32_t durationMicroseconds) {
+int32_t CalculateOutputOversamples(int32_t points, int32_t durationMicroseconds)
+{
   int32_t oversamples = TruncToInt(durationMicroseconds * 0.05 * 0.5);
   if (points > 0) oversamples /= points;
   return std::max(1, oversamples);
 }
 
-float CalculateOutputDelta(float change, int32_t points, float oversamples) {
+float CalculateOutputDelta(float change, int32_t points, float oversamples)
+{
   return points != 0 ? change / (static_cast<float>(points) * oversamples) : change / oversamples;
 }
 
-void HandleFastPlot(const Command& c) {
+void HandleFastPlot(const Command& c)
+{
   // The sweep buffers hold 2,048 points; a larger count is cut to them.
   F.points = std::clamp(c[18], 0, kMaxSweepPoints);
   F.mainInput = ConvertChannel(c[3]);
@@ -465,7 +541,9 @@ void HandleFastPlot(const Command& c) {
         // NOLINTNEXTLINE(bugprone-integer-division)
         F.delta = Per(F.end - F.start, static_cast<float>(F.points / 2) * F.oversamples);
         break;
-      default: F.delta = Per(F.end - F.start, steps); break;
+      default:
+        F.delta = Per(F.end - F.start, steps);
+        break;
     }
   } else {
     F.sweepMode = 6;
@@ -484,33 +562,50 @@ void HandleFastPlot(const Command& c) {
   }
 }
 
-void HandleCustomPlotParameter(const Command& c) {
+void HandleCustomPlotParameter(const Command& c)
+{
   const float v = WordToFloat(c[2]);
   switch (c[1]) {
     case 1000:
       DisableFastPlot();
       F = FastPlotDefaults();
       break;
-    case 1001: F.customEnabled = c[2]; break;
+    case 1001:
+      F.customEnabled = c[2];
+      break;
     case 1002:
       F.lowerLimitLevel = 3276.7f * v;
       F.lowerLimitEnabled = F.lowerLimitLevel >= -32768.0f;
       break;
-    case 1003: F.lowerLimitRelative = c[2]; break;
-    case 1004: F.lowerLimitWait = TruncToInt(1000.0 * v * 0.05); break;
-    case 1005: F.slopeThreshold = 3276.7f * v; break;
-    case 1006: F.restore = c[2]; break;
+    case 1003:
+      F.lowerLimitRelative = c[2];
+      break;
+    case 1004:
+      F.lowerLimitWait = TruncToInt(1000.0 * v * 0.05);
+      break;
+    case 1005:
+      F.slopeThreshold = 3276.7f * v;
+      break;
+    case 1006:
+      F.restore = c[2];
+      break;
     case 1007:
       F.upperLimitLevel = 3276.7f * v;
       F.upperLimitEnabled = F.upperLimitLevel <= 32767.0f;
       break;
-    case 1008: F.upperLimitRelative = c[2]; break;
-    case 1009: F.upperLimitWait = TruncToInt(1000.0 * v * 0.05); break;
-    default: break;
+    case 1008:
+      F.upperLimitRelative = c[2];
+      break;
+    case 1009:
+      F.upperLimitWait = TruncToInt(1000.0 * v * 0.05);
+      break;
+    default:
+      break;
   }
 }
 
-void HandleCustomPlotSegment(const Command& c) {
+void HandleCustomPlotSegment(const Command& c)
+{
   const int32_t index = c[1];
   // Eleven segments exist; another index is refused.
   if (index < 0 || index >= kCustomSegments) return;
@@ -523,7 +618,8 @@ void HandleCustomPlotSegment(const Command& c) {
   segment.triggerAction = c[7];
 }
 
-void SetupSPS(int32_t noHold) {
+void SetupSPS(int32_t noHold)
+{
   ClearBuffers();
   if (FastPlotSweepAveragingCounter >= 0 && !gFastPlotActive) {
     ResetStepState();
@@ -566,7 +662,8 @@ void SetupSPS(int32_t noHold) {
         BeginFirstSegment(sweepStartLevel);
         break;
       }
-      default: break;
+      default:
+        break;
     }
     F.upperLimitArmed = F.lowerLimitArmed = 1;
   }
@@ -576,30 +673,49 @@ void SetupSPS(int32_t noHold) {
   gFastPlotRequest = 0;
 }
 
-void StartSweepAtPoint(int32_t sweepIndex) {
+void StartSweepAtPoint(int32_t sweepIndex)
+{
   FastPlotSweepAveragingCounter = F.sweepsPerPoint - 1;
   F.sweepIndex = sweepIndex;
   SetupSPS(0);
 }
 
-void ClearFastPlotZCycles() {
+void ClearFastPlotZCycles()
+{
   F.zCycles = 0;
   FastPlotZCycleCounter = 0;
 }
 
-void DisableFastPlot() {
+void DisableFastPlot()
+{
   Stop();
   F.customEnabled = 0;
 }
 
-void DisableSlowPlot() { gSlowPlotDivisor = 0; }
+void DisableSlowPlot()
+{
+  gSlowPlotDivisor = 0;
+}
 
-bool FastPlotActive() { return gFastPlotActive != 0; }
-int32_t FastPlotPoints() { return F.points; }
-int32_t SlowPlotXInput() { return TruncToInt(InputSlot(gSlowPlotInputX)); }
-int32_t SlowPlotYInput() { return TruncToInt(InputSlot(gSlowPlotInputY)); }
+bool FastPlotActive()
+{
+  return gFastPlotActive != 0;
+}
+int32_t FastPlotPoints()
+{
+  return F.points;
+}
+int32_t SlowPlotXInput()
+{
+  return TruncToInt(InputSlot(gSlowPlotInputX));
+}
+int32_t SlowPlotYInput()
+{
+  return TruncToInt(InputSlot(gSlowPlotInputY));
+}
 
-void DoFastPlotSlice() {
+void DoFastPlotSlice()
+{
   if (gFastPlotRequest <= 1) return;
   const int32_t channels = 1 + (F.aux1Enabled ? 1 : 0) + (F.aux2Enabled ? 1 : 0);
   if (static_cast<int64_t>(TXQueueFree()) < static_cast<int64_t>(channels) * (F.points + 6) + 100) return;
@@ -611,7 +727,8 @@ void DoFastPlotSlice() {
   FastPlotStep();
 }
 
-void HandleSlowPlot(const Command& c) {
+void HandleSlowPlot(const Command& c)
+{
   if (c[1] == 2) {
     gSlowPlotDivisor = 4;
     return;
@@ -646,14 +763,15 @@ void HandleSlowPlot(const Command& c) {
   }
 }
 
-void DoSlowPlotSlice() {
+void DoSlowPlotSlice()
+{
   if (!gSlowPlotRequest || TXQueueFree() <= 112) return;
   gSlowPlotRequest = false;
   if (gSlowPlotDivisor == 0) return;
   if (++gSlowPlotCounter >= gSlowPlotOversamples) {
     gSlowPlotCounter = 0;
-    const int32_t words[6] = {gSlowPlotBuffer,       gSlowPlotPoint,        SlowPlotXInput(),
-                              SlowPlotYInput(),      CurrentTipXPosition(), CurrentTipYPosition()};
+    const int32_t words[6] = {gSlowPlotBuffer,  gSlowPlotPoint,        SlowPlotXInput(),
+                              SlowPlotYInput(), CurrentTipXPosition(), CurrentTipYPosition()};
     SendSlowPlot(words);
     if (++gSlowPlotPoint >= gSlowPlotSamples) {
       gSlowPlotDivisor = 0;
@@ -665,7 +783,8 @@ void DoSlowPlotSlice() {
   SetOutputDAC(static_cast<unsigned>(gSlowPlotOutput2), gSlowPlotOutput2Start + n * gSlowPlotOutput2Delta);
 }
 
-void InitSpectroscopy() {
+void InitSpectroscopy()
+{
   F = FastPlotDefaults();
   gFastPlotMode = -1;
   gFastPlotActive = 0;
@@ -680,7 +799,8 @@ void InitSpectroscopy() {
   sweepStartLevel = 0;
 }
 
-void ResetSlowPlot() {
+void ResetSlowPlot()
+{
   gSlowPlotOutput1 = gSlowPlotOutput2 = 0;
   gSlowPlotOutput1Start = gSlowPlotOutput1End = gSlowPlotOutput2Start = gSlowPlotOutput2End = 0;
   gSlowPlotOutput1Delta = gSlowPlotOutput2Delta = 0;

@@ -26,73 +26,113 @@ namespace {
 constexpr unsigned kZConverter = 1;
 constexpr unsigned kModulationConverter = 2;
 
-int32_t SlaveCommandWithValue(int32_t code, int32_t value) {
+int32_t SlaveCommandWithValue(int32_t code, int32_t value)
+{
   SlaveCommand command{};
   command[0] = code;
   command[2] = value;
   return SendCommandToSlave(command);
 }
 
-void SetMaximumZVoltage(float volts) {
+void SetMaximumZVoltage(float volts)
+{
   gMaximumZVoltage = volts;
   gZDACperVolt = 8388607.0f / volts;
   gZDACperVoltRecip = 1.0f / gZDACperVolt;
 }
 
-float ServoInputRead() {
+float ServoInputRead()
+{
   const float s = InputSlot(2);
   return GetMode() == 'S' ? std::fabs(s) : s;
 }
 
 }  // namespace
 
-float ZVoltsToDAC(float volts) { return gZDACperVolt * volts; }
-float VoltsToDAC(float volts) { return 8388607.0f * volts / 10.0f; }
-float DACToVolts(float dac) { return dac / 8388607.0f * 10.0f; }
-float DAC16ToDAC(float value) { return ClipDAC(255.99997f * value); }
-float DAC20ToDAC(float value) { return ClipDAC(15.999998f * value); }
+float ZVoltsToDAC(float volts)
+{
+  return gZDACperVolt * volts;
+}
+float VoltsToDAC(float volts)
+{
+  return 8388607.0f * volts / 10.0f;
+}
+float DACToVolts(float dac)
+{
+  return dac / 8388607.0f * 10.0f;
+}
+float DAC16ToDAC(float value)
+{
+  return ClipDAC(255.99997f * value);
+}
+float DAC20ToDAC(float value)
+{
+  return ClipDAC(15.999998f * value);
+}
 
-void SetServoDirect(float normal) {
+void SetServoDirect(float normal)
+{
   gModulationDAC = NormalToDAC(normal);
   WriteOutputConverter(kZConverter, gModulationDAC);
 }
 
-void SetServoDirectHV(float volts) {
+void SetServoDirectHV(float volts)
+{
   gModulationDAC = volts * gZDACperVolt;
   WriteOutputConverter(kZConverter, gModulationDAC);
 }
 
-void SetModulationDAC(float dac) {
+void SetModulationDAC(float dac)
+{
   gModulationDAC = dac;
   WriteOutputConverter(kModulationConverter, gZDACperVolt * gTopographyOffset + gModulationDAC);
 }
 
-void SetModulation(float normal) { SetModulationDAC(NormalToDAC(normal)); }
-void SetModulationHV(float volts) { SetModulationDAC(volts * gZDACperVolt); }
-void SetZSensorSetpoint(float normal) { WriteOutputConverter(kModulationConverter, 32767.0f * normal); }
+void SetModulation(float normal)
+{
+  SetModulationDAC(NormalToDAC(normal));
+}
+void SetModulationHV(float volts)
+{
+  SetModulationDAC(volts * gZDACperVolt);
+}
+void SetZSensorSetpoint(float normal)
+{
+  WriteOutputConverter(kModulationConverter, 32767.0f * normal);
+}
 
-float GetModulation() { return gModulationDAC * gZDACperVoltRecip; }
+float GetModulation()
+{
+  return gModulationDAC * gZDACperVoltRecip;
+}
 
-float GetZVolts() {
+float GetZVolts()
+{
   return static_cast<float>(gModulationDAC * gZDACperVoltRecip -
                             InputSlot(5) * gServoRange * gServoSense * 1.5259254737998596e-5);
 }
 
-float GetCurrentZ() { return GetZVolts() / gMaximumZVoltage; }
+float GetCurrentZ()
+{
+  return GetZVolts() / gMaximumZVoltage;
+}
 
-float SampleServoInput() {
+float SampleServoInput()
+{
   float sum = 0;
   for (int i = 0; i < 100; ++i) sum += ServoInputRead();
   return sum / 100.0f;
 }
 
-float SampleServoTopography() {
+float SampleServoTopography()
+{
   float sum = 0;
   for (int i = 0; i < 10; ++i) sum += InputSlot(5);
   return sum / 10.0f;
 }
 
-void SetServoRange(float volts) {
+void SetServoRange(float volts)
+{
   if (gLockServoSettings) return;
   int32_t n = TruncToInt(4095.0f * std::fabs(volts / (2.0f * gMaximumZVoltage))) + 1;
   n = std::clamp(n, 1, 4095);
@@ -100,7 +140,8 @@ void SetServoRange(float volts) {
   RefreshServoOffset();
 }
 
-void SendTopographyOffset(float volts) {
+void SendTopographyOffset(float volts)
+{
   if (gLockServoSettings) return;
   const float low = -gMaximumZVoltage + gServoRange / 2.0f;
   const float high = gMaximumZVoltage - gServoRange / 2.0f;
@@ -110,9 +151,13 @@ void SendTopographyOffset(float volts) {
   gTopographyOffsetChanged = 1;
 }
 
-void RefreshServoOffset() { SendTopographyOffset(gTopographyOffset); }
+void RefreshServoOffset()
+{
+  SendTopographyOffset(gTopographyOffset);
+}
 
-int OptimizeTopographyOffset() {
+int OptimizeTopographyOffset()
+{
   const float wanted = gTopographyOffset - SampleServoTopography() * gServoSense * gServoRange / 65534.0f;
   const float low = -gMaximumZVoltage + gServoRange / 2.0f;
   const float high = gMaximumZVoltage - gServoRange / 2.0f;
@@ -121,29 +166,56 @@ int OptimizeTopographyOffset() {
   return limited;
 }
 
-void HoldServo(int32_t hold) { SlaveCommandWithValue(12, hold); }
-void RetractAndHoldServo() { SlaveCommandWithValue(14, 0); }
-void ServoOnce() { SlaveCommandWithValue(100, 0); }
+void HoldServo(int32_t hold)
+{
+  SlaveCommandWithValue(12, hold);
+}
+void RetractAndHoldServo()
+{
+  SlaveCommandWithValue(14, 0);
+}
+void ServoOnce()
+{
+  SlaveCommandWithValue(100, 0);
+}
 
-void DisableServo() {
+void DisableServo()
+{
   HoldServo(1);
   SetServoDirect(0.0f);
 }
 
-int32_t ServoActive() { return gServoActive; }
+int32_t ServoActive()
+{
+  return gServoActive;
+}
 
-int32_t TopographyOffsetChanged() {
+int32_t TopographyOffsetChanged()
+{
   const int32_t changed = gTopographyOffsetChanged;
   gTopographyOffsetChanged = 0;
   return changed;
 }
 
-float GetTopographyOffset() { return gTopographyOffset; }
-float ServoSense() { return gServoSense; }
-int32_t ServoOnZSensor() { return gServoOnZSensor; }
-float MaximumZVoltage() { return gMaximumZVoltage; }
+float GetTopographyOffset()
+{
+  return gTopographyOffset;
+}
+float ServoSense()
+{
+  return gServoSense;
+}
+int32_t ServoOnZSensor()
+{
+  return gServoOnZSensor;
+}
+float MaximumZVoltage()
+{
+  return gMaximumZVoltage;
+}
 
-void ServoBufferParameters(const Command& c) {
+void ServoBufferParameters(const Command& c)
+{
   const float maximum = WordToFloat(c[7]);
   // A zero, negative or non-finite maximum would turn every Z level into a division by zero; the
   // controller keeps the scale it has.
@@ -152,12 +224,17 @@ void ServoBufferParameters(const Command& c) {
   SlaveCommandWithValue(6, FloatToWord(WordToFloat(c[10]) * gServoSense));
 }
 
-void HandleServoParameter(const Command& c) {
+void HandleServoParameter(const Command& c)
+{
   const int32_t id = c[1];
   const float v = WordToFloat(c[2]);
   switch (id) {
-    case 0: SetServoRange(v); break;
-    case 1: SendTopographyOffset(gMaximumZVoltage - v); break;
+    case 0:
+      SetServoRange(v);
+      break;
+    case 1:
+      SendTopographyOffset(gMaximumZVoltage - v);
+      break;
     case 2:
     case 3: {
       const int32_t answer = SlaveCommandWithValue(id == 2 ? 8 : 7, c[2]);
@@ -165,20 +242,32 @@ void HandleServoParameter(const Command& c) {
       if (answer == 30001) gServoActive = 0;
       break;
     }
-    case 5: SlaveCommandWithValue(5, c[2]); break;
-    case 6: SetServoDirectHV(v); break;
+    case 5:
+      SlaveCommandWithValue(5, c[2]);
+      break;
+    case 6:
+      SetServoDirectHV(v);
+      break;
     case 8:
-    case 9: SlaveCommandWithValue(id == 8 ? 18 : 19, FloatToWord(gServoSense * v)); break;
+    case 9:
+      SlaveCommandWithValue(id == 8 ? 18 : 19, FloatToWord(gServoSense * v));
+      break;
     case 10:
-    case 11: SlaveCommandWithValue(id == 10 ? 20 : 23, FloatToWord(NormalToADC(v))); break;
-    case 20: SlaveCommandWithValue(15, c[2]); break;
+    case 11:
+      SlaveCommandWithValue(id == 10 ? 20 : 23, FloatToWord(NormalToADC(v)));
+      break;
+    case 20:
+      SlaveCommandWithValue(15, c[2]);
+      break;
     case 21:
       if (!gServoOnZSensor) {
         RefreshServoOffset();
         RetractAndHoldServo();
       }
       break;
-    case 22: HoldServo(c[2]); break;
+    case 22:
+      HoldServo(c[2]);
+      break;
     case 25:
       if (FastPlotActive() || c[2] == gServoOnZSensor) break;
       gServoOnZSensor = c[2];
@@ -186,17 +275,27 @@ void HandleServoParameter(const Command& c) {
       SlaveCommandWithValue(17, gServoOnZSensor);
       SlaveCommandWithValue(21, gServoOnZSensor);
       break;
-    case 26: SlaveCommandWithValue(22, c[2]); break;
-    case 30: WriteDualHardware(((static_cast<uint32_t>(c[2]) & 7u) << 21) | 0x100000u); break;
-    default: break;
+    case 26:
+      SlaveCommandWithValue(22, c[2]);
+      break;
+    case 30:
+      WriteDualHardware(((static_cast<uint32_t>(c[2]) & 7u) << 21) | 0x100000u);
+      break;
+    default:
+      break;
   }
 }
 
-void HandleCenterZ(const Command& c) {
+void HandleCenterZ(const Command& c)
+{
   if (c[2] != 7) return;
   switch (c[1]) {
-    case 5: DisableServo(); break;
-    case 10: OptimizeTopographyOffset(); break;
+    case 5:
+      DisableServo();
+      break;
+    case 10:
+      OptimizeTopographyOffset();
+      break;
     case 11:
       HoldServo(1);
       SetServoDirectHV(gServoSense > 0 ? -gMaximumZVoltage : gMaximumZVoltage);
@@ -224,11 +323,13 @@ void HandleCenterZ(const Command& c) {
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
-void ResetServo() {
+void ResetServo()
+{
   SetMaximumZVoltage(210.0f);
   gServoRange = 100.0f;
   gServoSense = 1.0f;

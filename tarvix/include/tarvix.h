@@ -42,26 +42,26 @@ enum {
 typedef int32_t TControllerError;
 enum {
   ceOK = 0,
-  ceBadValue = -2,            /* kind, parameter id or scan command outside the defined values */
-  ceNotOpen = -3,             /* nothing open; DAC, line or input id out of range; no USB controller */
-  ceRange = -4,               /* value out of range; link I/O failure or time-out */
-  ceBusy = -5,                /* a scan is running; time-out waiting for the controller */
-  ceFirmwareMissing = -6,     /* a firmware file is missing */
-  cePathTooLong = -7,         /* firmware folder too long; out of memory */
-  ceUsbFirmwareWritten = -8,  /* USB interface firmware written: switch the controller off and on */
-  ceNoDriverDevice = -9,      /* the PC-link card's driver device cannot be opened */
-  ceBootHandshake = -10,      /* PC-link boot handshake failed */
-  ceFlashImageShort = -11,    /* flash image file not read to its end */
-  ceSlaveLoaderShort = -12,   /* slave loader file shorter at the second reading */
-  ceUnknownReply = -13,       /* a reply with a code outside the reply table arrived */
-  ceNoProgress = -14,         /* USB transport created without progress callbacks */
-  ceUsbFileSeek = -15,        /* USB interface firmware file cannot be positioned */
-  ceUsbFileTooLarge = -16,    /* USB interface firmware file larger than 1,792 bytes */
-  ceUsbProduct = -17,         /* USB product identifier not handled */
-  ceUsbFileVersion = -18,     /* version word of the USB interface firmware file unreadable */
-  ceUserDataRange = -19,      /* user-data range beyond 256 bytes */
-  ceUsbWriteNothing = -20,    /* a USB write transferred nothing */
-  ceUsbEepromWrite = -21      /* the USB interface chip refused an EEPROM byte */
+  ceBadValue = -2,           /* kind, parameter id or scan command outside the defined values */
+  ceNotOpen = -3,            /* nothing open; DAC, line or input id out of range; no USB controller */
+  ceRange = -4,              /* value out of range; link I/O failure or time-out */
+  ceBusy = -5,               /* a scan is running; time-out waiting for the controller */
+  ceFirmwareMissing = -6,    /* a firmware file is missing */
+  cePathTooLong = -7,        /* firmware folder too long; out of memory */
+  ceUsbFirmwareWritten = -8, /* USB interface firmware written: switch the controller off and on */
+  ceNoDriverDevice = -9,     /* the PC-link card's driver device cannot be opened */
+  ceBootHandshake = -10,     /* PC-link boot handshake failed */
+  ceFlashImageShort = -11,   /* flash image file not read to its end */
+  ceSlaveLoaderShort = -12,  /* slave loader file shorter at the second reading */
+  ceUnknownReply = -13,      /* a reply with a code outside the reply table arrived */
+  ceNoProgress = -14,        /* USB transport created without progress callbacks */
+  ceUsbFileSeek = -15,       /* USB interface firmware file cannot be positioned */
+  ceUsbFileTooLarge = -16,   /* USB interface firmware file larger than 1,792 bytes */
+  ceUsbProduct = -17,        /* USB product identifier not handled */
+  ceUsbFileVersion = -18,    /* version word of the USB interface firmware file unreadable */
+  ceUserDataRange = -19,     /* user-data range beyond 256 bytes */
+  ceUsbWriteNothing = -20,   /* a USB write transferred nothing */
+  ceUsbEepromWrite = -21     /* the USB interface chip refused an EEPROM byte */
 };
 
 /* First word of every reply. */
@@ -164,10 +164,10 @@ typedef struct TApproachDefinition {
   float word9;          /* 9-11, not read */
   float word10;
   float word11;
-  float range;          /* 12, non-zero means incremental */
-  float word13;         /* 13, not read */
-  int32_t move;         /* 14, 0 move, else approach */
-  int32_t command;      /* 15, '0' stop, '1' advance, '2' retract, 'E' single step, 'V' reset */
+  float range;     /* 12, non-zero means incremental */
+  float word13;    /* 13, not read */
+  int32_t move;    /* 14, 0 move, else approach */
+  int32_t command; /* 15, '0' stop, '1' advance, '2' retract, 'E' single step, 'V' reset */
 } TApproachDefinition;
 TARVIX_STATIC_ASSERT(sizeof(TApproachDefinition) == 16 * 4, "TApproachDefinition: 16 words");
 TARVIX_STATIC_ASSERT(offsetof(TApproachDefinition, acMode) == 6 * 4, "TApproachDefinition word 6");
@@ -176,36 +176,36 @@ TARVIX_STATIC_ASSERT(offsetof(TApproachDefinition, command) == 15 * 4, "TApproac
 
 /* Scan parameters and calibrations of the current buffer group (40 words). */
 typedef struct TBufferParamsDefinition {
-  int32_t word0;           /* 0, not read */
-  float xVToAngs0;         /* 1-6 scanner calibration */
+  int32_t word0;   /* 0, not read */
+  float xVToAngs0; /* 1-6 scanner calibration */
   float xVToAngs1;
   float yVToAngs0;
   float yVToAngs1;
   float maxXVolt;
   float maxYVolt;
-  float maxZVolt;          /* 7 maximum Z voltage */
-  float word8;             /* 8, not read */
-  float conversCoeff;      /* 9 */
-  float servoSense;        /* 10 servo sign */
-  float word11;            /* 11, not read */
-  float biasOffset;        /* 12 sample-bias output offset in volts */
-  float biasGain;          /* 13 sample-bias output gain */
-  float word14;            /* 14 */
-  float biasMaxVoltage;    /* 15 maximum sample-bias voltage */
-  float marginX;           /* 16, 17 margins in percent */
+  float maxZVolt;       /* 7 maximum Z voltage */
+  float word8;          /* 8, not read */
+  float conversCoeff;   /* 9 */
+  float servoSense;     /* 10 servo sign */
+  float word11;         /* 11, not read */
+  float biasOffset;     /* 12 sample-bias output offset in volts */
+  float biasGain;       /* 13 sample-bias output gain */
+  float word14;         /* 14 */
+  float biasMaxVoltage; /* 15 maximum sample-bias voltage */
+  float marginX;        /* 16, 17 margins in percent */
   float marginY;
-  int32_t mode;            /* 18 microscope mode letter 'S', 'A' or 'M' */
-  float stopLevel;         /* 19 approach stop level */
-  float word20;            /* 20-22, not read */
+  int32_t mode;    /* 18 microscope mode letter 'S', 'A' or 'M' */
+  float stopLevel; /* 19 approach stop level */
+  float word20;    /* 20-22, not read */
   int32_t word21;
   int32_t word22;
-  float zSlopeX;           /* 23, 24 */
+  float zSlopeX; /* 23, 24 */
   float zSlopeY;
-  int32_t rampDac;         /* 25 ramp DAC flag */
-  int32_t word26;          /* 26, not read */
-  int32_t scopeDivision;   /* 27 */
-  float refDacOffset;      /* 28 DAC 2 offset in 20-bit DAC units */
-  float refDacGain;        /* 29 */
+  int32_t rampDac;            /* 25 ramp DAC flag */
+  int32_t word26;             /* 26, not read */
+  int32_t scopeDivision;      /* 27 */
+  float refDacOffset;         /* 28 DAC 2 offset in 20-bit DAC units */
+  float refDacGain;           /* 29 */
   float inputCalibration[10]; /* 30-39 offset (16-bit units) and gain of inputs 3, 5, 4, 6, 2 */
 } TBufferParamsDefinition;
 TARVIX_STATIC_ASSERT(sizeof(TBufferParamsDefinition) == 40 * 4, "TBufferParamsDefinition: 40 words");
@@ -237,13 +237,13 @@ typedef struct TFastPlotDefinition {
   int32_t mode;         /* 5: 1 Z sweep, 5 Z sweep in closed loop, else an output sweep */
   int32_t word6;        /* 6, 7 passed through */
   int32_t word7;
-  int32_t word8;        /* 8, not read */
-  int32_t word9;        /* 9 passed through */
-  int32_t points;       /* 10 points per sweep */
-  float start;          /* 11 */
-  float end;            /* 12 */
-  int32_t multiplier;   /* 13 */
-  int32_t word14;       /* 14-18 passed through */
+  int32_t word8;      /* 8, not read */
+  int32_t word9;      /* 9 passed through */
+  int32_t points;     /* 10 points per sweep */
+  float start;        /* 11 */
+  float end;          /* 12 */
+  int32_t multiplier; /* 13 */
+  int32_t word14;     /* 14-18 passed through */
   int32_t word15;
   int32_t word16;
   int32_t word17;
@@ -257,12 +257,12 @@ TARVIX_STATIC_ASSERT(offsetof(TFastPlotDefinition, auxInput2) == 19 * 4, "TFastP
 
 /* One slow spectroscopy sweep (12 words). */
 typedef struct TSlowPlotDefinition {
-  int32_t command;      /* 0 */
-  TChannelOut output1;  /* 1, 2 */
+  int32_t command;     /* 0 */
+  TChannelOut output1; /* 1, 2 */
   TChannelOut output2;
-  TChannelIn input1;    /* 3, 4 */
+  TChannelIn input1; /* 3, 4 */
   TChannelIn input2;
-  float word5;          /* 5-11 passed through */
+  float word5; /* 5-11 passed through */
   float word6;
   float word7;
   float word8;
@@ -275,11 +275,11 @@ TARVIX_STATIC_ASSERT(offsetof(TSlowPlotDefinition, word5) == 5 * 4, "TSlowPlotDe
 
 /* A tip or Z pulse (5 words). */
 typedef struct TPulseTipDefinition {
-  float amplitude;        /* volts */
+  float amplitude; /* volts */
   int32_t duration;
-  float level;            /* second level */
+  float level; /* second level */
   TOutputID output;
-  uint8_t useLevel;       /* non-zero: the second level is used */
+  uint8_t useLevel; /* non-zero: the second level is used */
   uint8_t unused[3];
 } TPulseTipDefinition;
 TARVIX_STATIC_ASSERT(sizeof(TPulseTipDefinition) == 5 * 4, "TPulseTipDefinition: 5 words");
@@ -304,28 +304,28 @@ TARVIX_STATIC_ASSERT(sizeof(TMeter) == 27 * 4, "TMeter: 27 words");
 
 /* The decoded reply process_io returns: static storage of the library, valid until the next call. */
 typedef struct TControllerResponse {
-  int32_t status;             /* every call: controller status (0 = healthy) */
-  TResponseCode type;         /* every call: reply decoded by this call, 0 when none */
-  int32_t slowPlot[6];        /* 24 */
-  int32_t fastPlotSource;     /* 26 */
+  int32_t status;         /* every call: controller status (0 = healthy) */
+  TResponseCode type;     /* every call: reply decoded by this call, 0 when none */
+  int32_t slowPlot[6];    /* 24 */
+  int32_t fastPlotSource; /* 26 */
   int32_t fastPlotCount;
   int32_t fastPlotTipX;
   int32_t fastPlotTipY;
   int32_t fastPlotData[2048];
-  int32_t scanInProgress;     /* 35 */
-  int32_t lineBuffer;         /* 38 */
+  int32_t scanInProgress; /* 35 */
+  int32_t lineBuffer;     /* 38 */
   int32_t lineIndex;
   int32_t lineCount;
   uint16_t lineData[1024];
-  TMeter meter;               /* 39 */
+  TMeter meter; /* 39 */
   int16_t scope[50];
-  float hardwareFrequency;    /* 47 */
+  float hardwareFrequency; /* 47 */
   int32_t hardwareFlags;
-  int32_t scanPrepared;       /* 64 */
-  int32_t endOfScan;          /* 65 */
-  int32_t customKind;         /* 160, always 8 */
-  int32_t customLength;       /* 160, bytes, a multiple of 4 */
-  char customText[480];       /* 160 */
+  int32_t scanPrepared; /* 64 */
+  int32_t endOfScan;    /* 65 */
+  int32_t customKind;   /* 160, always 8 */
+  int32_t customLength; /* 160, bytes, a multiple of 4 */
+  char customText[480]; /* 160 */
 } TControllerResponse;
 TARVIX_STATIC_ASSERT(offsetof(TControllerResponse, slowPlot) == 2 * 4, "TControllerResponse.slowPlot");
 TARVIX_STATIC_ASSERT(offsetof(TControllerResponse, fastPlotSource) == 8 * 4, "TControllerResponse.fastPlotSource");
@@ -335,7 +335,8 @@ TARVIX_STATIC_ASSERT(offsetof(TControllerResponse, lineBuffer) == 2061 * 4, "TCo
 TARVIX_STATIC_ASSERT(offsetof(TControllerResponse, lineData) == 2064 * 4, "TControllerResponse.lineData");
 TARVIX_STATIC_ASSERT(offsetof(TControllerResponse, meter) == 2576 * 4, "TControllerResponse.meter");
 TARVIX_STATIC_ASSERT(offsetof(TControllerResponse, scope) == 2603 * 4, "TControllerResponse.scope");
-TARVIX_STATIC_ASSERT(offsetof(TControllerResponse, hardwareFrequency) == 2628 * 4, "TControllerResponse.hardwareFrequency");
+TARVIX_STATIC_ASSERT(offsetof(TControllerResponse, hardwareFrequency) == 2628 * 4,
+                     "TControllerResponse.hardwareFrequency");
 TARVIX_STATIC_ASSERT(offsetof(TControllerResponse, scanPrepared) == 2630 * 4, "TControllerResponse.scanPrepared");
 TARVIX_STATIC_ASSERT(offsetof(TControllerResponse, customKind) == 2632 * 4, "TControllerResponse.customKind");
 TARVIX_STATIC_ASSERT(offsetof(TControllerResponse, customText) == 2634 * 4, "TControllerResponse.customText");

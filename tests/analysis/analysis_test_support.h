@@ -1,10 +1,10 @@
 #pragma once
 // Live buffers backed by the test's own sample vectors, and a recording message service.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "analysis/fourier_filter.h"
 #include "data/buffer_banks.h"
@@ -14,12 +14,14 @@ namespace quorra::test {
 
 class AnalysisBuffers : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     InitBufferRecords();
     StoreBufferCount(MaxBuffers);
     ResetBufferSpectra();
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     // The samples are the test's own: the bank code must not free them.
     for (int b = 0; b < MaxBuffers; ++b) {
       BufferAt(b).samples = nullptr;
@@ -29,7 +31,8 @@ class AnalysisBuffers : public ::testing::Test {
     InitBufferRecords();
   }
   // Buffer b with the given samples, fully scanned, in a group of its own.
-  BufferRecord& Fill(int b, int32_t columns, int32_t rows, std::vector<uint16_t> samples) {
+  BufferRecord& Fill(int b, int32_t columns, int32_t rows, std::vector<uint16_t> samples)
+  {
     storage_[b] = std::move(samples);
     storage_[b].resize(size_t(columns) * size_t(rows));
     BufferRecord& r = BufferAt(b);
@@ -45,7 +48,8 @@ class AnalysisBuffers : public ::testing::Test {
     return r;
   }
   std::vector<uint16_t>& Samples(int b) { return storage_[b]; }
-  std::vector<std::string> BoxTexts() const {
+  std::vector<std::string> BoxTexts() const
+  {
     std::vector<std::string> texts;
     for (const MessageBoxRequest& box : boxes_.Boxes()) texts.push_back(box.text);
     return texts;

@@ -1,30 +1,29 @@
 #pragma once
 // An FTP server on 127.0.0.1 (pyftpdlib) serving a temporary folder, and a program folder beside it,
 // for the software update's tests.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sstream>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-
-#include <atomic>
-#include <cstdlib>
-#include <ctime>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
 
 #include "app/update_client.h"
 
@@ -34,7 +33,8 @@ constexpr const char* kPython = "/usr/bin/python3";
 
 class UpdateServerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
       GTEST_SKIP() << "python3-pyftpdlib missing";
     serverRoot = served.path().toStdString() + "/";
@@ -54,7 +54,8 @@ class UpdateServerTest : public ::testing::Test {
     server.account = account;
     server.password = password;
   }
-  void WaitForServer() {
+  void WaitForServer()
+  {
     running = false;
     for (int i = 0; i < 150 && !running && ServerAlive(); ++i) {
       running = PortAnswers();
@@ -62,7 +63,8 @@ class UpdateServerTest : public ::testing::Test {
     }
   }
   // The same port, with the account and password as they are now.
-  void RestartServer() {
+  void RestartServer()
+  {
     StopServer();
     running = false;
     for (int attempt = 0; attempt < 50 && !running; ++attempt) {
@@ -77,10 +79,11 @@ class UpdateServerTest : public ::testing::Test {
   }
   void TearDown() override { StopServer(); }
 
-  void StartServer() {
+  void StartServer()
+  {
     const std::string portText = std::to_string(port), root = served.path().toStdString();
-    const char* argv[] = {kPython, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", portText.c_str(), "-d", root.c_str(),
-                          "-u", account.c_str(), "-P", password.c_str(), nullptr};
+    const char* argv[] = {kPython,      "-m", "pyftpdlib",     "-i", "127.0.0.1",      "-p",   portText.c_str(), "-d",
+                          root.c_str(), "-u", account.c_str(), "-P", password.c_str(), nullptr};
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
@@ -88,13 +91,15 @@ class UpdateServerTest : public ::testing::Test {
     posix_spawn_file_actions_destroy(&quiet);
   }
   bool ServerAlive() { return serverPid > 0 && waitpid(serverPid, nullptr, WNOHANG) == 0; }
-  void StopServer() {
+  void StopServer()
+  {
     if (serverPid <= 0) return;
     kill(serverPid, SIGKILL);
     waitpid(serverPid, nullptr, 0);
     serverPid = -1;
   }
-  bool PortAnswers() {
+  bool PortAnswers()
+  {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -105,10 +110,12 @@ class UpdateServerTest : public ::testing::Test {
     return ok;
   }
 
-  void Serve(const std::string& name, const std::string& text) {
+  void Serve(const std::string& name, const std::string& text)
+  {
     std::ofstream(serverRoot + "Updates/" + name, std::ios::binary) << text;
   }
-  void Local(const std::string& name, const std::string& text, int month, int day) {
+  void Local(const std::string& name, const std::string& text, int month, int day)
+  {
     const std::string path = programFolder + name;
     std::ofstream(path, std::ios::binary) << text;
     std::tm t{};
@@ -120,13 +127,15 @@ class UpdateServerTest : public ::testing::Test {
     const utimbuf times{when, when};
     utime(path.c_str(), &times);
   }
-  std::string Read(const std::string& path) {
+  std::string Read(const std::string& path)
+  {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return in ? s.str() : std::string("(missing)");
   }
-  UpdateOutcome Run() {
+  UpdateOutcome Run()
+  {
     UpdateProgress progress;
     UpdateOutcome outcome = RunSoftwareUpdate(server, programFolder, progress);
     lastStatus = progress.Status();

@@ -18,7 +18,10 @@ int RedCount(const QImage& image)
   return n;
 }
 
-bool Red(const QImage& image, int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) == 0xFF0000; }
+bool Red(const QImage& image, int x, int y)
+{
+  return (image.pixel(x, y) & 0xFFFFFF) == 0xFF0000;
+}
 
 TEST(ClippedRectOutline, StaysOnTheImageBitmapAndHidesWithTheCoordinateSystem)
 {

@@ -1,13 +1,13 @@
+#include <climits>
+#include <set>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QObject>
 #include <QPainter>
-
-#include <climits>
 #include <queue>
-#include <set>
-#include <utility>
 
 #include "app/gdi_primitives.h"
 #include "data/color_table.h"
@@ -26,7 +26,10 @@ QImage WhiteImage(int w, int h)
   return image;
 }
 
-QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+QRgb At(const QImage& image, int x, int y)
+{
+  return image.pixel(x, y) & 0xFFFFFF;
+}
 
 // The pixels of one colour.
 std::set<std::pair<int, int>> PixelsOf(const QImage& image, QRgb color)
@@ -60,7 +63,11 @@ class GdiTest : public ::testing::Test {
 
 TEST_F(GdiTest, LinesLeaveOutTheirEndPoint)
 {
-  struct Case { int x1, y1, x2, y2; bool vertical; std::set<std::pair<int, int>> want; };
+  struct Case {
+    int x1, y1, x2, y2;
+    bool vertical;
+    std::set<std::pair<int, int>> want;
+  };
   const Case cases[] = {
       {2, 1, 2, 5, true, Box(2, 1, 2, 4, false)},
       {2, 5, 2, 1, true, Box(2, 2, 2, 5, false)},
@@ -72,8 +79,10 @@ TEST_F(GdiTest, LinesLeaveOutTheirEndPoint)
     {
       QPainter dc(&image);
       dc.setPen(QPen(Qt::black, 1));
-      if (c.vertical) DrawVerticalLine(dc, c.x1, c.y1, c.y2);
-      else DrawHorizontalLine(dc, c.x1, c.y1, c.x2);
+      if (c.vertical)
+        DrawVerticalLine(dc, c.x1, c.y1, c.y2);
+      else
+        DrawHorizontalLine(dc, c.x1, c.y1, c.x2);
     }
     EXPECT_EQ(PixelsOf(image, kBlack), c.want) << c.x1 << ',' << c.y1 << " -> " << c.x2 << ',' << c.y2;
   }
@@ -81,7 +90,10 @@ TEST_F(GdiTest, LinesLeaveOutTheirEndPoint)
 
 TEST_F(GdiTest, RectanglesWithCornersInAnyOrder)
 {
-  struct Case { const char* what; std::set<std::pair<int, int>> want; };
+  struct Case {
+    const char* what;
+    std::set<std::pair<int, int>> want;
+  };
   QImage outline = WhiteImage(10, 10), filled = WhiteImage(10, 10), framed = WhiteImage(10, 10),
          colored = WhiteImage(10, 10), indexedLine = WhiteImage(10, 10);
   {
@@ -240,11 +252,14 @@ TEST_F(GdiTest, TextItemWithNegativeColourDrawsNothing)
 
 TEST(PointDistance, EuclideanCutToInteger)
 {
-  struct Case { int x1, y1, x2, y2, want; };
-  const Case cases[] = {{0, 0, 3, 4, 5}, {0, 0, 1, 1, 1}, {-2, -2, 1, 2, 5}, {5, 5, 5, 5, 0},
-                        {0, 0, 2, 2, 2}, {INT_MIN, 0, INT_MAX, 0, INT_MAX}};
+  struct Case {
+    int x1, y1, x2, y2, want;
+  };
+  const Case cases[] = {{0, 0, 3, 4, 5}, {0, 0, 1, 1, 1}, {-2, -2, 1, 2, 5},
+                        {5, 5, 5, 5, 0}, {0, 0, 2, 2, 2}, {INT_MIN, 0, INT_MAX, 0, INT_MAX}};
   for (const auto& c : cases)
-    EXPECT_EQ(quorra::PointDistance(c.x1, c.y1, c.x2, c.y2), c.want) << c.x1 << ',' << c.y1 << ' ' << c.x2 << ',' << c.y2;
+    EXPECT_EQ(quorra::PointDistance(c.x1, c.y1, c.x2, c.y2), c.want)
+        << c.x1 << ',' << c.y1 << ' ' << c.x2 << ',' << c.y2;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "app/name_number.h"
 #include "data/buffer_assign_state.h"
@@ -10,7 +10,10 @@ namespace {
 
 TEST(IncrementNameNumber, CountsTheLastThreeDigits)
 {
-  struct Case { std::string name; std::string want; };
+  struct Case {
+    std::string name;
+    std::string want;
+  };
   const Case cases[] = {
       {"scan007  ", "scan008"},
       {"scan999", "scan001"},

@@ -1,22 +1,22 @@
 // The update list: its lines and keys, paths that must stay inside their folders, the date check
 // with the marking of files that are up to date, and the installation batch written at exit.
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <utime.h>
-
-#include <QTemporaryDir>
-
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include "app/software_update.h"
 
 namespace quorra {
 namespace {
 
-TEST(UpdateListTest, LinesKeysAndLimits) {
+TEST(UpdateListTest, LinesKeysAndLimits)
+{
   const std::optional<UpdateListEntry> e = ParseUpdateListLine("SourcePath   bin\\quorra\r\n");
   ASSERT_TRUE(e);
   EXPECT_EQ(e->key, "SourcePath");
@@ -30,28 +30,38 @@ TEST(UpdateListTest, LinesKeysAndLimits) {
   struct {
     const char* key;
     UpdateKey kind;
-  } keys[] = {{"SourcePath", UpdateKey::SourcePath}, {"[DestPath]", UpdateKey::DestPath},
-              {"FileInfo", UpdateKey::FileInfo},     {"-ileInfo", UpdateKey::Other},
-              {"ExecuteFile", UpdateKey::ExecuteFile}, {"InstallToSystem", UpdateKey::InstallToSystem},
+  } keys[] = {{"SourcePath", UpdateKey::SourcePath},
+              {"[DestPath]", UpdateKey::DestPath},
+              {"FileInfo", UpdateKey::FileInfo},
+              {"-ileInfo", UpdateKey::Other},
+              {"ExecuteFile", UpdateKey::ExecuteFile},
+              {"InstallToSystem", UpdateKey::InstallToSystem},
               {"SourcePathFileInfo", UpdateKey::SourcePath}};
   for (const auto& k : keys) EXPECT_EQ(KindOfUpdateKey(k.key), k.kind) << k.key;
 }
 
-TEST(UpdateListTest, PathsFromTheServerStayInsideTheirFolder) {
+TEST(UpdateListTest, PathsFromTheServerStayInsideTheirFolder)
+{
   struct {
     const char* listed;
     const char* safe;
-  } cases[] = {{"bin\\quorra", "bin/quorra"}, {"Hardware/default.mic", "Hardware/default.mic"},
-               {"/etc/passwd", ""},           {"\\etc\\passwd", ""},
-               {"C:\\Windows\\x.dll", ""},    {"..\\x", ""},
-               {"a\\..\\..\\b", ""},          {"a/..", ""},
-               {"a\"b", ""},                  {"", ""},
+  } cases[] = {{"bin\\quorra", "bin/quorra"},
+               {"Hardware/default.mic", "Hardware/default.mic"},
+               {"/etc/passwd", ""},
+               {"\\etc\\passwd", ""},
+               {"C:\\Windows\\x.dll", ""},
+               {"..\\x", ""},
+               {"a\\..\\..\\b", ""},
+               {"a/..", ""},
+               {"a\"b", ""},
+               {"", ""},
                {"..x/y..", "..x/y.."}};
   for (const auto& c : cases) EXPECT_EQ(SafeUpdatePath(c.listed), c.safe) << c.listed;
 }
 
 // Sets a file's modification time to noon UTC of the day.
-void SetFileDay(const std::string& path, int year, int month, int day) {
+void SetFileDay(const std::string& path, int year, int month, int day)
+{
   std::tm t{};
   t.tm_year = year - 1900;
   t.tm_mon = month - 1;
@@ -62,7 +72,8 @@ void SetFileDay(const std::string& path, int year, int month, int day) {
   ASSERT_EQ(utime(path.c_str(), &times), 0);
 }
 
-TEST(UpdateListTest, ScanFetchesMissingAndOlderFilesAndMarksTheRest) {
+TEST(UpdateListTest, ScanFetchesMissingAndOlderFilesAndMarksTheRest)
+{
   QTemporaryDir dir;
   const std::string folder = dir.path().toStdString() + "/";
   mkdir((folder + "bin").c_str(), 0755);
@@ -103,7 +114,8 @@ TEST(UpdateListTest, ScanFetchesMissingAndOlderFilesAndMarksTheRest) {
   EXPECT_FALSE(FileDateUtc(folder, "bin/none"));
 }
 
-TEST(UpdateListTest, InstallBatchLinesByFamily) {
+TEST(UpdateListTest, InstallBatchLinesByFamily)
+{
   const std::string list =
       "SourcePath bin\\quorra\r\nDestPath bin\\quorra\r\nFileInfo 0 20261201 10\r\n"
       "SourcePath up.dat\r\nDestPath up.dat\r\n-ileInfo 0 20261201 10\r\n"

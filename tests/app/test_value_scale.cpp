@@ -1,8 +1,8 @@
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include <QObject>
-
-#include <string>
 
 #include "app/gdi_primitives.h"
 #include "app/value_scale.h"
@@ -14,15 +14,27 @@ namespace {
 
 TEST(ValueScalePosition, LinearAndLogarithmicFormulas)
 {
-  struct Case { float value, min, max; int decades; int32_t want; };
+  struct Case {
+    float value, min, max;
+    int decades;
+    int32_t want;
+  };
   const Case cases[] = {
-      {5.0f, 0.0f, 10.0f, 0, 500},     {1.0f, 0.0f, 3.0f, 0, 333},      {-1.0f, 0.0f, 10.0f, -1, -100},
-      {-0.5f, 0.0f, 1000.0f, 0, 0},    {15.0f, 10.0f, 20.0f, 0, 500},   {1.0f, -3.0f, 3.0f, 6, 500},
-      {10.0f, -3.0f, 3.0f, 6, 666},    {1e4f, -3.0f, 3.0f, 6, 1166},    {1e-4f, -3.0f, 3.0f, 6, -166},
+      {5.0f, 0.0f, 10.0f, 0, 500},
+      {1.0f, 0.0f, 3.0f, 0, 333},
+      {-1.0f, 0.0f, 10.0f, -1, -100},
+      {-0.5f, 0.0f, 1000.0f, 0, 0},
+      {15.0f, 10.0f, 20.0f, 0, 500},
+      {1.0f, -3.0f, 3.0f, 6, 500},
+      {10.0f, -3.0f, 3.0f, 6, 666},
+      {1e4f, -3.0f, 3.0f, 6, 1166},
+      {1e-4f, -3.0f, 3.0f, 6, -166},
       // The logarithmic formula divides by max - min and by decades separately.
       {10.0f, 0.0f, 4.0f, 2, 250},
       // Equal bounds divide by nothing.
-      {5.0f, 5.0f, 5.0f, 0, 0},        {6.0f, 5.0f, 5.0f, 0, 1000},     {100.0f, 1.0f, 1.0f, 1, 1000},
+      {5.0f, 5.0f, 5.0f, 0, 0},
+      {6.0f, 5.0f, 5.0f, 0, 1000},
+      {100.0f, 1.0f, 1.0f, 1, 1000},
       {1.0f, 1.0f, 1.0f, 1, 0},
   };
   for (const auto& c : cases)
@@ -46,14 +58,20 @@ class ValueScaleTest : public ::testing::Test {
 
 TEST_F(ValueScaleTest, BoxesAndThumbsOfBothPairs)
 {
-  struct Case { float min, max; int decades; float value; const char* text; int thumb; };
+  struct Case {
+    float min, max;
+    int decades;
+    float value;
+    const char* text;
+    int thumb;
+  };
   const Case cases[] = {
-      {0.0f, 10.0f, 0, 5.0f, "5.000", 500},     {0.0f, 10.0f, 0, -1.0f, "-1.000", 0},
-      {0.0f, 10.0f, 0, 20.0f, "20.00", 1000},   {0.0f, 10.0f, -1, 2.5f, "2.500", 250},
-      {-3.0f, 3.0f, 6, 1.0f, "1.000", 500},     {-3.0f, 3.0f, 6, 10.0f, "10.00", 666},
-      {-3.0f, 3.0f, 6, 0.0f, "OFF", 0},         {-3.0f, 3.0f, 6, -5.0f, "OFF", 0},
-      {-3.0f, 3.0f, 6, 1e4f, ">>>>", 1000},     {-3.0f, 3.0f, 6, 1e-4f, "<<<<", 0},
-      {5.0f, 5.0f, 0, 5.0f, "5.000", 0},        {5.0f, 5.0f, 0, 9.0f, "9.000", 1000},
+      {0.0f, 10.0f, 0, 5.0f, "5.000", 500},   {0.0f, 10.0f, 0, -1.0f, "-1.000", 0},
+      {0.0f, 10.0f, 0, 20.0f, "20.00", 1000}, {0.0f, 10.0f, -1, 2.5f, "2.500", 250},
+      {-3.0f, 3.0f, 6, 1.0f, "1.000", 500},   {-3.0f, 3.0f, 6, 10.0f, "10.00", 666},
+      {-3.0f, 3.0f, 6, 0.0f, "OFF", 0},       {-3.0f, 3.0f, 6, -5.0f, "OFF", 0},
+      {-3.0f, 3.0f, 6, 1e4f, ">>>>", 1000},   {-3.0f, 3.0f, 6, 1e-4f, "<<<<", 0},
+      {5.0f, 5.0f, 0, 5.0f, "5.000", 0},      {5.0f, 5.0f, 0, 9.0f, "9.000", 1000},
   };
   for (const auto& c : cases) {
     DrawValueScale(&dialog_, nullptr, group_, c.min, c.max, c.value, 1.0f, "", c.decades);
@@ -113,15 +131,27 @@ TEST_F(ValueScaleTest, ValueBoxTexts)
 // the scale by, "OFF" for nothing on a logarithmic scale.
 TEST_F(ValueScaleTest, RangeBarPositionsAndTexts)
 {
-  struct Case { float low, high; int decades; float value; const char* text; int position; };
+  struct Case {
+    float low, high;
+    int decades;
+    float value;
+    const char* text;
+    int position;
+  };
   const Case cases[] = {
-      {0.0f, 10.0f, 0, 2.5f, "2.5000", 250},     {0.0f, 10.0f, -1, 10.0f, "10.0000", 1000},
-      {0.0f, 10.0f, 0, -1.0f, "Range", 0},       {0.0f, 10.0f, 0, 20.0f, "Range", 1000},
-      {-5.0f, 15.0f, 0, 0.0f, "0.0", 250},       {0.0f, 200000.0f, 0, 150000.0f, "2e+05", 750},
+      {0.0f, 10.0f, 0, 2.5f, "2.5000", 250},
+      {0.0f, 10.0f, -1, 10.0f, "10.0000", 1000},
+      {0.0f, 10.0f, 0, -1.0f, "Range", 0},
+      {0.0f, 10.0f, 0, 20.0f, "Range", 1000},
+      {-5.0f, 15.0f, 0, 0.0f, "0.0", 250},
+      {0.0f, 200000.0f, 0, 150000.0f, "2e+05", 750},
       // Four decades from 10^0: k = 250, offset 0; six from 10^-3: k = 166.67, offset 500.
-      {0.0f, 4.0f, 4, 10.0f, "10.0000", 250},    {0.0f, 4.0f, 4, 0.0f, "OFF", 0},
-      {0.0f, 4.0f, 4, 1e5f, "Range", 1000},      {0.0f, 4.0f, 4, 0.5f, "Range", 0},
-      {-3.0f, 3.0f, 6, 1.0f, "1.0000", 500},     {-3.0f, 3.0f, 6, 100.0f, "100.000", 833},
+      {0.0f, 4.0f, 4, 10.0f, "10.0000", 250},
+      {0.0f, 4.0f, 4, 0.0f, "OFF", 0},
+      {0.0f, 4.0f, 4, 1e5f, "Range", 1000},
+      {0.0f, 4.0f, 4, 0.5f, "Range", 0},
+      {-3.0f, 3.0f, 6, 1.0f, "1.0000", 500},
+      {-3.0f, 3.0f, 6, 100.0f, "100.000", 833},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.value << " in " << c.low << ".." << c.high << " decades " << c.decades);

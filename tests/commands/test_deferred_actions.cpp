@@ -1,29 +1,29 @@
 // The 500 ms timer's work: deferred actions run after their delay (or at once on a direct call),
 // the current buffer is brought into view, and the end-of-frame step saves, moves to the next
 // group, counts frames, restarts the scan and adjusts the contrast at its period.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "../data/buffer_test_support.h"
-#include "../data/switch_recording_controller.h"
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 
+#include "../data/buffer_test_support.h"
+#include "../data/switch_recording_controller.h"
 #include "app/services.h"
+#include "commands/acquired_data_saving.h"
+#include "commands/deferred_actions.h"
 #include "control/acquisition_timer_driver.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_state.h"
 #include "control/services.h"
-#include "commands/acquired_data_saving.h"
 #include "data/buffer_contrast.h"
 #include "data/data_folder.h"
-#include "commands/deferred_actions.h"
 #include "data/window_layout.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/services.h"
@@ -36,7 +36,8 @@ namespace fs = std::filesystem;
 // The main window's exit, observed; `during` runs inside it when set.
 class ExitCounter : public ShellServicesStandIn {
  public:
-  void ExitProgram() override {
+  void ExitProgram() override
+  {
     ++exits;
     if (during) during();
   }
@@ -64,7 +65,8 @@ class SpectroscopyPagesFake : public SpectroscopyServicesStandIn {
 
 class DeferredActionTest : public BufferTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     BufferTest::SetUp();
     g_controller = &scan_;
     ResetDeferredActions();
@@ -77,7 +79,8 @@ class DeferredActionTest : public BufferTest {
     SetVisibleTiles(4);
     SetGroupSize(2);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     ResetAllServices();
     ResetWindowRegistry();
     ResetDeferredActions();
@@ -87,16 +90,19 @@ class DeferredActionTest : public BufferTest {
     BufferTest::TearDown();
   }
 
-  void SetVisibleTiles(int tiles) {
+  void SetVisibleTiles(int tiles)
+  {
     const int comp = g_scanSettings.comp_entry;
     for (int w = 0; w < kWindowsPerComposition; ++w)
       g_windowCompositions.windows[comp * kWindowsPerComposition + w][0] = w < tiles ? 1.0f : 0.0f;
   }
-  void SetGroupSize(int n) {
+  void SetGroupSize(int n)
+  {
     for (int b = 0; b < MaxBuffers; ++b) Buffer(b).Group_id = b / n;
   }
   // One frame reported complete, then one timer tick.
-  void EndFrame() {
+  void EndFrame()
+  {
     g_frameComplete = 1;
     AdvanceScanFrame();
   }
@@ -108,7 +114,8 @@ class DeferredActionTest : public BufferTest {
   SpectroscopyPagesFake pages_;
 };
 
-TEST_F(DeferredActionTest, PostedActionWaitsItsTicksUnlessCalledDirectly) {
+TEST_F(DeferredActionTest, PostedActionWaitsItsTicksUnlessCalledDirectly)
+{
   struct Case {
     int32_t state;
     bool direct;     // a direct call right after the post
@@ -134,7 +141,8 @@ TEST_F(DeferredActionTest, PostedActionWaitsItsTicksUnlessCalledDirectly) {
   }
 }
 
-TEST_F(DeferredActionTest, DirectCallLeavesStatesOfTwentyAndMoreWaiting) {
+TEST_F(DeferredActionTest, DirectCallLeavesStatesOfTwentyAndMoreWaiting)
+{
   const int& exits = shell_.exits;
   PostDeferredAction(25, 12);
   ProcessDeferredAction(0);
@@ -143,7 +151,8 @@ TEST_F(DeferredActionTest, DirectCallLeavesStatesOfTwentyAndMoreWaiting) {
 }
 
 // The exit runs message boxes and waits that let the timer tick again; the exit must still run once.
-TEST_F(DeferredActionTest, ExitActionRunsOnceEvenWhenTheTimerTicksDuringIt) {
+TEST_F(DeferredActionTest, ExitActionRunsOnceEvenWhenTheTimerTicksDuringIt)
+{
   const int& exits = shell_.exits;
   shell_.during = [] {
     ProcessDeferredAction(1);
@@ -154,7 +163,8 @@ TEST_F(DeferredActionTest, ExitActionRunsOnceEvenWhenTheTimerTicksDuringIt) {
   EXPECT_EQ(exits, 1);
 }
 
-TEST_F(DeferredActionTest, PendingExitIsNotOverwrittenByLaterPosts) {
+TEST_F(DeferredActionTest, PendingExitIsNotOverwrittenByLaterPosts)
+{
   // A print start posts the exit; replies and buffer changes that post after it must not keep
   // the program running.
   const int& exits = shell_.exits;
@@ -168,7 +178,8 @@ TEST_F(DeferredActionTest, PendingExitIsNotOverwrittenByLaterPosts) {
   EXPECT_EQ(g_deferredAction.action, 4);
 }
 
-TEST_F(DeferredActionTest, BringIntoViewScrollsTheTilesToTheCurrentBuffer) {
+TEST_F(DeferredActionTest, BringIntoViewScrollsTheTilesToTheCurrentBuffer)
+{
   struct Case {
     int tiles, current, firstShown, expectedFirstShown;
   } cases[] = {
@@ -196,7 +207,8 @@ TEST_F(DeferredActionTest, BringIntoViewScrollsTheTilesToTheCurrentBuffer) {
   }
 }
 
-TEST_F(DeferredActionTest, BringIntoViewMarksSquareScansByWholeLengths) {
+TEST_F(DeferredActionTest, BringIntoViewMarksSquareScansByWholeLengths)
+{
   struct Case {
     float x, y;
     int square;
@@ -210,19 +222,22 @@ TEST_F(DeferredActionTest, BringIntoViewMarksSquareScansByWholeLengths) {
   }
 }
 
-TEST_F(DeferredActionTest, ScanAreaActionSendsTheAreaThenDefinesTheScan) {
+TEST_F(DeferredActionTest, ScanAreaActionSendsTheAreaThenDefinesTheScan)
+{
   g_currentBuffer = 3;
   PostDeferredAction(5, 5);
   ProcessDeferredAction(0);
   EXPECT_EQ(scan_.calls, (std::vector<std::string>{"DefineNewScanArea 3", "DefineScan -1"}));
 }
 
-TEST_F(DeferredActionTest, SpectroscopyActionVisitsEverySlotThenSendsTheBias) {
+TEST_F(DeferredActionTest, SpectroscopyActionVisitsEverySlotThenSendsTheBias)
+{
   const std::vector<int>& slots = pages_.refreshed;
   std::vector<int> biasSent;
   struct BiasController : RecordingController {
     std::vector<int>* sent = nullptr;
-    void DefineFloatParameter(int32_t buffer, int32_t letter, float) override {
+    void DefineFloatParameter(int32_t buffer, int32_t letter, float) override
+    {
       if (letter == 't') sent->push_back(buffer);
     }
   } bias;
@@ -238,7 +253,8 @@ TEST_F(DeferredActionTest, SpectroscopyActionVisitsEverySlotThenSendsTheBias) {
   EXPECT_EQ(biasSent, std::vector<int>{2});
 }
 
-TEST_F(DeferredActionTest, ScanPresetDecidesTheRestart) {
+TEST_F(DeferredActionTest, ScanPresetDecidesTheRestart)
+{
   struct Case {
     int32_t preset;
     int frames;
@@ -258,7 +274,8 @@ TEST_F(DeferredActionTest, ScanPresetDecidesTheRestart) {
   }
 }
 
-TEST_F(DeferredActionTest, NoFrameEndNoRestartAndNoCount) {
+TEST_F(DeferredActionTest, NoFrameEndNoRestartAndNoCount)
+{
   StoreScanning(1);
   g_scanSettings.ScanPreset = -1;
   AdvanceScanFrame();
@@ -266,7 +283,8 @@ TEST_F(DeferredActionTest, NoFrameEndNoRestartAndNoCount) {
   EXPECT_EQ(g_scanSettings.frames_done, 0);
 }
 
-TEST_F(DeferredActionTest, SingleScanDuringIncrementMovesOnceWithoutRestart) {
+TEST_F(DeferredActionTest, SingleScanDuringIncrementMovesOnceWithoutRestart)
+{
   const int& startedCleared = scanPage_.startedCleared;
   scanPage_.singleScan = true;
   g_scanSettings.increment_active = 1;
@@ -293,7 +311,8 @@ TEST_F(DeferredActionTest, SingleScanDuringIncrementMovesOnceWithoutRestart) {
   EXPECT_EQ(g_currentBuffer, 3);
 }
 
-TEST_F(DeferredActionTest, RevolvingScanCyclesThroughTheVisibleGroups) {
+TEST_F(DeferredActionTest, RevolvingScanCyclesThroughTheVisibleGroups)
+{
   g_scanSettings.increment_active = 1;
   g_scanSettings.revolve_buf = 1;
   g_scanSettings.ScanPreset = -1;
@@ -310,7 +329,8 @@ TEST_F(DeferredActionTest, RevolvingScanCyclesThroughTheVisibleGroups) {
   EXPECT_EQ(scan_.Count("DefineScan 1"), 3);
 }
 
-TEST_F(DeferredActionTest, IncrementScrollsWhenTheNextGroupLeavesTheTiles) {
+TEST_F(DeferredActionTest, IncrementScrollsWhenTheNextGroupLeavesTheTiles)
+{
   struct Case {
     int current, firstShown, expectedCurrent, expectedFirstShown;
   } cases[] = {{2, 0, 4, 4}, {0, 0, 2, 0}, {14, 8, 0, 0}};
@@ -325,7 +345,8 @@ TEST_F(DeferredActionTest, IncrementScrollsWhenTheNextGroupLeavesTheTiles) {
   }
 }
 
-TEST_F(DeferredActionTest, AutomaticContrastRunsOnEvery121stTickAtSixtySeconds) {
+TEST_F(DeferredActionTest, AutomaticContrastRunsOnEvery121stTickAtSixtySeconds)
+{
   // Each adjustment first marks the current group for re-rendering, which sets the current
   // buffer's y_mod_ampl back to 1.0; true when that happened since the last look.
   BufferRecord& current = Buffer(g_currentBuffer);
@@ -352,7 +373,8 @@ TEST_F(DeferredActionTest, AutomaticContrastRunsOnEvery121stTickAtSixtySeconds) 
   EXPECT_FALSE(adjusted());
 }
 
-TEST_F(DeferredActionTest, AutomaticSaveIsScheduledOnlyWhileScanningAndNotStopped) {
+TEST_F(DeferredActionTest, AutomaticSaveIsScheduledOnlyWhileScanningAndNotStopped)
+{
   struct Case {
     int32_t scanning, autoSave, stopped, alreadyScheduled;
     int32_t expectScheduled, expectBuffer;
@@ -374,7 +396,8 @@ TEST_F(DeferredActionTest, AutomaticSaveIsScheduledOnlyWhileScanningAndNotStoppe
 
 class FrameSaveTest : public DeferredActionTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     DeferredActionTest::SetUp();
     dir_ = fs::temp_directory_path() / ("quorra_frame_save_" + std::to_string(::getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -390,7 +413,8 @@ class FrameSaveTest : public DeferredActionTest {
     }
     ASSERT_EQ(AllocateBufferMemory(), 1);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     g_dataFolder = savedFolder_;
     fs::remove_all(dir_);
     DeferredActionTest::TearDown();
@@ -401,7 +425,8 @@ class FrameSaveTest : public DeferredActionTest {
   DataFolder savedFolder_{};
 };
 
-TEST_F(FrameSaveTest, ScheduledSaveRunsAtTheFrameEndBeforeTheMoveAndAdvancesTheName) {
+TEST_F(FrameSaveTest, ScheduledSaveRunsAtTheFrameEndBeforeTheMoveAndAdvancesTheName)
+{
   g_scanSettings.increment_active = 1;
   g_scanSettings.file_auto_nbr = 1;
   g_scanSettings.file_auto_sav = 1;
@@ -424,16 +449,20 @@ TEST_F(FrameSaveTest, ScheduledSaveRunsAtTheFrameEndBeforeTheMoveAndAdvancesTheN
 
 // The 500 ms timer must not tick into the save: it is stopped while the save asks to overwrite and
 // runs again once the save is done.
-TEST_F(FrameSaveTest, DisplayTimerIsStoppedForTheSaveAndRunsAgainAfterIt) {
+TEST_F(FrameSaveTest, DisplayTimerIsStoppedForTheSaveAndRunsAgainAfterIt)
+{
   int argc = 1;
   char name[] = "data_tests";
   char* argv[] = {name, nullptr};
   QCoreApplication app(argc, argv);
   AcquisitionTimerDriver driver;
   ASSERT_TRUE(driver.Arm(4));
-  { std::ofstream(dir_ / "scan001.STP") << "old"; }
+  {
+    std::ofstream(dir_ / "scan001.STP") << "old";
+  }
   struct TimerWatch : MessageService {
-    int Show(const MessageBoxRequest&) override {
+    int Show(const MessageBoxRequest&) override
+    {
       activeDuringSave.push_back(driver->DisplayTimerActive());
       return 6;
     }
@@ -454,7 +483,8 @@ TEST_F(FrameSaveTest, DisplayTimerIsStoppedForTheSaveAndRunsAgainAfterIt) {
 // A box that lets the timer tick while it is open, as a modal box's event loop does.
 class TickingMessageService : public MessageService {
  public:
-  int Show(const MessageBoxRequest& request) override {
+  int Show(const MessageBoxRequest& request) override
+  {
     texts.push_back(request.text);
     AdvanceScanFrame();
     ProcessDeferredAction(1);
@@ -463,8 +493,11 @@ class TickingMessageService : public MessageService {
   std::vector<std::string> texts;
 };
 
-TEST_F(FrameSaveTest, TimerTicksDuringTheSaveQuestionWaitForTheSave) {
-  { std::ofstream(dir_ / "scan001.STP") << "old"; }
+TEST_F(FrameSaveTest, TimerTicksDuringTheSaveQuestionWaitForTheSave)
+{
+  {
+    std::ofstream(dir_ / "scan001.STP") << "old";
+  }
   TickingMessageService ticking;
   ScopedMessageService scoped(ticking);
   const int& exits = shell_.exits;
@@ -481,7 +514,8 @@ TEST_F(FrameSaveTest, TimerTicksDuringTheSaveQuestionWaitForTheSave) {
   EXPECT_EQ(exits, 1);
 }
 
-TEST_F(FrameSaveTest, StoppedScanKeepsTheScheduleUnsaved) {
+TEST_F(FrameSaveTest, StoppedScanKeepsTheScheduleUnsaved)
+{
   g_scanStopped = 1;
   g_autoSave = AutoSave{1, 0};
   EndFrame();
@@ -489,7 +523,8 @@ TEST_F(FrameSaveTest, StoppedScanKeepsTheScheduleUnsaved) {
   EXPECT_EQ(g_autoSave.scheduled, 1);
 }
 
-TEST_F(DeferredActionTest, ShutdownStopsTheLivePagesThenTheTimerSteps) {
+TEST_F(DeferredActionTest, ShutdownStopsTheLivePagesThenTheTimerSteps)
+{
   const std::vector<int>& slots = pages_.shutDown;
   QObject ecPage;
   for (bool ecWindow : {false, true}) {

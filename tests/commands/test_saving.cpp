@@ -1,7 +1,5 @@
 // Saving acquired groups: the file forms, member suffixes of split sets, numbered names, the
 // overwrite question, the "Save As" dialog and the save scheduled while a scan runs.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -10,20 +8,22 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "../data/buffer_test_support.h"
 #include "../data/switch_recording_controller.h"
+#include "commands/acquired_data_saving.h"
+#include "commands/deferred_actions.h"
+#include "commands/open_commands.h"
 #include "control/acquisition_timers.h"
 #include "control/buffer_assign_panel.h"
 #include "control/controller_state.h"
-#include "commands/acquired_data_saving.h"
+#include "control/sps_grid_data.h"
 #include "data/comments_text.h"
 #include "data/data_folder.h"
+#include "data/header_values.h"
 #include "display/buffer_window_commands.h"
 #include "display/services.h"
-#include "commands/deferred_actions.h"
-#include "commands/open_commands.h"
-#include "control/sps_grid_data.h"
-#include "data/header_values.h"
 #include "platform/file_dialog_service.h"
 
 namespace quorra::test {
@@ -33,7 +33,8 @@ namespace fs = std::filesystem;
 
 class SavingTest : public BufferTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     BufferTest::SetUp();
     g_controller = &switch_;
     ResetDeferredActions();
@@ -53,34 +54,40 @@ class SavingTest : public BufferTest {
     ASSERT_EQ(AllocateBufferMemory(), 1);
     switch_.calls.clear();
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     g_dataFolder = savedFolder_;
     ResetDeferredActions();
     fs::remove_all(dir_);
     BufferTest::TearDown();
   }
-  void SetDataFolder(const std::string& directory) {
+  void SetDataFolder(const std::string& directory)
+  {
     std::snprintf(g_dataFolder.drive, sizeof g_dataFolder.drive, "%s", "");
     std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s", directory.c_str());
   }
   void Name(int b, const char* name) { std::snprintf(Buffer(b).buffername, sizeof Buffer(b).buffername, "%s", name); }
-  void Groups(std::vector<int> ids) {
+  void Groups(std::vector<int> ids)
+  {
     int b = 0;
     for (int id : ids) Buffer(b++).Group_id = id;
     for (; b < MaxBuffers; ++b) Buffer(b).Group_id = b + 100;
   }
-  void Form(int combine, int ascii, int splitOnce) {
+  void Form(int combine, int ascii, int splitOnce)
+  {
     g_scanSettings.Combine_files = combine;
     g_scanSettings.SaveAsASCII = ascii;
     g_scanSettings.save_split_once = splitOnce;
   }
-  std::vector<std::string> Files() const {
+  std::vector<std::string> Files() const
+  {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
-  int Save(int buffer, int increment) {
+  int Save(int buffer, int increment)
+  {
     int advanced = -1;
     SaveGroupToDataFile(advanced, buffer, increment);
     return advanced;
@@ -93,7 +100,8 @@ class SavingTest : public BufferTest {
   DataFolder savedFolder_{};
 };
 
-TEST_F(SavingTest, MemberSuffixFollowsTheBufferIndex) {
+TEST_F(SavingTest, MemberSuffixFollowsTheBufferIndex)
+{
   struct Case {
     int buffer, groupSize;
     const char* expected;
@@ -105,7 +113,8 @@ TEST_F(SavingTest, MemberSuffixFollowsTheBufferIndex) {
   }
 }
 
-TEST_F(SavingTest, SplitGroupSavesOneSetPerMemberAndAdvancesTheName) {
+TEST_F(SavingTest, SplitGroupSavesOneSetPerMemberAndAdvancesTheName)
+{
   Groups({0, 0, 0});
   Form(0, 0, 0);
   g_scanSettings.file_auto_nbr = 1;
@@ -116,7 +125,8 @@ TEST_F(SavingTest, SplitGroupSavesOneSetPerMemberAndAdvancesTheName) {
   EXPECT_TRUE(BoxTexts().empty());
 }
 
-TEST_F(SavingTest, FormsAndNames) {
+TEST_F(SavingTest, FormsAndNames)
+{
   struct Case {
     const char* name;
     int combine, ascii, splitOnce;
@@ -143,7 +153,8 @@ TEST_F(SavingTest, FormsAndNames) {
 
 // Grid data are written only as one binary file: the spectra go nowhere else. Also after "Split
 // Binary" was chosen for another group, which leaves the split form set with the one-file setting.
-TEST_F(SavingTest, GridDataIsSavedAsOneBinaryFile) {
+TEST_F(SavingTest, GridDataIsSavedAsOneBinaryFile)
+{
   struct Case {
     const char* form;
     int combine, ascii, splitOnce;
@@ -155,7 +166,8 @@ TEST_F(SavingTest, GridDataIsSavedAsOneBinaryFile) {
     Buffer(0).source_mode = 9;
     Form(c.combine, c.ascii, c.splitOnce);
     Save(0, 0);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"SPS, FlexGrid and Script-generated data will be saved in binary ONE FILE format."});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                              "SPS, FlexGrid and Script-generated data will be saved in binary ONE FILE format."});
     EXPECT_EQ(Files(), std::vector<std::string>{"scan001.STP"});
     EXPECT_EQ(g_scanSettings.Combine_files, 1);
     EXPECT_EQ(g_scanSettings.SaveAsASCII, 0);
@@ -167,7 +179,8 @@ TEST_F(SavingTest, GridDataIsSavedAsOneBinaryFile) {
 // them): the grid lines follow "line_freq" in the block of each height buffer and in no other,
 // the spectra are appended once after the samples, and the reopened file puts the grid on the
 // last block that carries the lines, buffer 2.
-TEST_F(SavingTest, EveryHeightBlockOfAGridGroupCarriesTheGridLines) {
+TEST_F(SavingTest, EveryHeightBlockOfAGridGroupCarriesTheGridLines)
+{
   Groups({0, 0, 0});
   Buffer(0).source_mode = 9;
   Buffer(1).source_mode = 2;
@@ -236,7 +249,8 @@ TEST_F(SavingTest, EveryHeightBlockOfAGridGroupCarriesTheGridLines) {
   g = savedGrid;
 }
 
-TEST_F(SavingTest, OverwriteQuestionAnswers) {
+TEST_F(SavingTest, OverwriteQuestionAnswers)
+{
   struct Case {
     std::vector<int> answers;  // message boxes; the dialog is cancelled
     bool overwritten;
@@ -244,7 +258,9 @@ TEST_F(SavingTest, OverwriteQuestionAnswers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers.front());
     boxes_.Clear();
-    { std::ofstream(dir_ / "scan001.STP") << "old"; }
+    {
+      std::ofstream(dir_ / "scan001.STP") << "old";
+    }
     for (int a : c.answers) boxes_.QueueAnswer(a);
     Form(1, 0, 0);
     Save(0, 1);
@@ -257,20 +273,27 @@ TEST_F(SavingTest, OverwriteQuestionAnswers) {
 
 // A split set is written under its members' names: the question names the member's file that is
 // there already, and Cancel leaves it as it was.
-TEST_F(SavingTest, ASplitSetAsksAboutAnExistingMembersFile) {
+TEST_F(SavingTest, ASplitSetAsksAboutAnExistingMembersFile)
+{
   Groups({0, 0, 0});
   Form(0, 0, 0);
-  { std::ofstream(dir_ / "scan001'2.STD") << "old"; }
+  {
+    std::ofstream(dir_ / "scan001'2.STD") << "old";
+  }
   boxes_.QueueAnswer(2);
   Save(0, 1);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{(dir_ / "scan001'2.std").string() +
-                                                 " already exists!\nOverwrite old file(Yes), Assign new name(No) or Cancel ?"});
+  EXPECT_EQ(BoxTexts(),
+            std::vector<std::string>{(dir_ / "scan001'2.std").string() +
+                                     " already exists!\nOverwrite old file(Yes), Assign new name(No) or Cancel ?"});
   EXPECT_EQ(Files(), std::vector<std::string>{"scan001'2.STD"});
   EXPECT_EQ(fs::file_size(dir_ / "scan001'2.STD"), 3u);
 }
 
-TEST_F(SavingTest, NewNameChosenAfterNoSavesUnderIt) {
-  { std::ofstream(dir_ / "scan001.STP") << "old"; }
+TEST_F(SavingTest, NewNameChosenAfterNoSavesUnderIt)
+{
+  {
+    std::ofstream(dir_ / "scan001.STP") << "old";
+  }
   boxes_.QueueAnswer(7);
   dialogs_.QueueAccept({(dir_ / "other.stp").string()});
   Form(1, 0, 0);
@@ -281,7 +304,8 @@ TEST_F(SavingTest, NewNameChosenAfterNoSavesUnderIt) {
 }
 
 // The message names drive, folder and name, each after a blank: the data folder has no drive.
-TEST_F(SavingTest, WriteFailureIsReportedAndTheNameStays) {
+TEST_F(SavingTest, WriteFailureIsReportedAndTheNameStays)
+{
   SetDataFolder((dir_ / "missing").string() + "/");
   g_scanSettings.file_auto_nbr = 1;
   Form(1, 0, 0);
@@ -297,7 +321,8 @@ TEST_F(SavingTest, WriteFailureIsReportedAndTheNameStays) {
 // buffer's name, the data folder, the file form and a folder chosen for automatic saving stay as
 // they are. The file that is not there does not enter the recent files. A "Save As" whose save was
 // dropped gives nothing back when a later automatic save fails.
-TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile) {
+TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile)
+{
   struct RecentFiles : DisplayServicesStandIn {
     std::vector<std::string> added;
     void AddRecentFile(const char* path) override { added.push_back(path); }
@@ -305,7 +330,9 @@ TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile) {
   RegisterDisplayServices(&recent);
   programState.Keep(g_scanStartPending);
   programState.Keep(g_acquisitionTimers);
-  { std::ofstream(dir_ / "plain") << "a file, not a folder"; }
+  {
+    std::ofstream(dir_ / "plain") << "a file, not a folder";
+  }
   const std::string before = dir_.string() + "/";
   const std::string sub = (dir_ / "sub").string() + "/";
   const std::string unwritable = (dir_ / "plain").string() + "/";
@@ -330,33 +357,142 @@ TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile) {
     std::vector<std::string> boxes;
     int32_t scheduledAfter;
   } cases[] = {
-      {"written", {sub + "chosen.STP"}, 1, 2, {}, false, {}, {"chosen", "chosen", "scan001"}, sub, 1, 0,
-       {sub + "chosen"}, {}, 0},
-      {"one file cannot be written", {unwritable + "chosen.STP"}, 1, 2, {}, false, {},
-       {"scan001", "scan001", "scan001"}, unwritable, 1, 0, {}, {"error writing  " + unwritable + " chosen"}, 0},
-      {"a split set cannot be written", {unwritable + "chosen.STP"}, 0, 3, {}, false, {},
-       {"scan001", "scan001", "scan001"}, unwritable, 0, 1, {}, {"error writing  " + unwritable + " chosen'1"}, 0},
-      {"the file exists, No, a new name that cannot be written", {sub + "chosen.STP", unwritable + "other.STP"}, 1,
-       1, {7}, false, {}, {"scan001", "scan001", "scan001"}, unwritable, 0, 0, {},
-       {sub + "chosen.stp" + overwrite, "error writing  " + unwritable + " other"}, 0},
-      {"written at the frame's end", {sub + "chosen.STP"}, 1, 2, {}, true, {}, {"chosen", "chosen", "scan001"}, sub,
-       1, 0, {sub + "chosen"}, {}, 0},
-      {"cannot be written at the frame's end", {unwritable + "chosen.STP"}, 1, 2, {}, true, {},
-       {"scan001", "scan001", "scan001"}, unwritable, 1, 0, {}, {"error writing  " + unwritable + " chosen"}, 0},
-      {"cannot be written at the frame's end, another buffer renamed meanwhile", {unwritable + "chosen.STP"}, 1, 2,
-       {}, true, [&] { renameCurrentGroup(2, "later"); }, {"scan001", "scan001", "later"}, unwritable, 1, 0, {},
-       {"error writing  " + unwritable + " chosen"}, 0},
-      {"cannot be written at the frame's end, the group renamed meanwhile", {unwritable + "chosen.STP"}, 1, 2, {},
-       true, [&] { renameCurrentGroup(1, "mine"); }, {"mine", "mine", "scan001"}, unwritable, 1, 0, {},
-       {"error writing  " + unwritable + " mine"}, 0},
+      {"written",
+       {sub + "chosen.STP"},
+       1,
+       2,
+       {},
+       false,
+       {},
+       {"chosen", "chosen", "scan001"},
+       sub,
+       1,
+       0,
+       {sub + "chosen"},
+       {},
+       0},
+      {"one file cannot be written",
+       {unwritable + "chosen.STP"},
+       1,
+       2,
+       {},
+       false,
+       {},
+       {"scan001", "scan001", "scan001"},
+       unwritable,
+       1,
+       0,
+       {},
+       {"error writing  " + unwritable + " chosen"},
+       0},
+      {"a split set cannot be written",
+       {unwritable + "chosen.STP"},
+       0,
+       3,
+       {},
+       false,
+       {},
+       {"scan001", "scan001", "scan001"},
+       unwritable,
+       0,
+       1,
+       {},
+       {"error writing  " + unwritable + " chosen'1"},
+       0},
+      {"the file exists, No, a new name that cannot be written",
+       {sub + "chosen.STP", unwritable + "other.STP"},
+       1,
+       1,
+       {7},
+       false,
+       {},
+       {"scan001", "scan001", "scan001"},
+       unwritable,
+       0,
+       0,
+       {},
+       {sub + "chosen.stp" + overwrite, "error writing  " + unwritable + " other"},
+       0},
+      {"written at the frame's end",
+       {sub + "chosen.STP"},
+       1,
+       2,
+       {},
+       true,
+       {},
+       {"chosen", "chosen", "scan001"},
+       sub,
+       1,
+       0,
+       {sub + "chosen"},
+       {},
+       0},
+      {"cannot be written at the frame's end",
+       {unwritable + "chosen.STP"},
+       1,
+       2,
+       {},
+       true,
+       {},
+       {"scan001", "scan001", "scan001"},
+       unwritable,
+       1,
+       0,
+       {},
+       {"error writing  " + unwritable + " chosen"},
+       0},
+      {"cannot be written at the frame's end, another buffer renamed meanwhile",
+       {unwritable + "chosen.STP"},
+       1,
+       2,
+       {},
+       true,
+       [&] { renameCurrentGroup(2, "later"); },
+       {"scan001", "scan001", "later"},
+       unwritable,
+       1,
+       0,
+       {},
+       {"error writing  " + unwritable + " chosen"},
+       0},
+      {"cannot be written at the frame's end, the group renamed meanwhile",
+       {unwritable + "chosen.STP"},
+       1,
+       2,
+       {},
+       true,
+       [&] { renameCurrentGroup(1, "mine"); },
+       {"mine", "mine", "scan001"},
+       unwritable,
+       1,
+       0,
+       {},
+       {"error writing  " + unwritable + " mine"},
+       0},
       // The automatic-save folder answers No, then the folder browser: the save aims there and fails.
       // Automatic saving numbers the names: the current buffer's counts up and takes its group's name.
-      {"an automatic-save folder that cannot be written chosen meanwhile", {sub + "chosen.STP", (dir_ / "plain").string()}, 1,
-       2, {7}, true, [] { OnStore(true); }, {"scan001", "scan001", "scan001"}, unwritable, 1, 0, {},
-       {everyScan + sub + "  ?", "error writing  " + unwritable + " chosen"}, 1},
+      {"an automatic-save folder that cannot be written chosen meanwhile",
+       {sub + "chosen.STP", (dir_ / "plain").string()},
+       1,
+       2,
+       {7},
+       true,
+       [] { OnStore(true); },
+       {"scan001", "scan001", "scan001"},
+       unwritable,
+       1,
+       0,
+       {},
+       {everyScan + sub + "  ?", "error writing  " + unwritable + " chosen"},
+       1},
       // Dropped with "Cancel Save"; automatic saving is switched on between two frames of the series
       // and the frame's end schedules its save, which fails.
-      {"dropped, then an automatic save cannot be written", {unwritable + "chosen.STP"}, 1, 1, {6}, true,
+      {"dropped, then an automatic save cannot be written",
+       {unwritable + "chosen.STP"},
+       1,
+       1,
+       {6},
+       true,
        [] {
          OnToolClick(51, nullptr);
          StoreScanning(0);
@@ -367,8 +503,13 @@ TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile) {
          g_scanStartPending = 0;
          StoreScanning(1);
        },
-       {"chosen", "chosen", "scan001"}, unwritable, 0, 0, {},
-       {everyScan + unwritable + "  ?", "error writing  " + unwritable + " chosen"}, 1},
+       {"chosen", "chosen", "scan001"},
+       unwritable,
+       0,
+       0,
+       {},
+       {everyScan + unwritable + "  ?", "error writing  " + unwritable + " chosen"},
+       1},
   };
   Groups({0, 0, 1});
   for (const Case& c : cases) {
@@ -420,7 +561,8 @@ TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile) {
   RegisterDisplayServices(nullptr);
 }
 
-TEST_F(SavingTest, SaveDataWhileScanningSchedulesTheGroupOnce) {
+TEST_F(SavingTest, SaveDataWhileScanningSchedulesTheGroupOnce)
+{
   Groups({0, 1, 1, 1});
   g_currentBuffer = 2;
   g_scanSettings.SingleScan = 1;
@@ -436,7 +578,8 @@ TEST_F(SavingTest, SaveDataWhileScanningSchedulesTheGroupOnce) {
   EXPECT_TRUE(Files().empty());
 }
 
-TEST_F(SavingTest, RequestSavePicksTheBuffer) {
+TEST_F(SavingTest, RequestSavePicksTheBuffer)
+{
   struct Case {
     int32_t bufferMode;
     int groupWise, expected;
@@ -450,7 +593,8 @@ TEST_F(SavingTest, RequestSavePicksTheBuffer) {
   }
 }
 
-TEST_F(SavingTest, SaveAsOffersTheFormsAndTakesNameFormAndFolder) {
+TEST_F(SavingTest, SaveAsOffersTheFormsAndTakesNameFormAndFolder)
+{
   struct Case {
     int combine, ascii, initialFilter, chosenFilter;
     int32_t asciiAfter, splitOnceAfter;
@@ -488,7 +632,8 @@ TEST_F(SavingTest, SaveAsOffersTheFormsAndTakesNameFormAndFolder) {
   EXPECT_TRUE(Files() == std::vector<std::string>{"sub"});
 }
 
-TEST_F(SavingTest, CancelledSaveAsChangesNothing) {
+TEST_F(SavingTest, CancelledSaveAsChangesNothing)
+{
   Form(0, 1, 1);
   Buffer(0).source_mode = 99;
   EXPECT_EQ(SaveDataCommand(236, nullptr), 0);
@@ -500,7 +645,8 @@ TEST_F(SavingTest, CancelledSaveAsChangesNothing) {
   EXPECT_TRUE(Files().empty());
 }
 
-TEST_F(SavingTest, ConfirmOverwriteAsksYesNo) {
+TEST_F(SavingTest, ConfirmOverwriteAsksYesNo)
+{
   boxes_.QueueAnswer(7);
   EXPECT_EQ(ConfirmOverwrite("/x/a.ivd"), 7);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"/x/a.ivd already exists! Overwrite ?"});

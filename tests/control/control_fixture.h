@@ -1,32 +1,32 @@
 #pragma once
 // A clean program state for the instrument-control tests and a controller library of our own:
 // every export records its call (records as their words), and process_io answers from a script.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "platform/message_boxes.h"
-#include "control/group_enable.h"
+#include <gtest/gtest.h>
+
+#include "../program_state.h"
 #include "app/services.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
+#include "control/group_enable.h"
 #include "control/lib_controller.h"
 #include "control/sps_grid_data.h"
-#include "platform/ui_calls.h"
 #include "data/buffer_banks.h"
 #include "data/controller_definition.h"
-#include "data/microscope_file.h"
 #include "data/deferred_action.h"
+#include "data/microscope_file.h"
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
+#include "platform/message_boxes.h"
 #include "platform/message_service.h"
+#include "platform/ui_calls.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "tarvix.h"
-#include "../program_state.h"
 
 namespace quorra::testing {
 
@@ -39,7 +39,8 @@ class StatusLineLog : public ShellServicesStandIn {
   void SetStatusText(const char* text) override { log_.push_back(prefix_ + text); }
   void UpdateStatusBar() override { log_.push_back("status bar"); }
   void UpdateEnableTool() override { log_.push_back("enable tool"); }
-  bool PrintPendingWindow() override {
+  bool PrintPendingWindow() override
+  {
     log_.push_back("print");
     return false;
   }
@@ -62,34 +63,54 @@ struct FakeLibrary {
   static inline std::vector<int32_t> openKinds;
 
   static uint32_t Word(int32_t v) { return static_cast<uint32_t>(v); }
-  static uint32_t Word(float v) {
+  static uint32_t Word(float v)
+  {
     uint32_t w;
     std::memcpy(&w, &v, 4);
     return w;
   }
   template <typename R>
-  static std::vector<uint32_t> Words(const R& record) {
+  static std::vector<uint32_t> Words(const R& record)
+  {
     std::vector<uint32_t> w(sizeof(R) / 4);
     std::memcpy(w.data(), &record, sizeof(R));
     return w;
   }
-  static void Record(const char* name, std::vector<uint32_t> words = {}) {
-    calls.push_back({name, std::move(words)});
-  }
+  static void Record(const char* name, std::vector<uint32_t> words = {}) { calls.push_back({name, std::move(words)}); }
 
-  static int32_t Open(TController kind) {
+  static int32_t Open(TController kind)
+  {
     openKinds.push_back(kind);
     Record("Open", {Word(kind)});
     return openStatus;
   }
-  static int32_t Close() { Record("Close"); return 0; }
-  static int32_t SetFirmwarePath(char* folder) { Record(std::string("SetFirmwarePath:").append(folder).c_str()); return 0; }
+  static int32_t Close()
+  {
+    Record("Close");
+    return 0;
+  }
+  static int32_t SetFirmwarePath(char* folder)
+  {
+    Record(std::string("SetFirmwarePath:").append(folder).c_str());
+    return 0;
+  }
   static void SetConnectProgress(TConnectProgress) { Record("SetConnectProgress"); }
   static void BoolPar(int32_t id, int32_t v) { Record("acq_def_bool_single_par", {Word(id), Word(v)}); }
-  static int32_t FloatPar(char letter, float v) { Record("acq_def_single_par_float", {Word(int32_t(letter)), Word(v)}); return 0; }
+  static int32_t FloatPar(char letter, float v)
+  {
+    Record("acq_def_single_par_float", {Word(int32_t(letter)), Word(v)});
+    return 0;
+  }
   static void IntPar(char letter, int32_t v) { Record("acq_def_single_par_int", {Word(int32_t(letter)), Word(v)}); }
-  static int32_t Scan(TScanCommand c, float x, float y) { Record("acq_def_scan", {Word(c), Word(x), Word(y)}); return 0; }
-  static void Area(float a, float b, float c, float d) { Record("acq_def_new_scan_area", {Word(a), Word(b), Word(c), Word(d)}); }
+  static int32_t Scan(TScanCommand c, float x, float y)
+  {
+    Record("acq_def_scan", {Word(c), Word(x), Word(y)});
+    return 0;
+  }
+  static void Area(float a, float b, float c, float d)
+  {
+    Record("acq_def_new_scan_area", {Word(a), Word(b), Word(c), Word(d)});
+  }
   static void Iw(TApproachDefinition d) { Record("acq_def_iw", Words(d)); }
   static void Parameter(TBufferParamsDefinition d) { Record("acq_send_parameter", Words(d)); }
   static void Calibrate(int32_t ch, float o, float g) { Record("acq_calibrate", {Word(ch), Word(o), Word(g)}); }
@@ -98,20 +119,34 @@ struct FakeLibrary {
   static void CenterZ(int32_t a, int32_t b) { Record("center_z", {Word(a), Word(b)}); }
   static void Fast(TFastPlotDefinition d) { Record("define_spectr_scan", Words(d)); }
   static void Slow(TSlowPlotDefinition d) { Record("define_slow_spectroscopy_scan", Words(d)); }
-  static int32_t Dac(char output, float v) { Record("acq_set_dac", {Word(int32_t(output)), Word(v)}); return 0; }
-  static void Tips(TPoint* p) {
+  static int32_t Dac(char output, float v)
+  {
+    Record("acq_set_dac", {Word(int32_t(output)), Word(v)});
+    return 0;
+  }
+  static void Tips(TPoint* p)
+  {
     std::vector<uint32_t> w(26);
     std::memcpy(w.data(), p, 26 * 4);
     Record("acq_def_tippositions", std::move(w));
   }
-  static int32_t Pulse(TPulseTipDefinition d) { Record("def_pulse", Words(d)); return 0; }
+  static int32_t Pulse(TPulseTipDefinition d)
+  {
+    Record("def_pulse", Words(d));
+    return 0;
+  }
   static void Relay(int32_t s) { Record("acq_relay", {Word(s)}); }
-  static int32_t Arrange(int32_t p) { Record("acq_arrange_buffers", {Word(p)}); return 0; }
+  static int32_t Arrange(int32_t p)
+  {
+    Record("acq_arrange_buffers", {Word(p)});
+    return 0;
+  }
   static void Position(int32_t x, int32_t y, int32_t m) { Record("acq_position_tip", {Word(x), Word(y), Word(m)}); }
   static void Disable() { Record("acq_disable_data"); }
   static void Enable() { Record("acq_enable_data"); }
   static void Dsp(const char* text) { Record(std::string("acq_send_DSP_command:").append(text).c_str()); }
-  static TControllerResponse* ProcessIo() {
+  static TControllerResponse* ProcessIo()
+  {
     if (replies.empty()) {
       current.status = 0;
       current.type = 0;
@@ -122,7 +157,8 @@ struct FakeLibrary {
     return &current;
   }
 
-  static void Install(ControllerLibraryBinding& b) {
+  static void Install(ControllerLibraryBinding& b)
+  {
     calls.clear();
     replies.clear();
     openKinds.clear();
@@ -156,27 +192,34 @@ struct FakeLibrary {
     b.SetEntry(kProcessIo, reinterpret_cast<void*>(&ProcessIo));
   }
 
-  static std::vector<std::string> Names() {
+  static std::vector<std::string> Names()
+  {
     std::vector<std::string> n;
     for (const auto& c : calls) n.push_back(c.name);
     return n;
   }
 };
 
-inline float AsFloat(uint32_t w) {
+inline float AsFloat(uint32_t w)
+{
   float f;
   std::memcpy(&f, &w, 4);
   return f;
 }
-inline int32_t AsInt(uint32_t w) { return static_cast<int32_t>(w); }
+inline int32_t AsInt(uint32_t w)
+{
+  return static_cast<int32_t>(w);
+}
 
 // Replies of each kind, as the library decodes them.
-inline TControllerResponse Reply(int32_t type) {
+inline TControllerResponse Reply(int32_t type)
+{
   TControllerResponse r{};
   r.type = type;
   return r;
 }
-inline TControllerResponse ScanLineReply(int32_t buffer, int32_t line, std::vector<uint16_t> samples) {
+inline TControllerResponse ScanLineReply(int32_t buffer, int32_t line, std::vector<uint16_t> samples)
+{
   TControllerResponse r = Reply(rcScanLine);
   r.lineBuffer = buffer;
   r.lineIndex = line;
@@ -184,24 +227,28 @@ inline TControllerResponse ScanLineReply(int32_t buffer, int32_t line, std::vect
   std::copy(samples.begin(), samples.end(), r.lineData);
   return r;
 }
-inline TControllerResponse ValueReply(int32_t type, int32_t value) {
+inline TControllerResponse ValueReply(int32_t type, int32_t value)
+{
   TControllerResponse r = Reply(type);
   if (type == rcScanInProgress) r.scanInProgress = value;
   if (type == rcScanPrepared) r.scanPrepared = value;
   if (type == rcEndOfScan) r.endOfScan = value;
   return r;
 }
-inline void SetMeterWord(TControllerResponse& r, int word, int32_t v) {
+inline void SetMeterWord(TControllerResponse& r, int word, int32_t v)
+{
   std::memcpy(reinterpret_cast<char*>(&r.meter) + 4 * word, &v, 4);
 }
-inline void SetMeterFloat(TControllerResponse& r, int word, float v) {
+inline void SetMeterFloat(TControllerResponse& r, int word, float v)
+{
   std::memcpy(reinterpret_cast<char*>(&r.meter) + 4 * word, &v, 4);
 }
 
 // Buffers 0..3 form the current group (256 x 256, enabled on the controller), 16 in use.
 class ControlTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     InitBufferRecords();
     AllocateBufferMemory();
     for (int b = 0; b < 4; ++b) {
@@ -231,9 +278,10 @@ class ControlTest : public ::testing::Test {
     DiscardUiCalls();
     FakeLibrary::Install(controller.Binding());
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     g_controller = &g_nullController;  // a test may have made its own controller current
-    ResetAllServices();  // a test's fake services go with it
+    ResetAllServices();                // a test's fake services go with it
     DiscardUiCalls();
     FreeBufferMemory();
     programState.Restore();

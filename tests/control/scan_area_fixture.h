@@ -7,7 +7,8 @@
 
 namespace quorra::testing {
 
-inline void PrepareScanBuffers(float start) {
+inline void PrepareScanBuffers(float start)
+{
   g_scanSettings = ScanSettings{};
   StoreBufferCount(16);
   for (int b = 0; b < MaxBuffers; ++b) {

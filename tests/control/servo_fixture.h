@@ -6,16 +6,17 @@
 #include <vector>
 
 #include "command_log_controller.h"
-#include "control_fixture.h"
 #include "control/group_enable.h"
 #include "control/servo_scale.h"
 #include "control/servo_settings.h"
+#include "control_fixture.h"
 
 namespace quorra::testing {
 
 class ServoFixture : public ControlTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ControlTest::SetUp();
     g_scanSettings = ScanSettings{};
     StoreBufferCount(16);
@@ -39,7 +40,8 @@ class ServoFixture : public ControlTest {
     }
     g_controller = &recorder;
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     g_highVoltageOn = 0;
     g_corvan2Electronics = 0;
     ResetZeroDivisorWarnings();

@@ -6,7 +6,8 @@
 
 namespace quorra {
 
-inline void PrepareSimulatedScanRecord(BufferRecord& r, int group, int samples) {
+inline void PrepareSimulatedScanRecord(BufferRecord& r, int group, int samples)
+{
   r.Group_id = group;
   r.controller_enabled = 0;
   r.samples_x = r.samples_y = samples;

@@ -1,12 +1,12 @@
 // The AC Mode Controls logic against a fake controller with typed properties and injected
 // failures, and the simulated controller's resonance.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "command_log_controller.h"
 #include "control/ac_mode_controller.h"
@@ -22,24 +22,28 @@ namespace {
 // Records "set <id>" and "call <id>" in order; ids in failing throw as the device would.
 class FakeAcController : public AcModeController {
  public:
-  void SetProperty(int id, AcModeValue value) override {
+  void SetProperty(int id, AcModeValue value) override
+  {
     log.push_back("set " + std::to_string(id));
     if (failing.count(id)) throw AcModeControlError("injected");
     properties[id] = value;
   }
-  AcModeValue GetProperty(int id) override {
+  AcModeValue GetProperty(int id) override
+  {
     if (failing.count(id)) throw AcModeControlError("injected");
     auto it = properties.find(id);
     return it == properties.end() ? AcModeValue{int32_t{0}} : it->second;
   }
-  bool Invoke(int method, int16_t argument) override {
+  bool Invoke(int method, int16_t argument) override
+  {
     log.push_back("call " + std::to_string(method));
     arguments[method] = argument;
     if (failing.count(method)) throw AcModeControlError("injected");
     if (method == kAcOpen && answersConnect) connectDue = true;
     return method != kAcStartSweep || startSucceeds;
   }
-  void Poll() override {
+  void Poll() override
+  {
     ++polls;
     if (connectDue) {
       connectDue = false;
@@ -60,7 +64,8 @@ class FakeAcHost : public AcModeHost {
  public:
   void StartTimer(int ms) override { timer = ms; }
   void KillTimer() override { timer = 0; }
-  void ShowProgress(int n, const char* text) override {
+  void ShowProgress(int n, const char* text) override
+  {
     steps = n;
     progressText = text;
   }
@@ -84,12 +89,14 @@ struct AcStoredPoint {
 class FakeAcPage : public SpectroscopyServicesStandIn {
  public:
   bool IsAcFrequencySweep(int) override { return frequencySweep; }
-  void StoreAcSweepPoint(int, int buffer, int index, float x, float value) override {
+  void StoreAcSweepPoint(int, int buffer, int index, float x, float value) override
+  {
     stored.push_back({buffer, index, x, value});
   }
   void EndAcSweep(int) override { ++ended; }
   std::string ProfileName(int) override { return profile; }
-  int LoadPlot(int, const std::string& name, const std::string& path) override {
+  int LoadPlot(int, const std::string& name, const std::string& path) override
+  {
     loads.push_back(name + "|" + path);
     return loadResult;
   }
@@ -102,17 +109,20 @@ class FakeAcPage : public SpectroscopyServicesStandIn {
 
 class AcModeSessionTest : public ControlTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ControlTest::SetUp();
     g_acModeValues = AcModeValues{25.7f, 10.0f, 1.9f, 0.5f, 1, 1.0f, 0.01f, {1, 2, 3, 4, 5, 6, 7, 8}, 1};
     g_scanSettings.ACmode_enable = 1;
     RegisterSpectroscopyServices(&page);
   }
-  void Connected() {
+  void Connected()
+  {
     ac.Emit(kAcEventConnected);
     ac.log.clear();
   }
-  std::vector<std::string> SweepLog() {
+  std::vector<std::string> SweepLog()
+  {
     std::vector<std::string> log;
     for (const std::string& line : ac.log) log.push_back(line);
     return log;
@@ -124,12 +134,12 @@ class AcModeSessionTest : public ControlTest {
   AcModeSession session{ac, host};
 };
 
-TEST_F(AcModeSessionTest, ConnectWritesEveryValueInOrderWithTheirTypesAndEighteenSteps) {
+TEST_F(AcModeSessionTest, ConnectWritesEveryValueInOrderWithTheirTypesAndEighteenSteps)
+{
   session.Connect();
-  const std::vector<std::string> expected = {"set 15", "set 33", "set 1",  "set 2",  "set 3",  "set 4",
-                                             "set 5",  "set 6",  "set 7",  "set 8",  "set 9",  "set 10",
-                                             "set 11", "set 12", "set 13", "set 14", "set 34", "set 32",
-                                             "call 29", "call 28"};
+  const std::vector<std::string> expected = {"set 15", "set 33", "set 1",  "set 2",  "set 3",   "set 4",  "set 5",
+                                             "set 6",  "set 7",  "set 8",  "set 9",  "set 10",  "set 11", "set 12",
+                                             "set 13", "set 14", "set 34", "set 32", "call 29", "call 28"};
   EXPECT_EQ(ac.log, expected);
   EXPECT_EQ(host.steps, 18);
   EXPECT_EQ(host.stepped, 18);
@@ -153,7 +163,8 @@ TEST_F(AcModeSessionTest, ConnectWritesEveryValueInOrderWithTheirTypesAndEightee
   EXPECT_EQ(std::count(ac.log.begin(), ac.log.end(), "call 29"), 0);
 }
 
-TEST_F(AcModeSessionTest, AFailingPropertyLeavesTheOtherCallsRunning) {
+TEST_F(AcModeSessionTest, AFailingPropertyLeavesTheOtherCallsRunning)
+{
   ac.failing = {kAcPhaseGain, kAcThreshold60 + 2, kAcPrepareOpen};
   session.Connect();
   ASSERT_EQ(ac.log.size(), 20u);
@@ -164,7 +175,8 @@ TEST_F(AcModeSessionTest, AFailingPropertyLeavesTheOtherCallsRunning) {
   EXPECT_TRUE(session.Connected());
 }
 
-TEST_F(AcModeSessionTest, ConnectWaitsABoundedTimeAndTheFourthFailureSwitchesTheOptionOff) {
+TEST_F(AcModeSessionTest, ConnectWaitsABoundedTimeAndTheFourthFailureSwitchesTheOptionOff)
+{
   ac.answersConnect = false;
   for (int attempt = 1; attempt <= 3; ++attempt) session.Connect();
   EXPECT_EQ(host.flashes, 3);
@@ -188,7 +200,8 @@ TEST_F(AcModeSessionTest, ConnectWaitsABoundedTimeAndTheFourthFailureSwitchesThe
   EXPECT_EQ(session.Failures(), 0);
 }
 
-TEST_F(AcModeSessionTest, ASweepOfOneHundredOnePointsStoresPointKAtOneKilohertzSteps) {
+TEST_F(AcModeSessionTest, ASweepOfOneHundredOnePointsStoresPointKAtOneKilohertzSteps)
+{
   Connected();
   session.StartSweep(100000, 200000, 101, 0.1f, 1, '1', 3);
   EXPECT_EQ(host.timer, 10);
@@ -220,7 +233,8 @@ TEST_F(AcModeSessionTest, ASweepOfOneHundredOnePointsStoresPointKAtOneKilohertzS
   EXPECT_EQ(page.stored.size(), 101u);
 }
 
-TEST_F(AcModeSessionTest, SweepStartsThatCannotRun) {
+TEST_F(AcModeSessionTest, SweepStartsThatCannotRun)
+{
   struct Case {
     const char* name;
     bool connected;
@@ -256,7 +270,8 @@ TEST_F(AcModeSessionTest, SweepStartsThatCannotRun) {
   }
 }
 
-TEST_F(AcModeSessionTest, AStartWhileBusyWaitsForReadyAndAStopRestoresTheSavedFrequency) {
+TEST_F(AcModeSessionTest, AStartWhileBusyWaitsForReadyAndAStopRestoresTheSavedFrequency)
+{
   Connected();
   ac.properties[kAcBusy] = true;
   session.StartSweep(1000, 3000, 3, 0, 1, '2', 0);
@@ -283,7 +298,8 @@ TEST_F(AcModeSessionTest, AStartWhileBusyWaitsForReadyAndAStopRestoresTheSavedFr
   EXPECT_EQ(session.State(), kAcSweepIdle);
 }
 
-TEST_F(AcModeSessionTest, ControllerRequestsLossAndParametersRead) {
+TEST_F(AcModeSessionTest, ControllerRequestsLossAndParametersRead)
+{
   std::vector<std::string> log;
   CommandLogController logging(log);
   g_controller = &logging;
@@ -313,7 +329,8 @@ TEST_F(AcModeSessionTest, ControllerRequestsLossAndParametersRead) {
   EXPECT_EQ(session.ReadParameters(), -1);
 }
 
-TEST_F(AcModeSessionTest, FrequencyPlotLoadsThePlotOfTheModeFromThePreferenceSet) {
+TEST_F(AcModeSessionTest, FrequencyPlotLoadsThePlotOfTheModeFromThePreferenceSet)
+{
   g_bufferTable[0]->op_mode = 'A';
   g_bufferTable[0]->sub_mode = 'M';
   ac.Emit(kAcEventShowPlot);
@@ -336,7 +353,8 @@ TEST_F(AcModeSessionTest, FrequencyPlotLoadsThePlotOfTheModeFromThePreferenceSet
   EXPECT_EQ(boxes.Boxes()[0].text, "Parameters in file don't match currently used ones.");
 }
 
-TEST(SimulatedAcModeController, ResonatesConnectsAndSweepsWithTypedProperties) {
+TEST(SimulatedAcModeController, ResonatesConnectsAndSweepsWithTypedProperties)
+{
   SimulatedAcModeController sim(150000.0, 40.0);
   // At resonance the amplitude is drive / 10; far below it, drive / (10 q).
   EXPECT_NEAR(sim.Amplitude(150000.0), 1.0, 1e-9);
@@ -348,7 +366,8 @@ TEST(SimulatedAcModeController, ResonatesConnectsAndSweepsWithTypedProperties) {
   EXPECT_THROW(sim.SetProperty(kAcBusy, true), AcModeControlError);
 
   struct Sink : AcModeEventSink {
-    bool OnAcModeEvent(int event, float value, int32_t, int32_t) override {
+    bool OnAcModeEvent(int event, float value, int32_t, int32_t) override
+    {
       events.push_back(event);
       if (event == kAcEventPoint) values.push_back(value);
       return true;

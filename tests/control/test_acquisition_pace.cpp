@@ -30,7 +30,8 @@ struct PolledLibrary {
   static inline int repliesTaken = 0;
   static inline TControllerResponse current;
 
-  static TControllerResponse* ProcessIo() {
+  static TControllerResponse* ProcessIo()
+  {
     std::lock_guard<std::mutex> lock(gate);
     current = TControllerResponse{};
     if (repliesDue > 0) {
@@ -46,13 +47,15 @@ struct PolledLibrary {
   }
 
   // Waits for the pass after pass number `after` (counted from 1); its time, or nothing after 5 s.
-  static bool WaitPass(size_t after, Clock::time_point& at) {
+  static bool WaitPass(size_t after, Clock::time_point& at)
+  {
     std::unique_lock<std::mutex> lock(gate);
     if (!polled.wait_for(lock, std::chrono::seconds(5), [&] { return passes.size() > after; })) return false;
     at = passes[after];
     return true;
   }
-  static size_t Count() {
+  static size_t Count()
+  {
     std::lock_guard<std::mutex> lock(gate);
     return passes.size();
   }
@@ -60,7 +63,8 @@ struct PolledLibrary {
 
 class AcquisitionPaceTest : public ControlTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ControlTest::SetUp();
     controller.Binding().SetEntry(kProcessIo, reinterpret_cast<void*>(&PolledLibrary::ProcessIo));
     PolledLibrary::passes.clear();
@@ -73,7 +77,8 @@ class AcquisitionPaceTest : public ControlTest {
     g_acquisitionRunning = 1;
     StartAcquisitionThread();
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     StopAcquisitionThread();
     g_acquisitionRunning = 1;
     SetSlowestAcquisitionPoll(kSlowestAcquisitionPoll);
@@ -81,7 +86,8 @@ class AcquisitionPaceTest : public ControlTest {
   }
 
   // Waits until the worker has slowed down to pauses of at least 100 ms; the number of passes.
-  size_t WaitForSlowPace() {
+  size_t WaitForSlowPace()
+  {
     Clock::time_point previous, next;
     size_t n = PolledLibrary::Count();
     for (const auto deadline = Clock::now() + std::chrono::seconds(5); Clock::now() < deadline; ++n) {
@@ -93,7 +99,8 @@ class AcquisitionPaceTest : public ControlTest {
   }
 };
 
-TEST_F(AcquisitionPaceTest, ACommandWakesTheSlowedWorkerAndAReplyBringsBackItsPace) {
+TEST_F(AcquisitionPaceTest, ACommandWakesTheSlowedWorkerAndAReplyBringsBackItsPace)
+{
   // Right after a slow pass a command goes out: the next pass follows at once, not 200-400 ms on.
   size_t n = WaitForSlowPace();
   Clock::time_point sent, next;
@@ -120,7 +127,8 @@ TEST_F(AcquisitionPaceTest, ACommandWakesTheSlowedWorkerAndAReplyBringsBackItsPa
 
 // The controller reports its meter ten times a second, also while nothing else happens: that reply
 // alone leaves the slowed worker at its pace, while any other reply brings back the fast one.
-TEST_F(AcquisitionPaceTest, TheMeterReplyAloneLeavesTheSlowPace) {
+TEST_F(AcquisitionPaceTest, TheMeterReplyAloneLeavesTheSlowPace)
+{
   size_t n = WaitForSlowPace();
   {
     std::lock_guard<std::mutex> lock(PolledLibrary::gate);
@@ -135,7 +143,8 @@ TEST_F(AcquisitionPaceTest, TheMeterReplyAloneLeavesTheSlowPace) {
 
 // The idle program's controller is silent but for its meter reply ten times a second: the worker then
 // wakes about twenty times a second (every 50 ms), not forty.
-TEST_F(AcquisitionPaceTest, AnIdleControllerWakesTheWorkerAboutTwentyTimesASecond) {
+TEST_F(AcquisitionPaceTest, AnIdleControllerWakesTheWorkerAboutTwentyTimesASecond)
+{
   SetSlowestAcquisitionPoll(kSlowestAcquisitionPoll);
   std::atomic<bool> metering{true};
   std::thread meter([&] {

@@ -6,19 +6,19 @@
 #include <mutex>
 #include <utility>
 
+#include "commands/deferred_actions.h"
 #include "control/acquisition_pump.h"
 #include "control/line_trip.h"
 #include "control/private_message.h"
 #include "control/pump_snapshot.h"
 #include "control/scan_start.h"
 #include "control/services.h"
+#include "control_fixture.h"
+#include "data/header_values.h"
 #include "display/services.h"
 #include "spectroscopy/page_actions.h"
 #include "spectroscopy/page_cursors.h"
 #include "spectroscopy/spectroscopy_page.h"
-#include "control_fixture.h"
-#include "commands/deferred_actions.h"
-#include "data/header_values.h"
 
 namespace quorra::testing {
 namespace {
@@ -26,7 +26,8 @@ namespace {
 class PumpTest : public ControlTest {
  protected:
   // As the UI thread's poll timer does: publish what the pass reads, then pump.
-  void Pump(std::initializer_list<TControllerResponse> replies) {
+  void Pump(std::initializer_list<TControllerResponse> replies)
+  {
     for (const auto& r : replies) FakeLibrary::replies.push_back(r);
     PublishPumpSnapshot();
     controller.ProcessReplies();
@@ -34,7 +35,8 @@ class PumpTest : public ControlTest {
   uint16_t Sample(int buffer, int index) { return g_bufferTable[buffer]->samples[index]; }
 };
 
-TEST_F(PumpTest, ScanLinesGoToTheirBufferAndRowWithoutEndOfPassWork) {
+TEST_F(PumpTest, ScanLinesGoToTheirBufferAndRowWithoutEndOfPassWork)
+{
   std::vector<uint16_t> line(256);
   for (int i = 0; i < 256; ++i) line[i] = static_cast<uint16_t>(1000 + i);
   Pump({ScanLineReply(1, 3, line), ScanLineReply(2, 0, line), Reply(rcNone)});
@@ -48,7 +50,8 @@ TEST_F(PumpTest, ScanLinesGoToTheirBufferAndRowWithoutEndOfPassWork) {
   EXPECT_EQ(DrainUiCalls(), 0);  // type 0 ends the pass without its closing work
 }
 
-TEST_F(PumpTest, RealTimeFiltersOfALine) {
+TEST_F(PumpTest, RealTimeFiltersOfALine)
+{
   struct Case {
     const char* what;
     uint8_t smooth, median;
@@ -78,7 +81,8 @@ TEST_F(PumpTest, RealTimeFiltersOfALine) {
   }
 }
 
-TEST_F(PumpTest, LinesOutsideTheSampleMemoryAreDropped) {
+TEST_F(PumpTest, LinesOutsideTheSampleMemoryAreDropped)
+{
   std::vector<uint16_t> line(256, 7);
   struct Case {
     const char* what;
@@ -107,7 +111,8 @@ TEST_F(PumpTest, LinesOutsideTheSampleMemoryAreDropped) {
   for (int i = 0; i < 256 * 256; ++i) ASSERT_EQ(Sample(1, i), 0) << i;
 }
 
-TEST_F(PumpTest, ScanStateChangeMarksPartialDataAndStampsTheGroup) {
+TEST_F(PumpTest, ScanStateChangeMarksPartialDataAndStampsTheGroup)
+{
   struct Cursor : ShellServicesStandIn {
     std::vector<bool> shown;
     void SetWaitCursor(bool wait) override { shown.push_back(wait); }
@@ -144,7 +149,8 @@ TEST_F(PumpTest, ScanStateChangeMarksPartialDataAndStampsTheGroup) {
   EXPECT_EQ(LoadScanning(), 1);
 }
 
-TEST_F(PumpTest, ScanPreparedResetsTheGroupAndTakesItsDirection) {
+TEST_F(PumpTest, ScanPreparedResetsTheGroupAndTakesItsDirection)
+{
   for (int b = 0; b < 5; ++b) {
     StoreValidCount(*g_bufferTable[b], 100);
     g_bufferTable[b]->drawn_count = 100;
@@ -170,7 +176,8 @@ TEST_F(PumpTest, ScanPreparedResetsTheGroupAndTakesItsDirection) {
   EXPECT_EQ(g_deferredAction.state, 5);
 }
 
-TEST_F(PumpTest, EndOfScanDecidesWhetherTheFrameWasFilled) {
+TEST_F(PumpTest, EndOfScanDecidesWhetherTheFrameWasFilled)
+{
   // Which buffer was current when the Data Buffers window was asked to draw.
   struct Lines : DisplayServicesStandIn {
     std::vector<int> drawn;
@@ -184,8 +191,7 @@ TEST_F(PumpTest, EndOfScanDecidesWhetherTheFrameWasFilled) {
     int32_t filled;
     bool tipMoved;
   };
-  const Case cases[] = {{256 * 256, 0.0f, 1, false}, {256 * 255, 0.0f, 0, false},
-                        {256 * 256, 2.0f, 1, true}};
+  const Case cases[] = {{256 * 256, 0.0f, 1, false}, {256 * 255, 0.0f, 0, false}, {256 * 256, 2.0f, 1, true}};
   for (const Case& k : cases) {
     for (int b = 0; b < 4; ++b) StoreValidCount(*g_bufferTable[b], 256 * 256);
     StoreValidCount(*g_bufferTable[2], k.validOfBuffer2);
@@ -210,7 +216,8 @@ TEST_F(PumpTest, EndOfScanDecidesWhetherTheFrameWasFilled) {
   EXPECT_EQ(g_scanFilledFrame.load(), 7);
 }
 
-TEST_F(PumpTest, FrameCompletedRaisesTheFlagForTheEndOfFrameStep) {
+TEST_F(PumpTest, FrameCompletedRaisesTheFlagForTheEndOfFrameStep)
+{
   for (int b = 0; b < 5; ++b) g_bufferTable[b]->partial_data = 1;
   Pump({Reply(rcFrameCompleted), ScanLineReply(0, 0, {1})});
   EXPECT_EQ(FakeLibrary::replies.size(), 1u);
@@ -231,7 +238,8 @@ TEST_F(PumpTest, FrameCompletedRaisesTheFlagForTheEndOfFrameStep) {
 struct BusyUntilEndOfScan {
   static inline bool busy = false;
   static inline std::function<void()> atTipHome;  // during the tip home of a tilted scan's end
-  static int32_t Scan(TScanCommand c, float x, float y) {
+  static int32_t Scan(TScanCommand c, float x, float y)
+  {
     const bool refused = busy && (c == scStart || c == scContinue);
     FakeLibrary::Record(refused ? "acq_def_scan refused" : "acq_def_scan",
                         {FakeLibrary::Word(c), FakeLibrary::Word(x), FakeLibrary::Word(y)});
@@ -239,7 +247,8 @@ struct BusyUntilEndOfScan {
     if (c != scKeepState) busy = c == scStart || c == scContinue;
     return ceOK;
   }
-  static TControllerResponse* ProcessIo() {
+  static TControllerResponse* ProcessIo()
+  {
     TControllerResponse* r = FakeLibrary::ProcessIo();
     if (r->type == rcEndOfScan) {
       busy = false;
@@ -247,11 +256,13 @@ struct BusyUntilEndOfScan {
     }
     return r;
   }
-  static void PositionTip(int32_t x, int32_t y, int32_t mode) {
+  static void PositionTip(int32_t x, int32_t y, int32_t mode)
+  {
     FakeLibrary::Record("acq_position_tip", {FakeLibrary::Word(x), FakeLibrary::Word(y), FakeLibrary::Word(mode)});
     if (auto hook = std::exchange(atTipHome, nullptr)) hook();
   }
-  static void Install(ControllerLibraryBinding& b) {
+  static void Install(ControllerLibraryBinding& b)
+  {
     busy = true;  // a frame is being scanned
     atTipHome = nullptr;
     b.SetEntry(kAcqPositionTip, reinterpret_cast<void*>(&PositionTip));
@@ -267,11 +278,13 @@ struct BusyUntilEndOfScan {
 // the start buttons show the series going on. A STOP in between wins and nothing starts again:
 // sent before the reply, or reaching StopScan once the reply has ended the scan but before the
 // pass has ended (its caller saw the scan running an instant before).
-TEST_F(PumpTest, ARestartRefusedBeforeTheFramesEndOfScanGoesOutOnceThatReplyHasCome) {
+TEST_F(PumpTest, ARestartRefusedBeforeTheFramesEndOfScanGoesOutOnceThatReplyHasCome)
+{
   g_controller = &controller;
   enum Moment { None, Tilted, StopBeforeTheReply, NewParametersBeforeTheReply, StopAtTheReply };
   const char* names[] = {"series runs on", "tilted series runs on", "STOP before the end of scan",
-                         "new scan parameters before the end of scan", "StopScan once the end of scan has stopped the scan"};
+                         "new scan parameters before the end of scan",
+                         "StopScan once the end of scan has stopped the scan"};
   for (const Moment moment : {None, Tilted, StopBeforeTheReply, NewParametersBeforeTheReply, StopAtTheReply}) {
     SCOPED_TRACE(names[moment]);
     BusyUntilEndOfScan::Install(controller.Binding());
@@ -315,8 +328,12 @@ TEST_F(PumpTest, ARestartRefusedBeforeTheFramesEndOfScanGoesOutOnceThatReplyHasC
       EXPECT_EQ(last.words[1], FakeLibrary::Word(moment == NewParametersBeforeTheReply ? 5.0f : 12.5f)) << "overscan";
       EXPECT_EQ(g_scanStartPending.load(), 1) << "the start buttons show the scan starting";
     }
-    if (moment == StopBeforeTheReply) { EXPECT_EQ(FakeLibrary::calls[2].words[0], FakeLibrary::Word(scStop)); }
-    if (moment == NewParametersBeforeTheReply) { EXPECT_EQ(FakeLibrary::calls[2].words[0], FakeLibrary::Word(scKeepState)); }
+    if (moment == StopBeforeTheReply) {
+      EXPECT_EQ(FakeLibrary::calls[2].words[0], FakeLibrary::Word(scStop));
+    }
+    if (moment == NewParametersBeforeTheReply) {
+      EXPECT_EQ(FakeLibrary::calls[2].words[0], FakeLibrary::Word(scKeepState));
+    }
   }
   g_scanSettings = ScanSettings{};
   g_bufferTable[g_currentBuffer]->tilt_angle_zx = 0.0f;
@@ -326,7 +343,8 @@ TEST_F(PumpTest, ARestartRefusedBeforeTheFramesEndOfScanGoesOutOnceThatReplyHasC
 // Only the end-of-frame step's restart is kept: a second START while the first is on its way is
 // refused by the library and stays refused, or a one-frame scan would run twice; also when it is
 // pressed after a frame has ended, before the heartbeat's end-of-frame step has run.
-TEST_F(PumpTest, AStartRefusedOutsideTheEndOfFrameStepIsNotSentAgain) {
+TEST_F(PumpTest, AStartRefusedOutsideTheEndOfFrameStepIsNotSentAgain)
+{
   for (const int32_t frameEnded : {0, 1}) {
     SCOPED_TRACE(frameEnded ? "a frame has ended" : "during a frame");
     BusyUntilEndOfScan::Install(controller.Binding());
@@ -341,7 +359,8 @@ TEST_F(PumpTest, AStartRefusedOutsideTheEndOfFrameStepIsNotSentAgain) {
   g_frameComplete = 0;
 }
 
-TEST_F(PumpTest, APassWorksOnTheStatePublishedBeforeIt) {
+TEST_F(PumpTest, APassWorksOnTheStatePublishedBeforeIt)
+{
   // Published: buffer 0 current, gain 4, buffer 5 smoothing its lines.
   for (int b = 0; b < 6; ++b) StoreValidCount(*g_bufferTable[b], 100);
   g_bufferTable[0]->Prog_inp_gain = 2;
@@ -365,7 +384,8 @@ TEST_F(PumpTest, APassWorksOnTheStatePublishedBeforeIt) {
   EXPECT_EQ(LoadValidCount(*g_bufferTable[5]), 103);
 }
 
-TEST_F(PumpTest, AnswersAreKeptUntilReadAndDescribeTheirBytes) {
+TEST_F(PumpTest, AnswersAreKeptUntilReadAndDescribeTheirBytes)
+{
   auto answer = [](int32_t kind, int32_t count, const char* text) {
     TControllerResponse r = Reply(rcCustomAnswer);
     r.customKind = kind;
@@ -396,7 +416,8 @@ TEST_F(PumpTest, AnswersAreKeptUntilReadAndDescribeTheirBytes) {
   EXPECT_EQ(controller.ReadDspAnswer().stored, 2);
 }
 
-TEST_F(PumpTest, HardwareInformationReachesTheWindowsOnTheUiThread) {
+TEST_F(PumpTest, HardwareInformationReachesTheWindowsOnTheUiThread)
+{
   struct AuxTool : ShellServicesStandIn {
     bool available = false;
     void SetAuxIoToolAvailable(bool on) override { available = on; }
@@ -429,7 +450,8 @@ TEST_F(PumpTest, HardwareInformationReachesTheWindowsOnTheUiThread) {
   EXPECT_EQ(g_deferredAction.state, 1);
 }
 
-TEST_F(PumpTest, MeterValuesApproachStateAndZOffset) {
+TEST_F(PumpTest, MeterValuesApproachStateAndZOffset)
+{
   std::vector<PrivateMessage> events;
   SetPrivateMessageHandler(PrivateMessageTarget::BufferAssignWindow,
                            [&](const PrivateMessage& m) { events.push_back(m); });
@@ -473,7 +495,8 @@ TEST_F(PumpTest, MeterValuesApproachStateAndZOffset) {
   SetPrivateMessageHandler(PrivateMessageTarget::BufferAssignWindow, nullptr);
 }
 
-TEST_F(PumpTest, MeterReplysAuxiliaryInputIsTheSpectroscopyInputSix) {
+TEST_F(PumpTest, MeterReplysAuxiliaryInputIsTheSpectroscopyInputSix)
+{
   TControllerResponse r = Reply(rcMeter);
   SetMeterWord(r, 7, 3 * 3277);  // meter value 5: about 3 V
   SetMeterWord(r, 26, 16384);    // the auxiliary input a quarter up its span: -5 V
@@ -486,13 +509,15 @@ TEST_F(PumpTest, MeterReplysAuxiliaryInputIsTheSpectroscopyInputSix) {
   PublishMeterState(MeterState{});
 }
 
-TEST_F(PumpTest, ApproachStatesAsTheProgramKeepsThem) {
+TEST_F(PumpTest, ApproachStatesAsTheProgramKeepsThem)
+{
   const std::pair<int32_t, int32_t> cases[] = {{3, 0},  {11, 1}, {21, 1}, {31, 1}, {12, 2},
                                                {22, 2}, {32, 2}, {-6, 6}, {4, 4},  {9, 9}};
   for (const auto& [reported, kept] : cases) EXPECT_EQ(MapApproachState(reported), kept) << reported;
 }
 
-TEST_F(PumpTest, CommunicationErrorSwitchesToViewModeAndTellsTheUiThread) {
+TEST_F(PumpTest, CommunicationErrorSwitchesToViewModeAndTellsTheUiThread)
+{
   TControllerResponse bad = Reply(rcScanLine);
   bad.status = -4;
   Pump({bad, ScanLineReply(0, 0, {1})});
@@ -504,7 +529,8 @@ TEST_F(PumpTest, CommunicationErrorSwitchesToViewModeAndTellsTheUiThread) {
   EXPECT_EQ(boxes.Boxes()[0].text, "Error communicating with controller: -4.\nAborting acquisition.");
 }
 
-TEST_F(PumpTest, PassIsSkippedWhileSampleMemoryIsReallocated) {
+TEST_F(PumpTest, PassIsSkippedWhileSampleMemoryIsReallocated)
+{
   std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
   Pump({ScanLineReply(0, 0, {1})});
   EXPECT_EQ(FakeLibrary::replies.size(), 1u);
@@ -513,7 +539,8 @@ TEST_F(PumpTest, PassIsSkippedWhileSampleMemoryIsReallocated) {
 
 class SpectroscopyPumpTest : public PumpTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     PumpTest::SetUp();
     page = std::make_unique<SpectroscopyPage>();
     ec = std::make_unique<SpectroscopyPage>();
@@ -532,13 +559,15 @@ class SpectroscopyPumpTest : public PumpTest {
     CopyText(g_bufferTable[0]->buffername, "surface");
     g_bufferTable[0]->image_id_ole = 45000.5;
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     SetPrivateMessageHandler(PrivateMessageTarget::PointSpectroscopyPage, nullptr);
     SetPrivateMessageHandler(PrivateMessageTarget::ElectrochemistryPage, nullptr);
     g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
     PumpTest::TearDown();
   }
-  static TControllerResponse Curve(int32_t source, std::vector<int32_t> samples) {
+  static TControllerResponse Curve(int32_t source, std::vector<int32_t> samples)
+  {
     TControllerResponse r = Reply(rcFastPlot);
     r.fastPlotSource = source;
     r.fastPlotCount = static_cast<int32_t>(samples.size());
@@ -551,7 +580,8 @@ class SpectroscopyPumpTest : public PumpTest {
   std::vector<PrivateMessage> spsMessages, ecMessages;
 };
 
-TEST_F(SpectroscopyPumpTest, FastCurveIsScaledStoredAndAnnounced) {
+TEST_F(SpectroscopyPumpTest, FastCurveIsScaledStoredAndAnnounced)
+{
   page->sweep.zMode = 5;
   Pump({Curve(3, {10, -20, 32767, 8})});
   EXPECT_EQ(page->sweep.curvePending[3], 0) << "the page is the UI thread's";
@@ -576,7 +606,8 @@ TEST_F(SpectroscopyPumpTest, FastCurveIsScaledStoredAndAnnounced) {
   EXPECT_EQ(spsMessages[0].lParam, 3);
 }
 
-TEST_F(SpectroscopyPumpTest, AveragingBlendsLaterSweeps) {
+TEST_F(SpectroscopyPumpTest, AveragingBlendsLaterSweeps)
+{
   page->averaging_mode = 2;
   page->sweep.sweepCounters[3] = 2;
   page->buffers[3].points[0].y = 100.0f;
@@ -585,7 +616,8 @@ TEST_F(SpectroscopyPumpTest, AveragingBlendsLaterSweeps) {
   EXPECT_FLOAT_EQ(page->buffers[3].points[0].y, 0.9f * 100.0f + 0.1f * 20.0f);
 }
 
-TEST_F(SpectroscopyPumpTest, SecondAndThirdChannelsFollowTheCurrentBuffer) {
+TEST_F(SpectroscopyPumpTest, SecondAndThirdChannelsFollowTheCurrentBuffer)
+{
   page->currentBuffer = 2;
   Pump({Curve(26, {3276}), Curve(27, {3276})});
   DrainUiCalls();
@@ -595,7 +627,8 @@ TEST_F(SpectroscopyPumpTest, SecondAndThirdChannelsFollowTheCurrentBuffer) {
   EXPECT_EQ(page->bufferInfo[2].acq_tip_pos_x, 17) << "the letter's record serves all channels";
 }
 
-TEST_F(SpectroscopyPumpTest, ChannelInputKindsChooseTheirScale) {
+TEST_F(SpectroscopyPumpTest, ChannelInputKindsChooseTheirScale)
+{
   ec->scaleFactors[kFirstInputControl] = 0.25f;
   page->sweep.inputChannel = '1';
   page->profile.units[kFirstInputControl][0] = 'A';
@@ -611,7 +644,8 @@ TEST_F(SpectroscopyPumpTest, ChannelInputKindsChooseTheirScale) {
   EXPECT_NEAR(page->buffers[52].points[0].y, 3276 / 3276.8 / 2, 1e-5) << "current input in volts";
 }
 
-TEST_F(SpectroscopyPumpTest, MeterMonitorValuesReachTheElectrochemistryPage) {
+TEST_F(SpectroscopyPumpTest, MeterMonitorValuesReachTheElectrochemistryPage)
+{
   TControllerResponse r = Reply(rcMeter);
   SetMeterWord(r, 14, 120);
   SetMeterWord(r, 15, -7);
@@ -621,7 +655,8 @@ TEST_F(SpectroscopyPumpTest, MeterMonitorValuesReachTheElectrochemistryPage) {
   EXPECT_EQ(ec->sweep.liveReadings[1], -7.0f);
 }
 
-TEST_F(SpectroscopyPumpTest, StoppedSweepDropsItsCurve) {
+TEST_F(SpectroscopyPumpTest, StoppedSweepDropsItsCurve)
+{
   page->sweep.command = 0;
   page->sweep.curvePending[3] = 1;
   Pump({Curve(3, {10})});
@@ -631,7 +666,8 @@ TEST_F(SpectroscopyPumpTest, StoppedSweepDropsItsCurve) {
   EXPECT_EQ(page->buffers[3].points[0].valid, 0u);
 }
 
-TEST_F(SpectroscopyPumpTest, CurvesThatDoNotFitAreDropped) {
+TEST_F(SpectroscopyPumpTest, CurvesThatDoNotFitAreDropped)
+{
   TControllerResponse tooMany = Curve(3, {1});
   tooMany.fastPlotCount = 2049;
   Pump({Curve(28, {1}), Curve(-1, {1}), Curve(99, {1}), tooMany});
@@ -641,7 +677,8 @@ TEST_F(SpectroscopyPumpTest, CurvesThatDoNotFitAreDropped) {
   EXPECT_TRUE(spsMessages.empty());
 }
 
-TEST_F(SpectroscopyPumpTest, GridCurvesFillTheGridArray) {
+TEST_F(SpectroscopyPumpTest, GridCurvesFillTheGridArray)
+{
   std::vector<SpectroscopyPoint> grid(10);
   g_spsDataArray.points = grid.data();
   g_spsDataArray.recordCount = 10;
@@ -664,7 +701,8 @@ TEST_F(SpectroscopyPumpTest, GridCurvesFillTheGridArray) {
   g_spsDataArray.points = nullptr;
 }
 
-TEST_F(SpectroscopyPumpTest, SlowPointsGoToTheRunningPage) {
+TEST_F(SpectroscopyPumpTest, SlowPointsGoToTheRunningPage)
+{
   TControllerResponse point = Reply(rcSlowPlot);
   for (int i = 0; i < 6; ++i) point.slowPlot[i] = 10 + i;
   struct Case {
@@ -700,7 +738,8 @@ TEST_F(SpectroscopyPumpTest, SlowPointsGoToTheRunningPage) {
 namespace quorra::testing {
 namespace {
 
-TEST(ScopeTrace, PointsScaledIntoTheMonitorArea) {
+TEST(ScopeTrace, PointsScaledIntoTheMonitorArea)
+{
   const ScopeArea area{0, 10, 100, 110};  // height 100, zero line at 60
   int16_t samples[50] = {};
   samples[0] = 1000;

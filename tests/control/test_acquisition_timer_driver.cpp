@@ -1,8 +1,8 @@
 // The acquisition timers as Qt timers: which are armed, and that they tick on the UI thread.
+#include <thread>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
-
-#include <thread>
 
 #include "control/acquisition_timer_driver.h"
 #include "control_fixture.h"
@@ -10,7 +10,8 @@
 namespace quorra::testing {
 namespace {
 
-TEST_F(ControlTest, TimersNeedTheUiThreadAndTickThere) {
+TEST_F(ControlTest, TimersNeedTheUiThreadAndTickThere)
+{
   AcquisitionTimerDriver driver;
   ASSERT_EQ(QCoreApplication::instance(), nullptr);
   EXPECT_FALSE(driver.Arm(4));
@@ -41,7 +42,8 @@ TEST_F(ControlTest, TimersNeedTheUiThreadAndTickThere) {
   }
   QElapsedTimer clock;
   clock.start();
-  while (ticks() == ticksBefore && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  while (ticks() == ticksBefore && clock.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
   EXPECT_GT(ticks(), ticksBefore);
   driver.Kill();
   EXPECT_FALSE(driver.DisplayTimerActive());

@@ -6,15 +6,15 @@
 
 #include "analysis/services.h"
 #include "control/acquisition_timers.h"
-#include "data/buffer_assign_state.h"
 #include "control/esd_approach.h"
 #include "control/group_enable.h"
 #include "control/services.h"
+#include "control_fixture.h"
+#include "data/buffer_assign_state.h"
 #include "data/preference_sets.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "scripting/services.h"
-#include "control_fixture.h"
 
 namespace quorra::testing {
 namespace {
@@ -36,12 +36,14 @@ class ControlWindows : public ControlServicesStandIn, StepLog {
  public:
   using StepLog::StepLog;
   void RemoveTipIcons() override { Log("removeIcons"); }
-  void MoveScanArea(int, float dx, float dy, int move, int send, int relative) override {
-    Log("drift " + std::to_string(dx) + " " + std::to_string(dy) + " " + std::to_string(move) +
-        std::to_string(send) + std::to_string(relative));
+  void MoveScanArea(int, float dx, float dy, int move, int send, int relative) override
+  {
+    Log("drift " + std::to_string(dx) + " " + std::to_string(dy) + " " + std::to_string(move) + std::to_string(send) +
+        std::to_string(relative));
   }
   // The windows' edited marks: taken (and lowered) once per heartbeat.
-  bool TakeEditedFlags() override {
+  bool TakeEditedFlags() override
+  {
     Log(edited ? "edits taken: set" : "edits taken: clear");
     return std::exchange(edited, false);
   }
@@ -49,7 +51,8 @@ class ControlWindows : public ControlServicesStandIn, StepLog {
   void DrawScanArea() override { Log("scanArea"); }
   void DrawTipIcons(int32_t, int32_t, int32_t, int32_t) override { Log("icons"); }
   bool AuxIoVisible() override { return true; }
-  void SetAuxIoDisplay(int control, double value) override {
+  void SetAuxIoDisplay(int control, double value) override
+  {
     aux.emplace_back(control, value);
     if (control == 1488) Log("auxIO");
   }
@@ -57,7 +60,8 @@ class ControlWindows : public ControlServicesStandIn, StepLog {
   void ReapplyEsdVoltage() override { Log("esd"); }
   void ShowScanPage() override { Log("scanPage"); }
   void ClearApproachMove() override { Log("clearMove"); }
-  int StartScan(int mode) override {
+  int StartScan(int mode) override
+  {
     Log("start " + std::to_string(mode));
     return 1;
   }
@@ -96,7 +100,8 @@ class CrossSectionWindow : public AnalysisServicesStandIn, StepLog {
 
 class TimerTest : public ControlTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ControlTest::SetUp();
     g_acquisitionTimers.displayActive = 1;
     g_highVoltageOn = 1;
@@ -112,7 +117,8 @@ class TimerTest : public ControlTest {
     // The stored points are drawn into the Data Buffers window's picture.
     ASSERT_TRUE(CreateScreenBitmap());
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     FreeScreenBitmap();
     ControlTest::TearDown();
   }
@@ -124,7 +130,8 @@ class TimerTest : public ControlTest {
   CrossSectionWindow crossSection_{steps};
 };
 
-TEST_F(TimerTest, HeartbeatRunsItsStepsInOrder) {
+TEST_F(TimerTest, HeartbeatRunsItsStepsInOrder)
+{
   BufferRecord& b = *g_bufferTable[0];
   b.driftcorrectO = 1;
   b.driftcorrectX = 120.0f;
@@ -148,18 +155,16 @@ TEST_F(TimerTest, HeartbeatRunsItsStepsInOrder) {
   g_deferredAction.state = 1;
   g_acquisitionTimers.pendingLayout = 1;
   g_acquisitionTimers.blink = 1;
-  control_.edited = true;  // a window was edited before the first tick, none before the second
+  control_.edited = true;                      // a window was edited before the first tick, none before the second
   g_acquisitionTimers.OnTimer(kDisplayTimer);  // drift on this tick, histogram on the next
   g_acquisitionTimers.OnTimer(kDisplayTimer);
   const std::vector<std::string> expected = {
       // first tick (blink set before it flips)
-      "removeIcons", "drift 2.000000 -1.000000 110", "buttons", "bufferInfo", "storedPoints",
-      "script 0", "edits taken: set", "bufferInfo", "status bar", "status:Scan in Progress", "print",
-      "lines", "icons", "auxIO",
+      "removeIcons", "drift 2.000000 -1.000000 110", "buttons", "bufferInfo", "storedPoints", "script 0",
+      "edits taken: set", "bufferInfo", "status bar", "status:Scan in Progress", "print", "lines", "icons", "auxIO",
       // second tick
-      "removeIcons", "storedPoints", "histogram", "script 1",
-      "edits taken: clear", "status bar", "status:Scan in Progress", "print", "lines",
-      "icons", "readouts", "auxIO"};
+      "removeIcons", "storedPoints", "histogram", "script 1", "edits taken: clear", "status bar",
+      "status:Scan in Progress", "print", "lines", "icons", "readouts", "auxIO"};
   EXPECT_EQ(steps, expected);
   EXPECT_EQ(g_acquisitionTimers.pendingLayout, 0);
   EXPECT_EQ(g_scanSettings.frames_done, 1);
@@ -171,8 +176,13 @@ TEST_F(TimerTest, HeartbeatRunsItsStepsInOrder) {
 // Buffer Assignment window's own edit (data source, name), a setting of the preference set changed
 // by other code (the setup sheet, the name numbering), an edit on an instrument window. The
 // preference set is then marked changed, and every flag is taken, so the tick after does nothing.
-TEST_F(TimerTest, EveryKindOfEditReachesBufferInfoOnceAndMarksThePreferenceSetChanged) {
-  struct Case { const char* what; int32_t editSeen, settingsChanged; bool windowEdited, refreshed; };
+TEST_F(TimerTest, EveryKindOfEditReachesBufferInfoOnceAndMarksThePreferenceSetChanged)
+{
+  struct Case {
+    const char* what;
+    int32_t editSeen, settingsChanged;
+    bool windowEdited, refreshed;
+  };
   const Case cases[] = {
       {"nothing", 0, 0, false, false},
       {"the panel's own edit", 1, 0, false, true},
@@ -199,14 +209,15 @@ TEST_F(TimerTest, EveryKindOfEditReachesBufferInfoOnceAndMarksThePreferenceSetCh
   g_layoutEditorChanged = 0;
 }
 
-TEST_F(TimerTest, StoredPointsShownOnlyWhileScanningWithSpectraAtThem) {
+TEST_F(TimerTest, StoredPointsShownOnlyWhileScanningWithSpectraAtThem)
+{
   struct Case {
     int32_t dataType, placement;
     bool scanning, shown;
   };
   const Case cases[] = {
-      {24, 3, true, true},  {24, 5, true, true},   {24, 5, false, false},
-      {24, 11, true, false}, {24, 0, true, false}, {9, 3, true, false}, {1, 5, true, false},
+      {24, 3, true, true},  {24, 5, true, true}, {24, 5, false, false}, {24, 11, true, false},
+      {24, 0, true, false}, {9, 3, true, false}, {1, 5, true, false},
   };
   for (const Case& k : cases) {
     steps.clear();
@@ -219,13 +230,15 @@ TEST_F(TimerTest, StoredPointsShownOnlyWhileScanningWithSpectraAtThem) {
   }
 }
 
-TEST_F(TimerTest, NothingRunsBeforeStartUpHasFinished) {
+TEST_F(TimerTest, NothingRunsBeforeStartUpHasFinished)
+{
   g_acquisitionTimers.displayActive = 0;
   g_acquisitionTimers.OnTimer(kDisplayTimer);
   EXPECT_TRUE(steps.empty());
 }
 
-TEST_F(TimerTest, StatusLineByControllerState) {
+TEST_F(TimerTest, StatusLineByControllerState)
+{
   BufferRecord& b = *g_bufferTable[0];
   b.z_bias = 5.0f;
   b.servo_range = 2.0f;
@@ -252,18 +265,39 @@ TEST_F(TimerTest, StatusLineByControllerState) {
   const Case cases[] = {
       {"absent", [] { g_controllerAbsent = 1; }, "View Only: No Access to Controller. "},
       {"view mode", [] { g_viewMode = 1; }, "Controller Not Ready"},
-      {"view only with crash", [&] { g_viewOnly = 1; crash(); }, " Tip Crashed!Controller Locked"},
-      {"group not enabled", [] { g_bufferTable[0]->controller_enabled = 0; g_bufferTable[1]->controller_enabled = 0;
-                                 g_bufferTable[2]->controller_enabled = 0; g_bufferTable[3]->controller_enabled = 0; },
+      {"view only with crash",
+       [&] {
+         g_viewOnly = 1;
+         crash();
+       },
+       " Tip Crashed!Controller Locked"},
+      {"group not enabled",
+       [] {
+         g_bufferTable[0]->controller_enabled = 0;
+         g_bufferTable[1]->controller_enabled = 0;
+         g_bufferTable[2]->controller_enabled = 0;
+         g_bufferTable[3]->controller_enabled = 0;
+       },
        " Controller Locked: Press >>"},
-      {"group not enabled, HV off", [] { for (int i = 0; i < 4; ++i) g_bufferTable[i]->controller_enabled = 0;
-                                         g_highVoltageOn = 0; },
+      {"group not enabled, HV off",
+       [] {
+         for (int i = 0; i < 4; ++i) g_bufferTable[i]->controller_enabled = 0;
+         g_highVoltageOn = 0;
+       },
        "HV off - Approach to turn on"},
-      {"changed buffer", [this] { for (int i = 0; i < 4; ++i) g_bufferTable[i]->controller_enabled = 0;
-                              control_.changedDiffers = true; },
+      {"changed buffer",
+       [this] {
+         for (int i = 0; i < 4; ++i) g_bufferTable[i]->controller_enabled = 0;
+         control_.changedDiffers = true;
+       },
        "Scan Values Changed : Press to Activate>>"},
       {"enabled, idle, servo off", [&] { servoOff(); }, ""},
-      {"enabled, scanning, crashed, HV off", [&] { StoreScanning(1); crash(); g_highVoltageOn = 0; },
+      {"enabled, scanning, crashed, HV off",
+       [&] {
+         StoreScanning(1);
+         crash();
+         g_highVoltageOn = 0;
+       },
        "Scan in Progress Tip Crashed! HV off - Approach to turn on"},
       {"Z at the edge of its range", [] { g_bufferTable[0]->z_bias = 1.0f; }, " Z out of Range!"},
       // After the approach (the contact reported, the approach idle again), with the servo's gains
@@ -275,8 +309,17 @@ TEST_F(TimerTest, StatusLineByControllerState) {
       {"AC-mode AFM, set-point reached", [&] { afterApproach(8, 'A', 'M'); },
        "Amplitude Setpoint Reached - Servo is Now Active"},
       {"AFM, set-point reached", [&] { afterApproach(0, 'A', '0'); }, "Force Setpoint Reached - Servo is Now Active"},
-      {"set-point reached, scanning", [&] { afterApproach(0, 'S', '0'); StoreScanning(1); }, "Scan in Progress"},
-      {"set-point reached, Z at the edge", [&] { afterApproach(0, 'S', '0'); g_bufferTable[0]->z_bias = 1.0f; },
+      {"set-point reached, scanning",
+       [&] {
+         afterApproach(0, 'S', '0');
+         StoreScanning(1);
+       },
+       "Scan in Progress"},
+      {"set-point reached, Z at the edge",
+       [&] {
+         afterApproach(0, 'S', '0');
+         g_bufferTable[0]->z_bias = 1.0f;
+       },
        " Z out of Range!"},
       {"approaching", [&] { afterApproach(1, 'S', '0'); }, ""},
       {"withdrawing", [&] { afterApproach(2, 'S', '0'); }, ""},
@@ -291,7 +334,8 @@ TEST_F(TimerTest, StatusLineByControllerState) {
   }
 }
 
-TEST_F(TimerTest, NotReadyIsReportedOnceAndOnlyWhenItMeansSomething) {
+TEST_F(TimerTest, NotReadyIsReportedOnceAndOnlyWhenItMeansSomething)
+{
   struct Case {
     const char* what;
     std::function<void()> setup;
@@ -324,7 +368,8 @@ TEST_F(TimerTest, NotReadyIsReportedOnceAndOnlyWhenItMeansSomething) {
   }
 }
 
-TEST_F(TimerTest, AuxDisplaysShowMeterValuesInVolts) {
+TEST_F(TimerTest, AuxDisplaysShowMeterValuesInVolts)
+{
   MeterState m{};
   for (int i = 0; i < 12; ++i) m.values[i] = 3276.8f * i;
   PublishMeterState(m);
@@ -338,7 +383,8 @@ TEST_F(TimerTest, AuxDisplaysShowMeterValuesInVolts) {
   }
 }
 
-TEST_F(TimerTest, PollTimerPumpsOnlyWhereTheInterfaceNeedsIt) {
+TEST_F(TimerTest, PollTimerPumpsOnlyWhereTheInterfaceNeedsIt)
+{
   EXPECT_FALSE(PollTimerArmed(3));
   EXPECT_FALSE(PollTimerArmed(4));
   EXPECT_TRUE(PollTimerArmed(2));
@@ -361,8 +407,13 @@ class ApproachEventTest : public TimerTest {};
 
 // At a reached set-point the ESD voltage goes out again on output 6 only from a shown ESD page whose
 // voltage is not 0 V: output 6 is the inchworm page's Z offset too.
-TEST_F(ApproachEventTest, SetpointResendsTheEsdVoltageOnlyFromAShownEsdPageWithAVoltage) {
-  struct Case { bool shown; float volts; bool resent; };
+TEST_F(ApproachEventTest, SetpointResendsTheEsdVoltageOnlyFromAShownEsdPageWithAVoltage)
+{
+  struct Case {
+    bool shown;
+    float volts;
+    bool resent;
+  };
   const Case cases[] = {{true, 2.5f, true}, {true, 0.0f, false}, {false, 2.5f, false}, {false, 0.0f, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.shown) + " " + std::to_string(c.volts));
@@ -381,7 +432,8 @@ TEST_F(ApproachEventTest, SetpointResendsTheEsdVoltageOnlyFromAShownEsdPageWithA
   g_dacOutputVolts[6] = 0.0f;
 }
 
-TEST_F(ApproachEventTest, EventsByApproachState) {
+TEST_F(ApproachEventTest, EventsByApproachState)
+{
   auto log = [this](std::string s) { steps.push_back(std::move(s)); };
   control_.esdPageVisible = true;  // the ESD page is shown with a voltage kept
   g_dacOutputVolts[6] = 2.5f;
@@ -413,11 +465,9 @@ TEST_F(ApproachEventTest, EventsByApproachState) {
        "Amplitude Setpoint Reached - Servo is Now Active"},
       {"AFM set-point", 4, 'A', '0', 1.0f, 0, with({"esd", "bias", "scanPage"}),
        "Force Setpoint Reached - Servo is Now Active"},
-      {"auto-start", 4, 'S', '0', 6.0f, 1, with({"esd", "bias", "scanPage", "clearMove", "start 1"}),
-       nullptr},
+      {"auto-start", 4, 'S', '0', 6.0f, 1, with({"esd", "bias", "scanPage", "clearMove", "start 1"}), nullptr},
       {"withdrawn", 5, 'S', '0', 3.0f, 0, with({"hvOff"}), nullptr},
-      {"crash STM", 6, 'S', '0', 3.0f, 0, with({"clearMove"}),
-       "TIP CRASH DETECTED - unable to advance any further"},
+      {"crash STM", 6, 'S', '0', 3.0f, 0, with({"clearMove"}), "TIP CRASH DETECTED - unable to advance any further"},
       {"crash AFM", 6, 'A', '0', 1.0f, 0, with({}), "FORCE LIMIT EXCEEDED - unable to advance any further"},
       {"ESD done", 7, 'S', '0', 5.0f, 0, with({}), "ESD RAMP DONE - NO TUNNEL CURRENT DETECTED"},
       {"time limit", 9, 'S', '0', 2.0f, 0, with({"clearMove"}), "ACQUISITION DSP TIME LIMIT EXCEEDED"},
@@ -442,8 +492,7 @@ TEST_F(ApproachEventTest, EventsByApproachState) {
       EXPECT_EQ(shown[0].text, k.box);
       // A reached set-point is a success: no warning icon; a crash, a fruitless ramp or a time
       // limit is a warning.
-      EXPECT_EQ(shown[0].icon, k.state == 4 || k.state == 8 ? BoxIcon::Information : BoxIcon::Exclamation)
-          << k.what;
+      EXPECT_EQ(shown[0].icon, k.state == 4 || k.state == 8 ? BoxIcon::Information : BoxIcon::Exclamation) << k.what;
     }
   }
   steps.clear();

@@ -17,19 +17,22 @@ namespace {
 
 class AdvancedScanTest : public ControlTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ControlTest::SetUp();
     PrepareScanBuffers(1000.0f);
     g_controller = &recorder;
     g_interfaceType = 4;
     for (StoredPoint& p : g_storedPoints) p = {-1, 0};
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     StoreScanning(0);
     g_spectroscopyPages[0] = nullptr;
     ControlTest::TearDown();
   }
-  std::vector<std::string> Messages() const {
+  std::vector<std::string> Messages() const
+  {
     std::vector<std::string> texts;
     for (const MessageBoxRequest& box : boxes.Boxes()) texts.push_back(box.text);
     return texts;
@@ -39,16 +42,15 @@ class AdvancedScanTest : public ControlTest {
   CommandLogController recorder{log};
 };
 
-TEST_F(AdvancedScanTest, TypedResolutionsBecomeAllowedValuesWithOneWarningEach) {
+TEST_F(AdvancedScanTest, TypedResolutionsBecomeAllowedValuesWithOneWarningEach)
+{
   struct Case {
     int typed, interfaceType, result;
     const char* warning;
   } const cases[] = {
-      {51, 4, 52, "Input adjusted: only even # allowed."},
-      {10, 4, 50, "Input adjusted to minimum resolution."},
+      {51, 4, 52, "Input adjusted: only even # allowed."},      {10, 4, 50, "Input adjusted to minimum resolution."},
       {10, 3, 64, "Input adjusted to minimum resolution."},  // USB
-      {2000, 4, 1024, "Input adjusted to maximum resolution."},
-      {400, 4, 400, nullptr},
+      {2000, 4, 1024, "Input adjusted to maximum resolution."}, {400, 4, 400, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -61,7 +63,8 @@ TEST_F(AdvancedScanTest, TypedResolutionsBecomeAllowedValuesWithOneWarningEach) 
   }
 }
 
-TEST_F(AdvancedScanTest, NoResolutionChangeWhileScanningAndStoredPointsStay) {
+TEST_F(AdvancedScanTest, NoResolutionChangeWhileScanningAndStoredPointsStay)
+{
   g_storedPoints[0] = {100, 50};
   StoreScanning(1);
   EXPECT_EQ(ChangeResolution(512), 0);
@@ -70,7 +73,8 @@ TEST_F(AdvancedScanTest, NoResolutionChangeWhileScanningAndStoredPointsStay) {
   EXPECT_EQ(g_storedPoints[0].x, 100);
 }
 
-TEST_F(AdvancedScanTest, StoredPointsFollowOnlyAChangeThatWasMade) {
+TEST_F(AdvancedScanTest, StoredPointsFollowOnlyAChangeThatWasMade)
+{
   auto page = std::make_unique<SpectroscopyPage>();
   g_spectroscopyPages[0] = page.get();
   page->bufferInfo[0].acq_tip_pos_x = 100;
@@ -93,7 +97,8 @@ TEST_F(AdvancedScanTest, StoredPointsFollowOnlyAChangeThatWasMade) {
   EXPECT_EQ(g_scanSettings.buffer_mode, 0);
 }
 
-TEST_F(AdvancedScanTest, TiltIsLimitedAndSwitchesTipHomeOff) {
+TEST_F(AdvancedScanTest, TiltIsLimitedAndSwitchesTipHomeOff)
+{
   g_scanSettings.tip_restore = 1;
   EXPECT_EQ(SetSampleTilt(0, 0, 60.0f), 45.0f);
   EXPECT_EQ(BufferAt(3).tilt_angle_zx, 45.0f);
@@ -108,7 +113,8 @@ TEST_F(AdvancedScanTest, TiltIsLimitedAndSwitchesTipHomeOff) {
   EXPECT_EQ(g_scanSettings.scan_restart_flag, 1);  // "continue" is no longer offered
 }
 
-TEST_F(AdvancedScanTest, OverscanOutsideZeroToTenIsRefusedAndTheTimePerPointStays) {
+TEST_F(AdvancedScanTest, OverscanOutsideZeroToTenIsRefusedAndTheTimePerPointStays)
+{
   for (int b = 0; b < 4; ++b) BufferAt(b).line_freq = 10.0f;
   EXPECT_FALSE(SetOverscan(0, 12.0f));
   EXPECT_EQ(g_scanSettings.OverscanXPrcnt, 0.0f);

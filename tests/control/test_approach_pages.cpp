@@ -1,14 +1,13 @@
 // The inchworm / stick-slip and ESD approach arithmetic and commands: what each movement sends and
 // in what order, the speed and servo-value limits, the ESD voltage's counts and limits, the ramp
 // timing, and the refusals of zero divisors and a ramp without span.
-#include <QObject>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "servo_fixture.h"
+#include <QObject>
+
 #include "control/esd_approach.h"
 #include "control/inchworm_approach.h"
 #include "data/header_values.h"
@@ -16,13 +15,15 @@
 #include "data/settings_names.h"
 #include "platform/window_registry.h"
 #include "scripting/services.h"
+#include "servo_fixture.h"
 
 namespace quorra::testing {
 namespace {
 
 class ApproachTest : public ServoFixture {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ServoFixture::SetUp();
     g_approachParameters[0] = kDefaultApproachParameters;
     g_approachState = 0;
@@ -39,14 +40,16 @@ class ApproachTest : public ServoFixture {
     g_bufferTable[0]->calibration.values[21] = 5.0f;
     g_currentBuffer = 0;
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     ResetEsdWarnings();
     ServoFixture::TearDown();
   }
   float* Approach() { return g_approachParameters[0].values; }
 };
 
-TEST_F(ApproachTest, MovementsSendTheirCommandsInOrder) {
+TEST_F(ApproachTest, MovementsSendTheirCommandsInOrder)
+{
   struct Case {
     const char* name;
     void (*move)();
@@ -58,8 +61,11 @@ TEST_F(ApproachTest, MovementsSendTheirCommandsInOrder) {
       {"manual close", InchwormManualClose, {"CenterZ(1, 7, 0, 0, 0, 0, 0)", "DefineApproach(0, 49)"}, 0, -1},
       {"manual open", InchwormManualOpen, {"CenterZ(1, 7, 0, 0, 0, 0, 0)", "DefineApproach(0, 50)"}, 0, 7},
       {"auto open", InchwormAutoOpen, {"CenterZ(1, 7, 0, 0, 0, 0, 0)", "DefineApproach(1, 50)"}, 1, 7},
-      {"auto close", InchwormAutoClose,
-       {"DefineSetpoint(0, 0.5)", "SendBufferParameters(0)", "CenterZ(2, 7, 0, 0, 0, 0, 0)", "DefineApproach(1, 49)"}, 1, 7},
+      {"auto close",
+       InchwormAutoClose,
+       {"DefineSetpoint(0, 0.5)", "SendBufferParameters(0)", "CenterZ(2, 7, 0, 0, 0, 0, 0)", "DefineApproach(1, 49)"},
+       1,
+       7},
   };
   for (const Case& c : cases) {
     log.clear();
@@ -74,21 +80,23 @@ TEST_F(ApproachTest, MovementsSendTheirCommandsInOrder) {
   }
 }
 
-TEST_F(ApproachTest, IncrementalAutoCloseSendsTheApproachServoValuesFirst) {
+TEST_F(ApproachTest, IncrementalAutoCloseSendsTheApproachServoValuesFirst)
+{
   Approach()[6] = 1.0f;
-  Approach()[13] = 2.5f;   // bias: 2.5 of a 10 V maximum goes out as 2.5
+  Approach()[13] = 2.5f;  // bias: 2.5 of a 10 V maximum goes out as 2.5
   Approach()[15] = 4.0f;
   g_bufferTable[0]->calibration.values[kCalMaxBias] = 5.0f;  // now 2.5 of 5 V: 5
   g_scanSettings.pzd_stop_na = 2.0f;
   InchwormAutoClose();
   EXPECT_EQ(log, (std::vector<std::string>{"DefineFloatParameter(0, 't', 5)", "DefineFloatParameter(0, 'g', 4)",
-                                            "DefineFloatParameter(0, 'p', 0)", "DefineSetpoint(0, 2)",
-                                            "SendBufferParameters(0)", "CenterZ(2, 7, 0, 0, 0, 0, 0)",
-                                            "DefineApproach(1, 49)"}));
+                                           "DefineFloatParameter(0, 'p', 0)", "DefineSetpoint(0, 2)",
+                                           "SendBufferParameters(0)", "CenterZ(2, 7, 0, 0, 0, 0, 0)",
+                                           "DefineApproach(1, 49)"}));
 }
 
 // "Center Approach" puts the tip in the middle of the buffer before the approach starts.
-TEST_F(ApproachTest, CenterApproachMovesTheTipToTheMiddleFirst) {
+TEST_F(ApproachTest, CenterApproachMovesTheTipToTheMiddleFirst)
+{
   g_scanSettings.apr_center = 1;
   g_bufferTable[0]->samples_x = 255;
   g_bufferTable[0]->samples_y = 128;
@@ -104,7 +112,8 @@ TEST_F(ApproachTest, CenterApproachMovesTheTipToTheMiddleFirst) {
 // duration unit. Entry 1 (+1000, 2000) lies at y 25 for 40 pixels, entry 2 (-2047, 1500) is cut to
 // one pixel above the bottom (98) for 30; each pass ends before its last step with a 50-pixel rest;
 // the third pass reaches the edge, and its rest would not fit.
-TEST(ApproachWavePreviewTest, StepsAndRestsAcrossTheField) {
+TEST(ApproachWavePreviewTest, StepsAndRestsAcrossTheField)
+{
   auto entry = [](int amplitude, int duration) {
     return (static_cast<uint32_t>(static_cast<uint16_t>(amplitude)) << 16) | static_cast<uint32_t>(duration);
   };
@@ -141,7 +150,8 @@ TEST(ApproachWavePreviewTest, StepsAndRestsAcrossTheField) {
   EXPECT_TRUE(ApproachWavePreview(table, 1, 200, 100, false).steps.empty());
 }
 
-TEST_F(ApproachTest, StopHaltsTheMovementThenRestoresTheBuffersOwnSettings) {
+TEST_F(ApproachTest, StopHaltsTheMovementThenRestoresTheBuffersOwnSettings)
+{
   g_approachDirection = 1;
   g_bufferTable[0]->tip_bias = 1.25f;
   InchwormStop();
@@ -151,7 +161,8 @@ TEST_F(ApproachTest, StopHaltsTheMovementThenRestoresTheBuffersOwnSettings) {
       << "the buffer's own bias goes out again";
 }
 
-TEST_F(ApproachTest, ManualSpeedIsLimitedAndStoredAsAPeriod) {
+TEST_F(ApproachTest, ManualSpeedIsLimitedAndStoredAsAPeriod)
+{
   struct Case {
     float hertz;
     bool low;
@@ -170,7 +181,8 @@ TEST_F(ApproachTest, ManualSpeedIsLimitedAndStoredAsAPeriod) {
   EXPECT_FALSE(ManualSpeedShown().has_value()) << "a period of 0 shows no speed";
 }
 
-TEST_F(ApproachTest, ApproachServoValuesAreLimitedAndSentOnlyDuringAnIncrementalApproach) {
+TEST_F(ApproachTest, ApproachServoValuesAreLimitedAndSentOnlyDuringAnIncrementalApproach)
+{
   struct Case {
     bool incremental;
     int state, direction;
@@ -192,13 +204,16 @@ TEST_F(ApproachTest, ApproachServoValuesAreLimitedAndSentOnlyDuringAnIncremental
       EXPECT_EQ(log, sent);
     }
     // The stop-at current goes out whenever an approach runs, incremental or not.
-    else if (c.state == 1 && c.direction == 1) EXPECT_EQ(log, (std::vector<std::string>{"DefineSetpoint(0, 1000)", "SendBufferParameters(0)"}));
-    else EXPECT_TRUE(log.empty());
+    else if (c.state == 1 && c.direction == 1)
+      EXPECT_EQ(log, (std::vector<std::string>{"DefineSetpoint(0, 1000)", "SendBufferParameters(0)"}));
+    else
+      EXPECT_TRUE(log.empty());
   }
   EXPECT_FLOAT_EQ(ApplyStopAt(0.01f), 0.1f);
 }
 
-TEST_F(ApproachTest, ApproachRangeIsTypedInTheZUnitAndKeptBetweenOneVoltAndHalfTheZRange) {
+TEST_F(ApproachTest, ApproachRangeIsTypedInTheZUnitAndKeptBetweenOneVoltAndHalfTheZRange)
+{
   // 50 A/V shown in nm: 1 V is 5 nm; the 20 V Z range allows up to 10 V = 50 nm.
   struct {
     float typed, shown, volts;
@@ -209,7 +224,8 @@ TEST_F(ApproachTest, ApproachRangeIsTypedInTheZUnitAndKeptBetweenOneVoltAndHalfT
   }
 }
 
-TEST_F(ApproachTest, ZeroDivisorsOfTheApproachValuesAreRefusedWithOneWarning) {
+TEST_F(ApproachTest, ZeroDivisorsOfTheApproachValuesAreRefusedWithOneWarning)
+{
   g_bufferTable[0]->calibration.values[kCalMaxBias] = 0.0f;
   g_bufferTable[0]->calibration.values[kCalZSens] = 0.0f;
   Approach()[13] = 3.0f;
@@ -227,7 +243,8 @@ TEST_F(ApproachTest, ZeroDivisorsOfTheApproachValuesAreRefusedWithOneWarning) {
   EXPECT_EQ(boxes.Boxes().size(), 2u) << "one warning for each value, not one per attempt";
 }
 
-TEST_F(ApproachTest, RemoteBesockeAndCoarseReset) {
+TEST_F(ApproachTest, RemoteBesockeAndCoarseReset)
+{
   ToggleRemote();
   EXPECT_EQ(g_remoteOff, 1);
   ToggleRemote();
@@ -235,21 +252,23 @@ TEST_F(ApproachTest, RemoteBesockeAndCoarseReset) {
   SetBesockeApproach(true);
   SetBesockeApproach(false);
   ResetCoarseZ();
-  EXPECT_EQ(log, (std::vector<std::string>{"DefineApproach(0, 114)", "DefineApproach(0, 82)",
-                                            "DefineBoolParameter(19, 255)", "DefineBoolParameter(19, 0)",
-                                            "DefineApproach(0, 86)"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"DefineApproach(0, 114)", "DefineApproach(0, 82)", "DefineBoolParameter(19, 255)",
+                                      "DefineBoolParameter(19, 0)", "DefineApproach(0, 86)"}));
 }
 
 class ScriptRunLog : public ScriptingServicesStandIn {
  public:
-  int RunScript(const char* name, int debug) override {
+  int RunScript(const char* name, int debug) override
+  {
     runs.push_back(std::string(name) + (debug ? " debug" : ""));
     return 1;
   }
   std::vector<std::string> runs;
 };
 
-TEST_F(ApproachTest, ApplyingTheScriptArgumentsRunsTheScriptThroughTheEditorAndMarksTheFileChanged) {
+TEST_F(ApproachTest, ApplyingTheScriptArgumentsRunsTheScriptThroughTheEditorAndMarksTheFileChanged)
+{
   ScriptRunLog editor;
   RegisterScriptingServices(&editor);
   QObject editorWindow;
@@ -267,7 +286,8 @@ TEST_F(ApproachTest, ApplyingTheScriptArgumentsRunsTheScriptThroughTheEditorAndM
   RegisterScriptingServices(nullptr);
 }
 
-TEST_F(ApproachTest, EsdVoltageCountsAndLimits) {
+TEST_F(ApproachTest, EsdVoltageCountsAndLimits)
+{
   TakeEsdLimits();
   EXPECT_EQ(g_esd.minimum, -150.0f);
   EXPECT_EQ(g_esd.maximum, 150.0f);
@@ -276,9 +296,12 @@ TEST_F(ApproachTest, EsdVoltageCountsAndLimits) {
     const char* sent;  // nullptr: nothing sent, the voltage kept
     float kept;
     int32_t scroll;
-  } cases[] = {{75.0f, "SetDac(6, 1024)", 75.0f, 750},   {151.0f, nullptr, 75.0f, 750},
-               {150.0f, "SetDac(6, 2047)", 150.0f, 1000}, {-150.0f, "SetDac(6, -2047)", -150.0f, 0},
-               {-151.0f, nullptr, -150.0f, 0},           {0.0f, "SetDac(6, 0)", 0.0f, 500}};
+  } cases[] = {{75.0f, "SetDac(6, 1024)", 75.0f, 750},
+               {151.0f, nullptr, 75.0f, 750},
+               {150.0f, "SetDac(6, 2047)", 150.0f, 1000},
+               {-150.0f, "SetDac(6, -2047)", -150.0f, 0},
+               {-151.0f, nullptr, -150.0f, 0},
+               {0.0f, "SetDac(6, 0)", 0.0f, 500}};
   for (const Case& c : cases) {
     log.clear();
     EXPECT_EQ(SetEsdVoltage(c.volts), c.sent != nullptr) << c.volts;
@@ -291,7 +314,8 @@ TEST_F(ApproachTest, EsdVoltageCountsAndLimits) {
   EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-TEST_F(ApproachTest, EsdRampCommands) {
+TEST_F(ApproachTest, EsdRampCommands)
+{
   TakeEsdLimits();
   g_esdRamp[0] = 10.0f;
   g_esdRamp[1] = 110.0f;
@@ -304,9 +328,13 @@ TEST_F(ApproachTest, EsdRampCommands) {
     uint8_t sense;
     std::vector<std::string> sent;
   } cases[] = {
-      {"check", [] { return EsdCheckForTunneling(false); }, 1,
+      {"check",
+       [] { return EsdCheckForTunneling(false); },
+       1,
        {"SendBufferParameters(0)", "DefineApproach(1, 49)", "CenterZ(4, 6, 1, 136, 1501, 7324, 0)"}},
-      {"auto check", [] { return EsdCheckForTunneling(true); }, 0,
+      {"auto check",
+       [] { return EsdCheckForTunneling(true); },
+       0,
        {"SendBufferParameters(0)", "DefineApproach(1, 49)", "CenterZ(3, 6, 0, 136, 1501, 7324, 0)"}},
       {"retract", EsdRetract, 1, {"CenterZ(1, 6, 1, 136, 1501, 7324, 0)"}},
   };
@@ -323,7 +351,8 @@ TEST_F(ApproachTest, EsdRampCommands) {
   EXPECT_EQ(log, std::vector<std::string>{"DefineApproach(1, 48)"});
 }
 
-TEST_F(ApproachTest, EsdRampWithoutSpanIsRefusedWithOneWarning) {
+TEST_F(ApproachTest, EsdRampWithoutSpanIsRefusedWithOneWarning)
+{
   TakeEsdLimits();
   g_esdRamp[0] = 10.0f;
   g_esdRamp[1] = 10.5f;  // less than one whole volt apart
@@ -345,7 +374,8 @@ TEST_F(ApproachTest, EsdRampWithoutSpanIsRefusedWithOneWarning) {
   EXPECT_EQ(boxes.Boxes().size(), 2u) << "the warning of max_z_volt once";
 }
 
-TEST_F(ApproachTest, EsdRampEndsOutsideTheLimitsAreIgnored) {
+TEST_F(ApproachTest, EsdRampEndsOutsideTheLimitsAreIgnored)
+{
   TakeEsdLimits();
   EXPECT_FALSE(SetEsdRampStart(200.0f));
   EXPECT_FALSE(SetEsdRampEnd(-151.0f));

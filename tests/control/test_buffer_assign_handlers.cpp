@@ -8,13 +8,15 @@ namespace {
 // Groups of the fixture: buffers 0..3, then every buffer on its own.
 class BufferAssignTest : public ControlTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ControlTest::SetUp();
     StoreBufferCount(8);
   }
 };
 
-TEST_F(BufferAssignTest, GroupSelectionMakesItsFirstBufferCurrent) {
+TEST_F(BufferAssignTest, GroupSelectionMakesItsFirstBufferCurrent)
+{
   struct Case {
     int k, current;
     std::vector<std::string> tabs;
@@ -29,7 +31,8 @@ TEST_F(BufferAssignTest, GroupSelectionMakesItsFirstBufferCurrent) {
   EXPECT_EQ(g_currentBuffer, 6);
 }
 
-TEST_F(BufferAssignTest, TabSelectionWithinTheGroup) {
+TEST_F(BufferAssignTest, TabSelectionWithinTheGroup)
+{
   OnBufferTabSelected(0, 2);
   EXPECT_EQ(g_currentBuffer, 2);
   OnBufferTabSelected(9, 0);  // no such group entry

@@ -1,40 +1,41 @@
 // The Buffer Assignment panel's lists, its group re-slicing over the 30 slots, and its increment
 // options steering frames through the end-of-frame step.
-#include <QObject>
-
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 
-#include "platform/message_dlg.h"
+#include <QObject>
+
+#include "commands/acquired_data_saving.h"
+#include "commands/deferred_actions.h"
 #include "control/buffer_assign_panel.h"
-#include "platform/file_name_check.h"
 #include "control/scan_parameter_handoff.h"
 #include "control/services.h"
 #include "control/sps_grid_setup.h"
 #include "control_fixture.h"
-#include "commands/acquired_data_saving.h"
-#include "data/data_folder.h"
-#include "commands/deferred_actions.h"
-#include "data/window_layout.h"
 #include "data/buffer_banks.h"
+#include "data/data_folder.h"
+#include "data/window_layout.h"
 #include "platform/dialog_service.h"
 #include "platform/file_dialog_service.h"
+#include "platform/file_name_check.h"
+#include "platform/message_dlg.h"
 #include "platform/window_registry.h"
 
 namespace quorra::testing {
 namespace {
 
-std::vector<std::string> Texts(const std::vector<DataSourceEntry>& list) {
+std::vector<std::string> Texts(const std::vector<DataSourceEntry>& list)
+{
   std::vector<std::string> texts;
   for (const DataSourceEntry& e : list) texts.push_back(e.text + "=" + std::to_string(e.code));
   return texts;
 }
 
 // For each of the 30 slots, the first buffer of its group.
-std::vector<int> GroupFirsts() {
+std::vector<int> GroupFirsts()
+{
   std::vector<int> firsts;
   for (int b = 0; b < MaxBuffers; ++b) {
     int first = -1;
@@ -45,7 +46,8 @@ std::vector<int> GroupFirsts() {
 }
 
 // Every buffer its own group; the first `size` buffers, then every later run of `size`, grouped.
-void LayOutGroups(int size) {
+void LayOutGroups(int size)
+{
   for (int b = 0; b < MaxBuffers; ++b) {
     BufferAt(b).Group_id = b;
     BufferAt(b).controller_enabled = 0;
@@ -56,7 +58,8 @@ void LayOutGroups(int size) {
 
 class BufferAssignPanelTest : public ControlTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ControlTest::SetUp();
     StoreBufferCount(MaxBuffers);
     g_scanSettings.uniform_groups = 0;
@@ -67,40 +70,55 @@ class BufferAssignPanelTest : public ControlTest {
     ResetDeferredActions();
     for (int b = 0; b < MaxBuffers; ++b) BufferAt(b).line_freq = static_cast<float>(b + 1);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     StoreScanning(0);
     g_frameComplete.store(0);
     ResetWindowRegistry();
     ResetDeferredActions();
     ControlTest::TearDown();
   }
-  std::vector<std::string> Warnings() const {
+  std::vector<std::string> Warnings() const
+  {
     std::vector<std::string> texts;
     for (const MessageBoxRequest& box : boxes.Boxes()) texts.push_back(box.text);
     return texts;
   }
 };
 
-TEST_F(BufferAssignPanelTest, DataSourceListFollowsModeAndBoards) {
+TEST_F(BufferAssignPanelTest, DataSourceListFollowsModeAndBoards)
+{
   struct Case {
     char mode, subMode;
     int interfaceBoard, auxiliaryBoard;
     std::vector<std::string> list;
   };
   const Case cases[] = {
-      {'S', '0', 0, 0,
-       {"Topograph=1", "Current=2", "Topograph & SPS=9", "Topograph & FlexGrid=24", "Vec=8", "Iec=12",
-        "Aux In 1=13", "Aux In BNC=14"}},
-      {'A', '0', 1, 0,
+      {'S',
+       '0',
+       0,
+       0,
+       {"Topograph=1", "Current=2", "Topograph & SPS=9", "Topograph & FlexGrid=24", "Vec=8", "Iec=12", "Aux In 1=13",
+        "Aux In BNC=14"}},
+      {'A',
+       '0',
+       1,
+       0,
        {"Topograph=1", "Deflection=2", "Vec=8", "Iec=12", "Friction=13", "Aux In BNC=14", "Topograph & SPS=9",
         "Topograph & FlexGrid=24", "Aux In 3=16", "Aux In 4=17", "Aux In 5=18", "Aux In 6=19"}},
-      {'A', 'M', 0, 1,
+      {'A',
+       'M',
+       0,
+       1,
        {"Topograph=1", "Amplitude=2", "Vec=8", "Iec=12", "Phase=13", "Aux In BNC=14", "Topograph & SPS=9",
         "Topograph & FlexGrid=24", "Aux In 7=20", "Aux In 8=21", "Aux In 9=22", "Aux In 10=23"}},
-      {'S', '0', 1, 1,
-       {"Topograph=1", "Current=2", "Topograph & SPS=9", "Topograph & FlexGrid=24", "Vec=8", "Iec=12",
-        "Aux In 1=13", "Aux In BNC=14", "Aux In 3=16", "Aux In 4=17", "Aux In 5=18", "Aux In 6=19",
-        "Aux In 7=20", "Aux In 8=21", "Aux In 9=22", "Aux In 10=23"}},
+      {'S',
+       '0',
+       1,
+       1,
+       {"Topograph=1", "Current=2", "Topograph & SPS=9", "Topograph & FlexGrid=24", "Vec=8", "Iec=12", "Aux In 1=13",
+        "Aux In BNC=14", "Aux In 3=16", "Aux In 4=17", "Aux In 5=18", "Aux In 6=19", "Aux In 7=20", "Aux In 8=21",
+        "Aux In 9=22", "Aux In 10=23"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.mode) + c.subMode);
@@ -119,7 +137,8 @@ TEST_F(BufferAssignPanelTest, DataSourceListFollowsModeAndBoards) {
   EXPECT_EQ(Texts(DataSourceList()).back(), "Ratio=99");
 }
 
-TEST_F(BufferAssignPanelTest, DataSourceNameUsesTheCurrentBuffersMode) {
+TEST_F(BufferAssignPanelTest, DataSourceNameUsesTheCurrentBuffersMode)
+{
   struct Case {
     int32_t code;
     const char* stm;
@@ -127,14 +146,21 @@ TEST_F(BufferAssignPanelTest, DataSourceNameUsesTheCurrentBuffersMode) {
     const char* acAfm;
   };
   const Case cases[] = {
-      {1, "Topograph", "Topograph", "Topograph"},  {2, "Current", "Deflection", "Amplitude"},
-      {6, "Current", "Deflection", "Amplitude"},   {15, "Current", "Deflection", "Amplitude"},
-      {3, "dI/dV", "dI/dV", "dI/dV"},              {4, "dI/ds", "dI/ds", "dI/ds"},
-      {5, "", "", ""},                             {8, "Vec", "Vec", "Vec"},
+      {1, "Topograph", "Topograph", "Topograph"},
+      {2, "Current", "Deflection", "Amplitude"},
+      {6, "Current", "Deflection", "Amplitude"},
+      {15, "Current", "Deflection", "Amplitude"},
+      {3, "dI/dV", "dI/dV", "dI/dV"},
+      {4, "dI/ds", "dI/ds", "dI/ds"},
+      {5, "", "", ""},
+      {8, "Vec", "Vec", "Vec"},
       {10, "Topograph & SPS", "Topograph & SPS", "Topograph & SPS"},
-      {13, "Aux In 1", "Friction", "Phase"},       {16, "Aux In 3", "Aux In 3", "Aux In 3"},
-      {23, "Aux In 10", "Aux In 10", "Aux In 10"}, {24, "Topograph & FlexGrid", "Topograph & FlexGrid", "Topograph & FlexGrid"},
-      {11, "", "", ""},                            {25, "", "", ""},
+      {13, "Aux In 1", "Friction", "Phase"},
+      {16, "Aux In 3", "Aux In 3", "Aux In 3"},
+      {23, "Aux In 10", "Aux In 10", "Aux In 10"},
+      {24, "Topograph & FlexGrid", "Topograph & FlexGrid", "Topograph & FlexGrid"},
+      {11, "", "", ""},
+      {25, "", "", ""},
   };
   // Buffer 0 is in AFM: the name must follow the current buffer, not buffer 0.
   BufferAt(0).op_mode = 'A';
@@ -151,15 +177,16 @@ TEST_F(BufferAssignPanelTest, DataSourceNameUsesTheCurrentBuffersMode) {
   }
 }
 
-TEST_F(BufferAssignPanelTest, SamplingEntryShowsThePresentPlacement) {
+TEST_F(BufferAssignPanelTest, SamplingEntryShowsThePresentPlacement)
+{
   struct Case {
     int32_t code, mode, divisor;
     int entry;
   };
   const Case cases[] = {
-      {9, 0, 0, 0},   {9, 11, 1, 5},  {9, 11, 2, 4},  {9, 11, 16, 1}, {9, 11, 32, 0}, {9, 11, 3, 0},
-      {10, 3, 0, 0},  {10, 5, 0, 1},  {10, 14, 0, 8}, {10, 11, 1, 7}, {10, 11, 4, 5}, {10, 11, 32, 2},
-      {24, 3, 0, 0},  {24, 5, 0, 1},  {24, 11, 8, -1}, {1, 11, 8, -1},
+      {9, 0, 0, 0},  {9, 11, 1, 5}, {9, 11, 2, 4},   {9, 11, 16, 1}, {9, 11, 32, 0}, {9, 11, 3, 0},
+      {10, 3, 0, 0}, {10, 5, 0, 1}, {10, 14, 0, 8},  {10, 11, 1, 7}, {10, 11, 4, 5}, {10, 11, 32, 2},
+      {24, 3, 0, 0}, {24, 5, 0, 1}, {24, 11, 8, -1}, {1, 11, 8, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(c.mode) + " " + std::to_string(c.divisor));
@@ -171,7 +198,8 @@ TEST_F(BufferAssignPanelTest, SamplingEntryShowsThePresentPlacement) {
   EXPECT_TRUE(SpsSamplingList(1).empty());
 }
 
-TEST_F(BufferAssignPanelTest, SamplingChoiceSetsModeAndDivisor) {
+TEST_F(BufferAssignPanelTest, SamplingChoiceSetsModeAndDivisor)
+{
   struct Case {
     int32_t code;
     int entry;
@@ -180,9 +208,9 @@ TEST_F(BufferAssignPanelTest, SamplingChoiceSetsModeAndDivisor) {
   };
   // Before each case: mode 11, divisor 8.
   const Case cases[] = {
-      {9, 0, 11, 32, false}, {9, 3, 11, 4, false},  {9, 5, 11, 1, false},  {9, 6, 11, 8, true},
-      {10, 0, 3, 8, false},  {10, 1, 5, 8, false},  {10, 2, 11, 32, false}, {10, 7, 11, 1, false},
-      {10, 8, 11, 8, true},  {24, 1, 5, 8, false},  {24, 2, 11, 8, false}, {9, -1, 11, 8, false},
+      {9, 0, 11, 32, false}, {9, 3, 11, 4, false}, {9, 5, 11, 1, false},   {9, 6, 11, 8, true},
+      {10, 0, 3, 8, false},  {10, 1, 5, 8, false}, {10, 2, 11, 32, false}, {10, 7, 11, 1, false},
+      {10, 8, 11, 8, true},  {24, 1, 5, 8, false}, {24, 2, 11, 8, false},  {9, -1, 11, 8, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.code) + " entry " + std::to_string(c.entry));
@@ -200,15 +228,26 @@ TEST_F(BufferAssignPanelTest, SamplingChoiceSetsModeAndDivisor) {
 
 // A buffer name becomes a file name: control codes, bytes from 128 up (the micro sign among them)
 // and the nine characters no file name may hold are taken out, and the name counts as invalid.
-TEST(FileNameCheck, ForbiddenCharactersAreRemoved) {
+TEST(FileNameCheck, ForbiddenCharactersAreRemoved)
+{
   struct {
     const char* name;
     const char* kept;
     int valid;
-  } cases[] = {{"scan001", "scan001", 1},        {"", "", 1},
-               {"a:b", "ab", 0},                 {"5\xb5m", "5m", 0},
-               {"x\ty", "xy", 0},                {"a\\/:*?\"|<>b", "ab", 0},
-               {"a\x0f" "b", "ab", 0},          {"a\x10" "b c.-_~", "a\x10" "b c.-_~", 1}};
+  } cases[] = {{"scan001", "scan001", 1},
+               {"", "", 1},
+               {"a:b", "ab", 0},
+               {"5\xb5m", "5m", 0},
+               {"x\ty", "xy", 0},
+               {"a\\/:*?\"|<>b", "ab", 0},
+               {"a\x0f"
+                "b",
+                "ab", 0},
+               {"a\x10"
+                "b c.-_~",
+                "a\x10"
+                "b c.-_~",
+                1}};
   for (const auto& c : cases) {
     char name[256];
     std::snprintf(name, sizeof name, "%s", c.name);
@@ -217,7 +256,8 @@ TEST(FileNameCheck, ForbiddenCharactersAreRemoved) {
   }
 }
 
-TEST_F(BufferAssignPanelTest, FiveByFiveGridOnA256Buffer) {
+TEST_F(BufferAssignPanelTest, FiveByFiveGridOnA256Buffer)
+{
   g_bufferTable[0]->samples_x = g_bufferTable[0]->samples_y = 256;
   for (StoredPoint& point : g_storedPoints) point = {7, 9};
   ComputeSpsGridPositions(5);
@@ -228,23 +268,27 @@ TEST_F(BufferAssignPanelTest, FiveByFiveGridOnA256Buffer) {
   EXPECT_EQ(g_storedPoints[25].x, -1);
 }
 
-TEST_F(BufferAssignPanelTest, AddGrowsTheFirstGroupAndReslicesTheRest) {
+TEST_F(BufferAssignPanelTest, AddGrowsTheFirstGroupAndReslicesTheRest)
+{
   struct Case {
     int size, count, current;
     std::vector<int> firsts;  // after "+"
     int samples = 256;
   };
   const Case cases[] = {
-      {1, 30, 0, {0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14, 16, 16, 18, 18, 20, 20, 22, 22, 24, 24,
-                  26, 26, 28, 28}},
-      {2, 30, 5, {0, 0, 0, 3, 3, 3, 6, 6, 6, 9, 9, 9, 12, 12, 12, 15, 15, 15, 18, 18, 18, 21, 21, 21, 24, 24,
-                  24, 27, 27, 27}},
-      {7, 30, 0, {0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 16, 16, 16, 16, 16, 16, 16, 16, 24, 25, 26,
-                  27, 28, 29}},
+      {1, 30, 0, {0,  0,  2,  2,  4,  4,  6,  6,  8,  8,  10, 10, 12, 12, 14,
+                  14, 16, 16, 18, 18, 20, 20, 22, 22, 24, 24, 26, 26, 28, 28}},
+      {2, 30, 5, {0,  0,  0,  3,  3,  3,  6,  6,  6,  9,  9,  9,  12, 12, 12,
+                  15, 15, 15, 18, 18, 18, 21, 21, 21, 24, 24, 24, 27, 27, 27}},
+      {7, 30, 0, {0, 0,  0,  0,  0,  0,  0,  0,  8,  8,  8,  8,  8,  8,  8,
+                  8, 16, 16, 16, 16, 16, 16, 16, 16, 24, 25, 26, 27, 28, 29}},
       // 512 x 512 buffers: the memory holds eight, all in the first group, so no buffer joins and
       // only the later slots are re-sliced.
-      {8, 30, 0, {0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 16, 16, 16, 16, 16, 16, 16, 16, 24, 25, 26,
-                  27, 28, 29}, 512},
+      {8,
+       30,
+       0,
+       {0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 16, 16, 16, 16, 16, 16, 16, 16, 24, 25, 26, 27, 28, 29},
+       512},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
@@ -277,7 +321,8 @@ TEST_F(BufferAssignPanelTest, AddGrowsTheFirstGroupAndReslicesTheRest) {
 
 // After "+" or "-" the group runs at the current buffer's rate in whole clock units per point, as
 // the Scan page sets it; without the page the rate is left alone.
-TEST_F(BufferAssignPanelTest, RegroupingSetsTheLineRateAgainWhileTheScanPageExists) {
+TEST_F(BufferAssignPanelTest, RegroupingSetsTheLineRateAgainWhileTheScanPageExists)
+{
   g_hardwareInfo.frequency = 25.0f;
   for (int b = 0; b < MaxBuffers; ++b) {
     BufferAt(b).samples_x = BufferAt(b).samples_y = 256;
@@ -297,7 +342,8 @@ TEST_F(BufferAssignPanelTest, RegroupingSetsTheLineRateAgainWhileTheScanPageExis
   }
 }
 
-TEST_F(BufferAssignPanelTest, RemoveKeepsAllButTheRightmostMemberOfEachGroup) {
+TEST_F(BufferAssignPanelTest, RemoveKeepsAllButTheRightmostMemberOfEachGroup)
+{
   LayOutGroups(3);
   OnRemoveFromGroup();
   const std::vector<int> firsts = {0,  0,  2,  2,  4,  4,  6,  6,  8,  8,  10, 10, 12, 12, 14,
@@ -318,7 +364,8 @@ TEST_F(BufferAssignPanelTest, RemoveKeepsAllButTheRightmostMemberOfEachGroup) {
   EXPECT_EQ(BufferAt(1).line_freq, 2.0f);
 }
 
-TEST_F(BufferAssignPanelTest, RemoveGroupEmptiesEveryOtherName) {
+TEST_F(BufferAssignPanelTest, RemoveGroupEmptiesEveryOtherName)
+{
   LayOutGroups(3);
   for (int b = 0; b < MaxBuffers; ++b) {
     CopyText(BufferAt(b).buffername, "scan001");
@@ -336,7 +383,8 @@ TEST_F(BufferAssignPanelTest, RemoveGroupEmptiesEveryOtherName) {
 // Remove Group dissolves the groups, a bias series or groups of uneven size, into single buffers of
 // buffer 0's width: the series and uneven-group settings end, and buffers 1 to 29 become square at
 // buffer 0's columns.
-TEST_F(BufferAssignPanelTest, RemoveGroupEndsTheSeriesAndSquaresEveryBufferAtBufferZerosWidth) {
+TEST_F(BufferAssignPanelTest, RemoveGroupEndsTheSeriesAndSquaresEveryBufferAtBufferZerosWidth)
+{
   for (int series : {1, 0}) {
     SCOPED_TRACE(series ? "bias series" : "uneven groups");
     LayOutGroups(3);
@@ -366,7 +414,8 @@ TEST_F(BufferAssignPanelTest, RemoveGroupEndsTheSeriesAndSquaresEveryBufferAtBuf
   }
 }
 
-TEST_F(BufferAssignPanelTest, GroupsAreNotChangedDuringAScan) {
+TEST_F(BufferAssignPanelTest, GroupsAreNotChangedDuringAScan)
+{
   const std::pair<const char*, void (*)()> handlers[] = {
       {"+", OnAddToGroup}, {"-", OnRemoveFromGroup}, {"X", OnRemoveGroup}};
   for (const auto& [name, handler] : handlers) {
@@ -386,7 +435,8 @@ TEST_F(BufferAssignPanelTest, GroupsAreNotChangedDuringAScan) {
   }
 }
 
-TEST_F(BufferAssignPanelTest, ControlsShowTheGroupAndOptions) {
+TEST_F(BufferAssignPanelTest, ControlsShowTheGroupAndOptions)
+{
   struct Case {
     int size;
     bool scanning, viewOnly;
@@ -427,7 +477,8 @@ TEST_F(BufferAssignPanelTest, ControlsShowTheGroupAndOptions) {
   EXPECT_EQ(CurrentBufferTab(), 1);
 }
 
-TEST_F(BufferAssignPanelTest, NameIsCleanedAndGoesToTheWholeGroup) {
+TEST_F(BufferAssignPanelTest, NameIsCleanedAndGoesToTheWholeGroup)
+{
   EXPECT_EQ(OnNameUpdate("scan:01"), "scan01");
   EXPECT_EQ(Warnings(), std::vector<std::string>{"Character not allowed for Windows file name!"});
   boxes.Clear();
@@ -437,8 +488,7 @@ TEST_F(BufferAssignPanelTest, NameIsCleanedAndGoesToTheWholeGroup) {
   LayOutGroups(3);
   g_currentBuffer = 4;
   OnNameKillFocus("probe");
-  for (int b = 0; b < 9; ++b)
-    EXPECT_EQ(std::string(BufferAt(b).buffername), (b >= 3 && b < 6) ? "probe" : "") << b;
+  for (int b = 0; b < 9; ++b) EXPECT_EQ(std::string(BufferAt(b).buffername), (b >= 3 && b < 6) ? "probe" : "") << b;
   EXPECT_EQ(g_deferredAction.action, 4);
   EXPECT_EQ(g_acquisitionTimers.editSeen, 1);
   // In series mode only the current buffer takes it.
@@ -449,7 +499,8 @@ TEST_F(BufferAssignPanelTest, NameIsCleanedAndGoesToTheWholeGroup) {
   g_scanSettings.buffer_mode = 0;
 }
 
-TEST_F(BufferAssignPanelTest, ScriptSourceIsRefusedButKept) {
+TEST_F(BufferAssignPanelTest, ScriptSourceIsRefusedButKept)
+{
   OnDataSourceSelect(99);
   EXPECT_EQ(CurrentRecord().source_mode, 99);
   EXPECT_EQ(Warnings(), std::vector<std::string>{"This option is not available for scanning."});
@@ -467,7 +518,8 @@ TEST_F(BufferAssignPanelTest, ScriptSourceIsRefusedButKept) {
   EXPECT_EQ(g_storedPoints[0].x, -1);
 }
 
-TEST_F(BufferAssignPanelTest, TopographAndSpsSamplesTheGridTheListShows) {
+TEST_F(BufferAssignPanelTest, TopographAndSpsSamplesTheGridTheListShows)
+{
   struct Case {
     int32_t divisorBefore, divisorAfter;
   };
@@ -494,17 +546,20 @@ TEST_F(BufferAssignPanelTest, TopographAndSpsSamplesTheGridTheListShows) {
 // A stand-in Scan page: the increment options act only while it exists.
 class IncrementTest : public BufferAssignPanelTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     BufferAssignPanelTest::SetUp();
     RegisterWindow(WindowId::ScanPage, &scanPage);
     g_scanSettings.comp_entry = 0;
   }
-  void ShowTiles(int tiles, int first) {
+  void ShowTiles(int tiles, int first)
+  {
     for (int w = 0; w < 20; ++w) g_windowCompositions.windows[w][0] = w < tiles ? 1.0f : 0.0f;
     g_firstShownBuffer = first;
   }
   // Runs frames through the end-of-frame step; the current buffer after each.
-  std::vector<int> RunFrames(int frames) {
+  std::vector<int> RunFrames(int frames)
+  {
     std::vector<int> currents;
     for (int f = 0; f < frames; ++f) {
       g_frameComplete.store(1);
@@ -516,7 +571,8 @@ class IncrementTest : public BufferAssignPanelTest {
   QObject scanPage;
 };
 
-TEST_F(IncrementTest, IncrementRevolveAndCopySteerFrames) {
+TEST_F(IncrementTest, IncrementRevolveAndCopySteerFrames)
+{
   struct Case {
     const char* name;
     int size, count, tiles, firstShown, start;
@@ -560,7 +616,8 @@ TEST_F(IncrementTest, IncrementRevolveAndCopySteerFrames) {
   }
 }
 
-TEST_F(IncrementTest, IncrementOffOrWithoutScanPageStaysPut) {
+TEST_F(IncrementTest, IncrementOffOrWithoutScanPageStaysPut)
+{
   LayOutGroups(2);
   StoreBufferCount(8);
   ShowTiles(8, 0);
@@ -577,7 +634,8 @@ TEST_F(IncrementTest, IncrementOffOrWithoutScanPageStaysPut) {
   EXPECT_EQ(g_scanSettings.increment_active, 0);
 }
 
-TEST_F(IncrementTest, StoreAsksForTheFolderAndSchedulesTheSave) {
+TEST_F(IncrementTest, StoreAsksForTheFolderAndSchedulesTheSave)
+{
   struct Case {
     const char* name;
     const char* bufferName;
@@ -641,7 +699,8 @@ TEST_F(IncrementTest, StoreAsksForTheFolderAndSchedulesTheSave) {
   EXPECT_EQ(g_autoSave.scheduled, 0);
 }
 
-TEST_F(IncrementTest, StoreAndNameIncrementSaveEveryFrameUnderTheNextNumber) {
+TEST_F(IncrementTest, StoreAndNameIncrementSaveEveryFrameUnderTheNextNumber)
+{
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("quorra_assign_store_" + std::to_string(::getpid()));
   fs::remove_all(dir);
@@ -673,7 +732,8 @@ TEST_F(IncrementTest, StoreAndNameIncrementSaveEveryFrameUnderTheNextNumber) {
   fs::remove_all(dir);
 }
 
-TEST_F(BufferAssignPanelTest, AlwaysCopyTakesOverTheLiveGroup) {
+TEST_F(BufferAssignPanelTest, AlwaysCopyTakesOverTheLiveGroup)
+{
   LayOutGroups(2);
   StoreBufferCount(8);
   for (int b = 0; b < MaxBuffers; ++b) BufferAt(b).controller_enabled = 0;
@@ -696,7 +756,8 @@ TEST_F(BufferAssignPanelTest, AlwaysCopyTakesOverTheLiveGroup) {
 
 // Ticking the box takes the live group over with its images too (same geometry); a current group
 // holding images of its own is overwritten only after the question.
-TEST_F(BufferAssignPanelTest, AlwaysCopyTakesTheLiveGroupsImagesAfterTheQuestion) {
+TEST_F(BufferAssignPanelTest, AlwaysCopyTakesTheLiveGroupsImagesAfterTheQuestion)
+{
   LayOutGroups(2);
   for (int b = 0; b < MaxBuffers; ++b) {
     BufferAt(b).samples_x = BufferAt(b).samples_y = 16;

@@ -1,15 +1,16 @@
 // The no-controller object: every operation returns at once with its neutral result, and it never
 // reports a connection.
-#include <gtest/gtest.h>
-
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "control/controller_base.h"
 
 namespace quorra {
 namespace {
 
-TEST(NullController, OperationsGiveTheirNeutralResults) {
+TEST(NullController, OperationsGiveTheirNeutralResults)
+{
   CControllerBase& c = g_nullController;
   struct Case {
     const char* slot;
@@ -30,7 +31,8 @@ TEST(NullController, OperationsGiveTheirNeutralResults) {
   for (const Case& k : cases) EXPECT_EQ(k.call(), k.expected) << k.slot;
 }
 
-TEST(NullController, ConnectNeverReportsAConnection) {
+TEST(NullController, ConnectNeverReportsAConnection)
+{
   ResetControllerFlags();
   g_viewMode = 0;
   EXPECT_EQ(g_controller, &g_nullController);

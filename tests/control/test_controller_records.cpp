@@ -10,7 +10,8 @@ namespace {
 
 class RecordTest : public ControlTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ControlTest::SetUp();
     for (int b = 0; b < MaxBuffers; ++b)
       for (int n = 0; n < 36; ++n) g_bufferTable[b]->calibration.values[n] = 100.0f + n;
@@ -21,12 +22,12 @@ class RecordTest : public ControlTest {
   ControllerSettingsInputs in{};
 };
 
-TEST_F(RecordTest, ApproachDefinitionClampsTheDcMotorSpeed) {
+TEST_F(RecordTest, ApproachDefinitionClampsTheDcMotorSpeed)
+{
   struct Case {
     float device, speed, expectedSpeed;
   };
-  const Case cases[] = {{3.0f, 6.0f, 2047.0f}, {3.0f, -6.0f, -2047.0f}, {3.0f, 2.0f, 818.8f},
-                        {2.0f, 6.0f, 6.0f}};
+  const Case cases[] = {{3.0f, 6.0f, 2047.0f}, {3.0f, -6.0f, -2047.0f}, {3.0f, 2.0f, 818.8f}, {2.0f, 6.0f, 6.0f}};
   for (const Case& k : cases) {
     float* p = g_approachParameters[0].values;
     for (int i = 0; i < 20; ++i) p[i] = 10.0f + i;
@@ -35,15 +36,16 @@ TEST_F(RecordTest, ApproachDefinitionClampsTheDcMotorSpeed) {
     g_bufferTable[0]->calibration.values[kCalZSens] = 20.0f;
     const ApproachRecord r = BuildApproachDefinition('1', 'E', in);
     EXPECT_FLOAT_EQ(r.Float(1), k.expectedSpeed) << k.device << " " << k.speed;
-    const float expected[14] = {k.device, k.expectedSpeed, 12, 13, 4.3f, 16, 17, 18, 19, 20, 21, 23,
-                                24.0f * 10.0f / 20.0f, 25};
+    const float expected[14] = {k.device, k.expectedSpeed,       12, 13, 4.3f, 16, 17, 18, 19, 20, 21,
+                                23,       24.0f * 10.0f / 20.0f, 25};
     for (int w = 0; w < 14; ++w) EXPECT_FLOAT_EQ(r.Float(w), expected[w]) << "word " << w;
     EXPECT_EQ(r.Int(14), '1');
     EXPECT_EQ(r.Int(15), 'E');
   }
 }
 
-TEST_F(RecordTest, BufferParametersCarryCalibrationModeAndInputOffsets) {
+TEST_F(RecordTest, BufferParametersCarryCalibrationModeAndInputOffsets)
+{
   BufferRecord& b = *g_bufferTable[1];
   BufferRecord& r0 = *g_bufferTable[0];
   r0.op_mode = 'A';
@@ -90,15 +92,15 @@ TEST_F(RecordTest, BufferParametersCarryCalibrationModeAndInputOffsets) {
   }
 }
 
-TEST_F(RecordTest, StopLevelByMicroscopeMode) {
+TEST_F(RecordTest, StopLevelByMicroscopeMode)
+{
   struct Case {
     char mode;
     float coefficient;
     int32_t stmFlag;
     float expected;
   };
-  const Case cases[] = {{'S', 4.0f, 1, 0.5f}, {'S', 0.0f, 1, 2.0f}, {'A', 4.0f, 0, -2.0f},
-                        {'S', -4.0f, 0, 0.5f}};
+  const Case cases[] = {{'S', 4.0f, 1, 0.5f}, {'S', 0.0f, 1, 2.0f}, {'A', 4.0f, 0, -2.0f}, {'S', -4.0f, 0, 0.5f}};
   for (const Case& k : cases) {
     g_bufferTable[0]->op_mode = k.mode;
     g_bufferTable[0]->calibration.values[kCalConversion] = k.coefficient;
@@ -108,7 +110,8 @@ TEST_F(RecordTest, StopLevelByMicroscopeMode) {
   }
 }
 
-TEST_F(RecordTest, ZeroCalibrationNeverGivesInfinityOrNan) {
+TEST_F(RecordTest, ZeroCalibrationNeverGivesInfinityOrNan)
+{
   BufferRecord& b = *g_bufferTable[0];
   b.calibration.values[kCalZSens] = 0.0f;
   b.calibration.values[kCalMaxBias] = 0.0f;
@@ -126,7 +129,8 @@ TEST_F(RecordTest, ZeroCalibrationNeverGivesInfinityOrNan) {
   }
 }
 
-TEST_F(RecordTest, CalibrationCallsCoverInputsThreeToTenAndOutputsTwoToFive) {
+TEST_F(RecordTest, CalibrationCallsCoverInputsThreeToTenAndOutputsTwoToFive)
+{
   const auto calls = BuildCalibrationCalls(in);
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(calls[i].channel, 16 + i);
@@ -140,7 +144,8 @@ TEST_F(RecordTest, CalibrationCallsCoverInputsThreeToTenAndOutputsTwoToFive) {
   }
 }
 
-TEST_F(RecordTest, DataSourceListByGroupMembership) {
+TEST_F(RecordTest, DataSourceListByGroupMembership)
+{
   BufferRecord* b = g_bufferTable[0];
   g_bufferTable[0]->calibration.values[kCalZSens] = 4.0f;
   g_bufferTable[0]->calibration.values[kCalMaxBias] = 5.0f;
@@ -160,8 +165,8 @@ TEST_F(RecordTest, DataSourceListByGroupMembership) {
   StoreScanning(1);
   const DataSourceListRecord r = BuildDataSourceList();
   const int32_t block0[6] = {1, 9, 3, 4, -1, -1};
-  const float block2[6] = {10.0f / 5.0f * 1.0f, 10.0f / 5.0f * 2.0f, 6.0f, 8.0f / 4.0f,
-                           10.0f / 5.0f * 5.0f, 10.0f / 5.0f * 6.0f};
+  const float block2[6] = {10.0f / 5.0f * 1.0f, 10.0f / 5.0f * 2.0f, 6.0f,
+                           8.0f / 4.0f,         10.0f / 5.0f * 5.0f, 10.0f / 5.0f * 6.0f};
   const float block3[6] = {4.0f, 5.0f, 4.0f, 1.0f, 0.0f, 0.0f};
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(r.Int(i), block0[i]) << i;
@@ -176,11 +181,11 @@ TEST_F(RecordTest, DataSourceListByGroupMembership) {
   delete page;
 }
 
-TEST_F(RecordTest, TipPositionsFromStoredPointsOrTheGrid) {
+TEST_F(RecordTest, TipPositionsFromStoredPointsOrTheGrid)
+{
   for (int i = 0; i < 26; ++i) g_storedPoints[i] = {i, -i};
   auto point = [](const TipPositionList& r, int i) {
-    return std::pair<int, int>(static_cast<int16_t>(r.words[i] & 0xFFFF),
-                               static_cast<int16_t>(r.words[i] >> 16));
+    return std::pair<int, int>(static_cast<int16_t>(r.words[i] & 0xFFFF), static_cast<int16_t>(r.words[i] >> 16));
   };
   TipPositionList plain = BuildTipPositions();
   for (int i = 0; i < 26; ++i) EXPECT_EQ(point(plain, i), std::make_pair(i, -i));
@@ -197,7 +202,8 @@ TEST_F(RecordTest, TipPositionsFromStoredPointsOrTheGrid) {
   for (auto& p : g_storedPoints) p = {-1, 0};
 }
 
-TEST_F(RecordTest, PulsesByOperation) {
+TEST_F(RecordTest, PulsesByOperation)
+{
   g_bufferTable[0]->calibration.values[kCalZSens] = 4.0f;
   in.biasTargetOption = 1;
   struct Case {
@@ -224,7 +230,8 @@ TEST_F(RecordTest, PulsesByOperation) {
   }
 }
 
-SpectroscopySweepDefinition Sweep() {
+SpectroscopySweepDefinition Sweep()
+{
   SpectroscopySweepDefinition d;
   d.command = 1;
   d.inputChannel = '3';
@@ -249,7 +256,8 @@ SpectroscopySweepDefinition Sweep() {
   return d;
 }
 
-TEST_F(RecordTest, FastSweepWithAndWithoutBiasTarget) {
+TEST_F(RecordTest, FastSweepWithAndWithoutBiasTarget)
+{
   const SpectroscopySweepDefinition d = Sweep();
   g_bufferTable[0]->BiasAppliedTo = 1;
   struct Case {
@@ -275,7 +283,8 @@ TEST_F(RecordTest, FastSweepWithAndWithoutBiasTarget) {
   }
 }
 
-TEST_F(RecordTest, SlowSweepExchangesAndNegatesItsValues) {
+TEST_F(RecordTest, SlowSweepExchangesAndNegatesItsValues)
+{
   SpectroscopySweepDefinition d = Sweep();
   d.secondChannel = '1';
   g_bufferTable[0]->BiasAppliedTo = 0;

@@ -7,7 +7,8 @@
 namespace quorra::testing {
 namespace {
 
-TEST(FrameTitles, ModeAndViewOnlyNote) {
+TEST(FrameTitles, ModeAndViewOnlyNote)
+{
   struct Case {
     const char* caption;
     char mode, subMode;

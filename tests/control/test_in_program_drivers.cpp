@@ -1,34 +1,34 @@
 // The in-program drivers against fake devices: a card whose ports are byte queues, a USB chip
 // that answers vendor requests from a script, and a clock that only counts.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <functional>
-#include <thread>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <thread>
 
+#include <gtest/gtest.h>
+
+#include "analysis/services.h"
 #include "app/progress_dlg.h"
 #include "control/acquisition_thread.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_state.h"
 #include "control/drivers/in_program_drivers.h"
 #include "control/firmware_work.h"
+#include "control/line_trip.h"
 #include "control/private_message.h"
 #include "control/pump_snapshot.h"
 #include "control/services.h"
-#include "analysis/services.h"
-#include "display/services.h"
-#include "data/scan_settings.h"
-#include "data/controller_definition.h"
-#include "control/line_trip.h"
 #include "control_fixture.h"
+#include "data/controller_definition.h"
+#include "data/scan_settings.h"
 #include "data/settings_names.h"
+#include "display/services.h"
 #include "platform/cformat.h"
 
 namespace quorra::testing {
@@ -45,7 +45,8 @@ class CountingClock : public DriverClock {
 // queued input bytes and port 6 says whether one waits; port 7 says whether the card takes one.
 class FakeCard : public PortDevice {
  public:
-  bool Request(PortIoItem& item) override {
+  bool Request(PortIoItem& item) override
+  {
     if (failing) return false;
     if (item.command == 4) {
       if (item.port == 5) {
@@ -80,14 +81,15 @@ class FakeCard : public PortDevice {
 // fails it on the bus. The bulk pipe hands out what is queued.
 class FakeUsb : public UsbStillDevice {
  public:
-  bool Descriptor(uint8_t d[18]) override {
+  bool Descriptor(uint8_t d[18]) override
+  {
     std::fill(d, d + 18, 0);
     d[10] = static_cast<uint8_t>(product);
     d[11] = static_cast<uint8_t>(product >> 8);
     return true;
   }
-  bool Vendor(uint8_t type, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
-              uint16_t length) override {
+  bool Vendor(uint8_t type, uint8_t request, uint16_t value, uint16_t index, uint8_t* data, uint16_t length) override
+  {
     Watch();
     log.push_back(FormatC("%s %d %d %d %d", type == 0xC0 ? "in" : "out", request, value, index, length));
     if (failAt >= 0 && static_cast<int>(log.size()) - 1 == failAt) return false;
@@ -113,7 +115,8 @@ class FakeUsb : public UsbStillDevice {
     }
     return false;
   }
-  bool BulkRead(uint8_t* data, int32_t count) override {
+  bool BulkRead(uint8_t* data, int32_t count) override
+  {
     if (static_cast<size_t>(count) > pipe.size()) return false;
     for (int32_t i = 0; i < count; ++i) {
       data[i] = pipe.front();
@@ -121,7 +124,8 @@ class FakeUsb : public UsbStillDevice {
     }
     return true;
   }
-  bool BulkWrite(const uint8_t* data, int32_t count) override {
+  bool BulkWrite(const uint8_t* data, int32_t count) override
+  {
     Watch();
     std::vector<uint32_t> words(static_cast<size_t>(count / 4));
     std::memcpy(words.data(), data, words.size() * 4);
@@ -132,7 +136,8 @@ class FakeUsb : public UsbStillDevice {
       std::this_thread::sleep_for(std::chrono::milliseconds(lingerAfterRestartMs));
     return !failWrite;
   }
-  void QueueWords(const std::vector<uint32_t>& words) {
+  void QueueWords(const std::vector<uint32_t>& words)
+  {
     for (uint32_t w : words)
       for (int k = 0; k < 4; ++k) pipe.push_back(static_cast<uint8_t>(w >> (8 * k)));
   }
@@ -158,7 +163,8 @@ class FakeUsb : public UsbStillDevice {
   const std::atomic<int>* watchedPasses = nullptr;
   const std::atomic<bool>* watchedInPass = nullptr;
   std::vector<Seen> seen;
-  void Watch() {
+  void Watch()
+  {
     if (!watchedPasses) return;
     seen.push_back({watchedPasses->load(), watchedInPass->load(), OnUiThread()});
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -168,14 +174,16 @@ class FakeUsb : public UsbStillDevice {
 class FakeBus : public UsbStillBus {
  public:
   explicit FakeBus(FakeUsb* device, int unit) : device(device), unit(unit) {}
-  std::unique_ptr<UsbStillDevice> OpenUnit(int32_t n) override {
+  std::unique_ptr<UsbStillDevice> OpenUnit(int32_t n) override
+  {
     opened.push_back(n);
     if (n != unit) return nullptr;
     struct Forward : UsbStillDevice {
       FakeUsb* d;
       explicit Forward(FakeUsb* d) : d(d) {}
       bool Descriptor(uint8_t x[18]) override { return d->Descriptor(x); }
-      bool Vendor(uint8_t a, uint8_t b, uint16_t c, uint16_t e, uint8_t* f, uint16_t g) override {
+      bool Vendor(uint8_t a, uint8_t b, uint16_t c, uint16_t e, uint8_t* f, uint16_t g) override
+      {
         return d->Vendor(a, b, c, e, f, g);
       }
       bool BulkRead(uint8_t* a, int32_t b) override { return d->BulkRead(a, b); }
@@ -191,11 +199,11 @@ class FakeBus : public UsbStillBus {
 
 class DriverTest : public ControlTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ControlTest::SetUp();
-    folder = std::filesystem::temp_directory_path() /
-             ("quorra-drivers-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder = std::filesystem::temp_directory_path() / ("quorra-drivers-" + std::to_string(::getpid()) + "-" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder / "Firmware");
     std::snprintf(g_programFolder, sizeof g_programFolder, "%s/", folder.string().c_str());
     auto card = std::make_unique<FakeCard>();
@@ -203,23 +211,27 @@ class DriverTest : public ControlTest {
     SetLinkDevice(std::move(card));
     g_linkViewFlag = &g_viewMode;
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     g_linkViewFlag = &g_viewMode;  // a boot may have handed the link a flag of the test's
     SetLinkDevice(nullptr);
     SetUsbStillBus(nullptr);
     std::filesystem::remove_all(folder);
     ControlTest::TearDown();
   }
-  void Write(const std::string& relative, const std::string& bytes) {
+  void Write(const std::string& relative, const std::string& bytes)
+  {
     std::ofstream(folder / relative, std::ios::binary) << bytes;
   }
-  std::vector<std::string> Texts() {
+  std::vector<std::string> Texts()
+  {
     std::vector<std::string> t;
     for (const auto& b : boxes.Boxes()) t.push_back(b.text);
     return t;
   }
   // The USB driver connected to a fake chip at `unit`.
-  void ConnectUsb(FakeUsb& usb, CUsbDriver& driver, int unit = 0) {
+  void ConnectUsb(FakeUsb& usb, CUsbDriver& driver, int unit = 0)
+  {
     SetUsbStillBus(std::make_unique<FakeBus>(&usb, unit));
     driver.Initialize(nullptr);
     g_controllerAbsent = 0;
@@ -231,23 +243,29 @@ class DriverTest : public ControlTest {
 };
 
 // A driver as the program reaches it: through the controller interface's slots.
-CControllerBase& Slots(CControllerBase& driver) { return driver; }
+CControllerBase& Slots(CControllerBase& driver)
+{
+  return driver;
+}
 
-uint32_t FloatWord(float v) {
+uint32_t FloatWord(float v)
+{
   uint32_t w;
   std::memcpy(&w, &v, 4);
   return w;
 }
 
 // Hexadecimal boot words, one a line: 0 .. n-1.
-std::string HexWords(int n) {
+std::string HexWords(int n)
+{
   std::string text;
   for (int i = 0; i < n; ++i) text += FormatC("%x\n", i);
   return text;
 }
 
 // Runs `send` while a grid spectroscopy of `size` points a side is laid out, then removes it.
-void WithSpsGrid(int32_t size, const std::function<void()>& send) {
+void WithSpsGrid(int32_t size, const std::function<void()>& send)
+{
   SpectroscopyPoint point;
   g_spsDataArray.points = &point;
   g_spsDataArray.placementMode = 11;
@@ -259,7 +277,8 @@ void WithSpsGrid(int32_t size, const std::function<void()>& send) {
 }
 
 // A fast sweep whose fields all differ, with fractions where the commands truncate.
-SpectroscopySweepDefinition SampleSweep() {
+SpectroscopySweepDefinition SampleSweep()
+{
   SpectroscopySweepDefinition sweep;
   sweep.command = 1, sweep.inputChannel = '1', sweep.outputChannel = '2', sweep.reverse = 1;
   sweep.secondChannel = 3, sweep.zMode = 5, sweep.thirdChannel = 6, sweep.feedback = 7;
@@ -273,7 +292,8 @@ SpectroscopySweepDefinition SampleSweep() {
 // them (the callers keep and put back the settings and the I/O calibration): the STM flag with a
 // negative stop level, automatic optimisation every 30, the slow turnaround on, trace '2' with 4
 // divisions, and an I/O calibration of six offset and gain pairs.
-void SetBufferParameterSettings() {
+void SetBufferParameterSettings()
+{
   g_stmMode = 1;
   g_scanSettings.pzd_stop_na = -2.0f;
   g_scanSettings.auto_optimize = 1;
@@ -291,14 +311,15 @@ void SetBufferParameterSettings() {
 }
 // Those six pairs as they go out: each offset x 52,428.7 (the reference DAC) or x 3,276.7, each
 // gain as it is, in the order reference DAC, auxiliary inputs 3, 2, 1 and 4, servo input.
-const float kSentIoCalibration[12] = {52428.7f, 2.0f, 0.5f * 3276.7f, 3.0f, 0.25f * 3276.7f, 4.0f,
-                                      0.125f * 3276.7f, 5.0f, 2.0f * 3276.7f, 6.0f, 1.0f * 3276.7f, 7.0f};
+const float kSentIoCalibration[12] = {52428.7f,         2.0f, 0.5f * 3276.7f, 3.0f, 0.25f * 3276.7f, 4.0f,
+                                      0.125f * 3276.7f, 5.0f, 2.0f * 3276.7f, 6.0f, 1.0f * 3276.7f,  7.0f};
 
 // A word-stream driver whose sends are only recorded.
 class RecordingWordDriver : public WordStreamDriver {
  public:
   RecordingWordDriver(DriverClock& c, bool usb) : WordStreamDriver(c, usb, 1024) {}
-  int32_t SendBlock(const uint32_t* w, int32_t n) override {
+  int32_t SendBlock(const uint32_t* w, int32_t n) override
+  {
     sent.emplace_back(w, w + n);
     return 1;
   }
@@ -310,7 +331,8 @@ class RecordingWordDriver : public WordStreamDriver {
 struct RecordingLink : CFireWireDriver::Link {
   std::vector<std::vector<uint32_t>> blocks;
   int32_t answer = 0;  // what a send reports: 0 as the empty link, 1 a link that moved the block
-  int32_t SendBlock(const uint32_t* w, int32_t bytes) override {
+  int32_t SendBlock(const uint32_t* w, int32_t bytes) override
+  {
     blocks.emplace_back(w, w + bytes / 4);
     return answer;
   }
@@ -320,7 +342,8 @@ struct RecordingLink : CFireWireDriver::Link {
 // The two word-form drivers side by side: USB on a fake chip (the test connects it), FireWire on
 // a link that moves every block.
 struct WordFormDrivers {
-  explicit WordFormDrivers(DriverClock& clock) : usbDriver(clock), fwDriver(clock) {
+  explicit WordFormDrivers(DriverClock& clock) : usbDriver(clock), fwDriver(clock)
+  {
     fwDriver.Initialize(nullptr);
     link.answer = 1;
     fwDriver.SetLink(&link);
@@ -332,7 +355,8 @@ struct WordFormDrivers {
   RecordingLink link;
 };
 
-TEST_F(DriverTest, LinkItemsGoOutLeastSignificantByteFirst) {
+TEST_F(DriverTest, LinkItemsGoOutLeastSignificantByteFirst)
+{
   CPCLinkDriver driver(clock);
   driver.WriteLong(0x11223344);
   driver.WriteWord(0xA1B2);
@@ -362,7 +386,8 @@ TEST_F(DriverTest, LinkItemsGoOutLeastSignificantByteFirst) {
   EXPECT_EQ(clock.now, 300 * 100);
 }
 
-TEST_F(DriverTest, WithNoLinkDeviceEveryPortReadIsZeroAndThePollTimerNeverPumps) {
+TEST_F(DriverTest, WithNoLinkDeviceEveryPortReadIsZeroAndThePollTimerNeverPumps)
+{
   SetLinkDevice(nullptr);
   EXPECT_EQ(ReadLinkInputStatus(), 0);
   EXPECT_EQ(ReadLinkData(), 0);
@@ -391,7 +416,8 @@ TEST_F(DriverTest, WithNoLinkDeviceEveryPortReadIsZeroAndThePollTimerNeverPumps)
   EXPECT_EQ(g_viewMode.load(), 0);
 }
 
-TEST_F(DriverTest, FlashBootAnswers) {
+TEST_F(DriverTest, FlashBootAnswers)
+{
   g_controllerModel = 305;
   g_controllerAbsent = 0;
   {
@@ -447,7 +473,8 @@ TEST_F(DriverTest, FlashBootAnswers) {
 // reports, what is shown (the flash boot's reports too, as its link-message switch is on here)
 // and the soft boot's progress title, which says the step it came to last (three boot rounds,
 // each restarting the controller and walking the boot table).
-TEST_F(DriverTest, BootsReportEachFailingStep) {
+TEST_F(DriverTest, BootsReportEachFailingStep)
+{
   TestDialogService dialogs;
   ScopedDialogService dialogScope(dialogs);
   g_progressDlg = CProgressDlg{};
@@ -466,20 +493,29 @@ TEST_F(DriverTest, BootsReportEachFailingStep) {
     const char* title;  // soft boot: the progress dialog's last title
   };
   const Case cases[] = {
-      {"flash: the card takes nothing", 305, [&] { cardPtr->outReady = false; }, 0,
+      {"flash: the card takes nothing",
+       305,
+       [&] { cardPtr->outReady = false; },
+       0,
        {"INQUIRE BOOT sending ..", "FAULT WHEN SENDING 1>INQUIRE BOOT (33h)<",
         "FAULT TRYING TO RECEIVE RESPONSE TO >INQUIRE BOOT<", "RESTARTING CONTROLLER", "INIT OUTPUT LINK FAULT"},
-       {}, nullptr},
-      {"flash: an unknown answer, then a link that never stops talking", 305,
+       {},
+       nullptr},
+      {"flash: an unknown answer, then a link that never stops talking",
+       305,
        [&] {
          cardPtr->Queue({'?'});
          cardPtr->chatter = 5;
        },
-       0, {"INQUIRE BOOT sending ..", "UNKNOWN BOOT RESPONSE FROM CONTROLLER 3f", "RESTARTING CONTROLLER",
-           "INIT INPUT LINK FAULT"}, {}, nullptr},
+       0,
+       {"INQUIRE BOOT sending ..", "UNKNOWN BOOT RESPONSE FROM CONTROLLER 3f", "RESTARTING CONTROLLER",
+        "INIT INPUT LINK FAULT"},
+       {},
+       nullptr},
       // The restart drains at most 100,000 waiting bytes: 99,999 leave the link sane, and the
       // inquiry that follows is answered; at 100,000 the input link is at fault.
-      {"flash: 99,999 bytes waiting after the restart", 305,
+      {"flash: 99,999 bytes waiting after the restart",
+       305,
        [&] {
          cardPtr->Queue({'?'});
          cardPtr->in.insert(cardPtr->in.end(), 99999, 0);
@@ -487,35 +523,64 @@ TEST_F(DriverTest, BootsReportEachFailingStep) {
            if (card.out.size() == 2) card.Queue({'S'});
          };
        },
-       1, {"INQUIRE BOOT sending ..", "UNKNOWN BOOT RESPONSE FROM CONTROLLER 3f", "RESTARTING CONTROLLER",
-           "INQUIRE BOOT sending ..", "OK RAZEV RECEIVED", "BOOT TRANSFER DONE: RAZEV OK"}, {}, nullptr},
-      {"flash: 100,000 bytes waiting after the restart", 305,
+       1,
+       {"INQUIRE BOOT sending ..", "UNKNOWN BOOT RESPONSE FROM CONTROLLER 3f", "RESTARTING CONTROLLER",
+        "INQUIRE BOOT sending ..", "OK RAZEV RECEIVED", "BOOT TRANSFER DONE: RAZEV OK"},
+       {},
+       nullptr},
+      {"flash: 100,000 bytes waiting after the restart",
+       305,
        [&] {
          cardPtr->Queue({'?'});
          cardPtr->in.insert(cardPtr->in.end(), 100000, 0);
        },
-       0, {"INQUIRE BOOT sending ..", "UNKNOWN BOOT RESPONSE FROM CONTROLLER 3f", "RESTARTING CONTROLLER",
-           "INIT INPUT LINK FAULT"}, {}, nullptr},
-      {"flash: servo code asked for, the card stops in its loader", 305,
+       0,
+       {"INQUIRE BOOT sending ..", "UNKNOWN BOOT RESPONSE FROM CONTROLLER 3f", "RESTARTING CONTROLLER",
+        "INIT INPUT LINK FAULT"},
+       {},
+       nullptr},
+      {"flash: servo code asked for, the card stops in its loader",
+       305,
        [&] {
          cardPtr->Queue({'F'});
          cardPtr->onWrite = [](FakeCard& card, uint8_t) {
            if (card.out.size() == 10) card.outReady = false;
          };
        },
-       0, {"INQUIRE BOOT sending ..", "OK RAZEV RECEIVED > need servocode: booting servo.ldr",
-           "BOOT TRANSFER DONE: fault in acq link"}, {}, nullptr},
-      {"flash: booted", 305, [&] { cardPtr->Queue({'S'}); }, 1,
-       {"INQUIRE BOOT sending ..", "OK RAZEV RECEIVED", "BOOT TRANSFER DONE: RAZEV OK"}, {}, nullptr},
-      {"soft: booted", 200, [&] { cardPtr->Queue({'S'}); }, 1,
-       {"OK RAZEV RECEIVED", "BOOT TRANSFER DONE: RAZEV OK"}, {}, "Searching for Controller ..."},
-      {"soft: an unknown answer, the table's loader file missing", 200, [&] { cardPtr->Queue({'?'}); }, 1,
+       0,
+       {"INQUIRE BOOT sending ..", "OK RAZEV RECEIVED > need servocode: booting servo.ldr",
+        "BOOT TRANSFER DONE: fault in acq link"},
+       {},
+       nullptr},
+      {"flash: booted",
+       305,
+       [&] { cardPtr->Queue({'S'}); },
+       1,
+       {"INQUIRE BOOT sending ..", "OK RAZEV RECEIVED", "BOOT TRANSFER DONE: RAZEV OK"},
+       {},
+       nullptr},
+      {"soft: booted",
+       200,
+       [&] { cardPtr->Queue({'S'}); },
+       1,
+       {"OK RAZEV RECEIVED", "BOOT TRANSFER DONE: RAZEV OK"},
+       {},
+       "Searching for Controller ..."},
+      {"soft: an unknown answer, the table's loader file missing",
+       200,
+       [&] { cardPtr->Queue({'?'}); },
+       1,
        {"UNKNOWN BOOT RESPONSE FROM CONTROLLER 3f", "Fault in BOOT ONCE: missing.hex", "BOOT TRANSFER DONE: RAZEV OK"},
-       {"the following file in BOOTTAB/DEF cant be opened: missing.hex"}, "Attempting to boot Controller ..."},
-      {"soft: the card takes nothing", 200, [&] { cardPtr->outReady = false; }, 0,
+       {"the following file in BOOTTAB/DEF cant be opened: missing.hex"},
+       "Attempting to boot Controller ..."},
+      {"soft: the card takes nothing",
+       200,
+       [&] { cardPtr->outReady = false; },
+       0,
        {"FAULT WHEN SENDING 1>INQUIRE BOOT (33h)<", "FAULT TRYING TO RECEIVE RESPONSE TO >INQUIRE BOOT<",
         "INIT OUTPUT LINK FAULT", "INIT OUTPUT LINK FAULT", "INIT OUTPUT LINK FAULT", "BOOT TRANSFER DONE: boot fault"},
-       {}, "Resetting Controller ... "},
+       {},
+       "Resetting Controller ... "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -561,8 +626,10 @@ TEST_F(DriverTest, BootsReportEachFailingStep) {
     EXPECT_EQ(Texts(), std::vector<std::string>{text});
     EXPECT_EQ(g_viewMode.load(), 1);
   }
-  if (configured) ::setenv("QUORRA_PCLINK_DEVICE", keptDevice.c_str(), 1);
-  else ::unsetenv("QUORRA_PCLINK_DEVICE");
+  if (configured)
+    ::setenv("QUORRA_PCLINK_DEVICE", keptDevice.c_str(), 1);
+  else
+    ::unsetenv("QUORRA_PCLINK_DEVICE");
   g_viewMode = 0;
   g_controllerModel = 0;
 }
@@ -570,7 +637,8 @@ TEST_F(DriverTest, BootsReportEachFailingStep) {
 // Both boots draw the title picture on the main window as they open the link, before the
 // inquiry goes out; the soft boot draws it again when its search ends. An answer "x" ends either
 // boot at once.
-TEST_F(DriverTest, TheBootsDrawTheTitleWhenTheLinkOpensAndAfterTheSoftBoot) {
+TEST_F(DriverTest, TheBootsDrawTheTitleWhenTheLinkOpensAndAfterTheSoftBoot)
+{
   struct TitleShell : ShellServicesStandIn {
     FakeCard* card = nullptr;
     std::vector<size_t> drawnAfterBytes;  // the bytes the card had taken at each drawing
@@ -587,10 +655,8 @@ TEST_F(DriverTest, TheBootsDrawTheTitleWhenTheLinkOpensAndAfterTheSoftBoot) {
     std::vector<size_t> drawn;
   };
   const Case cases[] = {
-      {"flash boot", 305, 0, 'S', 1, {0}},
-      {"flash boot running", 305, 0, 'x', 1, {0}},
-      {"soft boot", 200, 0, 'S', 1, {0, 1}},
-      {"soft boot running", 200, 0, 'x', 1, {0}},
+      {"flash boot", 305, 0, 'S', 1, {0}},    {"flash boot running", 305, 0, 'x', 1, {0}},
+      {"soft boot", 200, 0, 'S', 1, {0, 1}},  {"soft boot running", 200, 0, 'x', 1, {0}},
       {"no controller", 200, 1, 'S', 0, {0}},
   };
   for (const Case& c : cases) {
@@ -610,7 +676,8 @@ TEST_F(DriverTest, TheBootsDrawTheTitleWhenTheLinkOpensAndAfterTheSoftBoot) {
   RegisterShellServices(nullptr);
 }
 
-TEST_F(DriverTest, TheOlderSoftBootWaitsForItsReadyByteOnlyAsLongAsTheLinkIsSane) {
+TEST_F(DriverTest, TheOlderSoftBootWaitsForItsReadyByteOnlyAsLongAsTheLinkIsSane)
+{
   // An older controller answers 27 when it is ready; a link that chatters on without it must
   // not keep the boot waiting for ever.
   struct Case {
@@ -638,7 +705,8 @@ TEST_F(DriverTest, TheOlderSoftBootWaitsForItsReadyByteOnlyAsLongAsTheLinkIsSane
 // A boot hands the link the VIEW flag its caller keeps: the flag is cleared as the link opens,
 // and from then on the card's waits set it and the online gates go by it, not by g_viewMode. A
 // boot that names no flag keeps the one the link has.
-TEST_F(DriverTest, ABootHandsTheLinkTheViewFlagItsCallerKeeps) {
+TEST_F(DriverTest, ABootHandsTheLinkTheViewFlagItsCallerKeeps)
+{
   g_controllerModel = 305;
   g_controllerAbsent = 0;
   g_viewMode = 0;
@@ -675,7 +743,8 @@ TEST_F(DriverTest, ABootHandsTheLinkTheViewFlagItsCallerKeeps) {
   g_controllerModel = 0;
 }
 
-TEST_F(DriverTest, BootFileOfExactlyTheLoaderSendsItAndSaysThereIsNoProgram) {
+TEST_F(DriverTest, BootFileOfExactlyTheLoaderSendsItAndSaysThereIsNoProgram)
+{
   CPCLinkDriver driver(clock);
   std::string words;
   for (int i = 0; i < 768; ++i) words += "ff\n";
@@ -688,7 +757,8 @@ TEST_F(DriverTest, BootFileOfExactlyTheLoaderSendsItAndSaysThereIsNoProgram) {
 // The second loader ("D" lines) passes over the first 768 words, sends the program (the count
 // less 1,536 words) and then 432 words more; a file of exactly 1,536 words has no program to send
 // but still sends the 432.
-TEST_F(DriverTest, TheSecondLoaderSendsItsProgramAnd432WordsMore) {
+TEST_F(DriverTest, TheSecondLoaderSendsItsProgramAnd432WordsMore)
+{
   struct Case {
     int lines;
     int first, last;  // the words sent
@@ -712,7 +782,8 @@ TEST_F(DriverTest, TheSecondLoaderSendsItsProgramAnd432WordsMore) {
   }
 }
 
-TEST_F(DriverTest, AMissingBootFileIsShownByItsNameInTheTable) {
+TEST_F(DriverTest, AMissingBootFileIsShownByItsNameInTheTable)
+{
   // The two loaders word their message differently; both name the file as the table does.
   struct Case {
     bool (CPCLinkDriver::*load)(const std::string&);
@@ -732,7 +803,8 @@ TEST_F(DriverTest, AMissingBootFileIsShownByItsNameInTheTable) {
   }
 }
 
-TEST_F(DriverTest, PcLinkFlashProgramsBytePairsSwappedAndAnOddLastByteAlone) {
+TEST_F(DriverTest, PcLinkFlashProgramsBytePairsSwappedAndAnOddLastByteAlone)
+{
   CPCLinkDriver driver(clock);
   Write("main.bin", std::string("\x01\x02\x03", 3));
   Write("second.hex", "a1b2\n");
@@ -744,14 +816,16 @@ TEST_F(DriverTest, PcLinkFlashProgramsBytePairsSwappedAndAnOddLastByteAlone) {
   for (size_t i = 0; i + 5 < o.size(); i += 6) {
     ASSERT_EQ(o[i], 17);
     const uint32_t v = o[i + 2] | o[i + 3] << 8 | o[i + 4] << 16 | static_cast<uint32_t>(o[i + 5]) << 24;
-    if (o[i + 1] == 'F') erased.push_back(v);
-    else programmed.push_back({v >> 8, static_cast<uint8_t>(v & 0xFF)});
+    if (o[i + 1] == 'F')
+      erased.push_back(v);
+    else
+      programmed.push_back({v >> 8, static_cast<uint8_t>(v & 0xFF)});
   }
   EXPECT_EQ(erased, (std::vector<uint32_t>{0x20000, 0x30000, 0x40000}));
   const std::vector<std::pair<uint32_t, uint8_t>> expected = {
-      {0x20000, 0x02}, {0x20001, 0x01}, {0x20002, 0x03},                  // primary
-      {0x40000, 1}, {0x40001, 0}, {0x40002, 0}, {0x40003, 0},             // line count
-      {0x40004, 0xB2}, {0x40005, 0xA1},                                   // the word
+      {0x20000, 0x02}, {0x20001, 0x01}, {0x20002, 0x03},                    // primary
+      {0x40000, 1},    {0x40001, 0},    {0x40002, 0},    {0x40003, 0},      // line count
+      {0x40004, 0xB2}, {0x40005, 0xA1},                                     // the word
       {0x3FFFC, 0x12}, {0x3FFFD, 0x12}, {0x3FFFE, 0x12}, {0x3FFFF, 0x12}};  // sector 2 mark
   EXPECT_EQ(programmed, expected);
   EXPECT_EQ(clock.now, 3 * 10 * 1000 + 1000) << "ten 1 s rounds after each erase, 1 s at the end";
@@ -760,7 +834,8 @@ TEST_F(DriverTest, PcLinkFlashProgramsBytePairsSwappedAndAnOddLastByteAlone) {
 // The flash programming as the PC-link card runs it: the progress dialog names the primary and its
 // sector and goes 2 s after the programming; a missing file or a link that stops is shown, the
 // stopped link with the bytes of the primary that did not go out.
-TEST_F(DriverTest, PcLinkFlashDialogAndFailures) {
+TEST_F(DriverTest, PcLinkFlashDialogAndFailures)
+{
   TestDialogService dialogs;
   ScopedDialogService dialogScope(dialogs);
   g_progressDlg = CProgressDlg{};
@@ -813,7 +888,8 @@ TEST_F(DriverTest, PcLinkFlashDialogAndFailures) {
   g_viewMode = 0;
 }
 
-TEST_F(DriverTest, WordFormCommands) {
+TEST_F(DriverTest, WordFormCommands)
+{
   RecordingWordDriver fw(clock, false);
   fw.SendDSPCommand("");
   ASSERT_EQ(fw.sent.size(), 1u);
@@ -850,8 +926,8 @@ TEST_F(DriverTest, WordFormCommands) {
     d->DefineSpectroscopy(&sweep);
     ASSERT_EQ(d->sent.size(), 2u);
     EXPECT_EQ(d->sent[0], (std::vector<uint32_t>{16, 1, 1, 0, 3, 5, FloatWord(10.0f), FloatWord(20.0f), 0, 0}));
-    std::vector<uint32_t> words = {23, 1, '1', '2', 1, 3, 5, 6, 2, 1, 4, 100, FloatWord(-1.5f), FloatWord(1.5f),
-                                   250, 3, 9, FloatWord(0.25f), 7};
+    std::vector<uint32_t> words = {
+        23, 1, '1', '2', 1, 3, 5, 6, 2, 1, 4, 100, FloatWord(-1.5f), FloatWord(1.5f), 250, 3, 9, FloatWord(0.25f), 7};
     words.insert(words.end(), {FloatWord(2.5f), 11});
     if (d == &usb) words.push_back(FloatWord(0.25f));
     EXPECT_EQ(d->sent[1].size(), d == &usb ? 22u : 21u);
@@ -870,7 +946,8 @@ TEST_F(DriverTest, WordFormCommands) {
 // A shut gate sends nothing and leaves the live settings as they are. The word form through
 // drivers that record their blocks (the USB chip itself sends nothing in VIEW mode), the link
 // form through the card, which tests the controller-enabled byte for 1.
-TEST_F(DriverTest, AShutGateSendsNothingAndLeavesTheLiveSettings) {
+TEST_F(DriverTest, AShutGateSendsNothingAndLeavesTheLiveSettings)
+{
   RecordingWordDriver usb(clock, true), fw(clock, false);
   BufferRecord& b0 = *g_bufferTable[0];
   struct WordCase {
@@ -886,7 +963,11 @@ TEST_F(DriverTest, AShutGateSendsNothingAndLeavesTheLiveSettings) {
       {"FireWire test, VIEW mode", &fw, 1, 1, [](WordStreamDriver& d) { d.DefineTest(7); }, {{21, 7}}},
       {"USB set-point, buffer off", &usb, 0, 0, [](WordStreamDriver& d) { d.DefineSetpoint(0, 0.0f); }, {}},
       // FireWire sends the count; the logarithm goes by the float parameter, which the buffer gates.
-      {"FireWire set-point, buffer off", &fw, 0, 0, [](WordStreamDriver& d) { d.DefineSetpoint(0, 0.0f); },
+      {"FireWire set-point, buffer off",
+       &fw,
+       0,
+       0,
+       [](WordStreamDriver& d) { d.DefineSetpoint(0, 0.0f); },
        {{17, 'l', 0}}},
   };
   for (const WordCase& c : wordCases) {
@@ -940,7 +1021,8 @@ TEST_F(DriverTest, AShutGateSendsNothingAndLeavesTheLiveSettings) {
 
 // Every command of the word form as the FireWire link and the USB chip receive it, word by word
 // (the USB packet's byte count, in the first word's high half, checked and taken off).
-TEST_F(DriverTest, EveryWordFormCommandGoesOutAsItsWords) {
+TEST_F(DriverTest, EveryWordFormCommandGoesOutAsItsWords)
+{
   WordFormDrivers drivers(clock);
   ConnectUsb(drivers.usb, drivers.usbDriver);
   FakeUsb& usb = drivers.usb;
@@ -1013,8 +1095,22 @@ TEST_F(DriverTest, EveryWordFormCommandGoesOutAsItsWords) {
     for (int i = 30; i < 36; ++i) second.push_back(FloatWord(static_cast<float>(i + 1)));
     // USB multiplies the tilt factors by max_z_volt 8 x 20 / 1,048,576.
     const float k = usbForm ? maxZVolt * 20.0f / 1048576.0f : 1.0f;
-    std::vector<uint32_t> third = {45, usbForm ? uint32_t{'A'} : uint32_t{'M'}, 1, FloatWord(2.0f), 30, 1, 0, 1,
-                                   FloatWord(0.8f * k), FloatWord(0.4f * k), 0, FloatWord(0.0625f), 1, 0, '2', 4};
+    std::vector<uint32_t> third = {45,
+                                   usbForm ? uint32_t{'A'} : uint32_t{'M'},
+                                   1,
+                                   FloatWord(2.0f),
+                                   30,
+                                   1,
+                                   0,
+                                   1,
+                                   FloatWord(0.8f * k),
+                                   FloatWord(0.4f * k),
+                                   0,
+                                   FloatWord(0.0625f),
+                                   1,
+                                   0,
+                                   '2',
+                                   4};
     for (float v : kSentIoCalibration) third.push_back(FloatWord(v));
     return std::vector<std::vector<uint32_t>>{first, second, third};
   };
@@ -1034,8 +1130,8 @@ TEST_F(DriverTest, EveryWordFormCommandGoesOutAsItsWords) {
   for (uint32_t i = 2; i < 26; ++i) gridWords.push_back(i | (100 + i) << 16);
 
   const SpectroscopySweepDefinition sweep = SampleSweep();
-  const std::vector<uint32_t> slowWords = {25, 1, '1', '2', 1, 3, 5, 6, 2, 1, 4, 100, FloatWord(-1.5f), FloatWord(1.5f),
-                                           250, 3, 9};
+  const std::vector<uint32_t> slowWords = {
+      25, 1, '1', '2', 1, 3, 5, 6, 2, 1, 4, 100, FloatWord(-1.5f), FloatWord(1.5f), 250, 3, 9};
   std::vector<uint32_t> text120 = {160, 120};
   text120.resize(32, 0x61616161u);
   std::vector<uint32_t> empty = {160, 120};
@@ -1052,62 +1148,96 @@ TEST_F(DriverTest, EveryWordFormCommandGoesOutAsItsWords) {
   };
   const Case cases[] = {
       {"SendInitCommand", [](WordStreamDriver& d) { d.SendInitCommand(); }, {{32, 0}}, {{32, 0}}},
-      {"SendDSPCommand of 120 characters", [](WordStreamDriver& d) { d.SendDSPCommand(std::string(120, 'a').c_str()); },
-       {text120}, {text120}},
-      {"SendDSPCommand of 121 characters", [](WordStreamDriver& d) { d.SendDSPCommand(std::string(121, 'a').c_str()); },
-       {}, {}},
+      {"SendDSPCommand of 120 characters",
+       [](WordStreamDriver& d) { d.SendDSPCommand(std::string(120, 'a').c_str()); },
+       {text120},
+       {text120}},
+      {"SendDSPCommand of 121 characters",
+       [](WordStreamDriver& d) { d.SendDSPCommand(std::string(121, 'a').c_str()); },
+       {},
+       {}},
       {"SendDSPCommand empty", [](WordStreamDriver& d) { d.SendDSPCommand(""); }, {empty}, {empty}},
       {"PositionTip", [](WordStreamDriver& d) { d.PositionTip(300, -5, 2); }, {{33, 2, 255, 0}}, {{33, 2, 255, 0}}},
       {"ArrangeBuffers", [](WordStreamDriver& d) { d.ArrangeBuffers(); }, {{50, 1, 256, 128}}, {{50, 1, 256, 128}}},
       {"SetRelay", [](WordStreamDriver& d) { d.SetRelay(1); }, {{35, 1}}, {{35, 1}}},
-      {"DefineSetpoint 0", [](WordStreamDriver& d) { d.DefineSetpoint(0, 0.0f); },
-       {{17, 'l', 0}, {17, 's', 0}}, {{17, 'l', 0}, {17, 's', 0}}},
+      {"DefineSetpoint 0",
+       [](WordStreamDriver& d) { d.DefineSetpoint(0, 0.0f); },
+       {{17, 'l', 0}, {17, 's', 0}},
+       {{17, 'l', 0}, {17, 's', 0}}},
       // Conversion 10 over the input gain 4 (gain index 2): 7.5 / 2.5 = 3, x 3276.7 = 9830.1.
-      {"DefineSetpoint 7.5", [](WordStreamDriver& d) {
+      {"DefineSetpoint 7.5",
+       [](WordStreamDriver& d) {
          const int32_t kept = g_bufferTable[0]->Prog_inp_gain;
          g_bufferTable[0]->Prog_inp_gain = 2;
          d.DefineSetpoint(0, 7.5f);
          g_bufferTable[0]->Prog_inp_gain = kept;
-       }, {{17, 'l', 9830}, {17, 's', FloatWord(std::log10(9830.1f))}},
+       },
+       {{17, 'l', 9830}, {17, 's', FloatWord(std::log10(9830.1f))}},
        {{17, 'l', 9830}, {17, 's', FloatWord(std::log10(9830.1f))}}},
       {"DefineTipPositions", [](WordStreamDriver& d) { d.DefineTipPositions(); }, {tipWords}, {tipWords}},
-      {"DefineTipPositions grid", [](WordStreamDriver& d) { WithSpsGrid(7, [&] { d.DefineTipPositions(); }); },
-       {gridWords}, {gridWords}},
-      {"SetDac", [](WordStreamDriver& d) { d.SetDac(3, 1.5f); }, {{24, 3, FloatWord(1.5f)}}, {{24, 3, FloatWord(1.5f)}}},
-      {"DefineDataSources", [](WordStreamDriver& d) { d.DefineDataSources(); }, sourceBlocks(false), sourceBlocks(true)},
+      {"DefineTipPositions grid",
+       [](WordStreamDriver& d) { WithSpsGrid(7, [&] { d.DefineTipPositions(); }); },
+       {gridWords},
+       {gridWords}},
+      {"SetDac",
+       [](WordStreamDriver& d) { d.SetDac(3, 1.5f); },
+       {{24, 3, FloatWord(1.5f)}},
+       {{24, 3, FloatWord(1.5f)}}},
+      {"DefineDataSources", [](WordStreamDriver& d) { d.DefineDataSources(); }, sourceBlocks(false),
+       sourceBlocks(true)},
       {"DefineTest", [](WordStreamDriver& d) { d.DefineTest(7); }, {{21, 7}}, {{21, 7}}},
       {"SendBufferParameters", [](WordStreamDriver& d) { d.SendBufferParameters(1); }, parameters(false),
        parameters(true)},
-      {"DefineApproach device 3", [](WordStreamDriver& d) { d.DefineApproach(1, 's'); }, {approachWords},
+      {"DefineApproach device 3",
+       [](WordStreamDriver& d) { d.DefineApproach(1, 's'); },
+       {approachWords},
        {approachWords}},
-      {"DefineNewScanArea", [](WordStreamDriver& d) { d.DefineNewScanArea(0, 1.0f, 2.0f, 3.0f, 4.0f); },
+      {"DefineNewScanArea",
+       [](WordStreamDriver& d) { d.DefineNewScanArea(0, 1.0f, 2.0f, 3.0f, 4.0f); },
        {{31, FloatWord(1.0f), FloatWord(3.0f), FloatWord(2.0f), FloatWord(4.0f)}},
        {{31, FloatWord(1.0f), FloatWord(3.0f), FloatWord(2.0f), FloatWord(4.0f)}}},
       {"DefineBoolParameter 3", [](WordStreamDriver& d) { d.DefineBoolParameter(3, 1); }, {{20, 3, 1}}, {{20, 3, 0}}},
       {"DefineBoolParameter 4", [](WordStreamDriver& d) { d.DefineBoolParameter(4, 1); }, {{20, 4, 1}}, {{20, 4, 1}}},
-      {"DefineFloatParameter n", [](WordStreamDriver& d) { d.DefineFloatParameter(0, 'n', 1.5f); },
-       {{17, 'n', FloatWord(3.0f)}}, {{17, 'n', FloatWord(3.0f)}}},
-      {"DefineFloatParameter p", [](WordStreamDriver& d) { d.DefineFloatParameter(0, 'p', 1.5f); },
-       {{17, 'p', FloatWord(1.5f)}}, {{17, 'p', FloatWord(1.5f)}}},
+      {"DefineFloatParameter n",
+       [](WordStreamDriver& d) { d.DefineFloatParameter(0, 'n', 1.5f); },
+       {{17, 'n', FloatWord(3.0f)}},
+       {{17, 'n', FloatWord(3.0f)}}},
+      {"DefineFloatParameter p",
+       [](WordStreamDriver& d) { d.DefineFloatParameter(0, 'p', 1.5f); },
+       {{17, 'p', FloatWord(1.5f)}},
+       {{17, 'p', FloatWord(1.5f)}}},
       {"EnableData", [](WordStreamDriver& d) { d.EnableData(); }, {{27, 0}}, {{27, 0}}},
       {"DisableData", [](WordStreamDriver& d) { d.DisableData(); }, {{34, 0}}, {{34, 0}}},
-      {"DefineSlowSpectroscopy", [&](WordStreamDriver& d) { d.DefineSlowSpectroscopy(&sweep); }, {slowWords},
+      {"DefineSlowSpectroscopy",
+       [&](WordStreamDriver& d) { d.DefineSlowSpectroscopy(&sweep); },
+       {slowWords},
        {slowWords}},
-      {"ApplyPulse", [](WordStreamDriver& d) { d.ApplyPulse(3, 10.7f, 0.3f, 1.0f); }, {},
+      {"ApplyPulse",
+       [](WordStreamDriver& d) { d.ApplyPulse(3, 10.7f, 0.3f, 1.0f); },
+       {},
        {{26, 1, FloatWord(0.3f), 10, level, 1, 0, 1, 0, 1}}},
-      {"ApplyPulse without dz", [](WordStreamDriver& d) { d.ApplyPulse(3, 10.7f, 0.3f, 0.0f); }, {},
+      {"ApplyPulse without dz",
+       [](WordStreamDriver& d) { d.ApplyPulse(3, 10.7f, 0.3f, 0.0f); },
+       {},
        {{26, 1, FloatWord(0.3f), 10, 0, 1, 0, 1, 0, 0}}},
       {"ApplyPulse of nothing", [](WordStreamDriver& d) { d.ApplyPulse(3, 0.0f, 0.0f, 0.0f); }, {}, {}},
-      {"ApplyZPulse", [](WordStreamDriver& d) { d.ApplyZPulse(10.7f, 1.0f); },
-       {{26, 1, 0, 10, level, 1, 0, 0, 0, 1}}, {{26, 1, 0, 10, level, 1, 0, 0, 0, 1}}},
-      {"ApplyTipPulse", [](WordStreamDriver& d) { d.ApplyTipPulse(10.7f, 0.3f); },
-       {{26, 1, FloatWord(0.3f), 10, 0, 1, 0, 1, 0, 0}}, {{26, 1, FloatWord(0.3f), 10, 0, 1, 0, 1, 0, 0}}},
+      {"ApplyZPulse",
+       [](WordStreamDriver& d) { d.ApplyZPulse(10.7f, 1.0f); },
+       {{26, 1, 0, 10, level, 1, 0, 0, 0, 1}},
+       {{26, 1, 0, 10, level, 1, 0, 0, 0, 1}}},
+      {"ApplyTipPulse",
+       [](WordStreamDriver& d) { d.ApplyTipPulse(10.7f, 0.3f); },
+       {{26, 1, FloatWord(0.3f), 10, 0, 1, 0, 1, 0, 0}},
+       {{26, 1, FloatWord(0.3f), 10, 0, 1, 0, 1, 0, 0}}},
       {"StartFirmware", [](WordStreamDriver& d) { d.StartFirmware(); }, {{3, 0}}, {{3, 0}}},
       {"EraseFlash", [](WordStreamDriver& d) { d.EraseFlash(5); }, {{1, 5}}, {{1, 5}}},
-      {"SendCommand47", [](WordStreamDriver& d) {
+      {"SendCommand47",
+       [](WordStreamDriver& d) {
          g_scanSettings.atomtrack_on = 1;
          d.SendCommand47(5, 6, 7);
-       }, {}, {{47, 1, 6, 7, 5}}},
+       },
+       {},
+       {{47, 1, 6, 7, 5}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1145,7 +1275,8 @@ TEST_F(DriverTest, EveryWordFormCommandGoesOutAsItsWords) {
 
 // A stick-slip waveform approach: the chosen table goes first in chunks of 26 entries, and USB
 // adds the second waveform (table 4) only while the approach page's Besocke switch is on.
-TEST_F(DriverTest, AWaveformApproachSendsTheSecondTableOnlyFromUsbWithTheSwitchOn) {
+TEST_F(DriverTest, AWaveformApproachSendsTheSecondTableOnlyFromUsbWithTheSwitchOn)
+{
   struct ApproachPage : ControlServicesStandIn {
     bool IsSecondApproachWaveOn() override { return on; }
     bool on = false;
@@ -1197,7 +1328,8 @@ TEST_F(DriverTest, AWaveformApproachSendsTheSecondTableOnlyFromUsbWithTheSwitchO
   RegisterControlServices(nullptr);
 }
 
-TEST_F(DriverTest, WordStreamRepliesAreTakenOnlyWhenWhole) {
+TEST_F(DriverTest, WordStreamRepliesAreTakenOnlyWhenWhole)
+{
   RecordingWordDriver d(clock, true);
   g_bufferTable[0]->samples_x = 8;  // a line needs 8 / 2 + 4 = 8 words
   for (uint32_t w : {38u, 0u, 5u, 8u, 0x00010002u, 0x00030004u}) d.RingAppend(w);
@@ -1235,7 +1367,8 @@ TEST_F(DriverTest, WordStreamRepliesAreTakenOnlyWhenWhole) {
 // A text answer is stored only while the store is free (no unread answer, no overrun): an answer
 // that comes before the last was read is dropped and marks the overrun, and the next answer after
 // the read only clears that mark.
-TEST_F(DriverTest, ATextAnswerIsStoredOnlyWhileTheStoreIsFree) {
+TEST_F(DriverTest, ATextAnswerIsStoredOnlyWhileTheStoreIsFree)
+{
   RecordingWordDriver d(clock, true);
   struct Case {
     uint32_t word;    // the answer: one word of text
@@ -1261,7 +1394,8 @@ TEST_F(DriverTest, ATextAnswerIsStoredOnlyWhileTheStoreIsFree) {
   }
 }
 
-TEST_F(DriverTest, UsbPacketsAndTheirFailures) {
+TEST_F(DriverTest, UsbPacketsAndTheirFailures)
+{
   FakeUsb usb;
   CUsbDriver driver(clock);
   ConnectUsb(usb, driver, 3);
@@ -1287,7 +1421,8 @@ TEST_F(DriverTest, UsbPacketsAndTheirFailures) {
 
 // Each failing step of the USB link puts the program in VIEW mode and says which step failed; a
 // failed connect reports -1 (0 is a connection, as the controller interface has it).
-TEST_F(DriverTest, UsbFailuresStopTheLinkAndSayWhichStep) {
+TEST_F(DriverTest, UsbFailuresStopTheLinkAndSayWhichStep)
+{
   TestDialogService dialogs;
   ScopedDialogService dialogScope(dialogs);
   using Texts_ = std::vector<std::string>;
@@ -1310,13 +1445,28 @@ TEST_F(DriverTest, UsbFailuresStopTheLinkAndSayWhichStep) {
     return 0;
   };
   const Case cases[] = {
-      {"no device of the product", false, [](FakeUsb& u) { u.product = 0x1234; }, connect, -1, {},
+      {"no device of the product",
+       false,
+       [](FakeUsb& u) { u.product = 0x1234; },
+       connect,
+       -1,
+       {},
        {"USB initialization: Unable to communicate with USB controller."}},
-      {"never ready", false, [](FakeUsb& u) { u.busy = 1 << 30; }, connect, -1,
-       {"USB initialization timeout fault.\nUnable to communicate with USB controller."}, {}},
+      {"never ready",
+       false,
+       [](FakeUsb& u) { u.busy = 1 << 30; },
+       connect,
+       -1,
+       {"USB initialization timeout fault.\nUnable to communicate with USB controller."},
+       {}},
       // request 0 the ready status, 1 control register 7
-      {"register 7 refused", false, [](FakeUsb& u) { u.failAt = 1; }, connect, -1,
-       {"USB initialization fault: POKE: 7.\nUnable to communicate with USB controller."}, {}},
+      {"register 7 refused",
+       false,
+       [](FakeUsb& u) { u.failAt = 1; },
+       connect,
+       -1,
+       {"USB initialization fault: POKE: 7.\nUnable to communicate with USB controller."},
+       {}},
       {"closing, never ready", true, [](FakeUsb& u) { u.busy = 1 << 30; }, close, 0, {"fault WAIT"}, {}},
       // request 0 announces command 32, 1 the ready status, 2 control register 7
       {"closing, register 7 refused", true, [](FakeUsb& u) { u.failAt = 2; }, close, 0, {"fault POKE: 7 Close"}, {}},
@@ -1351,7 +1501,8 @@ TEST_F(DriverTest, UsbFailuresStopTheLinkAndSayWhichStep) {
 
 // The ready status is one byte, asked until it reads 0: when the device opens (then control
 // register 7 and the data enabled) and when it closes (after command 32, then register 7).
-TEST_F(DriverTest, TheUsbReadyStatusIsAskedInOneByteUntilItReadsZero) {
+TEST_F(DriverTest, TheUsbReadyStatusIsAskedInOneByteUntilItReadsZero)
+{
   FakeUsb usb;
   usb.busy = 2;
   CUsbDriver driver(clock);
@@ -1377,20 +1528,21 @@ TEST_F(DriverTest, TheUsbReadyStatusIsAskedInOneByteUntilItReadsZero) {
   EXPECT_EQ(std::count(usb.log.begin(), usb.log.end(), status), 10000);
   EXPECT_EQ(usb.log.size(), 10000u);
   EXPECT_EQ(g_viewMode.load(), 1);
-  EXPECT_EQ(Texts(), std::vector<std::string>{
-                         "USB initialization timeout fault.\nUnable to communicate with USB controller."});
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{"USB initialization timeout fault.\nUnable to communicate with USB controller."});
 }
 
-TEST_F(DriverTest, AFailedUsbReadIsReportedAndStopsTheLinkRatherThanReadingAsNoData) {
+TEST_F(DriverTest, AFailedUsbReadIsReportedAndStopsTheLinkRatherThanReadingAsNoData)
+{
   struct Case {
     int failRequest;  // the reply pass's vendor request that fails, counted from the pass's first
     int announced;
     const char* text;
   };
   const Case cases[] = {
-      {0, -1, "fault V_BLOCK_READ"},   // the count of waiting bytes
-      {1, -1, "fault V_BLOCK_READ"},   // the announcement of the blocks to read
-      {-1, 256, "fault READ PIPE"},    // two blocks announced, one there
+      {0, -1, "fault V_BLOCK_READ"},  // the count of waiting bytes
+      {1, -1, "fault V_BLOCK_READ"},  // the announcement of the blocks to read
+      {-1, 256, "fault READ PIPE"},   // two blocks announced, one there
   };
   for (const Case& c : cases) {
     FakeUsb usb;
@@ -1411,7 +1563,8 @@ TEST_F(DriverTest, AFailedUsbReadIsReportedAndStopsTheLinkRatherThanReadingAsNoD
 
 // DisableData writes control register 10 before it asks whether the program is online; only
 // online does [34, 0] follow.
-TEST_F(DriverTest, UsbDisableDataWritesTheRegisterEvenInViewMode) {
+TEST_F(DriverTest, UsbDisableDataWritesTheRegisterEvenInViewMode)
+{
   FakeUsb usb;
   CUsbDriver driver(clock);
   ConnectUsb(usb, driver);
@@ -1424,7 +1577,9 @@ TEST_F(DriverTest, UsbDisableDataWritesTheRegisterEvenInViewMode) {
     ASSERT_FALSE(usb.log.empty());
     EXPECT_EQ(usb.log.front(), "out 71 838 10 0");
     EXPECT_EQ(usb.packets.size(), view ? 0u : 1u);
-    if (!view) { EXPECT_EQ(usb.packets[0][0] & 0xFFFFu, 34u); }
+    if (!view) {
+      EXPECT_EQ(usb.packets[0][0] & 0xFFFFu, 34u);
+    }
   }
   CloseUsbDevice();
 }
@@ -1433,7 +1588,8 @@ TEST_F(DriverTest, UsbDisableDataWritesTheRegisterEvenInViewMode) {
 // puts the program in VIEW mode after 2 s.
 // The slow wait gives a card that takes nothing 20 rounds of 100 ms; the data restart (27) is
 // written with it, the data stop (34) with the plain wait of 300 rounds of 100 ticks.
-TEST_F(DriverTest, PcLinkSlowWriteWaitsTwentyRoundsOfATenthOfASecond) {
+TEST_F(DriverTest, PcLinkSlowWriteWaitsTwentyRoundsOfATenthOfASecond)
+{
   struct Case {
     const char* what;
     std::function<void(CPCLinkDriver&)> run;
@@ -1458,7 +1614,8 @@ TEST_F(DriverTest, PcLinkSlowWriteWaitsTwentyRoundsOfATenthOfASecond) {
   g_viewMode = 0;
 }
 
-TEST_F(DriverTest, UsbChipFirmwareDownload) {
+TEST_F(DriverTest, UsbChipFirmwareDownload)
+{
   FakeUsb usb;
   CUsbDriver driver(clock);
   ConnectUsb(usb, driver);
@@ -1468,7 +1625,7 @@ TEST_F(DriverTest, UsbChipFirmwareDownload) {
   g_viewMode = 0;
   EXPECT_EQ(driver.UpdateUsbFirmware("chip.bin"), 0);
   // The data stop first: the control register, then command 34 announced as 8 bytes.
-  const std::vector<std::string> expected = {"out 71 838 10 0", "out 70 0 8 0", "out 71 838 16 0", "out 71 844 5 0",
+  const std::vector<std::string> expected = {"out 71 838 10 0", "out 70 0 8 0",   "out 71 838 16 0", "out 71 844 5 0",
                                              "out 71 838 17 0", "out 71 844 6 0", "out 71 838 17 0"};
   ASSERT_GE(usb.log.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(usb.log.begin(), usb.log.begin() + 7), expected);
@@ -1480,7 +1637,8 @@ TEST_F(DriverTest, UsbChipFirmwareDownload) {
   EXPECT_EQ(driver.UpdateUsbFirmware("chip.bin"), -3);
 }
 
-TEST_F(DriverTest, UsbModuleFirmware) {
+TEST_F(DriverTest, UsbModuleFirmware)
+{
   FakeUsb usb;
   CUsbDriver driver(clock);
   ConnectUsb(usb, driver);
@@ -1529,7 +1687,8 @@ TEST_F(DriverTest, UsbModuleFirmware) {
 
 // A flash program packet as it goes out: code, "G", address, byte count, then the data words
 // that the count covers (the packet's further words are not looked at).
-std::vector<uint32_t> FlashHead(const std::vector<uint32_t>& packet) {
+std::vector<uint32_t> FlashHead(const std::vector<uint32_t>& packet)
+{
   if (packet.size() < 4) return packet;
   const size_t used = 4 + (packet[3] + 3) / 4;
   return std::vector<uint32_t>(packet.begin(), packet.begin() + static_cast<long>(std::min(used, packet.size())));
@@ -1537,7 +1696,8 @@ std::vector<uint32_t> FlashHead(const std::vector<uint32_t>& packet) {
 
 // The bytes of a raw flash file as the packets carry them: each pair exchanged into a 16-bit word,
 // two words to a packet word, the first in the low half.
-std::vector<uint32_t> SwappedPairs(const std::string& bytes) {
+std::vector<uint32_t> SwappedPairs(const std::string& bytes)
+{
   std::vector<uint32_t> words((bytes.size() + 3) / 4, 0u);
   for (size_t i = 0; i < bytes.size(); ++i) {
     const uint32_t b = static_cast<uint8_t>(bytes[i]);
@@ -1550,7 +1710,8 @@ std::vector<uint32_t> SwappedPairs(const std::string& bytes) {
 
 // The FireWire and PC-link interfaces open nothing: Connect reports a connection at once, sends
 // nothing and leaves the program online.
-TEST_F(DriverTest, FireWireAndPcLinkConnectReportAConnectionAtOnce) {
+TEST_F(DriverTest, FireWireAndPcLinkConnectReportAConnectionAtOnce)
+{
   RecordingLink link;
   link.answer = 1;
   CFireWireDriver fireWire(clock);
@@ -1575,16 +1736,19 @@ TEST_F(DriverTest, FireWireAndPcLinkConnectReportAConnectionAtOnce) {
 // The FireWire module query waits as the USB one, without its status texts: 500 ms before
 // [4, 0], 50 ms a round, 500 ms after the size (163), 500 ms after the table (162) or after the
 // last of the 100 rounds; a failed read ends it with -1.
-TEST_F(DriverTest, FireWireModuleQueryKeepsTheHalfSecondWaits) {
+TEST_F(DriverTest, FireWireModuleQueryKeepsTheHalfSecondWaits)
+{
   struct BlockLink : CFireWireDriver::Link {
     std::deque<std::vector<uint32_t>> blocks;  // each block's words after its count word
     bool failing = false;
     std::vector<std::vector<uint32_t>> sent;
-    int32_t SendBlock(const uint32_t* w, int32_t bytes) override {
+    int32_t SendBlock(const uint32_t* w, int32_t bytes) override
+    {
       sent.emplace_back(w, w + bytes / 4);
       return 1;
     }
-    int32_t ReadBlock(uint8_t* data, int32_t bytes, uint32_t, uint32_t, int32_t) override {
+    int32_t ReadBlock(uint8_t* data, int32_t bytes, uint32_t, uint32_t, int32_t) override
+    {
       if (failing || bytes < 112) return 0;
       std::vector<uint32_t> words = {0};
       if (!blocks.empty()) {
@@ -1625,7 +1789,8 @@ TEST_F(DriverTest, FireWireModuleQueryKeepsTheHalfSecondWaits) {
   driver.SetLink(nullptr);
 }
 
-TEST_F(DriverTest, FireWireOnItsEmptyLink) {
+TEST_F(DriverTest, FireWireOnItsEmptyLink)
+{
   CFireWireDriver driver(clock);
   driver.Initialize(nullptr);
   driver.ProcessReplies();
@@ -1648,9 +1813,9 @@ TEST_F(DriverTest, FireWireOnItsEmptyLink) {
   ASSERT_EQ(link.blocks.size(), 4u);
   EXPECT_EQ(std::vector<std::vector<uint32_t>>(link.blocks.begin(), link.blocks.begin() + 3),
             (std::vector<std::vector<uint32_t>>{{76, 'F', 0x00000}, {76, 'F', 0x10000}, {76, 'F', 0x30000}}));
-  EXPECT_EQ(FlashHead(link.blocks[3]), (std::vector<uint32_t>{76, 'G', 0, 32, 0x63636162u, 0x63636363u, 0x63636363u,
-                                                               0x63636363u, 0x63636363u, 0x63636363u, 0x63636363u,
-                                                               0x63636363u}));
+  EXPECT_EQ(FlashHead(link.blocks[3]),
+            (std::vector<uint32_t>{76, 'G', 0, 32, 0x63636162u, 0x63636363u, 0x63636363u, 0x63636363u, 0x63636363u,
+                                   0x63636363u, 0x63636363u, 0x63636363u}));
   EXPECT_EQ(Texts(), std::vector<std::string>{"T #BYTES NOT TRANSFERRED: 34"});
   driver.SetLink(nullptr);
 }
@@ -1658,7 +1823,8 @@ TEST_F(DriverTest, FireWireOnItsEmptyLink) {
 // FireWire flash programming on a link that takes every block, word by word: the erases of the
 // three pairs, the primary raw, the secondary as text behind its line count, the tertiary raw
 // (its name says "bin") above the first megabyte with code 17, and the sector-2 mark.
-TEST_F(DriverTest, FireWireFlashProgrammingWordByWord) {
+TEST_F(DriverTest, FireWireFlashProgrammingWordByWord)
+{
   CFireWireDriver driver(clock);
   driver.Initialize(nullptr);
   RecordingLink link;
@@ -1678,8 +1844,12 @@ TEST_F(DriverTest, FireWireFlashProgrammingWordByWord) {
     return w;
   };
   const std::vector<std::vector<uint32_t>> expected = {
-      {76, 'F', 0x20000}, {76, 'F', 0x30000}, {76, 'F', 0x40000}, {76, 'F', 0x50000},
-      {17, 'F', 0x110000}, {17, 'F', 0x120000},
+      {76, 'F', 0x20000},
+      {76, 'F', 0x30000},
+      {76, 'F', 0x40000},
+      {76, 'F', 0x50000},
+      {17, 'F', 0x110000},
+      {17, 'F', 0x120000},
       // 34 bytes: 32 and 2; pairs (0, 1) -> 0x0001, (2, 3) -> 0x0203, ..., (32, 33) -> 0x2021
       program(76, 0x20000, 32, SwappedPairs(primary.substr(0, 32))),
       program(76, 0x20020, 2, {0x2021}),
@@ -1702,7 +1872,8 @@ TEST_F(DriverTest, FireWireFlashProgrammingWordByWord) {
 // whatever happens between; a missing file is named by its role; only a success waits 2 s and
 // hides the dialog. Each erase waits ten rounds of 1 s, each raw read, text packet and the sector-2
 // mark 4 ms.
-TEST_F(DriverTest, FireWireFlashProgrammingStopsTheDataAroundItAndNamesAMissingFile) {
+TEST_F(DriverTest, FireWireFlashProgrammingStopsTheDataAroundItAndNamesAMissingFile)
+{
   TestDialogService dialogs;
   ScopedDialogService dialogScope(dialogs);
   g_progressDlg = CProgressDlg{};
@@ -1755,7 +1926,8 @@ TEST_F(DriverTest, FireWireFlashProgrammingStopsTheDataAroundItAndNamesAMissingF
 // exchanged, the secondary behind its line count in 48-byte packets of 16 words, the data restart;
 // a text primary in packets of its own size and the sector-2 mark. A folder whose name holds
 // ".bin" does not make a text file raw.
-TEST_F(DriverTest, UsbFlashProgrammingWordByWord) {
+TEST_F(DriverTest, UsbFlashProgrammingWordByWord)
+{
   FakeUsb usb;
   CUsbDriver driver(clock);
   ConnectUsb(usb, driver);
@@ -1789,10 +1961,15 @@ TEST_F(DriverTest, UsbFlashProgrammingWordByWord) {
     const char* lastRequest;
   };
   const Case cases[] = {
-      {"raw primary in sector 0", folder.string() + "/",
+      {"raw primary in sector 0",
+       folder.string() + "/",
        [&] { Slots(driver).ProgramFlash("main.bin", 0, "second.hex", 4, nullptr, 0); },
        {{34, 0},
-        {17, 'F', 0x00000}, {17, 'F', 0x10000}, {17, 'F', 0x30000}, {17, 'F', 0x40000}, {17, 'F', 0x50000},
+        {17, 'F', 0x00000},
+        {17, 'F', 0x10000},
+        {17, 'F', 0x30000},
+        {17, 'F', 0x40000},
+        {17, 'F', 0x50000},
         // pairs (0, 1) -> 0x0001, (2, 3) -> 0x0203, ..., the last two bytes (32, 33) -> 0x2021
         program(0x00000, 32, SwappedPairs(primary.substr(0, 32))),
         program(0x00020, 2, {0x2021}),
@@ -1802,9 +1979,13 @@ TEST_F(DriverTest, UsbFlashProgrammingWordByWord) {
         {27, 0}},
        {2, 3, 3, 3, 3, 3, 12, 12, 5, 12, 12, 2},
        "out 71 838 9 0"},  // the data restart: command 27, then the control register
-      {"text primary in sector 2 below a folder called fw.bin", binFolder.string() + "/",
+      {"text primary in sector 2 below a folder called fw.bin",
+       binFolder.string() + "/",
        [&] { EXPECT_EQ(Slots(driver).WriteFlash("main.hex", 2, "second.hex", 5, nullptr, 0), 1); },
-       {{17, 'F', 0x20000}, {17, 'F', 0x30000}, {17, 'F', 0x50000}, {17, 'F', 0x60000},
+       {{17, 'F', 0x20000},
+        {17, 'F', 0x30000},
+        {17, 'F', 0x50000},
+        {17, 'F', 0x60000},
         program(0x20000, 6, {0x00020001u, 0x0003}),
         program(0x50000, 4, {18}),
         program(0x50004, 32, first16),
@@ -1839,7 +2020,8 @@ TEST_F(DriverTest, UsbFlashProgrammingWordByWord) {
 // What the USB flash programming and chip update show: a missing file by its role, and in the
 // progress dialog the step it came to (the erase of a sector, the programming of a raw file, the
 // chip update's own line).
-TEST_F(DriverTest, UsbFlashAndChipUpdateSayWhatTheyDo) {
+TEST_F(DriverTest, UsbFlashAndChipUpdateSayWhatTheyDo)
+{
   TestDialogService dialogs;
   ScopedDialogService dialogScope(dialogs);
   g_progressDlg = CProgressDlg{};
@@ -1857,7 +2039,8 @@ TEST_F(DriverTest, UsbFlashAndChipUpdateSayWhatTheyDo) {
     const char* text;
   };
   const Case cases[] = {
-      {"primary missing", "none.bin", "second.hex", nullptr, "FLASH program aborted: file none.bin (primary) not found"},
+      {"primary missing", "none.bin", "second.hex", nullptr,
+       "FLASH program aborted: file none.bin (primary) not found"},
       {"raw primary, secondary missing", "main.bin", "none.hex", "Programming main.bin into sector 2...",
        "FLASH program: file none.hex (secondary) not found"},
       // A text primary shows no line of its own: the last erase, of the secondary's second sector.
@@ -1886,7 +2069,8 @@ TEST_F(DriverTest, UsbFlashAndChipUpdateSayWhatTheyDo) {
 // word is an early end of the file. The programming stops there with the message and fails, and
 // nothing after it goes out (for USB the text primary and the secondary, for FireWire the
 // secondary and the tertiary). A last line without its line end is a line.
-TEST_F(DriverTest, AFlashTextLineWithoutAWordEndsTheWordFormProgrammingAsAnEarlyEnd) {
+TEST_F(DriverTest, AFlashTextLineWithoutAWordEndsTheWordFormProgrammingAsAnEarlyEnd)
+{
   Write("Firmware/main.hex", "1234\nzz\n5678\n");
   Write("Firmware/main.bin", "abcd");
   Write("Firmware/second.hex", "a1b2\nc3d4");
@@ -1916,15 +2100,39 @@ TEST_F(DriverTest, AFlashTextLineWithoutAWordEndsTheWordFormProgrammingAsAnEarly
   };
   const Case cases[] = {
       {"USB: the text primary's second line", true, "main.hex", "second.hex", nullptr, 0, {}},
-      {"USB: the secondary's second line", true, "main.bin", "bad.hex", nullptr, 0,
+      {"USB: the secondary's second line",
+       true,
+       "main.bin",
+       "bad.hex",
+       nullptr,
+       0,
        {{17, 'G', 0x20000, 4, 0x63646162u}, {17, 'G', 0x40000, 4, 3}}},
-      {"USB: a last line without its end", true, "main.bin", "second.hex", nullptr, 1,
-       {{17, 'G', 0x20000, 4, 0x63646162u}, {17, 'G', 0x40000, 4, 2}, {17, 'G', 0x40004, 4, 0xC3D4A1B2u},
+      {"USB: a last line without its end",
+       true,
+       "main.bin",
+       "second.hex",
+       nullptr,
+       1,
+       {{17, 'G', 0x20000, 4, 0x63646162u},
+        {17, 'G', 0x40000, 4, 2},
+        {17, 'G', 0x40004, 4, 0xC3D4A1B2u},
         {17, 'G', 0x3FFFC, 4, 0x12121212u}}},
-      {"FireWire: the secondary's second line", false, "main.bin", "bad.hex", "third.hex", 0,
+      {"FireWire: the secondary's second line",
+       false,
+       "main.bin",
+       "bad.hex",
+       "third.hex",
+       0,
        {{76, 'G', 0x20000, 4, 0x63646162u}, {76, 'G', 0x40000, 4, 3}}},
-      {"FireWire: the tertiary's second line", false, "main.bin", "second.hex", "bad.hex", 0,
-       {{76, 'G', 0x20000, 4, 0x63646162u}, {76, 'G', 0x40000, 4, 2}, {76, 'G', 0x40004, 4, 0xC3D4A1B2u},
+      {"FireWire: the tertiary's second line",
+       false,
+       "main.bin",
+       "second.hex",
+       "bad.hex",
+       0,
+       {{76, 'G', 0x20000, 4, 0x63646162u},
+        {76, 'G', 0x40000, 4, 2},
+        {76, 'G', 0x40004, 4, 0xC3D4A1B2u},
         {76, 'G', 0x60000, 4, 3}}},
   };
   for (const Case& c : cases) {
@@ -1935,15 +2143,16 @@ TEST_F(DriverTest, AFlashTextLineWithoutAWordEndsTheWordFormProgrammingAsAnEarly
     CControllerBase& driver = c.usb ? static_cast<CControllerBase&>(drivers.usbDriver) : drivers.fwDriver;
     EXPECT_EQ(Slots(driver).WriteFlash(c.primary, 2, c.secondary, 4, c.tertiary, 6), c.result);
     EXPECT_EQ(programmed(c.usb ? drivers.usb.packets : drivers.link.blocks), c.sent);
-    EXPECT_EQ(Texts(), c.result ? std::vector<std::string>{}
-                                : std::vector<std::string>{"FLASH: attempting to read past eof"});
+    EXPECT_EQ(Texts(),
+              c.result ? std::vector<std::string>{} : std::vector<std::string>{"FLASH: attempting to read past eof"});
   }
   CloseUsbDevice();
 }
 
 // The module query tells the main window's status line each step: the wait, the size and the
 // table received, or the give-up after 100 rounds.
-TEST_F(DriverTest, UsbModuleQuerySaysEachStepOnTheStatusLine) {
+TEST_F(DriverTest, UsbModuleQuerySaysEachStepOnTheStatusLine)
+{
   struct StatusLine : ShellServicesStandIn {
     std::vector<std::string> texts;
     void SetStatusText(const char* text) override { texts.push_back(text); }
@@ -1977,9 +2186,10 @@ TEST_F(DriverTest, UsbModuleQuerySaysEachStepOnTheStatusLine) {
 }
 
 // Ends a tilted scan with a scan start that the library refused and keeps for its own end of scan.
-int32_t RefusedScan(TScanCommand c, float x, float y) {
-  FakeLibrary::Record("acq_def_scan", {FakeLibrary::Word(static_cast<int32_t>(c)), FakeLibrary::Word(x),
-                                       FakeLibrary::Word(y)});
+int32_t RefusedScan(TScanCommand c, float x, float y)
+{
+  FakeLibrary::Record("acq_def_scan",
+                      {FakeLibrary::Word(static_cast<int32_t>(c)), FakeLibrary::Word(x), FakeLibrary::Word(y)});
   return ceBusy;
 }
 
@@ -1987,12 +2197,14 @@ int32_t RefusedScan(TScanCommand c, float x, float y) {
 // the flash is touched: a reply pass during the programming, at each of its waits, asks the chip
 // nothing. At the end the data are enabled again ([27, 0], control register 9) and the next pass
 // asks the chip for its waiting bytes as before.
-TEST_F(DriverTest, UsbFlashProgrammingReceivesNothingUntilTheDataAreEnabledAgain) {
+TEST_F(DriverTest, UsbFlashProgrammingReceivesNothingUntilTheDataAreEnabledAgain)
+{
   Write("Firmware/main.bin", std::string(34, '\x01'));
   Write("Firmware/second.hex", "1234\n");
   struct PassingClock : CountingClock {
     std::function<void()> duringWait;
-    void Sleep(int32_t ms) override {
+    void Sleep(int32_t ms) override
+    {
       CountingClock::Sleep(ms);
       if (duringWait) duringWait();
     }
@@ -2035,7 +2247,8 @@ TEST_F(DriverTest, UsbFlashProgrammingReceivesNothingUntilTheDataAreEnabledAgain
 // The end of a tilted scan sends the tip home, PositionTip(0, 0, 1), on the link of the driver
 // whose loop read the reply: as [33, 1, 0, 0] in the word form, b 33, b 1, l 0, l 0 on the card.
 // The library is told nothing, and a scan start it refused and keeps stays its own.
-TEST_F(DriverTest, ATiltedScansEndSendsTheTipHomeOnTheDriversOwnLink) {
+TEST_F(DriverTest, ATiltedScansEndSendsTheTipHomeOnTheDriversOwnLink)
+{
   ControllerLibraryBinding& library = g_libController.Binding();
   void* keptPosition = library.EntryAt(kAcqPositionTip);
   void* keptScan = library.EntryAt(kAcqDefScan);
@@ -2111,13 +2324,15 @@ TEST_F(DriverTest, ATiltedScansEndSendsTheTipHomeOnTheDriversOwnLink) {
   g_controllerModel = 0;
 }
 
-TEST_F(DriverTest, AFireWireReplyBlockGivesAtMostTwentySevenWords) {
+TEST_F(DriverTest, AFireWireReplyBlockGivesAtMostTwentySevenWords)
+{
   // The block announces 40 words but holds 27: only those reach the ring. A scan line heads it,
   // too short to be taken, so the words stay to be counted.
   struct OneBlock : CFireWireDriver::Link {
     int reads = 0;
     int32_t SendBlock(const uint32_t*, int32_t) override { return 0; }
-    int32_t ReadBlock(uint8_t* data, int32_t bytes, uint32_t, uint32_t, int32_t) override {
+    int32_t ReadBlock(uint8_t* data, int32_t bytes, uint32_t, uint32_t, int32_t) override
+    {
       if (reads++ > 0 || bytes < 112) return 0;
       const uint32_t words[28] = {40, 38, 0, 0};
       std::memcpy(data, words, sizeof words);
@@ -2133,17 +2348,18 @@ TEST_F(DriverTest, AFireWireReplyBlockGivesAtMostTwentySevenWords) {
   driver.SetLink(nullptr);
 }
 
-
 // Before it tests for a whole scan line the FireWire loop refills the ring up to ten times: each
 // block here brings 27 words, the first the line's head, every other word 66 (a frame-complete
 // reply once the line is taken). A line of 540 points needs more than 274 words: 27 + 10 x 27 =
 // 297 take it; one of 594 needs more than 301 and waits, its 297 words in the ring.
-TEST_F(DriverTest, TheFireWireLoopRefillsUpToTenTimesBeforeAScanLine) {
+TEST_F(DriverTest, TheFireWireLoopRefillsUpToTenTimesBeforeAScanLine)
+{
   struct Blocks : CFireWireDriver::Link {
     int reads = 0;
     int32_t points = 0;
     int32_t SendBlock(const uint32_t*, int32_t) override { return 1; }
-    int32_t ReadBlock(uint8_t* data, int32_t bytes, uint32_t, uint32_t, int32_t) override {
+    int32_t ReadBlock(uint8_t* data, int32_t bytes, uint32_t, uint32_t, int32_t) override
+    {
       if (bytes < 112) return 0;
       std::vector<uint32_t> words(28, 66u);
       words[0] = 27;
@@ -2182,7 +2398,8 @@ TEST_F(DriverTest, TheFireWireLoopRefillsUpToTenTimesBeforeAScanLine) {
 // The pump of the acquisition thread, counting its passes.
 class CountingPump : public CControllerBase {
  public:
-  void ProcessReplies() override {
+  void ProcessReplies() override
+  {
     inPass = true;
     ++passes;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -2196,9 +2413,11 @@ class CountingPump : public CControllerBase {
 class DriverWork : public FirmwareWork {
  public:
   DriverWork(std::function<int32_t()> op, int32_t& result, bool& finishedOnUi)
-      : op(std::move(op)), result(result), finishedOnUi(finishedOnUi) {}
+      : op(std::move(op)), result(result), finishedOnUi(finishedOnUi)
+  {}
   int32_t Run() override { return op(); }
-  void Finished(int32_t code) override {
+  void Finished(int32_t code) override
+  {
     result = code;
     finishedOnUi = OnUiThread();
   }
@@ -2209,12 +2428,14 @@ class DriverWork : public FirmwareWork {
 
 // The counting pump made current and pumping on the acquisition thread while this lives.
 struct PumpingThread {
-  PumpingThread() : previous(g_controller) {
+  PumpingThread() : previous(g_controller)
+  {
     g_controller = &pump;
     g_acquisitionRunning = 1;
     StartAcquisitionThread();
   }
-  ~PumpingThread() {
+  ~PumpingThread()
+  {
     StopAcquisitionThread();
     g_controller = previous;
   }
@@ -2222,12 +2443,14 @@ struct PumpingThread {
   CControllerBase* previous;
 };
 
-bool WaitFor(const std::function<bool()>& done) {
+bool WaitFor(const std::function<bool()>& done)
+{
   for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return done();
 }
 
-TEST_F(DriverTest, FlashAndFirmwareWorkRunOffTheUiThreadWhileThePumpRests) {
+TEST_F(DriverTest, FlashAndFirmwareWorkRunOffTheUiThreadWhileThePumpRests)
+{
   TestDialogService dialogs;
   ScopedDialogService dialogScope(dialogs);
   g_progressDlg = CProgressDlg{};  // made anew by the work's start, in this test's dialog service
@@ -2306,7 +2529,8 @@ TEST_F(DriverTest, FlashAndFirmwareWorkRunOffTheUiThreadWhileThePumpRests) {
 // data stop until the data restart's register write is done, and goes on afterwards. The chip
 // lingers after the restart command and the pump is brisk, so a pump let go before that write
 // would get passes in.
-TEST_F(DriverTest, UsbFlashProgrammingKeepsThePumpRestingUntilItsDataAreEnabledAgain) {
+TEST_F(DriverTest, UsbFlashProgrammingKeepsThePumpRestingUntilItsDataAreEnabledAgain)
+{
   TestDialogService dialogs;
   ScopedDialogService dialogScope(dialogs);
   g_progressDlg = CProgressDlg{};
@@ -2340,7 +2564,8 @@ TEST_F(DriverTest, UsbFlashProgrammingKeepsThePumpRestingUntilItsDataAreEnabledA
   SetSlowestAcquisitionPoll(kSlowestAcquisitionPoll);
 }
 
-TEST_F(DriverTest, PausesNestAndAPassIsAcknowledgedBeforeThePauseReturns) {
+TEST_F(DriverTest, PausesNestAndAPassIsAcknowledgedBeforeThePauseReturns)
+{
   PumpingThread running;
   CountingPump& pump = running.pump;
   ASSERT_TRUE(WaitFor([&] { return pump.passes.load() > 0; }));
@@ -2356,10 +2581,10 @@ TEST_F(DriverTest, PausesNestAndAPassIsAcknowledgedBeforeThePauseReturns) {
   EXPECT_TRUE(WaitFor([&] { return pump.passes.load() > resting; }));
 }
 
-
 // A meter reply in the word form: the code, the 27 meter words, 25 scope words and the count;
 // `fill` sets the 53 words after the code.
-std::vector<uint32_t> Meter(const std::function<void(uint32_t*)>& fill) {
+std::vector<uint32_t> Meter(const std::function<void(uint32_t*)>& fill)
+{
   std::vector<uint32_t> w(54, 0);
   w[0] = 39;
   fill(w.data() + 1);
@@ -2371,7 +2596,8 @@ std::vector<uint32_t> Meter(const std::function<void(uint32_t*)>& fill) {
 // repeat the state the program has and an empty answer header, which change nothing.
 class UsbReplyTest : public DriverTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     DriverTest::SetUp();
     ConnectUsb(usb, driver);
     page = std::make_unique<SpectroscopyPage>();
@@ -2386,7 +2612,8 @@ class UsbReplyTest : public DriverTest {
                              [&](const PrivateMessage& m) { approachMessages.push_back(m); });
     keptSettings = g_scanSettings;
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     for (auto target : {PrivateMessageTarget::PointSpectroscopyPage, PrivateMessageTarget::ElectrochemistryPage,
                         PrivateMessageTarget::BufferAssignWindow})
       SetPrivateMessageHandler(target, nullptr);
@@ -2396,7 +2623,8 @@ class UsbReplyTest : public DriverTest {
     DriverTest::TearDown();
   }
   // One pass over the replies, padded to whole blocks, and the UI thread's share of it.
-  void Pass(std::vector<uint32_t> words) {
+  void Pass(std::vector<uint32_t> words)
+  {
     PublishPumpSnapshot();  // as the UI thread does before the worker pumps
     const uint32_t state = static_cast<uint32_t>(LoadScanning());
     if (words.size() % 2 != 0) words.insert(words.end(), {160, 0, 0});
@@ -2416,7 +2644,8 @@ class UsbReplyTest : public DriverTest {
   ScanSettings keptSettings;
 };
 
-TEST_F(UsbReplyTest, SlowPointsWithAtomTrackingBecomePixelsOfTheCurrentBuffer) {
+TEST_F(UsbReplyTest, SlowPointsWithAtomTrackingBecomePixelsOfTheCurrentBuffer)
+{
   page->sweepRunning = 1;
   page->slowSweep = 1;
   g_scanSettings.atomtrack_on = 1;
@@ -2470,7 +2699,8 @@ TEST_F(UsbReplyTest, SlowPointsWithAtomTrackingBecomePixelsOfTheCurrentBuffer) {
 
 // Only the row's limit is told with wParam 99; a column pushed past the buffer, or a row axis of
 // no range or length, leaves the point's wParam at 1.
-TEST_F(UsbReplyTest, OnlyTheRowsOwnLimitSendsTheTrackedPointWith99) {
+TEST_F(UsbReplyTest, OnlyTheRowsOwnLimitSendsTheTrackedPointWith99)
+{
   struct Case {
     const char* what;
     uint32_t xWord, yWord;
@@ -2508,7 +2738,8 @@ TEST_F(UsbReplyTest, OnlyTheRowsOwnLimitSendsTheTrackedPointWith99) {
   }
 }
 
-TEST_F(UsbReplyTest, AFastCurveIsStoredAndAnnouncedOnceAllItsWordsWait) {
+TEST_F(UsbReplyTest, AFastCurveIsStoredAndAnnouncedOnceAllItsWordsWait)
+{
   page->sweep.command = 1;
   page->sweep.inputChannel = '2';
   page->scaleFactors[kFirstInputControl] = 0.5f;  // another input than the current: counts x 2
@@ -2536,7 +2767,8 @@ TEST_F(UsbReplyTest, AFastCurveIsStoredAndAnnouncedOnceAllItsWordsWait) {
   EXPECT_EQ(spsMessages[0].lParam, 3);
 }
 
-TEST_F(UsbReplyTest, MeterKeepsTheEsdVoltageWithoutTheForceSetpointAndTakesItsCount) {
+TEST_F(UsbReplyTest, MeterKeepsTheEsdVoltageWithoutTheForceSetpointAndTakesItsCount)
+{
   BufferRecord& b = *g_bufferTable[0];
   b.op_mode = 'A';
   b.sub_mode = 'M';  // AC-AFM: the pump would hand the amplitude word to the force set-point
@@ -2579,7 +2811,8 @@ TEST_F(UsbReplyTest, MeterKeepsTheEsdVoltageWithoutTheForceSetpointAndTakesItsCo
 }
 
 // A USB frame-complete reply raises g_frameComplete for the end-of-frame step.
-TEST_F(UsbReplyTest, AFrameCompleteRaisesTheFlag) {
+TEST_F(UsbReplyTest, AFrameCompleteRaisesTheFlag)
+{
   g_frameComplete = 0;
   Pass({66});
   EXPECT_EQ(g_frameComplete.load(), 1);
@@ -2587,7 +2820,8 @@ TEST_F(UsbReplyTest, AFrameCompleteRaisesTheFlag) {
   g_frameComplete = 0;
 }
 
-TEST_F(UsbReplyTest, HardwareInformationTakesTheFrequencyAndTheBoards) {
+TEST_F(UsbReplyTest, HardwareInformationTakesTheFrequencyAndTheBoards)
+{
   struct AuxTool : ShellServicesStandIn {
     std::vector<bool> shown;
     void SetAuxIoToolAvailable(bool on) override { shown.push_back(on); }
@@ -2603,13 +2837,13 @@ TEST_F(UsbReplyTest, HardwareInformationTakesTheFrequencyAndTheBoards) {
   RegisterShellServices(nullptr);
 }
 
-
 // The FireWire loop on its empty link: the words are put into the ring as a link would, and each
 // pass's failed read adds nothing to them.
 // After a scan-state, scan-prepared or end-of-scan reply the word-form loop refreshes the start
 // buttons and the rest of the pump's end-of-pass work, but neither the caption nor the
 // cross-section window; both loops, USB and FireWire, alike.
-TEST_F(DriverTest, WordFormStateRepliesRefreshWithoutTheCaptionOrTheCrossSection) {
+TEST_F(DriverTest, WordFormStateRepliesRefreshWithoutTheCaptionOrTheCrossSection)
+{
   struct Case {
     const char* name;
     int32_t scanning;  // before the reply
@@ -2644,7 +2878,8 @@ TEST_F(DriverTest, WordFormStateRepliesRefreshWithoutTheCaptionOrTheCrossSection
 
 class FireWireReplyTest : public DriverTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     DriverTest::SetUp();
     driver.Initialize(nullptr);
     page = std::make_unique<SpectroscopyPage>();
@@ -2655,14 +2890,16 @@ class FireWireReplyTest : public DriverTest {
                              [&](const PrivateMessage& m) { messages.push_back(m); });
     keptSettings = g_scanSettings;
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     SetPrivateMessageHandler(PrivateMessageTarget::PointSpectroscopyPage, nullptr);
     SetPrivateMessageHandler(PrivateMessageTarget::BufferAssignWindow, nullptr);
     g_spectroscopyPages[0] = nullptr;
     g_scanSettings = keptSettings;
     DriverTest::TearDown();
   }
-  void Pass(const std::vector<uint32_t>& words) {
+  void Pass(const std::vector<uint32_t>& words)
+  {
     PublishPumpSnapshot();  // as the UI thread does before the worker pumps
     for (uint32_t w : words) driver.RingAppend(w);
     driver.ProcessReplies();
@@ -2675,7 +2912,8 @@ class FireWireReplyTest : public DriverTest {
   ScanSettings keptSettings;
 };
 
-TEST_F(FireWireReplyTest, HardwareInformationSetsOnlyTheClockAndAFrameLeavesTheFlag) {
+TEST_F(FireWireReplyTest, HardwareInformationSetsOnlyTheClockAndAFrameLeavesTheFlag)
+{
   struct AuxTool : ShellServicesStandIn {
     int calls = 0;
     void SetAuxIoToolAvailable(bool) override { ++calls; }
@@ -2710,7 +2948,8 @@ struct ApproachCase {
   const char* text;
 };
 
-TEST_F(FireWireReplyTest, TheLoopShowsApproachEventsItself) {
+TEST_F(FireWireReplyTest, TheLoopShowsApproachEventsItself)
+{
   const ApproachCase cases[] = {
       {'S', 6, "TIP CRASH DETECTED - unable to advance any further"},
       {'S', 7, "ESD RAMP DONE - NO TUNNEL CURRENT DETECTED"},
@@ -2748,7 +2987,8 @@ TEST_F(FireWireReplyTest, TheLoopShowsApproachEventsItself) {
   EXPECT_EQ(ControlServicesStandInObject().CallCount("ShowApproachState"), 0);
 }
 
-TEST_F(FireWireReplyTest, PointsAndCurvesAreStoredInThePageAtOnce) {
+TEST_F(FireWireReplyTest, PointsAndCurvesAreStoredInThePageAtOnce)
+{
   page->sweepRunning = 1;
   page->sweep.command = 1;
   page->sweep.inputChannel = '2';
@@ -2782,7 +3022,8 @@ TEST_F(FireWireReplyTest, PointsAndCurvesAreStoredInThePageAtOnce) {
   g_spectroscopyPages[1] = nullptr;
 }
 
-TEST_F(FireWireReplyTest, TheReadyWaitAndTheLinkFaultReport) {
+TEST_F(FireWireReplyTest, TheReadyWaitAndTheLinkFaultReport)
+{
   // The empty link: the status read fails.
   EXPECT_EQ(driver.WaitControllerReady(), 0);
   EXPECT_EQ(g_viewMode.load(), 1);
@@ -2796,7 +3037,8 @@ TEST_F(FireWireReplyTest, TheReadyWaitAndTheLinkFaultReport) {
     std::vector<int32_t> statuses;  // the last one repeats
     std::vector<uint32_t> addresses;
     int32_t SendBlock(const uint32_t*, int32_t) override { return 0; }
-    int32_t ReadBlock(uint8_t* data, int32_t bytes, uint32_t, uint32_t low, int32_t) override {
+    int32_t ReadBlock(uint8_t* data, int32_t bytes, uint32_t, uint32_t low, int32_t) override
+    {
       addresses.push_back(low);
       const int32_t status = statuses[std::min(addresses.size(), statuses.size()) - 1];
       if (bytes >= 4) std::memcpy(data, &status, 4);
@@ -2812,9 +3054,9 @@ TEST_F(FireWireReplyTest, TheReadyWaitAndTheLinkFaultReport) {
   };
   const Case cases[] = {
       {{0}, 1, 1, 0, false},
-      {{3, 1, 0}, 1, 3, 200, false},    // busy twice, 100 ms apart
-      {{2}, 0, 101, 10000, false},      // busy for 100 more reads
-      {{1, -4}, 0, 2, 100, true},       // a negative status is a fault
+      {{3, 1, 0}, 1, 3, 200, false},  // busy twice, 100 ms apart
+      {{2}, 0, 101, 10000, false},    // busy for 100 more reads
+      {{1, -4}, 0, 2, 100, true},     // a negative status is a fault
   };
   for (const Case& c : cases) {
     StatusLink link;
@@ -2837,15 +3079,16 @@ TEST_F(FireWireReplyTest, TheReadyWaitAndTheLinkFaultReport) {
   driver.retry = 2;
   driver.ReportLinkFault("read block", 0x1F, 0x26, -5);
   EXPECT_EQ(g_viewMode.load(), 1);
-  EXPECT_EQ(Texts(), std::vector<std::string>{
-                         "Firewire error Ex: read block\nerror:1f, command:26, retval:fffffffb, retry= 2"});
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{"Firewire error Ex: read block\nerror:1f, command:26, retval:fffffffb, retry= 2"});
 }
 
 // The PC-link loop against the card: each reply's items are queued as the controller sends them
 // (least significant byte first) and one pass reads them.
 class LinkBytes {
  public:
-  LinkBytes& B(uint8_t v) {
+  LinkBytes& B(uint8_t v)
+  {
     bytes.push_back(v);
     return *this;
   }
@@ -2855,7 +3098,8 @@ class LinkBytes {
   std::vector<uint8_t> bytes;
 
  private:
-  LinkBytes& Put(uint32_t v, int n) {
+  LinkBytes& Put(uint32_t v, int n)
+  {
     for (int k = 0; k < n; ++k) bytes.push_back(static_cast<uint8_t>(v >> (8 * k)));
     return *this;
   }
@@ -2863,11 +3107,13 @@ class LinkBytes {
 
 class ScopeRecorder : public ControlServicesStandIn {
  public:
-  bool GetScopeArea(ScopeArea& area) override {
+  bool GetScopeArea(ScopeArea& area) override
+  {
     area = {0, 0, 100, 50};
     return true;
   }
-  void DrawScopeTrace(const ScopePoint* points, int count, bool erase) override {
+  void DrawScopeTrace(const ScopePoint* points, int count, bool erase) override
+  {
     traces.push_back({std::vector<std::pair<int, int>>(), erase});
     for (int i = 0; i < count; ++i) traces.back().first.push_back({points[i][0], points[i][1]});
   }
@@ -2876,7 +3122,8 @@ class ScopeRecorder : public ControlServicesStandIn {
 
 class PcLinkReplyTest : public DriverTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     DriverTest::SetUp();
     driver.Initialize(nullptr);
     g_controllerModel = 200;
@@ -2891,7 +3138,8 @@ class PcLinkReplyTest : public DriverTest {
     ControlServicesStandInObject().ClearCalls();
     AnalysisServicesStandInObject().ClearCalls();
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     for (auto target : {PrivateMessageTarget::PointSpectroscopyPage, PrivateMessageTarget::ElectrochemistryPage,
                         PrivateMessageTarget::BufferAssignWindow})
       SetPrivateMessageHandler(target, nullptr);
@@ -2900,7 +3148,8 @@ class PcLinkReplyTest : public DriverTest {
     g_controllerModel = 0;
     DriverTest::TearDown();
   }
-  void Pass(const LinkBytes& items) {
+  void Pass(const LinkBytes& items)
+  {
     PublishPumpSnapshot();
     cardPtr->in.insert(cardPtr->in.end(), items.bytes.begin(), items.bytes.end());
     driver.ProcessReplies();
@@ -2913,7 +3162,8 @@ class PcLinkReplyTest : public DriverTest {
   ScanSettings keptSettings;
 };
 
-TEST_F(PcLinkReplyTest, CurvesOfBothFormsAreStoredAndCompletedAtOnce) {
+TEST_F(PcLinkReplyTest, CurvesOfBothFormsAreStoredAndCompletedAtOnce)
+{
   page->sweep.command = 1;
   page->data_channels = 4;
   for (int i = 0; i < 4; ++i) page->buffers[3].points[i].x = 7.0f;
@@ -2952,7 +3202,8 @@ TEST_F(PcLinkReplyTest, CurvesOfBothFormsAreStoredAndCompletedAtOnce) {
   EXPECT_TRUE(cardPtr->in.empty());
 }
 
-TEST_F(PcLinkReplyTest, SlowPointsAreStoredInTheSlowSweepingPage) {
+TEST_F(PcLinkReplyTest, SlowPointsAreStoredInTheSlowSweepingPage)
+{
   // Both pages sweep; the point-spectroscopy page takes the point only while it sweeps slow, else
   // the electrochemistry page takes it. [24, b, buffer 2, point, auxiliary, measured, image x,
   // image y]: the value stored is measured / 0.5.
@@ -2989,7 +3240,8 @@ TEST_F(PcLinkReplyTest, SlowPointsAreStoredInTheSlowSweepingPage) {
   EXPECT_EQ(g_viewMode.load(), 0);
 }
 
-TEST_F(PcLinkReplyTest, TheScopeTraceSpansTheAreaWithTheMonitorsScale) {
+TEST_F(PcLinkReplyTest, TheScopeTraceSpansTheAreaWithTheMonitorsScale)
+{
   ScopeRecorder monitor;
   RegisterControlServices(&monitor);
   g_scopeTraceSelector = '2';
@@ -3016,7 +3268,8 @@ TEST_F(PcLinkReplyTest, TheScopeTraceSpansTheAreaWithTheMonitorsScale) {
   RegisterControlServices(nullptr);
 }
 
-TEST_F(PcLinkReplyTest, MeterRepliesOfBothKinds) {
+TEST_F(PcLinkReplyTest, MeterRepliesOfBothKinds)
+{
   g_bufferTable[0]->op_mode = 'A';
   g_bufferTable[0]->sub_mode = 'M';
   g_bufferTable[0]->Prog_inp_gain = 2;  // gain 4
@@ -3026,8 +3279,29 @@ TEST_F(PcLinkReplyTest, MeterRepliesOfBothKinds) {
   ec->sweep.liveReadings[0] = ec->sweep.liveReadings[1] = -1.0f;
   // 39: b, s, z, four values, two monitors, readout, Z-offset flag, spare, servo, approach 21, ESD,
   // Z offset, line, tip x, tip y, second state, count.
-  Pass(LinkBytes().B(39).B(0).L(3277 * 4).L(32768).L(11).L(12).L(13).L(14).L(21).L(22).F(1.5f).W(1).W(0).W(1)
-           .W(21).F(0.75f).F(3.5f).L(40).L(5).L(6).W(2).L(1000));
+  Pass(LinkBytes()
+           .B(39)
+           .B(0)
+           .L(3277 * 4)
+           .L(32768)
+           .L(11)
+           .L(12)
+           .L(13)
+           .L(14)
+           .L(21)
+           .L(22)
+           .F(1.5f)
+           .W(1)
+           .W(0)
+           .W(1)
+           .W(21)
+           .F(0.75f)
+           .F(3.5f)
+           .L(40)
+           .L(5)
+           .L(6)
+           .W(2)
+           .L(1000));
   MeterState m = ReadMeterState();
   EXPECT_EQ((std::vector<float>(m.values, m.values + 5)), (std::vector<float>{11, 12, 13, 14, 3277 * 4}));
   EXPECT_EQ(m.ecMonitor[0], 21.0f);
@@ -3078,7 +3352,8 @@ TEST_F(PcLinkReplyTest, MeterRepliesOfBothKinds) {
   StoreScanning(0);
 }
 
-TEST_F(PcLinkReplyTest, ApproachEventsInTheLinksWords) {
+TEST_F(PcLinkReplyTest, ApproachEventsInTheLinksWords)
+{
   const ApproachCase cases[] = {
       {'S', 6, "TIP CRASH DETECTED - CAN NOT ADVANCE ANY FURTHER"},
       {'A', 7, "ESD RAMP DONE - NO TUNNEL CURRENT DETECTED"},
@@ -3093,8 +3368,29 @@ TEST_F(PcLinkReplyTest, ApproachEventsInTheLinksWords) {
   for (const ApproachCase& c : cases) {
     g_bufferTable[0]->op_mode = c.mode;
     boxes.Clear();
-    Pass(LinkBytes().B(39).B(0).L(0).L(0).L(0).L(0).L(0).L(0).L(0).L(0).F(0).W(0).W(0).W(0).W(static_cast<uint16_t>(c.state))
-             .F(0).F(0).L(0).L(0).L(0).W(0).L(0));
+    Pass(LinkBytes()
+             .B(39)
+             .B(0)
+             .L(0)
+             .L(0)
+             .L(0)
+             .L(0)
+             .L(0)
+             .L(0)
+             .L(0)
+             .L(0)
+             .F(0)
+             .W(0)
+             .W(0)
+             .W(0)
+             .W(static_cast<uint16_t>(c.state))
+             .F(0)
+             .F(0)
+             .L(0)
+             .L(0)
+             .L(0)
+             .W(0)
+             .L(0));
     EXPECT_EQ(Texts(), c.text ? std::vector<std::string>{c.text} : std::vector<std::string>{}) << c.state;
   }
   EXPECT_EQ(g_approachState.load(), 5);
@@ -3105,7 +3401,8 @@ TEST_F(PcLinkReplyTest, ApproachEventsInTheLinksWords) {
 // keeps a voltage, then the current buffer's bias settings on the driver's own link; the approach
 // done (5): the high voltage off with a motor device (2, 3, 6). The card is the current
 // controller here, so what the event sends is what the card takes.
-TEST_F(PcLinkReplyTest, TheEngagedServoSendsTheBiasAgainAndADoneMotorApproachTurnsTheHighVoltageOff) {
+TEST_F(PcLinkReplyTest, TheEngagedServoSendsTheBiasAgainAndADoneMotorApproachTurnsTheHighVoltageOff)
+{
   struct Windows : ControlServicesStandIn {
     bool esdShown = false;
     FakeCard* card = nullptr;
@@ -3122,8 +3419,25 @@ TEST_F(PcLinkReplyTest, TheEngagedServoSendsTheBiasAgainAndADoneMotorApproachTur
   b.op_mode = 'S';
   b.tip_bias = 0.5f, b.servo_range = 2.0f, b.i_servo_gain = 3.0f, b.p_servo_gain = 4.0f, b.setpoint = 0.0f;
   // The bias, the servo range (sent twice over), the two gains, the set-point 0 as count and logarithm.
-  const LinkBytes bias = LinkBytes().B(17).B('t').F(0.5f).B(17).B('f').F(4.0f).B(17).B('g').F(3.0f)
-                             .B(17).B('p').F(4.0f).B(17).B('l').L(0).B(17).B('s').F(0.0f);
+  const LinkBytes bias = LinkBytes()
+                             .B(17)
+                             .B('t')
+                             .F(0.5f)
+                             .B(17)
+                             .B('f')
+                             .F(4.0f)
+                             .B(17)
+                             .B('g')
+                             .F(3.0f)
+                             .B(17)
+                             .B('p')
+                             .F(4.0f)
+                             .B(17)
+                             .B('l')
+                             .L(0)
+                             .B(17)
+                             .B('s')
+                             .F(0.0f);
   struct Case {
     const char* what;
     int32_t state;
@@ -3155,8 +3469,29 @@ TEST_F(PcLinkReplyTest, TheEngagedServoSendsTheBiasAgainAndADoneMotorApproachTur
     windows.esdAt.clear();
     windows.ClearCalls();
     cardPtr->out.clear();
-    Pass(LinkBytes().B(39).B(0).L(0).L(0).L(0).L(0).L(0).L(0).L(0).L(0).F(0).W(0).W(0).W(0)
-             .W(static_cast<uint16_t>(c.state)).F(c.esd).F(0).L(0).L(0).L(0).W(0).L(0));
+    Pass(LinkBytes()
+             .B(39)
+             .B(0)
+             .L(0)
+             .L(0)
+             .L(0)
+             .L(0)
+             .L(0)
+             .L(0)
+             .L(0)
+             .L(0)
+             .F(0)
+             .W(0)
+             .W(0)
+             .W(0)
+             .W(static_cast<uint16_t>(c.state))
+             .F(c.esd)
+             .F(0)
+             .L(0)
+             .L(0)
+             .L(0)
+             .W(0)
+             .L(0));
     EXPECT_EQ(windows.esdAt, c.esdAt);
     EXPECT_EQ(windows.CallCount("TurnHighVoltageOff"), c.highVoltageOff);
     EXPECT_EQ(cardPtr->out, c.biasSent ? bias.bytes : std::vector<uint8_t>{});
@@ -3166,7 +3501,8 @@ TEST_F(PcLinkReplyTest, TheEngagedServoSendsTheBiasAgainAndADoneMotorApproachTur
   RegisterControlServices(nullptr);
 }
 
-TEST_F(PcLinkReplyTest, ScanLinesOfBothForms) {
+TEST_F(PcLinkReplyTest, ScanLinesOfBothForms)
+{
   BufferRecord& lockIn = *g_bufferTable[1];
   lockIn.source_mode = 3;
   lockIn.modulation = 0.25f;
@@ -3193,7 +3529,8 @@ TEST_F(PcLinkReplyTest, ScanLinesOfBothForms) {
   EXPECT_EQ(cardPtr->in.size(), 4u) << "the scan-state reply waits for the next pass";
 }
 
-TEST_F(PcLinkReplyTest, ScanStateAndFrameRepliesRefreshWithoutTheCrossSection) {
+TEST_F(PcLinkReplyTest, ScanStateAndFrameRepliesRefreshWithoutTheCrossSection)
+{
   Pass(LinkBytes().B(35).B(0).W(1));
   EXPECT_EQ(LoadScanning(), 1);
   EXPECT_EQ(Calls("UpdateStartButtons"), 1);
@@ -3211,7 +3548,8 @@ TEST_F(PcLinkReplyTest, ScanStateAndFrameRepliesRefreshWithoutTheCrossSection) {
 }
 
 // A pass handles at most ten replies: of eleven frame-complete replies the last waits.
-TEST_F(PcLinkReplyTest, APassHandlesAtMostTenReplies) {
+TEST_F(PcLinkReplyTest, APassHandlesAtMostTenReplies)
+{
   LinkBytes eleven;
   for (int i = 0; i < 11; ++i) eleven.B(66).B(0);
   Pass(eleven);
@@ -3220,7 +3558,8 @@ TEST_F(PcLinkReplyTest, APassHandlesAtMostTenReplies) {
   EXPECT_TRUE(cardPtr->in.empty());
 }
 
-TEST_F(PcLinkReplyTest, SamplesScanPreparedTheShortRepliesAndASpuriousCode) {
+TEST_F(PcLinkReplyTest, SamplesScanPreparedTheShortRepliesAndASpuriousCode)
+{
   // 33: one sample into the current buffer at (line, column); the named buffer counts it.
   Pass(LinkBytes().B(33).L(2).L(3).L(5).L(4321));
   EXPECT_EQ(g_bufferTable[0]->samples[3 * 256 + 5], 4321);
@@ -3252,7 +3591,8 @@ TEST_F(PcLinkReplyTest, SamplesScanPreparedTheShortRepliesAndASpuriousCode) {
   StoreScanning(0);
 }
 
-TEST_F(PcLinkReplyTest, FirmwareVersionQuery) {
+TEST_F(PcLinkReplyTest, FirmwareVersionQuery)
+{
   g_viewMode = 1;
   EXPECT_EQ(driver.QueryFirmwareVersion(), static_cast<uint16_t>(-1));
   EXPECT_EQ(clock.now, 0) << "no wait in VIEW mode";
@@ -3264,7 +3604,8 @@ TEST_F(PcLinkReplyTest, FirmwareVersionQuery) {
   EXPECT_EQ(clock.now, 2000);
 }
 
-TEST_F(DriverTest, BootOnceWalksTheBootTable) {
+TEST_F(DriverTest, BootOnceWalksTheBootTable)
+{
   CPCLinkDriver driver(clock);
   g_controllerModel = 200;
   Write("boot.hex", HexWords(770));
@@ -3274,9 +3615,9 @@ TEST_F(DriverTest, BootOnceWalksTheBootTable) {
   driver.bootTable[1] = "";
   driver.bootTable[2] = "A 0 0 0 0 boot.hex";
   driver.bootTable[3] = "F 0 P 3 7 dsp.ldr";
-  driver.bootTable[4] = "X 0 0 0 0 other";      // neither loader nor processor: passed over
+  driver.bootTable[4] = "X 0 0 0 0 other";  // neither loader nor processor: passed over
   driver.bootTable[5] = ". a dotted line";
-  driver.bootTable[6] = "F 0 T Y 0 raw.bin";    // a transputer file sent raw
+  driver.bootTable[6] = "F 0 T Y 0 raw.bin";  // a transputer file sent raw
   driver.bootTable[7] = "F 0 S 1 0 missing.ldr";
   driver.bootTable[8] = "A 0 0 0 0 never.hex";  // after a fault the table ends
   EXPECT_EQ(driver.BootOnce(1, -1), 1);
@@ -3294,11 +3635,10 @@ TEST_F(DriverTest, BootOnceWalksTheBootTable) {
   // The DSP file: 'D', link 3, 1 for "P", the two header numbers, the bytes after them.
   expected.insert(expected.end(), {'D', 3, 0, 0, 0, 1, 12, 0, 0, 0, 34, 0, 0, 0, 'A', 'B', 'x', 'y', 'z'});
   EXPECT_EQ(cardPtr->out, expected);
-  const std::vector<std::string> reports = {"BOOT ONCE loded ok: boot.hex",
-                                            "BOOTING DSP, FILE: " + (folder / "dsp.ldr").string(),
-                                            "BOOTING TRANSPUTER, FILE: " + (folder / "raw.bin").string(),
-                                            "BOOTING DSP, FILE: " + (folder / "missing.ldr").string(),
-                                            "BOOT FAULT: missing.ldr"};
+  const std::vector<std::string> reports = {
+      "BOOT ONCE loded ok: boot.hex", "BOOTING DSP, FILE: " + (folder / "dsp.ldr").string(),
+      "BOOTING TRANSPUTER, FILE: " + (folder / "raw.bin").string(),
+      "BOOTING DSP, FILE: " + (folder / "missing.ldr").string(), "BOOT FAULT: missing.ldr"};
   EXPECT_EQ(driver.linkReports, reports);
   EXPECT_EQ(Texts(), std::vector<std::string>{"BOOT: FILE NOT FOUND= " + (folder / "missing.ldr").string()});
 
@@ -3328,7 +3668,8 @@ TEST_F(DriverTest, BootOnceWalksTheBootTable) {
 // A boot file holds one word a line; a line without a word ends the file early. The loader says
 // which of its loops ran out and at which of that loop's words, sends nothing more, and the boot
 // table's walk reports the file's load as a fault.
-TEST_F(DriverTest, ABootFileThatEndsEarlyIsAFailedLoadNamingItsLoop) {
+TEST_F(DriverTest, ABootFileThatEndsEarlyIsAFailedLoadNamingItsLoop)
+{
   g_controllerModel = 200;
   struct Case {
     const char* what;
@@ -3347,7 +3688,8 @@ TEST_F(DriverTest, ABootFileThatEndsEarlyIsAFailedLoadNamingItsLoop) {
       // Shorter than the loader: its ten words go out, and neither the program's code nor its count.
       {"first loader: ten lines", "A 0 0 0 0 f.hex", HexWords(10), 2 + 2 * 10,
        "attempt to read past eof (loader loop), l= 10)"},
-      {"second loader: ten lines", "D 0 0 0 0 f.hex", HexWords(10), 0, "attempt to read past eof (loader loop), l= 10)"},
+      {"second loader: ten lines", "D 0 0 0 0 f.hex", HexWords(10), 0,
+       "attempt to read past eof (loader loop), l= 10)"},
       // 1,000 lines: 768 passed over, no program (1,000 - 1,536 words), 232 of the 432 words sent.
       {"second loader: 1,000 lines", "D 0 0 0 0 f.hex", HexWords(1000), 2 * 232,
        "attempt to read past eof (loader loop), l= 232)"},
@@ -3365,7 +3707,8 @@ TEST_F(DriverTest, ABootFileThatEndsEarlyIsAFailedLoadNamingItsLoop) {
   g_controllerModel = 0;
 }
 
-TEST_F(DriverTest, TransputerAndDspBoots) {
+TEST_F(DriverTest, TransputerAndDspBoots)
+{
   CPCLinkDriver driver(clock);
   Write("t.bin", "ab");
   Write("d.ldr", "5\n6\nQ");
@@ -3379,13 +3722,18 @@ TEST_F(DriverTest, TransputerAndDspBoots) {
   const std::string t = (folder / "t.bin").string(), d = (folder / "d.ldr").string();
   const std::string none = (folder / "none.bin").string();
   const Case cases[] = {
-      {"framed", [&] { return driver.TransputerBoot(t, '0', 'N'); }, true,
-       {'L', '0', 2, 0, 0, 0, 'a', 'b', 0, 0, 0, 0}, nullptr},
+      {"framed",
+       [&] { return driver.TransputerBoot(t, '0', 'N'); },
+       true,
+       {'L', '0', 2, 0, 0, 0, 'a', 'b', 0, 0, 0, 0},
+       nullptr},
       {"raw", [&] { return driver.TransputerBoot(t, '0', 'Y'); }, true, {'a', 'b'}, nullptr},
       {"other link", [&] { return driver.TransputerBoot(t, '1', 'N'); }, false, {}, "BOOT: UNSUPPORTED LINK ID"},
-      {"no file", [&] { return driver.TransputerBoot(none, '0', 'N'); }, false, {},
-       "BOOT: FILE NOT FOUND, FILE: "},
-      {"DSP S", [&] { return driver.DspBoot(d, 0, 'S', 2); }, true, {'D', 2, 0, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0, 'Q'},
+      {"no file", [&] { return driver.TransputerBoot(none, '0', 'N'); }, false, {}, "BOOT: FILE NOT FOUND, FILE: "},
+      {"DSP S",
+       [&] { return driver.DspBoot(d, 0, 'S', 2); },
+       true,
+       {'D', 2, 0, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0, 'Q'},
        nullptr},
   };
   for (const Case& c : cases) {
@@ -3409,7 +3757,8 @@ TEST_F(DriverTest, TransputerAndDspBoots) {
 
 // Every command of the PC-link form, item by item as the controller reads them (b 8 bits, w 16,
 // l 32, f a float, each least significant byte first), for a controller model of 200.
-TEST_F(DriverTest, PcLinkCommandItems) {
+TEST_F(DriverTest, PcLinkCommandItems)
+{
   CPCLinkDriver driver(clock);
   g_controllerModel = 200;
   const ScanSettings kept = g_scanSettings;
@@ -3452,8 +3801,27 @@ TEST_F(DriverTest, PcLinkCommandItems) {
   // A fast sweep: the FireWire values of its fields, the last two fields as their 32-bit words.
   const SpectroscopySweepDefinition sweep = SampleSweep();
   LinkBytes sweepItems;
-  sweepItems.B(23).B(1).B('1').B('2').B(1).B(3).B(5).B(6).L(2).L(1).L(4).L(100).F(-1.5f).F(1.5f).L(250).L(3)
-      .L(9).F(0.25f).B(7).L(static_cast<int32_t>(FloatWord(2.5f))).L(11);
+  sweepItems.B(23)
+      .B(1)
+      .B('1')
+      .B('2')
+      .B(1)
+      .B(3)
+      .B(5)
+      .B(6)
+      .L(2)
+      .L(1)
+      .L(4)
+      .L(100)
+      .F(-1.5f)
+      .F(1.5f)
+      .L(250)
+      .L(3)
+      .L(9)
+      .F(0.25f)
+      .B(7)
+      .L(static_cast<int32_t>(FloatWord(2.5f)))
+      .L(11);
   // The older form: 42 for a second channel of 3, the record's bytes 0 and 3.
   LinkBytes olderSweep;
   olderSweep.B(42).B(1).B(1).L(2).L(1).L(4).L(100).F(-1.5f).F(1.5f).L(250).L(3).L(9);
@@ -3491,61 +3859,76 @@ TEST_F(DriverTest, PcLinkCommandItems) {
       {"SetRelay", [&] { driver.SetRelay(1); }, LinkBytes().B(35).B(1)},
       {"DefineSetpoint 0", [&] { driver.DefineSetpoint(0, 0.0f); }, LinkBytes().B(17).B('l').L(0).B(17).B('s').F(0.0f)},
       // Conversion 10 over the input gain 4 (gain index 2): 7.5 / 2.5 = 3, x 3276.7 = 9830.1.
-      {"DefineSetpoint 7.5", [&] {
+      {"DefineSetpoint 7.5",
+       [&] {
          const int32_t keptGain = b0.Prog_inp_gain;
          b0.Prog_inp_gain = 2;
          driver.DefineSetpoint(0, 7.5f);
          b0.Prog_inp_gain = keptGain;
-       }, LinkBytes().B(17).B('l').L(9830).B(17).B('s').F(std::log10(9830.1f))},
+       },
+       LinkBytes().B(17).B('l').L(9830).B(17).B('s').F(std::log10(9830.1f))},
       {"DefineTipPositions", [&] { driver.DefineTipPositions(); }, tips},
       {"DefineTipPositions grid", [&] { WithSpsGrid(7, [&] { driver.DefineTipPositions(); }); }, gridTips},
       {"SetDac", [&] { driver.SetDac(3, 1.5f); }, LinkBytes().B(24).B(3).F(1.5f)},
       {"DefineTest", [&] { driver.DefineTest(7); }, LinkBytes().B(21).B(7)},
       {"SendBufferParameters", [&] { driver.SendBufferParameters(0); }, parameters},
       {"DefineApproach", [&] { driver.DefineApproach(1, 's'); }, approachItems},
-      {"DefineApproach waveform", [&] {
+      {"DefineApproach waveform",
+       [&] {
          approach[0] = 4.0f, approach[5] = 12.0f;
          driver.DefineApproach(0, '1');
          approach[0] = 0.0f, approach[5] = 5.0f;
-       }, waveApproach},
-      {"DefineApproach older u", [&] {
+       },
+       waveApproach},
+      {"DefineApproach older u",
+       [&] {
          g_controllerModel = 50;
          driver.DefineApproach(1, 'u');
          EXPECT_EQ(approach[1], 0.0f) << "the live parameter itself";
          approach[1] = 1.0f;
          g_controllerModel = 200;
-       }, olderApproach('1')},
-      {"DefineApproach older d", [&] {
+       },
+       olderApproach('1')},
+      {"DefineApproach older d",
+       [&] {
          g_controllerModel = 50;
          driver.DefineApproach(1, 'd');
          approach[1] = 1.0f;
          g_controllerModel = 200;
-       }, olderApproach('2')},
+       },
+       olderApproach('2')},
       {"DefineNewScanArea", [&] { driver.DefineNewScanArea(0, 1.0f, 2.0f, 3.0f, 4.0f); },
        LinkBytes().B(31).F(1.0f).F(3.0f).F(2.0f).F(4.0f)},
       {"DefineBoolParameter", [&] { driver.DefineBoolParameter(3, 1); }, LinkBytes().B(20).B(3).B(1)},
       {"DefineFloatParameter", [&] { driver.DefineFloatParameter(0, 'f', 1.25f); }, LinkBytes().B(17).B('f').F(2.5f)},
-      {"DefineFloatParameter p", [&] { driver.DefineFloatParameter(0, 'p', 1.25f); }, LinkBytes().B(17).B('p').F(1.25f)},
+      {"DefineFloatParameter p", [&] { driver.DefineFloatParameter(0, 'p', 1.25f); },
+       LinkBytes().B(17).B('p').F(1.25f)},
       {"EnableData", [&] { driver.EnableData(); }, LinkBytes().B(27)},
       {"DisableData", [&] { driver.DisableData(); }, LinkBytes().B(34)},
       {"DefineSlowSpectroscopy", [&] { driver.DefineSlowSpectroscopy(&sweep); }, slowSweep},
-      {"DefineSlowSpectroscopy model 99", [&] {
+      {"DefineSlowSpectroscopy model 99",
+       [&] {
          g_controllerModel = 99;
          driver.DefineSlowSpectroscopy(&sweep);
          g_controllerModel = 200;
-       }, LinkBytes()},
+       },
+       LinkBytes()},
       {"DefineSpectroscopy", [&] { driver.DefineSpectroscopy(&sweep); }, sweepItems},
-      {"DefineSpectroscopy older", [&] {
+      {"DefineSpectroscopy older",
+       [&] {
          g_controllerModel = 50;
          driver.DefineSpectroscopy(&sweep);
          g_controllerModel = 200;
-       }, olderSweep},
+       },
+       olderSweep},
       {"CenterZ", [&] { driver.CenterZ(1, 2, 3, 4, 5, 6, 7); }, LinkBytes().B(48).B(1).B(2).B(3).L(4).L(5).L(6)},
-      {"CenterZ older", [&] {
+      {"CenterZ older",
+       [&] {
          g_controllerModel = 50;
          driver.CenterZ(1, 2, 3, 4, 5, 6, 7);
          g_controllerModel = 200;
-       }, LinkBytes().B(48).B(1)},
+       },
+       LinkBytes().B(48).B(1)},
       // dz 1.0 / 2.0 = 0.5; the last flag 1 for a nonzero dz from model 200 on.
       {"ApplyPulse", [&] { driver.ApplyPulse(0, 10.7f, 0.3f, 1.0f); },
        LinkBytes().B(26).B(1).F(0.3f).L(10).F(0.5f).L(1).L(0).B(1).B(0).B(1)},

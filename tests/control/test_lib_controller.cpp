@@ -15,12 +15,19 @@ namespace quorra::testing {
 namespace {
 
 using Words = std::vector<uint32_t>;
-uint32_t W(int32_t v) { return FakeLibrary::Word(v); }
-uint32_t F(float v) { return FakeLibrary::Word(v); }
+uint32_t W(int32_t v)
+{
+  return FakeLibrary::Word(v);
+}
+uint32_t F(float v)
+{
+  return FakeLibrary::Word(v);
+}
 
 class LibControllerTest : public ControlTest {};
 
-TEST_F(LibControllerTest, ForwardedOperationsSendTheirArguments) {
+TEST_F(LibControllerTest, ForwardedOperationsSendTheirArguments)
+{
   g_scanSettings.OverscanXPrcnt = 2.5f;
   g_scanSettings.OverscanYPrcnt = 1.5f;
   const std::string text120(120, 'a');
@@ -30,33 +37,40 @@ TEST_F(LibControllerTest, ForwardedOperationsSendTheirArguments) {
     std::vector<LibraryCall> expected;
   };
   const Case cases[] = {
-      {"tip clamped into the buffer", [&] { controller.PositionTip(-5, 900, 7); },
+      {"tip clamped into the buffer",
+       [&] { controller.PositionTip(-5, 900, 7); },
        {{"acq_position_tip", {W(0), W(255), W(7)}}}},
-      {"single scan always 0", [&] { controller.DefineBoolParameter(3, 1); },
+      {"single scan always 0",
+       [&] { controller.DefineBoolParameter(3, 1); },
        {{"acq_def_bool_single_par", {W(3), W(0)}}}},
-      {"other ids unchanged", [&] { controller.DefineBoolParameter(5, 1); },
+      {"other ids unchanged",
+       [&] { controller.DefineBoolParameter(5, 1); },
        {{"acq_def_bool_single_par", {W(5), W(1)}}}},
-      {"line rate doubled", [&] { controller.DefineFloatParameter(0, 'n', 2.5f); },
+      {"line rate doubled",
+       [&] { controller.DefineFloatParameter(0, 'n', 2.5f); },
        {{"acq_def_single_par_float", {W('n'), F(5.0f)}}}},
-      {"servo range doubled", [&] { controller.DefineFloatParameter(1, 'f', 1.5f); },
+      {"servo range doubled",
+       [&] { controller.DefineFloatParameter(1, 'f', 1.5f); },
        {{"acq_def_single_par_float", {W('f'), F(3.0f)}}}},
-      {"other letters unchanged", [&] { controller.DefineFloatParameter(0, 'z', 1.25f); },
+      {"other letters unchanged",
+       [&] { controller.DefineFloatParameter(0, 'z', 1.25f); },
        {{"acq_def_single_par_float", {W('z'), F(1.25f)}}}},
-      {"120-character command sent", [&] { controller.SendDSPCommand(text120.c_str()); },
+      {"120-character command sent",
+       [&] { controller.SendDSPCommand(text120.c_str()); },
        {{"acq_send_DSP_command:" + text120, {}}}},
-      {"121-character command dropped", [&] { controller.SendDSPCommand((text120 + "b").c_str()); },
-       {}},
+      {"121-character command dropped", [&] { controller.SendDSPCommand((text120 + "b").c_str()); }, {}},
       {"scan area: second and third change places",
        [&] { controller.DefineNewScanArea(0, 1.0f, 2.0f, 3.0f, 4.0f); },
        {{"acq_def_new_scan_area", {F(1.0f), F(3.0f), F(2.0f), F(4.0f)}}}},
-      {"scan with overscan", [&] { controller.DefineScan(2); },
-       {{"acq_def_scan", {W(2), F(2.5f), F(1.5f)}}}},
-      {"centre Z low bytes", [&] { controller.CenterZ(0x10B, 0x207, 1, 2, 3, 4, 5); },
+      {"scan with overscan", [&] { controller.DefineScan(2); }, {{"acq_def_scan", {W(2), F(2.5f), F(1.5f)}}}},
+      {"centre Z low bytes",
+       [&] { controller.CenterZ(0x10B, 0x207, 1, 2, 3, 4, 5); },
        {{"center_z", {W(0x0B), W(0x07)}}}},
       {"points per line", [&] { controller.ArrangeBuffers(); }, {{"acq_arrange_buffers", {W(256)}}}},
       {"relay", [&] { controller.SetRelay(-1); }, {{"acq_relay", {W(-1)}}}},
       {"test", [&] { controller.DefineTest(3); }, {{"acq_def_test", {W(3)}}}},
-      {"set-point 0 sends zeros", [&] { controller.DefineSetpoint(0, 0.0f); },
+      {"set-point 0 sends zeros",
+       [&] { controller.DefineSetpoint(0, 0.0f); },
        {{"acq_def_single_par_int", {W('l'), W(0)}}, {"acq_def_single_par_float", {W('s'), F(0.0f)}}}},
       {"Z pulse without dz", [&] { controller.ApplyZPulse(5.0f, 0.0f); }, {}},
       {"pulse of nothing", [&] { controller.ApplyPulse(3, 0.0f, 0.0f, 0.0f); }, {}},
@@ -77,7 +91,8 @@ TEST_F(LibControllerTest, ForwardedOperationsSendTheirArguments) {
   EXPECT_EQ(g_scanStartPending.load(), 1);
 }
 
-TEST_F(LibControllerTest, GatesStopTrafficSilently) {
+TEST_F(LibControllerTest, GatesStopTrafficSilently)
+{
   struct Case {
     const char* what;
     std::function<void()> close;
@@ -106,15 +121,15 @@ TEST_F(LibControllerTest, GatesStopTrafficSilently) {
   }
 }
 
-TEST_F(LibControllerTest, DacSignsFollowTheMicroscopeMode) {
+TEST_F(LibControllerTest, DacSignsFollowTheMicroscopeMode)
+{
   struct Case {
     char mode, subMode;
     int32_t output;
     float sent;
   };
-  const Case cases[] = {{'S', '0', 3, 2.0f}, {'A', '0', 3, -2.0f}, {'A', 'M', 3, 2.0f},
-                        {'A', '0', 8, -2.0f}, {'S', '0', 8, 2.0f},  {'S', '0', 9, -2.0f},
-                        {'A', '0', 0, 2.0f}};
+  const Case cases[] = {{'S', '0', 3, 2.0f}, {'A', '0', 3, -2.0f}, {'A', 'M', 3, 2.0f}, {'A', '0', 8, -2.0f},
+                        {'S', '0', 8, 2.0f}, {'S', '0', 9, -2.0f}, {'A', '0', 0, 2.0f}};
   for (const Case& k : cases) {
     g_bufferTable[0]->op_mode = k.mode;
     g_bufferTable[0]->sub_mode = k.subMode;
@@ -126,7 +141,8 @@ TEST_F(LibControllerTest, DacSignsFollowTheMicroscopeMode) {
   }
 }
 
-TEST_F(LibControllerTest, BiasGoesToTheDacOfItsTarget) {
+TEST_F(LibControllerTest, BiasGoesToTheDacOfItsTarget)
+{
   g_bufferTable[0]->op_mode = 'S';
   struct Case {
     bool option;
@@ -134,9 +150,8 @@ TEST_F(LibControllerTest, BiasGoesToTheDacOfItsTarget) {
     Words dacs;  // output, value pairs
   };
   const float v = 0.5f * 52428.7f;
-  const Case cases[] = {{false, 1, {W(3), F(v)}},
-                        {true, 1, {W(3), F(-0.0f), W(9), F(-v)}},
-                        {true, 0, {W(3), F(-v), W(9), F(-0.0f)}}};
+  const Case cases[] = {
+      {false, 1, {W(3), F(v)}}, {true, 1, {W(3), F(-0.0f), W(9), F(-v)}}, {true, 0, {W(3), F(-v), W(9), F(-0.0f)}}};
   for (const Case& k : cases) {
     g_corvan2Electronics = k.option ? 1 : 0;
     g_bufferTable[2]->BiasAppliedTo = k.appliedTo;
@@ -149,7 +164,8 @@ TEST_F(LibControllerTest, BiasGoesToTheDacOfItsTarget) {
   g_corvan2Electronics = 0;
 }
 
-TEST_F(LibControllerTest, BufferParametersThenTwelveCalibrations) {
+TEST_F(LibControllerTest, BufferParametersThenTwelveCalibrations)
+{
   g_ioCalibration.auxInOffset[0] = 0.25f;
   g_ioCalibration.auxDacGain[3] = 1.5f;
   g_deflectionGain = 4.3f;
@@ -164,7 +180,8 @@ TEST_F(LibControllerTest, BufferParametersThenTwelveCalibrations) {
   EXPECT_EQ(FakeLibrary::calls[12].words, (Words{W(105), F(0.0f), F(1.5f)}));
 }
 
-TEST_F(LibControllerTest, InitializeSetsTheFirmwareFolder) {
+TEST_F(LibControllerTest, InitializeSetsTheFirmwareFolder)
+{
   CopyText(g_programFolder, "/opt/quorra/");
   EXPECT_EQ(controller.Initialize(nullptr), 1);
   EXPECT_EQ(controller.approachScriptPending.load(), 1);
@@ -173,8 +190,12 @@ TEST_F(LibControllerTest, InitializeSetsTheFirmwareFolder) {
 
 // The progress sink as the library drives it during Open.
 TConnectProgress g_sink;
-void StoreSink(TConnectProgress p) { g_sink = p; }
-int32_t OpenWithProgress(TController kind) {
+void StoreSink(TConnectProgress p)
+{
+  g_sink = p;
+}
+int32_t OpenWithProgress(TController kind)
+{
   FakeLibrary::openKinds.push_back(kind);
   g_sink.SetRange(0, 100);
   g_sink.SetPos(0);
@@ -186,7 +207,8 @@ int32_t OpenWithProgress(TController kind) {
 
 class ConnectTest : public ControlTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ControlTest::SetUp();
     g_viewMode = 1;
     g_interfaceType = 4;
@@ -198,7 +220,8 @@ class ConnectTest : public ControlTest {
   ScopedDialogService dialogScope{dialogs};
 };
 
-TEST_F(ConnectTest, OpenStatusDecidesOnlineOrView) {
+TEST_F(ConnectTest, OpenStatusDecidesOnlineOrView)
+{
   struct Case {
     int32_t status;
     const char* box;     // warning text, or null
@@ -213,12 +236,11 @@ TEST_F(ConnectTest, OpenStatusDecidesOnlineOrView) {
       {-4, nullptr, "Controller not found, switching to VIEW mode.", -1, 1, 1},
       {-5, "Timeout waiting for controller, switching to VIEW mode.", nullptr, -1, 1, 1},
       {-7, "Not enough memory to boot controller, switching to VIEW mode.", nullptr, -1, 1, 0},
-      {-8, "USB firmware updated.\nPlease turn Controller off - then on.\nThen restart this Program.",
-       nullptr, -1, 1, 0},
+      {-8, "USB firmware updated.\nPlease turn Controller off - then on.\nThen restart this Program.", nullptr, -1, 1,
+       0},
       {-9, "Unable to open controller driver, switching to VIEW mode.", nullptr, -1, 1, 0},
       {-10, "Unable to boot controller, switching to VIEW mode.", nullptr, -1, 1, 0},
-      {-13, "Encountered an error while connecting to controller -13, switching to VIEW mode.",
-       nullptr, -1, 1, 0},
+      {-13, "Encountered an error while connecting to controller -13, switching to VIEW mode.", nullptr, -1, 1, 0},
   };
   for (const Case& k : cases) {
     g_viewMode = 1;
@@ -247,7 +269,8 @@ TEST_F(ConnectTest, OpenStatusDecidesOnlineOrView) {
   }
 }
 
-TEST_F(ConnectTest, ProgressCallbacksDriveTheFirmwareDialog) {
+TEST_F(ConnectTest, ProgressCallbacksDriveTheFirmwareDialog)
+{
   controller.Connect();
   ASSERT_TRUE(g_progressDlg.IsCreated());
   // Range 0..100, position 0, then four steps of one hundredth of the bar each.
@@ -256,7 +279,8 @@ TEST_F(ConnectTest, ProgressCallbacksDriveTheFirmwareDialog) {
   EXPECT_FALSE(g_progressDlg.IsVisible());
 }
 
-TEST_F(ConnectTest, NoProgressWindowMeansViewModeAndNothingOpened) {
+TEST_F(ConnectTest, NoProgressWindowMeansViewModeAndNothingOpened)
+{
   quorra::ResetCommonDialogs();  // forget the progress window an earlier connection made
   dialogs.failProgressWindow = true;
   g_viewMode = 0;
@@ -266,14 +290,16 @@ TEST_F(ConnectTest, NoProgressWindowMeansViewModeAndNothingOpened) {
   EXPECT_TRUE(FakeLibrary::openKinds.empty());
 }
 
-TEST_F(ConnectTest, ControllerNotFoundIsQuietWhenOnlyViewing) {
+TEST_F(ConnectTest, ControllerNotFoundIsQuietWhenOnlyViewing)
+{
   g_viewOnly = 1;
   FakeLibrary::openStatus = -3;
   EXPECT_EQ(controller.Connect(), -1);
   EXPECT_TRUE(dialogs.dialogs.empty());
 }
 
-TEST_F(ConnectTest, UnsupportedInterfaceMarksTheControllerAbsent) {
+TEST_F(ConnectTest, UnsupportedInterfaceMarksTheControllerAbsent)
+{
   struct Case {
     int32_t interfaceType, model, kind;
   };
@@ -302,7 +328,8 @@ TEST_F(ConnectTest, UnsupportedInterfaceMarksTheControllerAbsent) {
   EXPECT_EQ(g_viewMode.load(), 1);
 }
 
-TEST(ControllerLibraryBindingTest, MissingLibraryShowsOneMessagePerEntryAndCallsNothing) {
+TEST(ControllerLibraryBindingTest, MissingLibraryShowsOneMessagePerEntryAndCallsNothing)
+{
   TestMessageService boxes;
   ScopedMessageService scope(boxes);
   ControllerLibraryBinding binding;
@@ -315,7 +342,8 @@ TEST(ControllerLibraryBindingTest, MissingLibraryShowsOneMessagePerEntryAndCalls
   binding.acq_enable_data();  // an empty entry is never called
 }
 
-TEST(ControllerLibraryBindingTest, TheBuiltLibraryBindsAllExports) {
+TEST(ControllerLibraryBindingTest, TheBuiltLibraryBindsAllExports)
+{
   TestMessageService boxes;
   ScopedMessageService scope(boxes);
   ControllerLibraryBinding binding;

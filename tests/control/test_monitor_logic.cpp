@@ -1,9 +1,9 @@
 // The signal monitor's scale lists and gauges and the auxiliary outputs' conversions, against
 // values worked out by hand from the required behaviour.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "control/monitor_logic.h"
 #include "data/buffer_record.h"
@@ -11,16 +11,20 @@
 namespace quorra::testing {
 namespace {
 
-std::vector<std::string> Texts(const std::vector<const char*>& list) { return {list.begin(), list.end()}; }
+std::vector<std::string> Texts(const std::vector<const char*>& list)
+{
+  return {list.begin(), list.end()};
+}
 
-TEST(SignalMonitorScales, CurrentListFollowsThePreamplifierAndVoltsListIsFixed) {
+TEST(SignalMonitorScales, CurrentListFollowsThePreamplifierAndVoltsListIsFixed)
+{
   struct Case {
     float c;
     const char* first;
     const char* last;
     size_t size;
   } cases[] = {{1000.0f, ".2", "200", 10}, {99.0f, ".2", "200", 10}, {10.0f, ".01", "20", 10},
-               {9.0f, ".01", "20", 10},     {1.0f, "5e-5", "2", 10}, {0.9f, "5e-6", ".2", 9}};
+               {9.0f, ".01", "20", 10},    {1.0f, "5e-5", "2", 10},  {0.9f, "5e-6", ".2", 9}};
   for (const Case& c : cases) {
     const auto list = Texts(VerticalScaleList(true, c.c));
     ASSERT_EQ(list.size(), c.size) << c.c;
@@ -31,7 +35,8 @@ TEST(SignalMonitorScales, CurrentListFollowsThePreamplifierAndVoltsListIsFixed) 
             (std::vector<std::string>{".005", ".01", ".02", ".05", ".1", ".2", ".5", "1", "2"}));
 }
 
-TEST(SignalMonitorScales, ScaleChoiceMatchesWithinATenThousandthElseEntrySix) {
+TEST(SignalMonitorScales, ScaleChoiceMatchesWithinATenThousandthElseEntrySix)
+{
   const auto list = VerticalScaleList(true, 10.0f);  // ".01" ... "20"
   EXPECT_EQ(VerticalScaleIndex(list, 0.05f), 1);
   EXPECT_EQ(VerticalScaleIndex(list, 20.00005f), 9);
@@ -44,7 +49,8 @@ TEST(SignalMonitorScales, ScaleChoiceMatchesWithinATenThousandthElseEntrySix) {
   for (const auto& p : periods) EXPECT_EQ(HorizontalScaleIndex(p[0]), p[1]) << p[0];
 }
 
-TEST(SignalMonitorScales, GaugesSpanTheirSignals) {
+TEST(SignalMonitorScales, GaugesSpanTheirSignals)
+{
   BufferRecord r{};
   r.calibration.values[11] = 50.0f;  // Parameter_11
   const GaugeScale vz = ZGaugeScale(false, r);
@@ -67,7 +73,7 @@ TEST(SignalMonitorScales, GaugesSpanTheirSignals) {
     double range;
     int precision;
   } stm[] = {{100.0f, 0, 1000.0, 1}, {100.0f, 1, 500.0, 2}, {10.0f, 0, 100.0, 2},
-             {10.0f, 3, 12.5, 3},     {1.0f, 0, 10.0, 3},    {1.0f, 4, 0.625, 4}};
+             {10.0f, 3, 12.5, 3},    {1.0f, 0, 10.0, 3},    {1.0f, 4, 0.625, 4}};
   for (const Case& c : stm) {
     r.calibration.values[kCalConversion] = c.c;
     r.Prog_inp_gain = c.gainIndex;
@@ -88,7 +94,8 @@ TEST(SignalMonitorScales, GaugesSpanTheirSignals) {
   EXPECT_STREQ(afm.caption, "Input[V]");
 }
 
-TEST(SignalMonitorScales, TitlesFollowTheMode) {
+TEST(SignalMonitorScales, TitlesFollowTheMode)
+{
   EXPECT_STREQ(SignalMonitorTitles('S', '0').title, "Tunnel Signal Monitor");
   EXPECT_STREQ(SignalMonitorTitles('S', '0').channel, "Itunnel");
   EXPECT_STREQ(SignalMonitorTitles('A', 'M').title, "Amplitude  Monitor");
@@ -97,7 +104,8 @@ TEST(SignalMonitorScales, TitlesFollowTheMode) {
   EXPECT_STREQ(SignalMonitorTitles('A', 'C').channel, "Deflection");
 }
 
-TEST(AuxOutputs, VoltsAreLimitedAndConverted) {
+TEST(AuxOutputs, VoltsAreLimitedAndConverted)
+{
   EXPECT_EQ(ClampAuxVolts(12.0f), 10.0f);
   EXPECT_EQ(ClampAuxVolts(-12.0f), -10.0f);
   EXPECT_EQ(AuxDacValue(10.0f), 524287.0f);

@@ -1,10 +1,10 @@
 // The motor approach page's rules: approach and withdraw commands, the high-voltage relay, manual
 // moves, stop, speeds, travel, stop-at limits and the framed movement button.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "control/motor_approach.h"
 #include "servo_fixture.h"
@@ -14,7 +14,8 @@ namespace {
 
 class MotorApproachTest : public ServoFixture {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ServoFixture::SetUp();
     g_controllerAbsent = 0;
     g_approachState = 0;
@@ -23,7 +24,8 @@ class MotorApproachTest : public ServoFixture {
     g_approachParameters[0] = kDefaultApproachParameters;
     Device(2);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     g_approachState = 0;
     g_approachDirection = 0;
     StoreScanning(0);
@@ -37,7 +39,8 @@ class MotorApproachTest : public ServoFixture {
   MotorApproach page;
 };
 
-TEST_F(MotorApproachTest, ApproachSwitchesTheRelayOnlyWhereAControllerTakesIt) {
+TEST_F(MotorApproachTest, ApproachSwitchesTheRelayOnlyWhereAControllerTakesIt)
+{
   struct Case {
     int viewMode, absent;
     bool relay;
@@ -64,7 +67,8 @@ TEST_F(MotorApproachTest, ApproachSwitchesTheRelayOnlyWhereAControllerTakesIt) {
   g_viewMode = 0;
 }
 
-TEST_F(MotorApproachTest, ApproachDuringAScanAsksFirstAndNoKeepsEverything) {
+TEST_F(MotorApproachTest, ApproachDuringAScanAsksFirstAndNoKeepsEverything)
+{
   StoreScanning(1);
   boxes.QueueAnswer(7);
   boxes.QueueAnswer(7);
@@ -87,7 +91,8 @@ TEST_F(MotorApproachTest, ApproachDuringAScanAsksFirstAndNoKeepsEverything) {
   EXPECT_EQ(page.movement, kMotorMoveOpen);
 }
 
-TEST_F(MotorApproachTest, StopSwitchesTheHighVoltageOffOnlyAfterAWithdrawal) {
+TEST_F(MotorApproachTest, StopSwitchesTheHighVoltageOffOnlyAfterAWithdrawal)
+{
   struct Case {
     int device, direction, state;
     uint16_t movement;
@@ -118,7 +123,8 @@ TEST_F(MotorApproachTest, StopSwitchesTheHighVoltageOffOnlyAfterAWithdrawal) {
   }
 }
 
-TEST_F(MotorApproachTest, ManualMovesByDevice) {
+TEST_F(MotorApproachTest, ManualMovesByDevice)
+{
   // DC motor: 2.5 s of travel is timed by the page, and the end stops the motor.
   Device(3);
   Par(8) = 2.5f;
@@ -146,15 +152,16 @@ TEST_F(MotorApproachTest, ManualMovesByDevice) {
   EXPECT_EQ(Par(1), 33.0f);
 }
 
-TEST_F(MotorApproachTest, SpeedPercentIsLimitedAndSentWhileMovingAndWhenShown) {
+TEST_F(MotorApproachTest, SpeedPercentIsLimitedAndSentWhileMovingAndWhenShown)
+{
   struct Case {
     int device;
     float percent, shown, speed;
   } cases[] = {
-      {3, 50.0f, 50.0f, 100.0f},                      // DC: maximum 200 x 0.5
+      {3, 50.0f, 50.0f, 100.0f},  // DC: maximum 200 x 0.5
       {3, 150.0f, 100.0f, 200.0f},
-      {2, -5.0f, 0.0f, 1e6f},                         // stepper: 1e6 / (0 + 1)
-      {2, 100.0f, 100.0f, 1e6f / 201.0f},             // 1e6 / (200 + 1)
+      {2, -5.0f, 0.0f, 1e6f},              // stepper: 1e6 / (0 + 1)
+      {2, 100.0f, 100.0f, 1e6f / 201.0f},  // 1e6 / (200 + 1)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "device " << c.device << " percent " << c.percent);
@@ -187,7 +194,8 @@ TEST_F(MotorApproachTest, SpeedPercentIsLimitedAndSentWhileMovingAndWhenShown) {
 // A maximum speed or a step size of 0 warns about nothing: a speed set is still defined (the DC motor
 // stands, a stepper takes 1e6 us per step), a speed that cannot be shown is left blank, and a
 // stepper's travel without a step size is kept as typed.
-TEST_F(MotorApproachTest, ZeroDivisorsWarnAboutNothing) {
+TEST_F(MotorApproachTest, ZeroDivisorsWarnAboutNothing)
+{
   Par(19) = 0.0f;
   EXPECT_EQ(page.SetApproachSpeedPercent(50.0f), 50.0f);
   EXPECT_FLOAT_EQ(Par(17), 1e6f);  // 1e6 / (0.5 x 0 + 1)
@@ -210,7 +218,8 @@ TEST_F(MotorApproachTest, ZeroDivisorsWarnAboutNothing) {
   EXPECT_EQ(Warnings(), 0u);
 }
 
-TEST_F(MotorApproachTest, TravelInMicronsBecomesWholeSteps) {
+TEST_F(MotorApproachTest, TravelInMicronsBecomesWholeSteps)
+{
   struct Case {
     int device, parameter;
     float perStep, typed, steps;
@@ -237,13 +246,14 @@ TEST_F(MotorApproachTest, TravelInMicronsBecomesWholeSteps) {
   }
 }
 
-TEST_F(MotorApproachTest, StopAtIsLimitedByModeAndSentWhileApproaching) {
+TEST_F(MotorApproachTest, StopAtIsLimitedByModeAndSentWhileApproaching)
+{
   struct Case {
     char mode, sub;
     float typed, stored;
     bool limited;
   } cases[] = {
-      {'A', 'M', 1.5f, 0.999f, true}, {'A', 'M', -0.2f, 0.0f, true}, {'A', 'M', 0.5f, 0.5f, false},
+      {'A', 'M', 1.5f, 0.999f, true}, {'A', 'M', -0.2f, 0.0f, true},    {'A', 'M', 0.5f, 0.5f, false},
       {'A', '0', 12.0f, 10.0f, true}, {'A', '0', -11.0f, -10.0f, true}, {'S', '0', 2000.0f, 1000.0f, true},
       {'S', '0', 5.0f, 5.0f, false},
   };
@@ -262,7 +272,8 @@ TEST_F(MotorApproachTest, StopAtIsLimitedByModeAndSentWhileApproaching) {
   EXPECT_EQ(log, (std::vector<std::string>{"DefineSetpoint(0, 3)", "SendBufferParameters(0)"}));
 }
 
-TEST_F(MotorApproachTest, FramedButtonFollowsStateAndDirection) {
+TEST_F(MotorApproachTest, FramedButtonFollowsStateAndDirection)
+{
   struct Case {
     int device, state, direction;
     uint16_t movement;

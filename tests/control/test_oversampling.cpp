@@ -1,17 +1,18 @@
 // The oversampling choice worked out without its dialog: the maximum factor from the count, rate
 // and base count, the factors cut down to it, which buttons may be chosen and which one shows the
 // factor, the figures, and where the graph's marks stand.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "control/oversampling.h"
 
 namespace quorra {
 namespace {
 
-TEST(Oversampling, RedrawTable) {
+TEST(Oversampling, RedrawTable)
+{
   struct Case {
     int32_t count;
     float rate;
@@ -64,7 +65,8 @@ TEST(Oversampling, RedrawTable) {
   }
 }
 
-TEST(Oversampling, ChoicesSetTheirRowUnlessAScanLocksThem) {
+TEST(Oversampling, ChoicesSetTheirRowUnlessAScanLocksThem)
+{
   OversamplingValues v;
   v.maximum = 12;
   struct Step {
@@ -89,7 +91,8 @@ TEST(Oversampling, ChoicesSetTheirRowUnlessAScanLocksThem) {
   EXPECT_EQ(v.outputFactor, 0);
 }
 
-TEST(Oversampling, MarksSpreadEvenlyUpAndRightFromTheAxes) {
+TEST(Oversampling, MarksSpreadEvenlyUpAndRightFromTheAxes)
+{
   struct Case {
     int n, left, bottom, width, height;
     std::vector<std::pair<int, int>> marks;

@@ -6,18 +6,19 @@
 #include <vector>
 
 #include "command_log_controller.h"
-#include "scan_area_fixture.h"
 #include "control/line_trip.h"
 #include "control/scan_area.h"
 #include "control/scan_page_logic.h"
 #include "control_fixture.h"
+#include "scan_area_fixture.h"
 
 namespace quorra::testing {
 namespace {
 
 class ScanGeometryTest : public ControlTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ControlTest::SetUp();
     PrepareScanBuffers(5000.0f);
     g_hardwareInfo.frequency = 25.0f;
@@ -28,7 +29,8 @@ class ScanGeometryTest : public ControlTest {
   CommandLogController recorder{log};
 };
 
-TEST_F(ScanGeometryTest, FullRangeLeavesRoomForBothOverscanMargins) {
+TEST_F(ScanGeometryTest, FullRangeLeavesRoomForBothOverscanMargins)
+{
   struct Case {
     float overscan, rangeY;
     bool square;
@@ -56,7 +58,8 @@ TEST_F(ScanGeometryTest, FullRangeLeavesRoomForBothOverscanMargins) {
   }
 }
 
-TEST_F(ScanGeometryTest, AMoveBeyondTheEdgeStopsFlushOrNotAtAll) {
+TEST_F(ScanGeometryTest, AMoveBeyondTheEdgeStopsFlushOrNotAtAll)
+{
   BufferRecord& r = CurrentRecord();
   MoveScanArea(0, 1000.0f, 0.0f, 1, 0, 0);
   EXPECT_EQ(r.start_x, 9000.0f);  // flush with the right edge
@@ -78,7 +81,8 @@ TEST_F(ScanGeometryTest, AMoveBeyondTheEdgeStopsFlushOrNotAtAll) {
   EXPECT_NEAR(r.start_y, 5100.0f, 0.01);
 }
 
-TEST_F(ScanGeometryTest, ACentredAreaShowsZeroOriginAndTheCornerOtherwise) {
+TEST_F(ScanGeometryTest, ACentredAreaShowsZeroOriginAndTheCornerOtherwise)
+{
   g_scanSettings.Origin_lowleft = 0;
   CentreScanArea(0);
   ScanOrigin o = ScanOriginOf(0);
@@ -89,17 +93,18 @@ TEST_F(ScanGeometryTest, ACentredAreaShowsZeroOriginAndTheCornerOtherwise) {
   EXPECT_NEAR(o.x, 450.0, 1e-3);
 }
 
-TEST_F(ScanGeometryTest, LowerLeftLengthLimits) {
+TEST_F(ScanGeometryTest, LowerLeftLengthLimits)
+{
   struct Case {
     double start, range;
     float length, overscan;
     int result;
     float limited;
   } const cases[] = {
-      {50, 1000, 100, 10, 1, 100},   // margins fit on both sides
-      {5, 1000, 100, 10, 0, 50},     // the left margin takes the 5 nm before the corner
-      {900, 1000, 200, 0, 0, 100},   // the right end stops at the range
-      {900, 1000, 200, 10, 0, 90},   // ... less its margin
+      {50, 1000, 100, 10, 1, 100},  // margins fit on both sides
+      {5, 1000, 100, 10, 0, 50},    // the left margin takes the 5 nm before the corner
+      {900, 1000, 200, 0, 0, 100},  // the right end stops at the range
+      {900, 1000, 200, 10, 0, 90},  // ... less its margin
   };
   for (const Case& c : cases) {
     g_scanSettings.OverscanXPrcnt = g_scanSettings.OverscanYPrcnt = c.overscan;
@@ -110,7 +115,8 @@ TEST_F(ScanGeometryTest, LowerLeftLengthLimits) {
   }
 }
 
-TEST_F(ScanGeometryTest, NewLengthsKeepTheCentreOrTheCornerInsideTheRange) {
+TEST_F(ScanGeometryTest, NewLengthsKeepTheCentreOrTheCornerInsideTheRange)
+{
   BufferRecord& r = CurrentRecord();
   g_scanSettings.Origin_lowleft = 0;
   g_scanSettings.OverscanXPrcnt = 10.0f;
@@ -118,7 +124,7 @@ TEST_F(ScanGeometryTest, NewLengthsKeepTheCentreOrTheCornerInsideTheRange) {
   SetScanLength(0, 2000.0f);
   EXPECT_NEAR(r.length_x, 831.93, 0.005);
   EXPECT_NEAR(r.start_x * 0.1 + r.length_x / 2.0, 500.0, 0.01);
-  EXPECT_EQ(r.length_y, 100.0f);  // not square: y stays
+  EXPECT_EQ(r.length_y, 100.0f);          // not square: y stays
   EXPECT_EQ(g_deferredAction.action, 5);  // the area goes out at the next tick
 
   // Square, lower-left corner: the tighter axis decides both lengths.
@@ -138,7 +144,8 @@ TEST_F(ScanGeometryTest, NewLengthsKeepTheCentreOrTheCornerInsideTheRange) {
   EXPECT_EQ(r.length_y, 1.0f);
 }
 
-TEST_F(ScanGeometryTest, SizeSliderPositionsRoundTrip) {
+TEST_F(ScanGeometryTest, SizeSliderPositionsRoundTrip)
+{
   // 10000 Angstrom: three decades of nm on the logarithmic slider.
   EXPECT_EQ(SizeSliderPosition(100.0f, 10000.0f, true), 666);
   EXPECT_NEAR(SizeFromSliderPosition(666, 10000.0f, true), 100.0f, 0.5f);  // 10^1.998
@@ -147,7 +154,8 @@ TEST_F(ScanGeometryTest, SizeSliderPositionsRoundTrip) {
   EXPECT_EQ(SizeSliderPosition(0.0f, 10000.0f, true), 0);
 }
 
-TEST_F(ScanGeometryTest, OutlineSegmentsAreClippedToThePicture) {
+TEST_F(ScanGeometryTest, OutlineSegmentsAreClippedToThePicture)
+{
   // Picture 40 .. 170 by 15 .. 145.
   struct Case {
     const char* name;
@@ -176,7 +184,8 @@ TEST_F(ScanGeometryTest, OutlineSegmentsAreClippedToThePicture) {
   }
 }
 
-TEST_F(ScanGeometryTest, LineRateRoundsToWholeClockUnitsAndStaysBelowTheFastest) {
+TEST_F(ScanGeometryTest, LineRateRoundsToWholeClockUnitsAndStaysBelowTheFastest)
+{
   struct Case {
     int samples;
     float overscan;
@@ -206,7 +215,8 @@ TEST_F(ScanGeometryTest, LineRateRoundsToWholeClockUnitsAndStaysBelowTheFastest)
   }
 }
 
-TEST_F(ScanGeometryTest, TheSpeedSpinMovesOneClockUnitPerPoint) {
+TEST_F(ScanGeometryTest, TheSpeedSpinMovesOneClockUnitPerPoint)
+{
   CurrentRecord().line_freq = 9.765625f;  // 8 units per point at 256 points, 25 MHz
   StepScanSpeed(0, +1);
   EXPECT_NEAR(CurrentRecord().line_freq, 1e6 / (512.0 * 25 * 9), 1e-4);
@@ -215,7 +225,8 @@ TEST_F(ScanGeometryTest, TheSpeedSpinMovesOneClockUnitPerPoint) {
   EXPECT_NEAR(CurrentRecord().line_freq, 1e6 / (512.0 * 25 * 7), 1e-4);
 }
 
-TEST_F(ScanGeometryTest, NoPointsPerLineOrNoClockRefusesTheSpeedWithOneWarning) {
+TEST_F(ScanGeometryTest, NoPointsPerLineOrNoClockRefusesTheSpeedWithOneWarning)
+{
   for (int variant = 0; variant < 2; ++variant) {
     boxes.Clear();
     log.clear();

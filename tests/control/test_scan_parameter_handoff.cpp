@@ -1,15 +1,15 @@
 // What reaches the controller when a buffer's settings are made live: the order and the values of
 // every operation, the bias by microscope mode and bias target, the tip lift around a far move of
 // the scan area, and the enabling of a group.
-#include <QObject>
-
 #include <string>
 #include <vector>
 
+#include <QObject>
+
 #include "command_log_controller.h"
-#include "control_fixture.h"
 #include "control/group_enable.h"
 #include "control/scan_parameter_handoff.h"
+#include "control_fixture.h"
 #include "platform/cformat.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/services.h"
@@ -20,7 +20,8 @@ namespace {
 
 class HandoffTest : public ControlTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ControlTest::SetUp();
     g_scanSettings = ScanSettings{};
     StoreBufferCount(16);
@@ -31,7 +32,8 @@ class HandoffTest : public ControlTest {
     RegisterShellServices(&status_);
     g_controller = &recorder;
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     g_highVoltageOn = 0;
     g_corvan2Electronics = 0;
     ResetScanStartMemory();
@@ -40,7 +42,8 @@ class HandoffTest : public ControlTest {
   }
 
   // Buffer 2 with a different value in every field that is sent, each exact in a float.
-  BufferRecord& Prepare() {
+  BufferRecord& Prepare()
+  {
     BufferRecord& r = *g_bufferTable[2];
     r.op_mode = 'S';
     r.Prog_inp_gain = 3;
@@ -72,7 +75,8 @@ class HandoffTest : public ControlTest {
   StatusLineLog status_{log, "status "};
 };
 
-TEST_F(HandoffTest, ScanParametersGoOutInTheirFixedOrder) {
+TEST_F(HandoffTest, ScanParametersGoOutInTheirFixedOrder)
+{
   Prepare();
   SendBufferScanParameters(2);
   const std::vector<std::string> expected = {
@@ -104,7 +108,8 @@ TEST_F(HandoffTest, ScanParametersGoOutInTheirFixedOrder) {
   EXPECT_EQ(g_deferredAction.state, 5);
 }
 
-TEST_F(HandoffTest, TipRestoreIsSentOnlyForAnUntiltedPlaneAndAPendingBringIntoViewStays) {
+TEST_F(HandoffTest, TipRestoreIsSentOnlyForAnUntiltedPlaneAndAPendingBringIntoViewStays)
+{
   struct Case {
     float tiltZx, tiltZy;
     const char* restore;
@@ -125,7 +130,8 @@ TEST_F(HandoffTest, TipRestoreIsSentOnlyForAnUntiltedPlaneAndAPendingBringIntoVi
   }
 }
 
-TEST_F(HandoffTest, BiasSettingsByModeAndBiasTarget) {
+TEST_F(HandoffTest, BiasSettingsByModeAndBiasTarget)
+{
   struct Case {
     char mode, subMode;
     int32_t biasTarget;
@@ -158,7 +164,8 @@ TEST_F(HandoffTest, BiasSettingsByModeAndBiasTarget) {
 
 // The live spectroscopy pages whose windows exist take the buffer's bias as their first output value,
 // after the bias goes out and before the servo settings.
-TEST_F(HandoffTest, BiasSettingsShowTheBiasOnTheLivePages) {
+TEST_F(HandoffTest, BiasSettingsShowTheBiasOnTheLivePages)
+{
   struct Pages : SpectroscopyServicesStandIn {
     std::vector<std::string>* log = nullptr;
     void SetOutput1Value(int slot, float v) override { log->push_back(FormatC("page %d bias %g", slot, v)); }
@@ -166,7 +173,10 @@ TEST_F(HandoffTest, BiasSettingsShowTheBiasOnTheLivePages) {
   pages.log = &log;
   RegisterSpectroscopyServices(&pages);
   QObject point, cell;
-  struct Case { bool point, cell; std::vector<std::string> shown; };
+  struct Case {
+    bool point, cell;
+    std::vector<std::string> shown;
+  };
   const Case cases[] = {
       {false, false, {"page 0 bias 0.75"}},
       {true, false, {"page 0 bias 0.75"}},
@@ -190,7 +200,8 @@ TEST_F(HandoffTest, BiasSettingsShowTheBiasOnTheLivePages) {
   RegisterSpectroscopyServices(nullptr);
 }
 
-TEST_F(HandoffTest, FarMoveLiftsTheTipOnlyWithHighVoltageAndTipLift) {
+TEST_F(HandoffTest, FarMoveLiftsTheTipOnlyWithHighVoltageAndTipLift)
+{
   struct Case {
     const char* what;
     float fromX, fromY, toX, toY;
@@ -222,21 +233,26 @@ TEST_F(HandoffTest, FarMoveLiftsTheTipOnlyWithHighVoltageAndTipLift) {
     MoveTipToScanStart(2);
     char area[80];
     std::snprintf(area, sizeof area, "DefineNewScanArea(2, %g, %g, 500, 400)", c.toX, c.toY);
-    const std::vector<std::string> expected =
-        c.lifted ? std::vector<std::string>{"status lifting tip...", "CenterZ(11, 7, 0, 0, 0, 0, 0)",
-                                            "status moving to new start position...", area,
-                                            "status lowering tip...", "CenterZ(12, 7, 0, 0, 0, 0, 0)"}
-                 : std::vector<std::string>{area};
+    const std::vector<std::string> expected = c.lifted
+                                                  ? std::vector<std::string>{"status lifting tip...",
+                                                                             "CenterZ(11, 7, 0, 0, 0, 0, 0)",
+                                                                             "status moving to new start position...",
+                                                                             area,
+                                                                             "status lowering tip...",
+                                                                             "CenterZ(12, 7, 0, 0, 0, 0, 0)"}
+                                                  : std::vector<std::string>{area};
     EXPECT_EQ(log, expected) << c.what;
   }
 }
 
-TEST_F(HandoffTest, TipPositionsAreSent) {
+TEST_F(HandoffTest, TipPositionsAreSent)
+{
   RefreshControllerTipPositions();
   EXPECT_EQ(log, std::vector<std::string>{"DefineTipPositions()"});
 }
 
-TEST_F(HandoffTest, GridPointsSitAtTheCellCentresFromTheTopRowDown) {
+TEST_F(HandoffTest, GridPointsSitAtTheCellCentresFromTheTopRowDown)
+{
   struct Case {
     int n, columns, lines;
     std::vector<StoredPoint> expected;  // A, B, ... ; every later point is empty
@@ -245,18 +261,35 @@ TEST_F(HandoffTest, GridPointsSitAtTheCellCentresFromTheTopRowDown) {
       // 30 x 20 cells: centres at x 15, 45, 75 and, from the top row down, y 50, 30, 10.
       {3, 90, 60, {{15, 50}, {45, 50}, {75, 50}, {15, 30}, {45, 30}, {75, 30}, {15, 10}, {45, 10}, {75, 10}}},
       // 12.8-sample cells: centres 6.4, 19.2, 32, 44.8, 57.6 truncated.
-      {5, 64, 64, {{6, 57}, {19, 57}, {32, 57}, {44, 57}, {57, 57}, {6, 44}, {19, 44}, {32, 44}, {44, 44},
-                   {57, 44}, {6, 32}, {19, 32}, {32, 32}, {44, 32}, {57, 32}, {6, 19}, {19, 19}, {32, 19},
-                   {44, 19}, {57, 19}, {6, 6}, {19, 6}, {32, 6}, {44, 6}, {57, 6}}},
+      {5, 64, 64, {{6, 57},  {19, 57}, {32, 57}, {44, 57}, {57, 57}, {6, 44},  {19, 44}, {32, 44}, {44, 44},
+                   {57, 44}, {6, 32},  {19, 32}, {32, 32}, {44, 32}, {57, 32}, {6, 19},  {19, 19}, {32, 19},
+                   {44, 19}, {57, 19}, {6, 6},   {19, 6},  {32, 6},  {44, 6},  {57, 6}}},
       // Other sizes as scripts ask for them: 32-sample cells at 16 and 48.
       {2, 64, 64, {{16, 48}, {48, 48}, {16, 16}, {48, 16}}},
       // 25 x 10 cells: x 12.5, 37.5, 62.5, 87.5 truncated; y 35, 25, 15, 5.
-      {4, 100, 40, {{12, 35}, {37, 35}, {62, 35}, {87, 35}, {12, 25}, {37, 25}, {62, 25}, {87, 25},
-                    {12, 15}, {37, 15}, {62, 15}, {87, 15}, {12, 5}, {37, 5}, {62, 5}, {87, 5}}},
+      {4,
+       100,
+       40,
+       {{12, 35},
+        {37, 35},
+        {62, 35},
+        {87, 35},
+        {12, 25},
+        {37, 25},
+        {62, 25},
+        {87, 25},
+        {12, 15},
+        {37, 15},
+        {62, 15},
+        {87, 15},
+        {12, 5},
+        {37, 5},
+        {62, 5},
+        {87, 5}}},
       // 36 positions and 26 points: the first four rows and two of the fifth.
-      {6, 60, 60, {{5, 55}, {15, 55}, {25, 55}, {35, 55}, {45, 55}, {55, 55}, {5, 45}, {15, 45}, {25, 45},
-                   {35, 45}, {45, 45}, {55, 45}, {5, 35}, {15, 35}, {25, 35}, {35, 35}, {45, 35}, {55, 35},
-                   {5, 25}, {15, 25}, {25, 25}, {35, 25}, {45, 25}, {55, 25}, {5, 15}, {15, 15}}},
+      {6, 60, 60, {{5, 55},  {15, 55}, {25, 55}, {35, 55}, {45, 55}, {55, 55}, {5, 45},  {15, 45}, {25, 45},
+                   {35, 45}, {45, 45}, {55, 45}, {5, 35},  {15, 35}, {25, 35}, {35, 35}, {45, 35}, {55, 35},
+                   {5, 25},  {15, 25}, {25, 25}, {35, 25}, {45, 25}, {55, 25}, {5, 15},  {15, 15}}},
       // A grid far larger than the points: row 0's first 26 cells, all at x 0 (cells of 64 / 65537
       // samples) and y trunc(65536.5 x 64 / 65537) = 63; no later row reaches a point.
       {65537, 64, 64, std::vector<StoredPoint>(26, StoredPoint{0, 63})},
@@ -281,14 +314,15 @@ TEST_F(HandoffTest, GridPointsSitAtTheCellCentresFromTheTopRowDown) {
   g_currentBuffer = 0;
 }
 
-TEST(SetpointScale, FullScaleByConversionCoefficientAndGain) {
+TEST(SetpointScale, FullScaleByConversionCoefficientAndGain)
+{
   struct Case {
     float coefficient;
     int32_t gainIndex;  // gains 1, 2, 4, 8, 16
     float fullScale;
   };
   const Case cases[] = {
-      {150.0f, 0, 1000.0f}, {100.0f, 1, 500.0f}, {99.5f, 0, 100.0f}, {10.0f, 2, 25.0f},  {5.0f, 0, 10.0f},
+      {150.0f, 0, 1000.0f}, {100.0f, 1, 500.0f}, {99.5f, 0, 100.0f}, {10.0f, 2, 25.0f}, {5.0f, 0, 10.0f},
       {1.0f, 3, 1.25f},     {0.5f, 0, 1.0f},     {0.1f, 4, 0.0625f}, {0.05f, 0, 0.1f},
   };
   for (const Case& c : cases) {
@@ -299,7 +333,8 @@ TEST(SetpointScale, FullScaleByConversionCoefficientAndGain) {
   }
 }
 
-TEST_F(HandoffTest, EnablingAGroupMarksItsBuffersAndSendsTheScanParameters) {
+TEST_F(HandoffTest, EnablingAGroupMarksItsBuffersAndSendsTheScanParameters)
+{
   StoreBufferCount(6);
   const int32_t groups[8] = {0, 0, 1, 1, 1, 2, 1, 1};  // buffers 6 and 7 lie beyond the count
   for (int b = 0; b < 8; ++b) {

@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "app/shell_state.h"
 #include "command_log_controller.h"
-#include "scan_area_fixture.h"
+#include "commands/acquired_data_saving.h"
+#include "commands/deferred_actions.h"
 #include "control/group_enable.h"
 #include "control/scan_start.h"
-#include "control/sps_grid_setup.h"
-#include "app/shell_state.h"
 #include "control/services.h"
+#include "control/sps_grid_setup.h"
 #include "control_fixture.h"
-#include "commands/acquired_data_saving.h"
 #include "data/calibration_file.h"
-#include "commands/deferred_actions.h"
 #include "display/services.h"
+#include "scan_area_fixture.h"
 #include "spectroscopy/services.h"
 
 namespace quorra::testing {
@@ -47,7 +47,8 @@ class ImageWindowLog : public DisplayServicesStandIn {
 
 class ScanStartTest : public ControlTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ControlTest::SetUp();
     PrepareScanBuffers(1000.0f);
     ResetDeferredActions();
@@ -59,26 +60,30 @@ class ScanStartTest : public ControlTest {
     RegisterDisplayServices(&image_);
     RegisterShellServices(&status_);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     g_highVoltageOn = 0;
     ResetDeferredActions();
     ControlTest::TearDown();
   }
 
   // A fresh start for the next case of a table.
-  void Restart() {
+  void Restart()
+  {
     TearDown();
     SetUp();
     log.clear();
     boxes.Clear();
   }
 
-  std::vector<std::string> Messages() const {
+  std::vector<std::string> Messages() const
+  {
     std::vector<std::string> texts;
     for (const MessageBoxRequest& box : boxes.Boxes()) texts.push_back(box.text);
     return texts;
   }
-  bool ScanCommandSent() const {
+  bool ScanCommandSent() const
+  {
     for (const std::string& line : log)
       if (line.rfind("DefineScan(", 0) == 0) return true;
     return false;
@@ -97,7 +102,8 @@ struct Refusal {
   const char* message;
 };
 
-TEST_F(ScanStartTest, EachCheckRefusesWithItsMessageInItsOrderAndSendsNothing) {
+TEST_F(ScanStartTest, EachCheckRefusesWithItsMessageInItsOrderAndSendsNothing)
+{
   const Refusal cases[] = {
       {"10 % overscan, 100 nm from 50 Angstrom",
        [] {
@@ -156,27 +162,31 @@ TEST_F(ScanStartTest, EachCheckRefusesWithItsMessageInItsOrderAndSendsNothing) {
   }
 }
 
-TEST_F(ScanStartTest, AnAreaThatEndsWithinOneAngstromOfTheRangeStarts) {
+TEST_F(ScanStartTest, AnAreaThatEndsWithinOneAngstromOfTheRangeStarts)
+{
   BufferAt(0).start_x = 9001.0f;  // ends at 10001 Angstrom on a 10000 Angstrom range
   EXPECT_EQ(StartScan(ScanNew), 1);
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(ScanStartTest, SlowSweepsRefuseGridSpectroscopyStoredWithTheImage) {
+TEST_F(ScanStartTest, SlowSweepsRefuseGridSpectroscopyStoredWithTheImage)
+{
   auto page = std::make_unique<SpectroscopyPage>();
   page->slowSweep = 1;
   g_spectroscopyPages[0] = page.get();
   g_spsDataArray.placementMode = 5;
   BufferAt(2).source_mode = 24;
   EXPECT_EQ(StartScan(ScanNew), 0);
-  EXPECT_EQ(Messages(), std::vector<std::string>{
-                            "Only 'fast' SPS sweep modes are supported.\nPlease select appropriate spectroscopy type."});
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{
+                "Only 'fast' SPS sweep modes are supported.\nPlease select appropriate spectroscopy type."});
   g_spectroscopyPages[0] = nullptr;
 }
 
 // The controller keeps each buffer's line at buffer index x points per line in 7,680 samples:
 // four buffers of 2048 points would leave the last ones empty without a word.
-TEST_F(ScanStartTest, LinesBeyondTheControllersLineStoreAreRefused) {
+TEST_F(ScanStartTest, LinesBeyondTheControllersLineStoreAreRefused)
+{
   for (int b = 0; b < 4; ++b) BufferAt(b).samples_x = 2048;
   EXPECT_EQ(StartScan(ScanNew), 0);
   ASSERT_EQ(Messages().size(), 1u);
@@ -189,7 +199,8 @@ TEST_F(ScanStartTest, LinesBeyondTheControllersLineStoreAreRefused) {
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(ScanStartTest, ARefusalAtALaterBufferLeavesLineDirectionsAndSpectroscopyUntouched) {
+TEST_F(ScanStartTest, ARefusalAtALaterBufferLeavesLineDirectionsAndSpectroscopyUntouched)
+{
   BufferAt(0).next_collect_mode = 2;  // a changed line direction waits in buffer 0
   BufferAt(1).source_mode = 9;
   BufferAt(3).source_mode = 9;
@@ -201,7 +212,8 @@ TEST_F(ScanStartTest, ARefusalAtALaterBufferLeavesLineDirectionsAndSpectroscopyU
   EXPECT_TRUE(SpectroscopyServicesStandInObject().Calls().empty());
 }
 
-TEST_F(ScanStartTest, ARegularGridIsSetUpAfterTheChecksAndADeclinedSetUpChangesNothing) {
+TEST_F(ScanStartTest, ARegularGridIsSetUpAfterTheChecksAndADeclinedSetUpChangesNothing)
+{
   BufferAt(0).next_collect_mode = 2;
   BufferAt(1).source_mode = 9;
   g_spsDataArray.placementMode = 11;
@@ -227,14 +239,16 @@ TEST_F(ScanStartTest, ARegularGridIsSetUpAfterTheChecksAndADeclinedSetUpChangesN
   FreeSpsGrid();
 }
 
-TEST_F(ScanStartTest, ANewScanSendsItsCommandsInOrder) {
+TEST_F(ScanStartTest, ANewScanSendsItsCommandsInOrder)
+{
   g_scanSettings.frames_done = 5;
   CurrentRecord().frame_complete = 1;
   BufferAt(1).next_collect_mode = 1;
   EXPECT_EQ(StartScan(ScanNew), 1);
   const std::vector<std::string> expected = {
-      "wait picture",           "DefineBoolParameter(5, 1)", "SendBufferParameters(0)", "DefineDataSources()",
-      "DefineBoolParameter(3, 1)", "done field",             "DefineScan(1)"};
+      "wait picture",        "DefineBoolParameter(5, 1)", "SendBufferParameters(0)",
+      "DefineDataSources()", "DefineBoolParameter(3, 1)", "done field",
+      "DefineScan(1)"};
   EXPECT_EQ(log, expected);
   EXPECT_EQ(g_scanSettings.frames_done, 0);
   EXPECT_EQ(CurrentRecord().frame_complete, 0);
@@ -244,7 +258,8 @@ TEST_F(ScanStartTest, ANewScanSendsItsCommandsInOrder) {
 
 // A start empties the filter history of every buffer of a group of two or more, from the group's
 // first buffer on whichever member is current; a buffer that is a group of its own keeps its history.
-TEST_F(ScanStartTest, AStartEmptiesTheFilterHistoriesOfAGroupButNotOfASingleBuffer) {
+TEST_F(ScanStartTest, AStartEmptiesTheFilterHistoriesOfAGroupButNotOfASingleBuffer)
+{
   const int32_t groups[8] = {0, 0, 2, 3, 3, 3, 6, 7};
   struct Case {
     int current;
@@ -274,7 +289,8 @@ TEST_F(ScanStartTest, AStartEmptiesTheFilterHistoriesOfAGroupButNotOfASingleBuff
   g_currentBuffer = 0;
 }
 
-TEST_F(ScanStartTest, ContinueSkipsTheScannerQuestionKeepsTheCountAndSendsTwo) {
+TEST_F(ScanStartTest, ContinueSkipsTheScannerQuestionKeepsTheCountAndSendsTwo)
+{
   g_calibrationFileBlock.values[0] += 1.0f;  // the loaded scanner differs from the buffers'
   g_scanSettings.frames_done = 5;
   EXPECT_EQ(StartScan(ScanContinue), 1);
@@ -286,7 +302,8 @@ TEST_F(ScanStartTest, ContinueSkipsTheScannerQuestionKeepsTheCountAndSendsTwo) {
 // A continued scan asks nothing about the scanner, so the buffers of the group may still hold other
 // calibrations: the start makes the whole group scan with the current buffer's scanner, its
 // ranges, unit factors and units; a buffer of another group keeps its own.
-TEST_F(ScanStartTest, AStartGivesTheWholeGroupTheCalibrationRangesAndUnitsOfItsFirstBuffer) {
+TEST_F(ScanStartTest, AStartGivesTheWholeGroupTheCalibrationRangesAndUnitsOfItsFirstBuffer)
+{
   const auto scanner = [](BufferRecord& r, float v, const char* unit) {
     for (int i = 0; i < 36; ++i) r.calibration.values[i] = v + static_cast<float>(i);
     r.calibration.values[kCalHysteresisX] = r.calibration.values[kCalHysteresisY] = 0.0f;
@@ -326,35 +343,44 @@ TEST_F(ScanStartTest, AStartGivesTheWholeGroupTheCalibrationRangesAndUnitsOfItsF
   EXPECT_STREQ(other.z_unit, "um");
 }
 
-TEST_F(ScanStartTest, IncrementingBuffersAdvancesAfterTheFrameAndEndsThePickTool) {
+TEST_F(ScanStartTest, IncrementingBuffersAdvancesAfterTheFrameAndEndsThePickTool)
+{
   g_scanSettings.incr_scan_buf = 1;
   image_.mouseTool = 116;
   EXPECT_EQ(StartScan(ScanNew), 1);
-  const std::vector<std::string> expected = {"wait picture",       "DefineBoolParameter(5, 1)",
-                                             "SendBufferParameters(0)", "DefineDataSources()",
-                                             "cancel mouse tool",  "DefineBoolParameter(3, 0)",
-                                             "done field",         "DefineScan(1)"};
+  const std::vector<std::string> expected = {"wait picture",
+                                             "DefineBoolParameter(5, 1)",
+                                             "SendBufferParameters(0)",
+                                             "DefineDataSources()",
+                                             "cancel mouse tool",
+                                             "DefineBoolParameter(3, 0)",
+                                             "done field",
+                                             "DefineScan(1)"};
   EXPECT_EQ(log, expected);
   EXPECT_EQ(g_scanSettings.increment_active, 1);
 }
 
-TEST_F(ScanStartTest, DecliningAQuestionReturnsSilently) {
+TEST_F(ScanStartTest, DecliningAQuestionReturnsSilently)
+{
   g_calibrationFileBlock.values[0] += 1.0f;
   boxes.QueueAnswer(kIdNo);
   EXPECT_EQ(StartScan(ScanNew), 0);
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0], "The parameters associated with the current image\ndon't match the selected scanner.\nReload scanner?");
+  EXPECT_EQ(Messages()[0],
+            "The parameters associated with the current image\ndon't match the selected scanner.\nReload scanner?");
   EXPECT_TRUE(log.empty());
 
   Restart();
   for (int b = 0; b < 4; ++b) BufferAt(b).controller_enabled = 0;
   boxes.QueueAnswer(kIdNo);
   EXPECT_EQ(StartScan(ScanNew), 0);
-  EXPECT_EQ(Messages(), std::vector<std::string>{"Do you want to enable the controller\nwith the current set of parameters ?"});
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"Do you want to enable the controller\nwith the current set of parameters ?"});
   EXPECT_FALSE(ScanCommandSent());
 }
 
-TEST_F(ScanStartTest, ReloadingTheScannerEnablesTheGroupBeforeTheChecks) {
+TEST_F(ScanStartTest, ReloadingTheScannerEnablesTheGroupBeforeTheChecks)
+{
   g_calibrationFileBlock.values[0] += 1.0f;
   g_highVoltageOn = 0;
   boxes.QueueAnswer(kIdYes);
@@ -365,7 +391,8 @@ TEST_F(ScanStartTest, ReloadingTheScannerEnablesTheGroupBeforeTheChecks) {
   EXPECT_FALSE(ScanCommandSent());
 }
 
-TEST_F(ScanStartTest, StoppingOffersThePartialFrameAndEscapeDiscardsIt) {
+TEST_F(ScanStartTest, StoppingOffersThePartialFrameAndEscapeDiscardsIt)
+{
   StoreScanning(1);
   g_autoSave.scheduled = 1;
   boxes.QueueAnswer(kIdNo);  // the confirmation box's No is the Escape answer
@@ -379,7 +406,8 @@ TEST_F(ScanStartTest, StoppingOffersThePartialFrameAndEscapeDiscardsIt) {
   StoreScanning(0);
 }
 
-TEST_F(ScanStartTest, StoppingWithoutAScanDoesNothingUnlessForced) {
+TEST_F(ScanStartTest, StoppingWithoutAScanDoesNothingUnlessForced)
+{
   StoreScanning(0);
   EXPECT_EQ(StopScan(0), 1);
   EXPECT_TRUE(log.empty());

@@ -1,8 +1,6 @@
 // The servo arithmetic and settings behind the Servo Control window: set-point scale, slider
 // positions, limits, what each setter stores for the group and sends, the refusal of unusable
 // input and of zero divisors, the Servo Off round trip and the Z history fed by meter updates.
-#include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -10,22 +8,24 @@
 #include <thread>
 #include <vector>
 
+#include <QPainter>
+
 #include "command_log_controller.h"
-#include "control_fixture.h"
-#include "servo_fixture.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "control/pump_snapshot.h"
+#include "control/services.h"
 #include "control/servo_scale.h"
 #include "control/servo_settings.h"
-#include "platform/number_text.h"
-#include "control/services.h"
 #include "control/servo_zbar.h"
-#include "display/color_file.h"
+#include "control_fixture.h"
 #include "data/color_table.h"
+#include "display/color_file.h"
 #include "platform/cformat.h"
+#include "platform/number_text.h"
 #include "platform/window_registry.h"
 #include "platform/window_service.h"
+#include "servo_fixture.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 
@@ -34,17 +34,17 @@ namespace {
 
 using ServoTest = ServoFixture;
 
-TEST_F(ServoTest, SetpointScaleFollowsConversionCoefficientAndInputGain) {
+TEST_F(ServoTest, SetpointScaleFollowsConversionCoefficientAndInputGain)
+{
   struct Case {
     float c;
     int32_t gainIndex;
     double full, minimum, minExp, maxExp;
   } cases[] = {
-      {100.0f, 0, 1000.0, 0.1, -1, 3},   {250.0f, 0, 1000.0, 0.1, -1, 3},
-      {10.0f, 0, 100.0, 0.01, -2, 2},    {99.0f, 0, 100.0, 0.01, -2, 2},
-      {1.0f, 0, 10.0, 0.001, -3, 1},     {0.1f, 0, 1.0, 0.0001, -4, 0},
-      {0.05f, 0, 0.1, 0.00001, -5, -1},  {0.0f, 0, 0.1, 0.00001, -5, -1},
-      {100.0f, 4, 62.5, 0.00625, -1, 3}, {10.0f, 3, 12.5, 0.00125, -2, 2},
+      {100.0f, 0, 1000.0, 0.1, -1, 3},  {250.0f, 0, 1000.0, 0.1, -1, 3}, {10.0f, 0, 100.0, 0.01, -2, 2},
+      {99.0f, 0, 100.0, 0.01, -2, 2},   {1.0f, 0, 10.0, 0.001, -3, 1},   {0.1f, 0, 1.0, 0.0001, -4, 0},
+      {0.05f, 0, 0.1, 0.00001, -5, -1}, {0.0f, 0, 0.1, 0.00001, -5, -1}, {100.0f, 4, 62.5, 0.00625, -1, 3},
+      {10.0f, 3, 12.5, 0.00125, -2, 2},
   };
   for (const Case& c : cases) {
     BufferRecord& r = *g_bufferTable[0];
@@ -58,7 +58,8 @@ TEST_F(ServoTest, SetpointScaleFollowsConversionCoefficientAndInputGain) {
   }
 }
 
-TEST_F(ServoTest, SliderPositionsBothWays) {
+TEST_F(ServoTest, SliderPositionsBothWays)
+{
   struct {
     float gain;
     int32_t position;
@@ -87,14 +88,14 @@ TEST_F(ServoTest, SliderPositionsBothWays) {
   EXPECT_NEAR(ForceFromSlider(1000, false), 10.0f, 1e-5);
 }
 
-TEST_F(ServoTest, TextThatIsNotANumberIsRefused) {
+TEST_F(ServoTest, TextThatIsNotANumberIsRefused)
+{
   struct {
     const char* text;
     bool number;
     float value;
-  } cases[] = {{"1.5", true, 1.5f}, {" -2e1 ", true, -20.0f}, {"0", true, 0.0f}, {"abc", false, 0},
-               {"", false, 0},      {"  ", false, 0},         {"1.5x", false, 0}, {"nan", false, 0},
-               {"1,5", false, 0}};
+  } cases[] = {{"1.5", true, 1.5f}, {" -2e1 ", true, -20.0f}, {"0", true, 0.0f}, {"abc", false, 0}, {"", false, 0},
+               {"  ", false, 0},    {"1.5x", false, 0},       {"nan", false, 0}, {"1,5", false, 0}};
   for (const auto& c : cases) {
     const std::optional<float> v = ReadFieldNumber(c.text);
     EXPECT_EQ(v.has_value(), c.number) << "'" << c.text << "'";
@@ -104,7 +105,8 @@ TEST_F(ServoTest, TextThatIsNotANumberIsRefused) {
   }
 }
 
-TEST_F(ServoTest, GainsAreLimitedStoredForTheGroupAndSent) {
+TEST_F(ServoTest, GainsAreLimitedStoredForTheGroupAndSent)
+{
   for (int b = 0; b < 4; ++b) {  // buffers 0..3 one group, servo off
     g_bufferTable[b]->Group_id = 7;
     g_bufferTable[b]->i_servo_gain = g_bufferTable[b]->p_servo_gain = 0.0f;
@@ -119,10 +121,11 @@ TEST_F(ServoTest, GainsAreLimitedStoredForTheGroupAndSent) {
   for (int b = 0; b < 4; ++b) EXPECT_EQ(g_bufferTable[b]->i_servo_gain, 0.001f) << b;
   EXPECT_NE(g_bufferTable[4]->i_servo_gain, 0.001f);
   EXPECT_EQ(log, (std::vector<std::string>{"DefineFloatParameter(1, 'g', 100)", "DefineFloatParameter(1, 'g', 0.001)",
-                                            "DefineFloatParameter(1, 'p', 0)"}));
+                                           "DefineFloatParameter(1, 'p', 0)"}));
 }
 
-TEST_F(ServoTest, ServoOffAndOnGivesEachMemberItsOwnGains) {
+TEST_F(ServoTest, ServoOffAndOnGivesEachMemberItsOwnGains)
+{
   for (int b = 0; b < 3; ++b) {
     g_bufferTable[b]->Group_id = 5;
     g_bufferTable[b]->i_servo_gain = 1.0f + b;
@@ -150,7 +153,8 @@ TEST_F(ServoTest, ServoOffAndOnGivesEachMemberItsOwnGains) {
   EXPECT_EQ(log, (std::vector<std::string>{"DefineFloatParameter(1, 'g', 2)", "DefineFloatParameter(1, 'p', 11)"}));
 }
 
-TEST_F(ServoTest, ServoRangeLimitsNeverCross) {
+TEST_F(ServoTest, ServoRangeLimitsNeverCross)
+{
   struct {
     float zRange, asked, stored;
   } cases[] = {{20.0f, 500.0f, 10.0f}, {20.0f, 0.5f, 1.0f}, {20.0f, 4.0f, 4.0f},
@@ -163,7 +167,8 @@ TEST_F(ServoTest, ServoRangeLimitsNeverCross) {
   }
 }
 
-TEST_F(ServoTest, ServoRangeScalesTheGroupsDisplayWindows) {
+TEST_F(ServoTest, ServoRangeScalesTheGroupsDisplayWindows)
+{
   for (int b = 0; b < 2; ++b) {
     BufferRecord& r = *g_bufferTable[b];
     r.Group_id = 3;
@@ -184,7 +189,8 @@ TEST_F(ServoTest, ServoRangeScalesTheGroupsDisplayWindows) {
   EXPECT_EQ(g_deferredAction.action, 4);
 }
 
-TEST_F(ServoTest, ZeroDivisorsAreRefusedWithOneWarningAndNothingSent) {
+TEST_F(ServoTest, ZeroDivisorsAreRefusedWithOneWarningAndNothingSent)
+{
   g_bufferTable[0]->calibration.values[kCalMaxBias] = 0.0f;
   EXPECT_FALSE(ApplyTipBias(0, 1.0f).has_value());
   EXPECT_FALSE(ApplyTipBias(0, 2.0f).has_value());
@@ -197,7 +203,8 @@ TEST_F(ServoTest, ZeroDivisorsAreRefusedWithOneWarningAndNothingSent) {
   EXPECT_FALSE(SetZOffset(10.0f, 0.0f).has_value());
   EXPECT_TRUE(log.empty());
   ASSERT_EQ(boxes.Boxes().size(), 4u) << "one warning for each value, not one per attempt";
-  EXPECT_EQ(boxes.Boxes()[0].text, "The calibration value Parameter_22 (maximum bias) is 0: the setting cannot be applied.");
+  EXPECT_EQ(boxes.Boxes()[0].text,
+            "The calibration value Parameter_22 (maximum bias) is 0: the setting cannot be applied.");
   EXPECT_EQ(boxes.Boxes()[1].text, "The calibration value Z range is 0: the setting cannot be applied.");
   EXPECT_EQ(boxes.Boxes()[2].text, "The calibration value z_v_to_angs is 0: the setting cannot be applied.");
   EXPECT_EQ(boxes.Boxes()[3].text, "The calibration value max_z_volt is 0: the setting cannot be applied.");
@@ -209,16 +216,18 @@ TEST_F(ServoTest, ZeroDivisorsAreRefusedWithOneWarningAndNothingSent) {
   EXPECT_EQ(boxes.Boxes().size(), 5u);
 }
 
-TEST_F(ServoTest, BiasIsSentScaledToTenVoltsOfTheMaximum) {
+TEST_F(ServoTest, BiasIsSentScaledToTenVoltsOfTheMaximum)
+{
   g_bufferTable[0]->calibration.values[kCalMaxBias] = 5.0f;
   EXPECT_EQ(ApplyTipBias(0, 1.5f).value_or(0), 1.5f);
   EXPECT_EQ(ApplyTipBias(0, -25.0f).value_or(0), -5.0f);
   EXPECT_EQ(log, (std::vector<std::string>{"DefineFloatParameter(0, 't', 3)", "DefineDataSources()",
-                                            "DefineFloatParameter(0, 't', -10)", "DefineDataSources()"}));
+                                           "DefineFloatParameter(0, 't', -10)", "DefineDataSources()"}));
 }
 
 // A bias or an offset set on the servo page reaches the live pages whose windows exist.
-TEST_F(ServoTest, BiasAndOffsetReachTheLivePages) {
+TEST_F(ServoTest, BiasAndOffsetReachTheLivePages)
+{
   struct Pages : SpectroscopyServicesStandIn {
     std::vector<std::string> calls;
     void SetOutput1Value(int slot, float v) override { calls.push_back(FormatC("bias %d %g", slot, v)); }
@@ -241,12 +250,15 @@ TEST_F(ServoTest, BiasAndOffsetReachTheLivePages) {
   RegisterSpectroscopyServices(nullptr);
 }
 
-TEST_F(ServoTest, ZOffsetDacCodes) {
+TEST_F(ServoTest, ZOffsetDacCodes)
+{
   struct {
     float volts, maxZ, stored;
     const char* sent;
-  } cases[] = {{200.0f, 150.0f, 150.0f, "SetDac(6, 2047)"}, {75.0f, 150.0f, 75.0f, "SetDac(6, 1024)"},
-               {-200.0f, 150.0f, -150.0f, "SetDac(6, -2047)"}, {0.0f, 150.0f, 0.0f, "SetDac(6, 0)"}};
+  } cases[] = {{200.0f, 150.0f, 150.0f, "SetDac(6, 2047)"},
+               {75.0f, 150.0f, 75.0f, "SetDac(6, 1024)"},
+               {-200.0f, 150.0f, -150.0f, "SetDac(6, -2047)"},
+               {0.0f, 150.0f, 0.0f, "SetDac(6, 0)"}};
   for (const auto& c : cases) {
     log.clear();
     EXPECT_EQ(SetZOffset(c.volts, c.maxZ).value_or(-1.0f), c.stored) << c.volts;
@@ -254,7 +266,8 @@ TEST_F(ServoTest, ZOffsetDacCodes) {
   }
 }
 
-TEST_F(ServoTest, ServoOffsetZeroButtonPutsTheOffsetInTheMiddle) {
+TEST_F(ServoTest, ServoOffsetZeroButtonPutsTheOffsetInTheMiddle)
+{
   ASSERT_EQ(ApplyServoOffset(2, 10.0f).value_or(-1), 10.0f);
   for (int b = 0; b < MaxBuffers; ++b) EXPECT_EQ(g_bufferTable[b]->z_bias, 10.0f) << "all 30 buffers";
   EXPECT_EQ(ShownServoOffset(*g_bufferTable[0]), 0.0f);
@@ -264,10 +277,11 @@ TEST_F(ServoTest, ServoOffsetZeroButtonPutsTheOffsetInTheMiddle) {
   g_bufferTable[0]->calibration.values[kCalServoSense] = -1.0f;
   EXPECT_EQ(ServoOffsetFromShown(*g_bufferTable[0], 50.0f).value_or(-1), 0.0f) << "mirrored";
   EXPECT_EQ(log, (std::vector<std::string>{"DefineFloatParameter(2, 'z', 10)", "DefineDataSources()",
-                                            "DefineFloatParameter(2, 'z', 20)", "DefineDataSources()"}));
+                                           "DefineFloatParameter(2, 'z', 20)", "DefineDataSources()"}));
 }
 
-TEST_F(ServoTest, InputGainKeepsTheSetpointInsideTheNewRange) {
+TEST_F(ServoTest, InputGainKeepsTheSetpointInsideTheNewRange)
+{
   g_bufferTable[0]->setpoint = 500.0f;
   SetInputGain(0, 3);  // gain 8: full scale 125 nA
   EXPECT_EQ(g_bufferTable[0]->Prog_inp_gain, 3);
@@ -279,7 +293,8 @@ TEST_F(ServoTest, InputGainKeepsTheSetpointInsideTheNewRange) {
   EXPECT_EQ(ApplyCurrentSetpoint(0, 500.0f), 62.5f);
 }
 
-TEST_F(ServoTest, AdvancedPageLimits) {
+TEST_F(ServoTest, AdvancedPageLimits)
+{
   EXPECT_EQ(SetPulseBias(0, 25.0f), 10.0f);
   EXPECT_EQ(SetPulseBias(0, -25.0f), -10.0f);
   EXPECT_EQ(SetPulseDuration(-5.0f), 0.0f);
@@ -293,7 +308,8 @@ TEST_F(ServoTest, AdvancedPageLimits) {
   EXPECT_EQ(g_scanSettings.auto_optimize_period, 30);
 }
 
-TEST_F(ServoTest, BiasTargetReportsARealChangeOnly) {
+TEST_F(ServoTest, BiasTargetReportsARealChangeOnly)
+{
   for (int b = 0; b < 2; ++b) g_bufferTable[b]->Group_id = 9;
   EXPECT_TRUE(SetBiasAppliedTo(0, 1));
   EXPECT_EQ(g_bufferTable[1]->BiasAppliedTo, 1);
@@ -301,7 +317,8 @@ TEST_F(ServoTest, BiasTargetReportsARealChangeOnly) {
   EXPECT_TRUE(SetBiasAppliedTo(0, 0));
 }
 
-TEST_F(ServoTest, ZBarGeometry) {
+TEST_F(ServoTest, ZBarGeometry)
+{
   // Control 240 wide, Z range 100 V: x = 20 + 2 v.
   const ServoWindowBar inside = ComputeServoWindowBar(0, 240, 10.0f, 50.0f, 100.0f);
   EXPECT_TRUE(inside.shown);
@@ -340,7 +357,8 @@ TEST_F(ServoTest, ZBarGeometry) {
   EXPECT_EQ(mirrored.maximum, -10.0f);
 }
 
-TEST_F(ServoTest, ZHistoryEmptiesWhenTheServoStopsAndStartsAfresh) {
+TEST_F(ServoTest, ZHistoryEmptiesWhenTheServoStopsAndStartsAfresh)
+{
   BufferRecord& r = *g_bufferTable[0];
   r.z_bias = 10.0f;
   r.servo_range = 4.0f;
@@ -361,10 +379,12 @@ TEST_F(ServoTest, ZHistoryEmptiesWhenTheServoStopsAndStartsAfresh) {
 // The servo window drawn on the Servo page goes to the signal monitor's Z gauge as well: its limits in
 // gauge units by the servo sense, its colour cut at the bar's ends, and the idle colour while the servo
 // does not hold the tip.
-TEST_F(ServoTest, ZBarPutsTheServoWindowOnTheMonitorGauge) {
+TEST_F(ServoTest, ZBarPutsTheServoWindowOnTheMonitorGauge)
+{
   struct Monitor : ControlServicesStandIn {
     std::vector<std::string> shown;
-    void ShowServoWindowOnGauge(float minimum, float maximum, int color) override {
+    void ShowServoWindowOnGauge(float minimum, float maximum, int color) override
+    {
       shown.push_back(FormatC("%g %g %d", minimum, maximum, color));
     }
   } monitor;
@@ -373,14 +393,17 @@ TEST_F(ServoTest, ZBarPutsTheServoWindowOnTheMonitorGauge) {
   ScopedWindowService scope(windows);
   QObject page;
   windows.AddControl(&page, 248, QSize(240, 40));  // Z range 20 V over 200 pixels
-  struct Case { float sense, zBias; int servo, highVoltage; const char* shown; };
+  struct Case {
+    float sense, zBias;
+    int servo, highVoltage;
+    const char* shown;
+  };
   const Case cases[] = {
-      {1.0f, 10.0f, 1, 1, "-4 4 254"},   // window 6..14 V, half the range 10 V off
-      {1.0f, 6.0f, 1, 1, "-8 0 254"},
-      {-1.0f, 6.0f, 1, 1, "0 -8 254"},   // centre 20 - 6 = 14: 10 - 10, 10 - 18
-      {1.0f, 18.0f, 1, 1, "4 12 253"},   // window 14..22 V cut at 20 V
-      {1.0f, 10.0f, 0, 1, "-4 4 255"},   // servo inactive
-      {1.0f, 10.0f, 1, 0, "-4 4 255"},   // high voltage off
+      {1.0f, 10.0f, 1, 1, "-4 4 254"},                                   // window 6..14 V, half the range 10 V off
+      {1.0f, 6.0f, 1, 1, "-8 0 254"},  {-1.0f, 6.0f, 1, 1, "0 -8 254"},  // centre 20 - 6 = 14: 10 - 10, 10 - 18
+      {1.0f, 18.0f, 1, 1, "4 12 253"},                                   // window 14..22 V cut at 20 V
+      {1.0f, 10.0f, 0, 1, "-4 4 255"},                                   // servo inactive
+      {1.0f, 10.0f, 1, 0, "-4 4 255"},                                   // high voltage off
   };
   for (const Case& c : cases) {
     BufferRecord& r = *g_bufferTable[0];
@@ -394,8 +417,8 @@ TEST_F(ServoTest, ZBarPutsTheServoWindowOnTheMonitorGauge) {
     g_highVoltageOn = c.highVoltage;
     monitor.shown.clear();
     DrawServoZBar(&page, 0);
-    EXPECT_EQ(monitor.shown, std::vector<std::string>{c.shown}) << c.sense << " " << c.zBias << " " << c.servo
-                                                                 << c.highVoltage;
+    EXPECT_EQ(monitor.shown, std::vector<std::string>{c.shown})
+        << c.sense << " " << c.zBias << " " << c.servo << c.highVoltage;
   }
   PublishMeterState(MeterState{});
   g_highVoltageOn = 0;
@@ -407,7 +430,8 @@ TEST_F(ServoTest, ZBarPutsTheServoWindowOnTheMonitorGauge) {
 struct ZBarPage {
   // Counts the searches for a control among the page's children.
   struct Windows : TestWindowService {
-    WindowHandle Control(WindowHandle dialog, int id) override {
+    WindowHandle Control(WindowHandle dialog, int id) override
+    {
       ++lookups;
       return TestWindowService::Control(dialog, id);
     }
@@ -417,14 +441,16 @@ struct ZBarPage {
   QObject page;
   QImage& bar;
   BufferRecord& r = *g_bufferTable[0];
-  ZBarPage() : bar((InitDefaultColorTable(), windows.AddControl(&page, 248, QSize(240, 40)).surface)) {
+  ZBarPage() : bar((InitDefaultColorTable(), windows.AddControl(&page, 248, QSize(240, 40)).surface))
+  {
     r.z_bias = 10.0f;
     r.servo_range = 4.0f;
     g_highVoltageOn = 1;
   }
 };
 
-TEST_F(ServoTest, ZBarShowsTheServoWindowAndTheLastZWithoutFeedingTheHistory) {
+TEST_F(ServoTest, ZBarShowsTheServoWindowAndTheLastZWithoutFeedingTheHistory)
+{
   ZBarPage p;
   QObject& page = p.page;
   QImage& bar = p.bar;
@@ -449,7 +475,8 @@ TEST_F(ServoTest, ZBarShowsTheServoWindowAndTheLastZWithoutFeedingTheHistory) {
 }
 
 // Each meter reply draws the bar: one that changes none of its pixels repaints nothing, a new Z does.
-TEST_F(ServoTest, ZBarRepaintsOnlyWhenItsPixelsChange) {
+TEST_F(ServoTest, ZBarRepaintsOnlyWhenItsPixelsChange)
+{
   InitDefaultColorTable();
   TestWindowService windows;
   ScopedWindowService scope(windows);
@@ -474,7 +501,8 @@ TEST_F(ServoTest, ZBarRepaintsOnlyWhenItsPixelsChange) {
 // picture on a surface nothing else painted since leaves the surface untouched (its cache key moves
 // with every painting); a surface painted over meanwhile (the offset scale shares the control) gets
 // the bar again, and a new Z is drawn. The page's children are searched for the bar only once.
-TEST_F(ServoTest, ZBarDrawsNothingOverItsOwnUnchangedPicture) {
+TEST_F(ServoTest, ZBarDrawsNothingOverItsOwnUnchangedPicture)
+{
   ZBarPage p;
   QObject& page = p.page;
   QImage& bar = p.bar;
@@ -504,22 +532,26 @@ class ServoPumpTest : public ServoTest {
   struct ServoPageLog : ControlServicesStandIn {
     std::vector<std::string> calls;
     std::vector<std::thread::id> threads;
-    void StoreForceSetpoint(int buffer, float value) override {
+    void StoreForceSetpoint(int buffer, float value) override
+    {
       calls.push_back("StoreForceSetpoint " + std::to_string(buffer) + " " + std::to_string(value));
       threads.push_back(std::this_thread::get_id());
     }
-    void ShowControllerServoOffset() override {
+    void ShowControllerServoOffset() override
+    {
       calls.push_back("ShowControllerServoOffset");
       threads.push_back(std::this_thread::get_id());
     }
-    void RedrawServoZBar() override {
+    void RedrawServoZBar() override
+    {
       calls.push_back("RedrawServoZBar");
       threads.push_back(std::this_thread::get_id());
     }
   } page;
 };
 
-TEST_F(ServoPumpTest, MeterRepliesFeedTheZHistoryAndReadOutsOnTheUiThread) {
+TEST_F(ServoPumpTest, MeterRepliesFeedTheZHistoryAndReadOutsOnTheUiThread)
+{
   RegisterControlServices(&page);
   g_highVoltageOn = 1;
   BufferRecord& r = *g_bufferTable[0];
@@ -531,8 +563,8 @@ TEST_F(ServoPumpTest, MeterRepliesFeedTheZHistoryAndReadOutsOnTheUiThread) {
   SetMeterWord(meter, 1, 3277 * 15);  // Z reading about +5 V
   SetMeterWord(meter, 17, 1);         // a new Z offset
   SetMeterFloat(meter, 22, 10.0f);
-  SetMeterWord(meter, 19, 1);         // servo active
-  SetMeterFloat(meter, 21, 2.5f);     // AC amplitude
+  SetMeterWord(meter, 19, 1);      // servo active
+  SetMeterFloat(meter, 21, 2.5f);  // AC amplitude
   const std::thread::id ui = std::this_thread::get_id();
   std::thread worker([&] {
     for (const auto& reply : {meter}) FakeLibrary::replies.push_back(reply);
@@ -559,7 +591,8 @@ namespace {
 // A running sweep takes the servo scales by the code of the control it sweeps: a motion ('M'), "S2"
 // or "S6" always, "S1" or "S3" only with the servo off during the sweep; the bias goes with "S1",
 // "S2" and an electrochemistry output of digit '1'.
-TEST(SweepServoRulesTest, TheSweptControlDecidesWhatTheServoPageGivesUp) {
+TEST(SweepServoRulesTest, TheSweptControlDecidesWhatTheServoPageGivesUp)
+{
   struct Sweeping : SpectroscopyServicesStandIn {
     int sweeping[2] = {0, 0};
     int IsSweeping(int slot) override { return sweeping[slot]; }
@@ -576,10 +609,10 @@ TEST(SweepServoRulesTest, TheSweptControlDecidesWhatTheServoPageGivesUp) {
     int ecSweeps;
     bool groups, bias;
   } cases[] = {
-      {"M1", 1, 1, "", 0, true, false},  {"S2", 1, 1, "", 0, true, true},   {"S6", 1, 1, "", 0, true, false},
-      {"S1", 1, 1, "", 0, false, true},  {"S1", 1, 0, "", 0, true, true},   {"S3", 1, 0, "", 0, true, false},
-      {"S3", 1, 1, "", 0, false, false}, {"S4", 1, 0, "", 0, false, false}, {"M1", 0, 0, "", 0, false, false},
-      {"S4", 0, 0, "S1", 1, false, true}, {"S4", 0, 0, "M1", 1, false, true}, {"S4", 0, 0, "S2", 1, false, false},
+      {"M1", 1, 1, "", 0, true, false},    {"S2", 1, 1, "", 0, true, true},    {"S6", 1, 1, "", 0, true, false},
+      {"S1", 1, 1, "", 0, false, true},    {"S1", 1, 0, "", 0, true, true},    {"S3", 1, 0, "", 0, true, false},
+      {"S3", 1, 1, "", 0, false, false},   {"S4", 1, 0, "", 0, false, false},  {"M1", 0, 0, "", 0, false, false},
+      {"S4", 0, 0, "S1", 1, false, true},  {"S4", 0, 0, "M1", 1, false, true}, {"S4", 0, 0, "S2", 1, false, false},
       {"S4", 0, 0, "S1", 0, false, false},
   };
   for (const Case& c : cases) {

@@ -8,16 +8,16 @@
 
 #include "app/work_blocks.h"
 #include "control/acquisition_thread.h"
-#include "platform/message_boxes.h"
 #include "control/acquisition_timers.h"
+#include "control/current_buffer.h"
 #include "control/group_enable.h"
 #include "control/motor_approach.h"
-#include "data/scan_settings.h"
 #include "control/private_message.h"
 #include "control/services.h"
-#include "control/current_buffer.h"
 #include "control_fixture.h"
+#include "data/scan_settings.h"
 #include "display/rendering.h"
+#include "platform/message_boxes.h"
 
 namespace quorra::testing {
 namespace {
@@ -31,7 +31,8 @@ class UiSide {
  public:
   explicit UiSide(bool otherGroups) : otherGroups_(otherGroups) {}
 
-  void Step() {
+  void Step()
+  {
     BufferRecord& cur = *g_bufferTable[g_currentBuffer];
     switch (step_++ % 5) {
       case 0:  // a full redraw of the current tile, lines being written included
@@ -77,7 +78,8 @@ class UiSide {
 
 class SimulatedAcquisitionTest : public ControlTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ControlTest::SetUp();
     for (int b = 0; b < MaxBuffers; ++b) {
       BufferRecord& r = *g_bufferTable[b];
@@ -113,7 +115,8 @@ class SimulatedAcquisitionTest : public ControlTest {
     g_acquisitionTimers.displayActive = 1;
     g_controller = &g_libController;
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     StopAcquisitionThread();
     g_controller->DisableData();
     g_controller->Close();
@@ -127,7 +130,8 @@ class SimulatedAcquisitionTest : public ControlTest {
   }
 
   // Connects, starts the worker and sends what a scan of the current group needs.
-  void Connect() {
+  void Connect()
+  {
     ASSERT_TRUE(g_libController.Binding().IsLoaded());
     ASSERT_EQ(g_controller->Initialize(nullptr), 1);
     ASSERT_EQ(g_controller->Connect(), 0);
@@ -144,7 +148,8 @@ class SimulatedAcquisitionTest : public ControlTest {
 
   // One turn of the user-interface thread's loop: queued calls, the heartbeat when it is due,
   // one action of the UI side.
-  void UiTurn(UiSide& ui) {
+  void UiTurn(UiSide& ui)
+  {
     DrainUiCalls();
     if (Clock::now() >= nextTick_) {
       g_acquisitionTimers.OnTimer(kDisplayTimer);
@@ -162,7 +167,8 @@ class SimulatedAcquisitionTest : public ControlTest {
   } monitor_;
 };
 
-TEST_F(SimulatedAcquisitionTest, PumpAndUiThreadRunAScanTogether) {
+TEST_F(SimulatedAcquisitionTest, PumpAndUiThreadRunAScanTogether)
+{
   const int heartbeatsBefore = ShellServicesStandInObject().CallCount("UpdateStatusBar");
   const int& monitorUpdates = monitor_.updates;
   RegisterControlServices(&monitor_);
@@ -224,7 +230,8 @@ TEST_F(SimulatedAcquisitionTest, PumpAndUiThreadRunAScanTogether) {
   EXPECT_FALSE(AcquisitionThreadActive());
 }
 
-TEST_F(SimulatedAcquisitionTest, PumpAndUiThreadRunSweepsTogether) {
+TEST_F(SimulatedAcquisitionTest, PumpAndUiThreadRunSweepsTogether)
+{
   Connect();
   auto page = std::make_unique<SpectroscopyPage>();
   constexpr int kPoints = 100;
@@ -275,11 +282,11 @@ TEST_F(SimulatedAcquisitionTest, PumpAndUiThreadRunSweepsTogether) {
   EXPECT_EQ(g_viewMode.load(), 0) << "no communication error";
 }
 
-
 // The approach device a fresh machine is set up for, the stepper motor with its default values,
 // reaches contact on the simulated controller, and the state change reaches the window that tells
 // the operator.
-TEST_F(SimulatedAcquisitionTest, StepperApproachReachesContactAndTellsTheOperator) {
+TEST_F(SimulatedAcquisitionTest, StepperApproachReachesContactAndTellsTheOperator)
+{
   g_approachParameters[0] = kDefaultApproachParameters;
   g_approachParameters[0].values[0] = 6.0f;
   TestMessageService boxes;

@@ -11,7 +11,8 @@ namespace {
 
 class SpsGridSetupTest : public ControlTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ControlTest::SetUp();
     page_ = std::make_unique<SpectroscopyPage>();
     page_->data_channels = 100;
@@ -22,12 +23,14 @@ class SpsGridSetupTest : public ControlTest {
     g_spsDataArray.gridSize = 32;
     for (StoredPoint& p : g_storedPoints) p = {5, 6};
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     FreeSpsGrid();
     g_spectroscopyPages[0] = nullptr;
     ControlTest::TearDown();
   }
-  std::vector<std::string> Texts() const {
+  std::vector<std::string> Texts() const
+  {
     std::vector<std::string> texts;
     for (const MessageBoxRequest& box : boxes.Boxes()) texts.push_back(box.text);
     return texts;
@@ -35,7 +38,8 @@ class SpsGridSetupTest : public ControlTest {
   std::unique_ptr<SpectroscopyPage> page_;
 };
 
-TEST_F(SpsGridSetupTest, AskedGridOfEightByEight) {
+TEST_F(SpsGridSetupTest, AskedGridOfEightByEight)
+{
   boxes.QueueAnswer(kIdYes);
   EXPECT_EQ(SetupSpsGrid(1, 3, 1), 0);
   // 8 x 8 positions of 100 points: 6,400 records of 20 bytes, 6.4 s at 1 ms a point.
@@ -55,7 +59,8 @@ TEST_F(SpsGridSetupTest, AskedGridOfEightByEight) {
 
 // The header kept with the grid: the y range, the x range, points, time per point and a spare, then
 // the y and x units; before any grid, both ranges -10 .. 10 in volts, 200 points of 1 ms.
-TEST_F(SpsGridSetupTest, TheGridHeaderTakesThePageSweep) {
+TEST_F(SpsGridSetupTest, TheGridHeaderTakesThePageSweep)
+{
   ResetGridSpectroscopyState();
   EXPECT_EQ(std::vector<float>(g_gridSpectroscopy.sweep, g_gridSpectroscopy.sweep + 7),
             (std::vector<float>{-10, 10, -10, 10, 200, 1000, 0}));
@@ -80,7 +85,8 @@ TEST_F(SpsGridSetupTest, TheGridHeaderTakesThePageSweep) {
 }
 
 // A grid curve shown on the live page brings the sweep it was measured with.
-TEST_F(SpsGridSetupTest, TheLivePageTakesTheGridHeaderBack) {
+TEST_F(SpsGridSetupTest, TheLivePageTakesTheGridHeaderBack)
+{
   SpsGridInfo header;
   const float sweep[7] = {-0.5f, 2.0f, -3.0f, 4.0f, 64, 500, 0};
   std::copy(std::begin(sweep), std::end(sweep), header.sweep);
@@ -101,7 +107,8 @@ TEST_F(SpsGridSetupTest, TheLivePageTakesTheGridHeaderBack) {
   EXPECT_EQ(page_->data_channels, 64);
 }
 
-TEST_F(SpsGridSetupTest, RefusalsKeepThePreviousGridAndPoints) {
+TEST_F(SpsGridSetupTest, RefusalsKeepThePreviousGridAndPoints)
+{
   boxes.QueueAnswer(kIdYes);
   ASSERT_EQ(SetupSpsGrid(1, 0, 0), 0);
   SpectroscopyPoint* previous = g_spsDataArray.points;
@@ -135,7 +142,8 @@ TEST_F(SpsGridSetupTest, RefusalsKeepThePreviousGridAndPoints) {
   }
 }
 
-TEST_F(SpsGridSetupTest, NoRegularGridSelectedGivesNoArray) {
+TEST_F(SpsGridSetupTest, NoRegularGridSelectedGivesNoArray)
+{
   for (const auto& [mode, divisor] : {std::pair{3, 32}, std::pair{11, 0}}) {
     g_spsDataArray.placementMode = mode;
     g_spsDataArray.gridSize = divisor;

@@ -10,7 +10,8 @@ namespace quorra::test {
 
 class SwitchRecordingController : public RecordingController {
  public:
-  void DefineBoolParameter(int32_t id, int32_t value) override {
+  void DefineBoolParameter(int32_t id, int32_t value) override
+  {
     calls.push_back("DefineBoolParameter " + std::to_string(id) + " " + std::to_string(value));
   }
   int Count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }

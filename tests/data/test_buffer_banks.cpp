@@ -1,48 +1,48 @@
 // Sample memory budget, groups, the current buffer and scan areas of the live bank.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
 
-#include "buffer_test_support.h"
-#include "control/group_enable.h"
-#include "data/buffer_banks.h"
-#include "control/current_buffer.h"
-#include "data/deferred_action.h"
-#include "platform/message_dlg.h"
+#include <gtest/gtest.h>
+
 #include "app/services.h"
+#include "buffer_test_support.h"
+#include "control/current_buffer.h"
+#include "control/group_enable.h"
 #include "control/services.h"
+#include "data/buffer_banks.h"
+#include "data/deferred_action.h"
 #include "platform/dialog_service.h"
+#include "platform/message_dlg.h"
 
 namespace quorra::test {
 namespace {
 
 using BankTest = BufferTest;
 
-void SetAllSizes(int rows, int columns) {
+void SetAllSizes(int rows, int columns)
+{
   for (int b = 0; b < MaxBuffers; ++b) {
     g_bufferTable[b]->samples_y = rows;
     g_bufferTable[b]->samples_x = columns;
   }
 }
 
-void SetGroups(std::initializer_list<int> ids) {
+void SetGroups(std::initializer_list<int> ids)
+{
   int b = 0;
   for (int id : ids) g_bufferTable[b++]->Group_id = id;
   for (; b < MaxBuffers; ++b) g_bufferTable[b]->Group_id = b + 100;
 }
 
-TEST_F(BankTest, BufferCountFollowsTheFourMegabyteBudget) {
+TEST_F(BankTest, BufferCountFollowsTheFourMegabyteBudget)
+{
   struct Case {
     int rows, columns;
     int expected;
   } cases[] = {
-      {256, 256, 30},   // 3,932,160 bytes: all fit
-      {512, 512, 8},
-      {1024, 1024, 2},
-      {64, 64, 30},
-      {512, 256, 16},
+      {256, 256, 30},  // 3,932,160 bytes: all fit
+      {512, 512, 8},  {1024, 1024, 2}, {64, 64, 30}, {512, 256, 16},
   };
   for (const Case& c : cases) {
     SetAllSizes(c.rows, c.columns);
@@ -52,7 +52,8 @@ TEST_F(BankTest, BufferCountFollowsTheFourMegabyteBudget) {
   }
 }
 
-TEST_F(BankTest, AllocationGivesZeroedSamplesAndFitSums) {
+TEST_F(BankTest, AllocationGivesZeroedSamplesAndFitSums)
+{
   SetAllSizes(128, 100);
   ASSERT_EQ(AllocateBufferMemory(), 1);
   EXPECT_EQ(g_bufferCount, 30);
@@ -61,13 +62,14 @@ TEST_F(BankTest, AllocationGivesZeroedSamplesAndFitSums) {
     EXPECT_EQ(Buffer(b).samples[128 * 100 - 1], 0);
     EXPECT_EQ(Buffer(b).valid_count, 0);
   }
-  EXPECT_FLOAT_EQ(Buffer(0).fit_sum_x, 4950.0f);      // 0 + 1 + ... + 99
-  EXPECT_FLOAT_EQ(Buffer(0).fit_sum_x2, 328350.0f);   // 0 + 1 + 4 + ... + 99^2
+  EXPECT_FLOAT_EQ(Buffer(0).fit_sum_x, 4950.0f);     // 0 + 1 + ... + 99
+  EXPECT_FLOAT_EQ(Buffer(0).fit_sum_x2, 328350.0f);  // 0 + 1 + 4 + ... + 99^2
   EXPECT_FLOAT_EQ(Buffer(0).fit_det, 100.0f * 328350.0f - 4950.0f * 4950.0f);
   EXPECT_EQ(controller_.calls.front(), "ArrangeBuffers");
 }
 
-TEST_F(BankTest, OneBufferLargerThanTheBudgetIsRefusedNotAnEmptyBank) {
+TEST_F(BankTest, OneBufferLargerThanTheBudgetIsRefusedNotAnEmptyBank)
+{
   SetAllSizes(256, 256);
   ASSERT_EQ(ReconfigureBuffers(), 1);
   SetAllSizes(2048, 2048);
@@ -80,14 +82,15 @@ TEST_F(BankTest, OneBufferLargerThanTheBudgetIsRefusedNotAnEmptyBank) {
   EXPECT_NE(BoxTexts()[0].find("2048 x 2048"), std::string::npos);
 }
 
-TEST_F(BankTest, UniformGroupsKeepTheCountAWholeNumberOfGroups) {
+TEST_F(BankTest, UniformGroupsKeepTheCountAWholeNumberOfGroups)
+{
   struct Case {
     int groupSize, rows;
     int expected;
   } cases[] = {
       {3, 256, 30},
-      {3, 512, 6},      // 8 fit, aligned down to two groups of 3
-      {7, 1024, 2},     // 2 fit: the group counted below the count is 2
+      {3, 512, 6},   // 8 fit, aligned down to two groups of 3
+      {7, 1024, 2},  // 2 fit: the group counted below the count is 2
       {1, 512, 8},
   };
   for (const Case& c : cases) {
@@ -109,7 +112,8 @@ TEST_F(BankTest, UniformGroupsKeepTheCountAWholeNumberOfGroups) {
   EXPECT_EQ(Buffer(9).samples, nullptr);
 }
 
-TEST_F(BankTest, ReconfiguringOneBufferKeepsTheOthers) {
+TEST_F(BankTest, ReconfiguringOneBufferKeepsTheOthers)
+{
   SetAllSizes(256, 256);
   AllocateBufferMemory();
   for (int b = 0; b < 30; ++b) StoreValidCount(Buffer(b), 100);
@@ -129,7 +133,8 @@ TEST_F(BankTest, ReconfiguringOneBufferKeepsTheOthers) {
   EXPECT_FLOAT_EQ(Buffer(3).fit_sum_x, 511.0f * 512.0f / 2.0f);
 }
 
-TEST_F(BankTest, GroupHelpers) {
+TEST_F(BankTest, GroupHelpers)
+{
   StoreBufferCount(8);
   SetGroups({0, 0, 0, 3, 4, 4, 6, 7});
   struct Case {
@@ -164,7 +169,8 @@ TEST_F(BankTest, GroupHelpers) {
   EXPECT_EQ(GroupHasGridSpectroscopy(), 1);
 }
 
-TEST_F(BankTest, GroupLargerThanTheCountBecomesOneGroup) {
+TEST_F(BankTest, GroupLargerThanTheCountBecomesOneGroup)
+{
   StoreBufferCount(4);
   SetGroups({0, 0, 0, 0, 0, 0});
   g_currentBuffer = 0;
@@ -174,7 +180,8 @@ TEST_F(BankTest, GroupLargerThanTheCountBecomesOneGroup) {
   EXPECT_EQ(RepairGroupLayout(), 1);
 }
 
-TEST_F(BankTest, ReconfigurationResetsAnOutOfRangeCurrentBufferAndReportsGroupRepair) {
+TEST_F(BankTest, ReconfigurationResetsAnOutOfRangeCurrentBufferAndReportsGroupRepair)
+{
   SetAllSizes(512, 512);
   SetGroups({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   g_scanSettings.uniform_groups = 0;
@@ -187,12 +194,12 @@ TEST_F(BankTest, ReconfigurationResetsAnOutOfRangeCurrentBufferAndReportsGroupRe
   EXPECT_EQ(g_firstShownBuffer, 0);
   EXPECT_EQ(Buffer(12).controller_enabled, 0);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Group size adjusted."});
-  const std::vector<std::string> expected = {"ArrangeBuffers", "SendBufferParameters 0",
-                                             "DefineDataSources"};
+  const std::vector<std::string> expected = {"ArrangeBuffers", "SendBufferParameters 0", "DefineDataSources"};
   EXPECT_EQ(controller_.calls, expected);
 }
 
-TEST_F(BankTest, SetCurrentBufferWrapsAndRespectsTheScan) {
+TEST_F(BankTest, SetCurrentBufferWrapsAndRespectsTheScan)
+{
   StoreBufferCount(6);
   g_scanSettings.always_copy = 0;
   struct Case {
@@ -223,7 +230,8 @@ TEST_F(BankTest, SetCurrentBufferWrapsAndRespectsTheScan) {
   RegisterControlServices(nullptr);
 }
 
-TEST_F(BankTest, ChangingGroupCopiesScanSettingsAfterConfirmation) {
+TEST_F(BankTest, ChangingGroupCopiesScanSettingsAfterConfirmation)
+{
   StoreBufferCount(6);
   SetGroups({0, 0, 2, 2, 4, 5});
   SetAllSizes(64, 64);
@@ -270,7 +278,8 @@ TEST_F(BankTest, ChangingGroupCopiesScanSettingsAfterConfirmation) {
   g_messageDlgs[kOverwriteMessageDlg].m_dontShowAgain = 0;
 }
 
-TEST_F(BankTest, ScanAreasAreKeptInsideTheRange) {
+TEST_F(BankTest, ScanAreasAreKeptInsideTheRange)
+{
   StoreBufferCount(3);
   // Buffer 0: right edge beyond the range -> moved left.
   Buffer(0).start_x = 20000.0f;
@@ -296,7 +305,8 @@ TEST_F(BankTest, ScanAreasAreKeptInsideTheRange) {
 
 // The acquisition worker writes samples under the gate while the UI thread reconfigures; the
 // sanitizer builds catch a write into freed or moved memory.
-TEST_F(BankTest, ReconfigurationExcludesTheSampleWriter) {
+TEST_F(BankTest, ReconfigurationExcludesTheSampleWriter)
+{
   SetAllSizes(128, 128);
   AllocateBufferMemory();
   std::atomic<bool> stop{false};
@@ -309,8 +319,7 @@ TEST_F(BankTest, ReconfigurationExcludesTheSampleWriter) {
       const int64_t capacity = AllocatedSampleCount(0);
       if (capacity == 0) continue;
       const int64_t done = LoadValidCount(r) % capacity;
-      for (int x = 0; x < r.samples_x && done + x < capacity; ++x)
-        r.samples[done + x] = static_cast<uint16_t>(x);
+      for (int x = 0; x < r.samples_x && done + x < capacity; ++x) r.samples[done + x] = static_cast<uint16_t>(x);
       StoreValidCount(r, static_cast<int32_t>((done + r.samples_x) % capacity));
       lines.fetch_add(1);
     }
@@ -318,8 +327,7 @@ TEST_F(BankTest, ReconfigurationExcludesTheSampleWriter) {
   // The writer must be running before the race starts and must go on writing after it; on a busy
   // machine it may not win the gate during the 200 reconfigurations themselves.
   const auto waitForLinesAbove = [&](int count) {
-    for (int i = 0; i < 5000 && lines.load() <= count; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && lines.load() <= count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return lines.load();
   };
   waitForLinesAbove(0);

@@ -1,8 +1,8 @@
 // Record defaults, scan ranges and units, z ranges and the record copies.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "buffer_test_support.h"
 #include "data/buffer_record.h"
@@ -13,7 +13,8 @@ namespace {
 
 using RecordTest = BufferTest;
 
-TEST_F(RecordTest, DefaultsOfRecordZeroAndTheLiveSettings) {
+TEST_F(RecordTest, DefaultsOfRecordZeroAndTheLiveSettings)
+{
   const BufferRecord& r = Buffer(0);
   struct Case {
     const char* what;
@@ -52,7 +53,8 @@ TEST_F(RecordTest, DefaultsOfRecordZeroAndTheLiveSettings) {
   EXPECT_FLOAT_EQ(Buffer(119).range_x, 21000.0f);
 }
 
-TEST_F(RecordTest, ScanRangeAndUnitRule) {
+TEST_F(RecordTest, ScanRangeAndUnitRule)
+{
   struct Case {
     float p11, p5, p7;
     float rangeX;
@@ -60,14 +62,14 @@ TEST_F(RecordTest, ScanRangeAndUnitRule) {
     float zFactor;
     const char* zUnit;
   } cases[] = {
-      {100, 210, 210, 21000, "nm", 10, "nm"},          // full voltage, z 4200 A
-      {50, 210, 210, 10500, "nm", 10, "nm"},           // half the voltage before the polynomial
-      {0, 210, 210, 21000, "nm", 1, " \xc5"},          // 0 % uses the full voltage; range_z 0
-      {100, 2000, 210, 200000, "nm", 10, "nm"},        // exactly 200000 stays nm
+      {100, 210, 210, 21000, "nm", 10, "nm"},    // full voltage, z 4200 A
+      {50, 210, 210, 10500, "nm", 10, "nm"},     // half the voltage before the polynomial
+      {0, 210, 210, 21000, "nm", 1, " \xc5"},    // 0 % uses the full voltage; range_z 0
+      {100, 2000, 210, 200000, "nm", 10, "nm"},  // exactly 200000 stays nm
       {100, 2001, 210, 200100, "\xb5m", 10, "nm"},
-      {100, 210, 5000, 21000, "nm", 10, "nm"},         // z exactly 100000 is nm
+      {100, 210, 5000, 21000, "nm", 10, "nm"},  // z exactly 100000 is nm
       {100, 210, 5001, 21000, "nm", 10000, "\xb5m"},
-      {100, 210, 50, 21000, "nm", 1, " \xc5"},         // z exactly 1000 is Angstrom
+      {100, 210, 50, 21000, "nm", 1, " \xc5"},  // z exactly 1000 is Angstrom
   };
   for (const Case& c : cases) {
     BufferRecord& r = Buffer(1);
@@ -83,7 +85,8 @@ TEST_F(RecordTest, ScanRangeAndUnitRule) {
   }
 }
 
-TEST_F(RecordTest, ZRangeByDataType) {
+TEST_F(RecordTest, ZRangeByDataType)
+{
   struct Case {
     const char* what;
     int type;
@@ -126,7 +129,8 @@ TEST_F(RecordTest, ZRangeByDataType) {
   }
 }
 
-TEST_F(RecordTest, DisplayWindowThatEndsUpEmptyRestartsAtTheMinimum) {
+TEST_F(RecordTest, DisplayWindowThatEndsUpEmptyRestartsAtTheMinimum)
+{
   BufferRecord& r = Buffer(3);
   r.co_window_lo = 50.0f;  // above the full range of 0..42
   r.co_window_hi = 60.0f;
@@ -135,7 +139,8 @@ TEST_F(RecordTest, DisplayWindowThatEndsUpEmptyRestartsAtTheMinimum) {
   EXPECT_FLOAT_EQ(r.co_window_lo, 0.0f);
 }
 
-TEST_F(RecordTest, CopiesAndComparison) {
+TEST_F(RecordTest, CopiesAndComparison)
+{
   BufferRecord& a = Buffer(4);
   BufferRecord& b = Buffer(5);
   EXPECT_EQ(CompareScanParameters(a, b), 0);
@@ -157,7 +162,8 @@ TEST_F(RecordTest, CopiesAndComparison) {
   EXPECT_STREQ(b.buffername, "gold(111)");
 }
 
-TEST_F(RecordTest, LoadedCalibrationAppliesTheSeventeenScannerValuesOnly) {
+TEST_F(RecordTest, LoadedCalibrationAppliesTheSeventeenScannerValuesOnly)
+{
   CalibrationParameters loaded = Buffer(0).calibration;
   loaded.values[27] = 5.0f;  // CalFactor_C1 is not among the seventeen
   loaded.values[kCalXSens0] = 100.0f;

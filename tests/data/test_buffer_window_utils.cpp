@@ -1,15 +1,16 @@
 // Tiles of the current composition, bipolar data and unit labels, the Z offset, the 3-D pages and
 // locking the tool windows around a modal file dialog.
-#include <gtest/gtest.h>
-
-#include <QObject>
-
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <QObject>
+
 #include "buffer_test_support.h"
+#include "control/current_buffer.h"
 #include "data/buffer_window_utils.h"
 #include "data/servo_reading.h"
 #include "data/window_layout.h"
@@ -17,7 +18,6 @@
 #include "platform/app_windows.h"
 #include "platform/dialog_service.h"
 #include "platform/window_registry.h"
-#include "control/current_buffer.h"
 
 namespace quorra::test {
 namespace {
@@ -27,17 +27,20 @@ class FakeDisplay : public DisplayServicesStandIn {
   void ClearTileCaptionStrip() override { calls.push_back("clear strip"); }
   void Clear3DViewCache() override { calls.push_back("clear 3D cache"); }
   bool HasRenderingPage(const char* caption) override { return pages.count(caption) > 0; }
-  void AddRenderingPage(const char* caption) override {
+  void AddRenderingPage(const char* caption) override
+  {
     pages.insert(caption);
     calls.push_back(std::string("add ") + caption);
   }
-  void RemoveRenderingPage(const char* caption) override {
+  void RemoveRenderingPage(const char* caption) override
+  {
     pages.erase(caption);
     calls.push_back(std::string("remove ") + caption);
   }
   void ActivateRenderingPage(int index) override { calls.push_back("activate " + std::to_string(index)); }
   void EnableToolBar(bool enable) override { calls.push_back(enable ? "tool bar on" : "tool bar off"); }
-  void EnableMenuCommand(const char* caption, bool enable) override {
+  void EnableMenuCommand(const char* caption, bool enable) override
+  {
     calls.push_back(std::string(enable ? "on " : "off ") + caption);
   }
   void EnableRecentFiles(bool enable) override { calls.push_back(enable ? "recent on" : "recent off"); }
@@ -47,13 +50,15 @@ class FakeDisplay : public DisplayServicesStandIn {
 
 class WindowUtilsTest : public BufferTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     BufferTest::SetUp();
     RegisterDisplayServices(&display_);
     g_windowCompositions = WindowComposition{};
     g_scanSettings.comp_entry = 2;
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     ResetAllServices();
     ResetWindowRegistry();
     BufferTest::TearDown();
@@ -62,16 +67,18 @@ class WindowUtilsTest : public BufferTest {
   FakeDisplay display_;
 };
 
-TEST_F(WindowUtilsTest, VisibleTilesCountOnlyAFrameFlagOfExactlyOne) {
+TEST_F(WindowUtilsTest, VisibleTilesCountOnlyAFrameFlagOfExactlyOne)
+{
   for (int w : {0, 3, 7, 19}) Window(w)[0] = 1.0f;
   Window(5)[0] = 0.999f;
   g_windowCompositions.windows[0][0] = 1.0f;  // another composition
   EXPECT_EQ(CountVisibleTiles(), 4);
 }
 
-TEST_F(WindowUtilsTest, TileRectFollowsTheScanAreaUnlessSquare) {
+TEST_F(WindowUtilsTest, TileRectFollowsTheScanAreaUnlessSquare)
+{
   float* w = Window(4);
-  w[2] = 10.5f;  // left
+  w[2] = 10.5f;   // left
   w[3] = 400.0f;  // bottom reference
   w[4] = 200.0f;
   w[5] = 120.0f;
@@ -98,19 +105,17 @@ TEST_F(WindowUtilsTest, TileRectFollowsTheScanAreaUnlessSquare) {
   }
 }
 
-TEST_F(WindowUtilsTest, BipolarDataAndUnitLabels) {
+TEST_F(WindowUtilsTest, BipolarDataAndUnitLabels)
+{
   struct Case {
     int type, fft, drawmode, exBip;
     int bipolarData;
     const char* label;
     int bipolar;
   } cases[] = {
-      {1, 0, 0, 0, 0, "[nm]", 0},
-      {1, 0, 3, 0, 0, "[nm]", -1},   // derivative shown symmetric
-      {99, 0, 3, 0, 0, "[pA/nm]", -1},  // script data, not bipolar, still shown symmetric
-      {99, 0, 0, 1, 1, "[pA]", -1},
-      {2, 0, 0, 0, 1, "[nA]", -1},
-      {2, 1, 0, 0, 0, "[%]", 0},     // FFT whatever its type
+      {1, 0, 0, 0, 0, "[nm]", 0},      {1, 0, 3, 0, 0, "[nm]", -1},  // derivative shown symmetric
+      {99, 0, 3, 0, 0, "[pA/nm]", -1},                               // script data, not bipolar, still shown symmetric
+      {99, 0, 0, 1, 1, "[pA]", -1},    {2, 0, 0, 0, 1, "[nA]", -1}, {2, 1, 0, 0, 0, "[%]", 0},  // FFT whatever its type
   };
   for (const Case& c : cases) {
     BufferRecord& r = Buffer(5);
@@ -130,7 +135,8 @@ TEST_F(WindowUtilsTest, BipolarDataAndUnitLabels) {
   }
 }
 
-TEST_F(WindowUtilsTest, ZbiasAndDecadeSteps) {
+TEST_F(WindowUtilsTest, ZbiasAndDecadeSteps)
+{
   g_currentBuffer = 2;
   BufferRecord& r = Buffer(2);
   r.z_bias = 150.0f;
@@ -145,7 +151,8 @@ TEST_F(WindowUtilsTest, ZbiasAndDecadeSteps) {
   EXPECT_FLOAT_EQ(decade, 2.0f);
 }
 
-TEST_F(WindowUtilsTest, ThreeDPagesFollowTheCurrentBuffer) {
+TEST_F(WindowUtilsTest, ThreeDPagesFollowTheCurrentBuffer)
+{
   StoreBufferCount(4);
   g_scanSettings.always_copy = 0;
   Buffer(1).view3d_draw_mode = 1;
@@ -163,7 +170,8 @@ TEST_F(WindowUtilsTest, ThreeDPagesFollowTheCurrentBuffer) {
   EXPECT_TRUE(display_.calls.empty()) << "nothing to remove: no strip cleared";
 }
 
-TEST_F(WindowUtilsTest, ToolWindowsAreLockedAroundAFileDialog) {
+TEST_F(WindowUtilsTest, ToolWindowsAreLockedAroundAFileDialog)
+{
   TestDialogService dialogs;
   ScopedDialogService scoped(dialogs);
   QObject main, assign, comments, buffers;

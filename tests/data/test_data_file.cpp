@@ -1,7 +1,5 @@
 // The data file engine: golden files of every saving form, round trips, older dialects, resampling
 // and every failure of the reader.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -13,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "buffer_test_support.h"
+#include "commands/open_commands.h"
 #include "control/controller_state.h"
 #include "control/sps_grid_data.h"
 #include "data/comments_text.h"
-#include "commands/open_commands.h"
 #include "data/data_file.h"
 #include "data/deferred_action.h"
 #include "data/header_values.h"
@@ -34,7 +34,8 @@ namespace fs = std::filesystem;
 // Works in a private folder so that the "filename" line of a header holds a short relative path.
 class DataFileTest : public BufferTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     BufferTest::SetUp();
     previousDir_ = fs::current_path();
     dir_ = fs::temp_directory_path() / ("quorra_datafile_" + std::to_string(::getpid()) + "_" +
@@ -51,7 +52,8 @@ class DataFileTest : public BufferTest {
     g_timeConstant = 2.5f;
     CopyText(g_settingsFileNames.colorTable, "Default.col");
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     delete[] g_spsDataArray.points;
     g_spsDataArray.points = nullptr;
     g_spsDataArray.recordCount = 0;
@@ -61,7 +63,8 @@ class DataFileTest : public BufferTest {
   }
 
   // All live buffers rows x columns with memory; buffers 0 and 1 hold the fixture's data.
-  void MakeFixture(int rows = 3, int columns = 4) {
+  void MakeFixture(int rows = 3, int columns = 4)
+  {
     for (int b = 0; b < MaxBuffers; ++b) {
       Buffer(b).samples_y = rows;
       Buffer(b).samples_x = columns;
@@ -99,7 +102,8 @@ class DataFileTest : public BufferTest {
   }
 
   // Grid spectroscopy on buffer 0: two spectra of three points.
-  void MakeGrid() {
+  void MakeGrid()
+  {
     Buffer(0).source_mode = 9;
     SpsGridInfo& g = g_gridSpectroscopy;
     g.points = 3;
@@ -121,22 +125,24 @@ class DataFileTest : public BufferTest {
     }
   }
 
-  int Save(char code, int first, int last, const char* name) {
-    return DataFileEngine(nullptr, code, first, last, true, false, g_bufferTable, g_scanSettings, "", "",
-                          name, -1);
+  int Save(char code, int first, int last, const char* name)
+  {
+    return DataFileEngine(nullptr, code, first, last, true, false, g_bufferTable, g_scanSettings, "", "", name, -1);
   }
 
-  int Load(const char* name, int first = 0, bool fit = false, int single = -1, int* last = nullptr) {
+  int Load(const char* name, int first = 0, bool fit = false, int single = -1, int* last = nullptr)
+  {
     int lastOut = first;
-    const int result = DataFileEngine(nullptr, kLoadDataFile, first, lastOut, true, fit, g_bufferTable,
-                                      g_scanSettings, "", "", name, single);
+    const int result = DataFileEngine(nullptr, kLoadDataFile, first, lastOut, true, fit, g_bufferTable, g_scanSettings,
+                                      "", "", name, single);
     if (last) *last = lastOut;
     return result;
   }
 
   // Compared byte for byte with the reference files that datafiles/make_data_files.py builds from
   // the file layout and the fixture's values.
-  void ExpectGolden(const std::string& produced, const std::string& golden) {
+  void ExpectGolden(const std::string& produced, const std::string& golden)
+  {
     const std::string bytes = ReadBytes(dir_ / produced);
     ASSERT_FALSE(bytes.empty()) << produced;
     const std::string expected = ReadBytes(kGoldenDataFiles / golden);
@@ -152,7 +158,8 @@ class DataFileTest : public BufferTest {
   fs::path previousDir_;
 };
 
-TEST_F(DataFileTest, SavedFormsMatchTheGoldenFiles) {
+TEST_F(DataFileTest, SavedFormsMatchTheGoldenFiles)
+{
   MakeFixture();
   MakeGrid();
   // The group of buffers 0 and 1 holds height data in both: each block carries the grid lines.
@@ -169,7 +176,12 @@ TEST_F(DataFileTest, SavedFormsMatchTheGoldenFiles) {
   } cases[] = {
       {'1', 0, 1, 0, "bin.x", {{"bin.STP", "one_file_binary.STP"}}},
       {'1', 0, 1, 1, "text", {{"text.DAT", "one_file_text.DAT"}}},
-      {'S', 0, 1, 0, "split", {{"split.STP", "split_set.STP"}, {"split.STD", "split_set.STD"}, {"split.TXT", "split_set.TXT"}}},
+      {'S',
+       0,
+       1,
+       0,
+       "split",
+       {{"split.STP", "split_set.STP"}, {"split.STD", "split_set.STD"}, {"split.TXT", "split_set.TXT"}}},
       {'2', 0, 1, 0, "temp", {{"temp.STP", "temporary.STP"}}},
       {'3', 0, 1, 0, "undo", {{"undo.STP", "undo.STP"}}},
   };
@@ -180,13 +192,15 @@ TEST_F(DataFileTest, SavedFormsMatchTheGoldenFiles) {
   }
 }
 
-TEST_F(DataFileTest, GoldenHeaderKeepsItsFramingAndLittleEndianSamples) {
+TEST_F(DataFileTest, GoldenHeaderKeepsItsFramingAndLittleEndianSamples)
+{
   // Independent of the golden bytes: the pieces every reader relies on.
   const std::string bytes = ReadBytes(kGoldenDataFiles / "one_file_binary.STP");
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(bytes.rfind("ZU RORA\r\nsoftware      RA2002R 5.3\r\nfilename      bin.STP\r\n", 0), 0u);
   EXPECT_NE(bytes.find("Comments      27\r\nAu(111) in UHV\r\r\nsecond lineData_section  \r\n"), std::string::npos);
-  EXPECT_NE(bytes.find("Approach_par  \r\n              1.000000\r\n              50000.000000\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("Approach_par  \r\n              1.000000\r\n              50000.000000\r\n"),
+            std::string::npos);
   EXPECT_NE(bytes.find("length_x      5250.000000\r\n"), std::string::npos);
   EXPECT_NE(bytes.find("FilterHistory   2  8 12  7  0  0  0  0  0  0\r\n"), std::string::npos);
   EXPECT_NE(bytes.find("bulkdata      2 100 0 3 2 11 2 0\r\n"), std::string::npos);
@@ -200,7 +214,8 @@ TEST_F(DataFileTest, GoldenHeaderKeepsItsFramingAndLittleEndianSamples) {
   EXPECT_EQ(split.find("Data_section"), std::string::npos);
 }
 
-TEST_F(DataFileTest, EveryFormReadsBackUnchanged) {
+TEST_F(DataFileTest, EveryFormReadsBackUnchanged)
+{
   struct Case {
     char code;
     int ascii;
@@ -249,7 +264,8 @@ TEST_F(DataFileTest, EveryFormReadsBackUnchanged) {
   }
 }
 
-TEST_F(DataFileTest, GridSpectraReadBack) {
+TEST_F(DataFileTest, GridSpectraReadBack)
+{
   MakeFixture();
   MakeGrid();
   ASSERT_EQ(Save('1', 0, 1, "grid"), 1);
@@ -268,7 +284,8 @@ TEST_F(DataFileTest, GridSpectraReadBack) {
   EXPECT_EQ(Buffer(0).source_mode, 9);
 }
 
-TEST_F(DataFileTest, NamesAndIdsOfTheSavingCodes) {
+TEST_F(DataFileTest, NamesAndIdsOfTheSavingCodes)
+{
   MakeFixture();
   // Buffers 3 to 5: code '2' writes ids 0, 1, 2; code '3' a header id 3 and ids 3, 4, 5.
   ASSERT_EQ(Save('2', 3, 5, "rel"), 1);
@@ -285,7 +302,8 @@ TEST_F(DataFileTest, NamesAndIdsOfTheSavingCodes) {
   EXPECT_EQ(Save('X', 0, 0, "bad"), 0);
 }
 
-TEST_F(DataFileTest, CommentsAreLeftOutWhenEmpty) {
+TEST_F(DataFileTest, CommentsAreLeftOutWhenEmpty)
+{
   MakeFixture();
   struct Case {
     const char* comment;
@@ -302,7 +320,8 @@ TEST_F(DataFileTest, CommentsAreLeftOutWhenEmpty) {
   EXPECT_FALSE(fs::exists(dir_ / "s.TXT"));
 }
 
-TEST_F(DataFileTest, SeriesModeCarriesTheBiasOfEveryBufferAndTheirSamples) {
+TEST_F(DataFileTest, SeriesModeCarriesTheBiasOfEveryBufferAndTheirSamples)
+{
   MakeFixture();
   g_scanSettings.buffer_mode = 1;
   g_scanSettings.buffer_arg_1 = 4;
@@ -317,7 +336,8 @@ TEST_F(DataFileTest, SeriesModeCarriesTheBiasOfEveryBufferAndTheirSamples) {
   EXPECT_EQ(bytes.size(), data + 5 * 12 * 2) << "samples of buffers 0 to 4";
 }
 
-TEST_F(DataFileTest, SplitSeriesLoadNamesTheBuffersByBias) {
+TEST_F(DataFileTest, SplitSeriesLoadNamesTheBuffersByBias)
+{
   MakeFixture(4, 4);  // series images are square
   g_scanSettings.buffer_mode = 1;
   g_scanSettings.buffer_arg_1 = 2;
@@ -334,18 +354,20 @@ TEST_F(DataFileTest, SplitSeriesLoadNamesTheBuffersByBias) {
 
 // A minimal hand-made header around the given lines, with 2 x 2 binary samples attached.
 std::string HandMade(const std::string& software, const std::string& lines,
-                     const std::string& samples = std::string("\x01\x00\x02\x00\x03\x00\x04\x01", 8)) {
+                     const std::string& samples = std::string("\x01\x00\x02\x00\x03\x00\x04\x01", 8))
+{
   return "ZU RORA\r\nsoftware      " + software + "\r\nData_type     attached\r\nop_mode       STM\r\n" +
-         "buffer_id     0\r\nsamples_y     2\r\nsamples_x     2\r\n" + lines +
-         "last_entry    \r\nData_section  \r\n" + samples;
+         "buffer_id     0\r\nsamples_y     2\r\nsamples_x     2\r\n" + lines + "last_entry    \r\nData_section  \r\n" +
+         samples;
 }
 
-TEST_F(DataFileTest, OlderDialectsLoad) {
+TEST_F(DataFileTest, OlderDialectsLoad)
+{
   MakeFixture(2, 2);
-  WriteBytes(dir_ / "old2002.stp",
-             HandMade("RA2002", "date          03.11.98 extra\r\nimage_id      1A2B3C4D5E\r\n"
-                                     "drawmode      6\r\nlength_x      1000.0\r\nappend_iv     3\r\n"
-                                     "5\r\n6\r\n1.5\r\n2.5\r\n3.5\r\nBiasAppliedTo 0\r\n"));
+  WriteBytes(dir_ / "old2002.stp", HandMade("RA2002",
+                                            "date          03.11.98 extra\r\nimage_id      1A2B3C4D5E\r\n"
+                                            "drawmode      6\r\nlength_x      1000.0\r\nappend_iv     3\r\n"
+                                            "5\r\n6\r\n1.5\r\n2.5\r\n3.5\r\nBiasAppliedTo 0\r\n"));
   ASSERT_EQ(Load("old2002"), 1);
   const BufferRecord& r = Buffer(0);
   EXPECT_STREQ(r.Date, "03.11.1998");
@@ -374,15 +396,19 @@ TEST_F(DataFileTest, OlderDialectsLoad) {
 // Sets the process's time zone for one test.
 class ScopedTimeZone {
  public:
-  explicit ScopedTimeZone(const char* zone) {
+  explicit ScopedTimeZone(const char* zone)
+  {
     if (const char* old = std::getenv("TZ")) old_ = old;
     hadOld_ = std::getenv("TZ") != nullptr;
     ::setenv("TZ", zone, 1);
     ::tzset();
   }
-  ~ScopedTimeZone() {
-    if (hadOld_) ::setenv("TZ", old_.c_str(), 1);
-    else ::unsetenv("TZ");
+  ~ScopedTimeZone()
+  {
+    if (hadOld_)
+      ::setenv("TZ", old_.c_str(), 1);
+    else
+      ::unsetenv("TZ");
     ::tzset();
   }
 
@@ -391,7 +417,8 @@ class ScopedTimeZone {
   bool hadOld_ = false;
 };
 
-TEST_F(DataFileTest, LoadTimesAreLocalTime) {
+TEST_F(DataFileTest, LoadTimesAreLocalTime)
+{
   // Five and a half hours east of Greenwich, all year: 19800 s ahead of UTC.
   const ScopedTimeZone zone("IST-5:30");
   MakeFixture(2, 2);
@@ -410,7 +437,8 @@ TEST_F(DataFileTest, LoadTimesAreLocalTime) {
 }
 
 // Spectroscopy records as the writer appends them; record i has x = i and is valid.
-std::string SpectrumRecords(int count) {
+std::string SpectrumRecords(int count)
+{
   std::string bytes;
   for (int i = 0; i < count; ++i) {
     char record[20] = {};
@@ -427,7 +455,8 @@ std::string SpectrumRecords(int count) {
   return bytes;
 }
 
-TEST_F(DataFileTest, GridArrayIsSizedByTheGridNotByTheDeclaredSpectra) {
+TEST_F(DataFileTest, GridArrayIsSizedByTheGridNotByTheDeclaredSpectra)
+{
   // 2 x 2 images with two points per sweep: grid step 1 gives 2 x 2 positions (8 records), grid
   // step 2 one position (2 records), whatever the file declares.
   MakeFixture(2, 2);
@@ -437,8 +466,8 @@ TEST_F(DataFileTest, GridArrayIsSizedByTheGridNotByTheDeclaredSpectra) {
     const char* what;
     const char* bulkdata;
     int recordsInFile;
-    int32_t capacity;     // records
-    int loadedRecords;    // records holding the file's values
+    int32_t capacity;   // records
+    int loadedRecords;  // records holding the file's values
     std::vector<std::string> boxes;
   } cases[] = {
       {"fewer spectra than positions", "2 100 0 2 3 11 1 0", 6, 8, 6, {}},
@@ -477,7 +506,8 @@ struct LiveValues {
   int32_t gridRecords;
   int32_t redrawAll;
 
-  static LiveValues Take() {
+  static LiveValues Take()
+  {
     LiveValues v{};
     v.records.resize(MaxBuffers);
     for (int b = 0; b < MaxBuffers; ++b) {
@@ -497,7 +527,8 @@ struct LiveValues {
 };
 
 // The first byte at which two blocks differ, -1 when they agree.
-long FirstDifference(const void* a, const void* b, size_t size) {
+long FirstDifference(const void* a, const void* b, size_t size)
+{
   const auto* x = static_cast<const unsigned char*>(a);
   const auto* y = static_cast<const unsigned char*>(b);
   for (size_t i = 0; i < size; ++i)
@@ -505,7 +536,8 @@ long FirstDifference(const void* a, const void* b, size_t size) {
   return -1;
 }
 
-void ExpectUnchanged(const LiveValues& before) {
+void ExpectUnchanged(const LiveValues& before)
+{
   const LiveValues now = LiveValues::Take();
   for (int b = 0; b < MaxBuffers; ++b) {
     EXPECT_EQ(FirstDifference(&before.records[b], &now.records[b], sizeof(BufferRecord)), -1)
@@ -521,7 +553,8 @@ void ExpectUnchanged(const LiveValues& before) {
   EXPECT_EQ(before.redrawAll, now.redrawAll);
 }
 
-TEST_F(DataFileTest, DeclinedOrFailedLoadLeavesEveryLiveValue) {
+TEST_F(DataFileTest, DeclinedOrFailedLoadLeavesEveryLiveValue)
+{
   // A file that sets names, calibration, ranges, starts, scan settings, grid, atom tracking, filter
   // history and comments.
   const std::string lines =
@@ -599,7 +632,8 @@ TEST_F(DataFileTest, DeclinedOrFailedLoadLeavesEveryLiveValue) {
 // Loads one after another each give their own file's samples: a file of few images after one of
 // many, a short file (which fails and changes nothing) and then a whole one, and an image
 // expanded into a larger buffer after loads that left other samples behind.
-TEST_F(DataFileTest, LoadsInARowGiveEachFileItsOwnSamples) {
+TEST_F(DataFileTest, LoadsInARowGiveEachFileItsOwnSamples)
+{
   MakeFixture(4, 4);
   auto fill = [&](int buffers, int base) {
     for (int b = 0; b < buffers; ++b)
@@ -644,7 +678,8 @@ TEST_F(DataFileTest, LoadsInARowGiveEachFileItsOwnSamples) {
             (std::vector<uint16_t>{0, 100, 200, 200, 300, 400, 400, 500, 600}));
 }
 
-TEST_F(DataFileTest, FailuresGiveTheirMessageAndResult) {
+TEST_F(DataFileTest, FailuresGiveTheirMessageAndResult)
+{
   MakeFixture(2, 2);
   const std::string longLine(260, 'x');
   struct Case {
@@ -659,26 +694,31 @@ TEST_F(DataFileTest, FailuresGiveTheirMessageAndResult) {
        "Parameterfile read error:\nRead past end of file or incorrect line format"},
       {"line of 254 characters", "ZU RORA\r\n" + longLine + "\r\nlast_entry    \r\n", 0,
        "Parameterfile read error:\nRead past end of file or incorrect line format"},
-      {"comment count above 1000", HandMade("RA2002R 5.3", "").replace(
-           HandMade("RA2002R 5.3", "").find("Data_section"), 0, "Comments      1001\r\n"), 0, nullptr},
-      {"missing Data_section", HandMade("RA2002R 5.3", "").replace(
-           HandMade("RA2002R 5.3", "").find("Data_section"), 16, "Data_lost     \r\nfiller\r\n"), 1,
-       "data tag not found - data corrupted"},
+      {"comment count above 1000",
+       HandMade("RA2002R 5.3", "")
+           .replace(HandMade("RA2002R 5.3", "").find("Data_section"), 0, "Comments      1001\r\n"),
+       0, nullptr},
+      {"missing Data_section",
+       HandMade("RA2002R 5.3", "")
+           .replace(HandMade("RA2002R 5.3", "").find("Data_section"), 16, "Data_lost     \r\nfiller\r\n"),
+       1, "data tag not found - data corrupted"},
       {"short sample read", HandMade("RA2002R 5.3", "", std::string("\x01\x00\x02", 3)), 0, nullptr},
-      {"no columns", HandMade("RA2002R 5.3", "").replace(HandMade("RA2002R 5.3", "").find("samples_x     2"), 15,
-                                                        "samples_x     0"), 0,
-       "Data file damaged: samples_x or samples_y out of range.\nFile load terminated."},
-      {"beyond the sample budget", HandMade("RA2002R 5.3", "").replace(
-           HandMade("RA2002R 5.3", "").find("samples_x     2"), 15, "samples_x     9999999"), 0,
-       "Error: no global handle for temp image data during load"},
-      {"split header beyond the sample budget", HandMade("RA2002R 5.3", "").replace(
-           HandMade("RA2002R 5.3", "").find("samples_x     2"), 15, "samples_x     9999999").replace(
-           HandMade("RA2002R 5.3", "").find("Data_type     attached"), 22, "Data_type     split   "), 0,
-       "Error: no global handle for aux image data"},
+      {"no columns",
+       HandMade("RA2002R 5.3", "").replace(HandMade("RA2002R 5.3", "").find("samples_x     2"), 15, "samples_x     0"),
+       0, "Data file damaged: samples_x or samples_y out of range.\nFile load terminated."},
+      {"beyond the sample budget",
+       HandMade("RA2002R 5.3", "")
+           .replace(HandMade("RA2002R 5.3", "").find("samples_x     2"), 15, "samples_x     9999999"),
+       0, "Error: no global handle for temp image data during load"},
+      {"split header beyond the sample budget",
+       HandMade("RA2002R 5.3", "")
+           .replace(HandMade("RA2002R 5.3", "").find("samples_x     2"), 15, "samples_x     9999999")
+           .replace(HandMade("RA2002R 5.3", "").find("Data_type     attached"), 22, "Data_type     split   "),
+       0, "Error: no global handle for aux image data"},
       {"series first image beyond the sample budget",
-       HandMade("RA2002R 5.3", "buffer_mode   1\r\nbuffer_arg_1  2\r\nbuffer_arg_2  2\r\n").replace(
-           HandMade("RA2002R 5.3", "").find("samples_x     2"), 15, "samples_x     9999999"), 0,
-       "Data file damaged: samples_x or samples_y out of range.\nFile load terminated."},
+       HandMade("RA2002R 5.3", "buffer_mode   1\r\nbuffer_arg_1  2\r\nbuffer_arg_2  2\r\n")
+           .replace(HandMade("RA2002R 5.3", "").find("samples_x     2"), 15, "samples_x     9999999"),
+       0, "Data file damaged: samples_x or samples_y out of range.\nFile load terminated."},
       {"series image beyond the sample budget",
        HandMade("RA2002R 5.3", "buffer_mode   1\r\nbuffer_arg_1  2\r\nbuffer_arg_2  2000\r\n"), 0,
        "Data file damaged: buffer_arg_2 out of range.\nFile load terminated."},
@@ -686,8 +726,9 @@ TEST_F(DataFileTest, FailuresGiveTheirMessageAndResult) {
        "Data file damaged: buffer_arg_1 out of range.\nFile load terminated."},
       {"inconsistent bulk data", HandMade("RA2002R 5.3", "bulkdata      2 100 0 5000 3 11 2 0\r\n"), 1,
        "Inconsistent SPS bulk parameter"},
-      {"short spectrum read", HandMade("RA2002R 5.3", "bulkdata      2 100 0 2 1 11 2 0\r\n",
-                                    std::string("\x01\x00\x02\x00\x03\x00\x04\x01", 8) + std::string(20, '\0')),
+      {"short spectrum read",
+       HandMade("RA2002R 5.3", "bulkdata      2 100 0 2 1 11 2 0\r\n",
+                std::string("\x01\x00\x02\x00\x03\x00\x04\x01", 8) + std::string(20, '\0')),
        1, "error loading SPS data: unable to complete read operation\n nr channels=2 index=0"},
   };
   for (const Case& c : cases) {
@@ -709,7 +750,8 @@ TEST_F(DataFileTest, FailuresGiveTheirMessageAndResult) {
   EXPECT_TRUE(BoxTexts().empty());
 }
 
-TEST_F(DataFileTest, ReconfigurationIsAskedBeforeDataIsLost) {
+TEST_F(DataFileTest, ReconfigurationIsAskedBeforeDataIsLost)
+{
   MakeFixture(3, 4);
   ASSERT_EQ(Save('1', 0, 0, "small"), 1);
   MakeFixture(4, 4);  // other rows, buffers hold data
@@ -726,7 +768,8 @@ TEST_F(DataFileTest, ReconfigurationIsAskedBeforeDataIsLost) {
   EXPECT_EQ(Buffer(0).samples[1], 4100);
 }
 
-TEST_F(DataFileTest, FitToBuffersResamples) {
+TEST_F(DataFileTest, FitToBuffersResamples)
+{
   // A 4 x 4 file into 2 x 2 buffers is shrunk by averaging 2 x 2 blocks.
   MakeFixture(4, 4);
   for (int i = 0; i < 16; ++i) Buffer(0).samples[i] = static_cast<uint16_t>(i * 10);
@@ -745,7 +788,8 @@ TEST_F(DataFileTest, FitToBuffersResamples) {
   EXPECT_EQ(expanded, (std::vector<uint16_t>{0, 100, 200, 200, 300, 400, 400, 500, 600}));
 }
 
-TEST_F(DataFileTest, EnlargingBeyondTheExpandLimitSaysWhichSizeAndLoadsOn) {
+TEST_F(DataFileTest, EnlargingBeyondTheExpandLimitSaysWhichSizeAndLoadsOn)
+{
   // 2000 samples a line is more than the enlargement handles: one message for the rows and one
   // for the columns, and the load still succeeds.
   MakeFixture(1, 1000);
@@ -757,7 +801,8 @@ TEST_F(DataFileTest, EnlargingBeyondTheExpandLimitSaysWhichSizeAndLoadsOn) {
   EXPECT_EQ(Buffer(0).valid_count, 2000);
 }
 
-TEST_F(DataFileTest, ALiveLoadUpdatesThePointSpectroscopyCalibrationWithoutASpectroscopyFile) {
+TEST_F(DataFileTest, ALiveLoadUpdatesThePointSpectroscopyCalibrationWithoutASpectroscopyFile)
+{
   // The loaded images bring their own calibration: outside the view-only state the live
   // point-spectroscopy page takes it, whether or not a spectroscopy file lies beside the image.
   MakeFixture();
@@ -784,7 +829,8 @@ TEST_F(DataFileTest, ALiveLoadUpdatesThePointSpectroscopyCalibrationWithoutASpec
   g_spectroscopyPages[0] = nullptr;
 }
 
-TEST_F(DataFileTest, OpenCommandPreparesEveryLoadedBuffer) {
+TEST_F(DataFileTest, OpenCommandPreparesEveryLoadedBuffer)
+{
   MakeFixture();
   ASSERT_EQ(Save('1', 0, 1, "open"), 1);
   Buffer(0).controller_enabled = Buffer(1).controller_enabled = 1;
@@ -813,7 +859,8 @@ TEST_F(DataFileTest, OpenCommandPreparesEveryLoadedBuffer) {
 
 // Loading a file forgets the scan-line cursor of each loaded buffer's tile at once, not only at
 // its next redraw: the pixels the cursor saved belong to the image before.
-TEST_F(DataFileTest, ALoadForgetsTheLoadedTilesLineCursors) {
+TEST_F(DataFileTest, ALoadForgetsTheLoadedTilesLineCursors)
+{
   MakeFixture();
   ASSERT_EQ(Save('1', 0, 1, "open"), 1);
   struct Tiles : DisplayServicesStandIn {
@@ -831,7 +878,8 @@ TEST_F(DataFileTest, ALoadForgetsTheLoadedTilesLineCursors) {
   RegisterDisplayServices(nullptr);
 }
 
-TEST_F(DataFileTest, SingleImageLoadsIntoItsOwnBufferWithoutQuestions) {
+TEST_F(DataFileTest, SingleImageLoadsIntoItsOwnBufferWithoutQuestions)
+{
   MakeFixture();
   ASSERT_EQ(Save('3', 0, 1, "undo1"), 1);
   const std::vector<uint16_t> image1(Buffer(1).samples, Buffer(1).samples + 12);
@@ -843,7 +891,8 @@ TEST_F(DataFileTest, SingleImageLoadsIntoItsOwnBufferWithoutQuestions) {
   EXPECT_TRUE(BoxTexts().empty());
 }
 
-TEST_F(DataFileTest, RawSampleReaderFormats) {
+TEST_F(DataFileTest, RawSampleReaderFormats)
+{
   WriteBytes(dir_ / "raw.bin", std::string("HDR\x01\x02\x03\x04", 7));
   WriteBytes(dir_ / "raw.txt", "12\r\n65535\n7\r\n0\r\n");
   struct Case {
@@ -864,11 +913,11 @@ TEST_F(DataFileTest, RawSampleReaderFormats) {
     EXPECT_EQ(out, c.expected) << c.file;
   }
   std::vector<uint16_t> out(4);
-  EXPECT_EQ(ReadImageSamples((dir_ / "raw.bin").string(), 3, SampleFormat::Word, 2, 2, out.data()), -1)
-      << "short read";
+  EXPECT_EQ(ReadImageSamples((dir_ / "raw.bin").string(), 3, SampleFormat::Word, 2, 2, out.data()), -1) << "short read";
 }
 
-TEST(ImageResample, ExpandShrinkAndArea) {
+TEST(ImageResample, ExpandShrinkAndArea)
+{
   // Rows first, then columns, end points meeting.
   const uint16_t source[4] = {0, 300, 600, 900};  // 2 x 2
   uint16_t expanded[16] = {};

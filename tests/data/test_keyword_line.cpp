@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +5,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "data/keyword_line.h"
 #include "data/settings_io.h"
@@ -37,7 +37,11 @@ class KeywordLineFile : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   // Every ReadLine of a file in binary mode, as the settings readers open them.
-  struct Line { int result; std::string text; int32_t count; };
+  struct Line {
+    int result;
+    std::string text;
+    int32_t count;
+  };
   std::vector<Line> ReadLines(const std::string& name) const
   {
     FileStream f(Path(name), "rb");
@@ -97,8 +101,9 @@ TEST_F(KeywordLineFile, WritersProduceTheLinesByteForByteWithCrLf)
 
 TEST_F(KeywordLineFile, CrLfAndBareLfReadTheSame)
 {
-  const std::vector<std::string> lines = {"ZU RORA", "software      RA2002R 5.3", "", "short",
-                                          "ControllerType305", std::string(253, 'a'), "last_entry    "};
+  const std::vector<std::string> lines = {"ZU RORA",       "software      RA2002R 5.3", "",
+                                          "short",         "ControllerType305",         std::string(253, 'a'),
+                                          "last_entry    "};
   std::string lf, crlf;
   for (const auto& l : lines) {
     lf += l + "\n";
@@ -144,11 +149,15 @@ TEST_F(KeywordLineFile, ReadLineLimitsAndEnd)
 
 TEST_F(KeywordLineFile, EndMarkerNeedsItsPaddingAndItsLineFeed)
 {
-  struct Case { const char* bytes; bool ended; size_t keys; };
+  struct Case {
+    const char* bytes;
+    bool ended;
+    size_t keys;
+  };
   const Case cases[] = {
       {"x             1\nlast_entry    \nafter         2\n", true, 1},
       {"x             1\r\nlast_entry    \r\n", true, 1},
-      {"x             1\nlast_entry    ", false, 1},  // no line feed after the marker
+      {"x             1\nlast_entry    ", false, 1},                 // no line feed after the marker
       {"x             1\nlast_entry\nafter         2\n", false, 2},  // no padding
   };
   for (const auto& c : cases) {
@@ -161,7 +170,11 @@ TEST_F(KeywordLineFile, EndMarkerNeedsItsPaddingAndItsLineFeed)
 
 TEST(KeywordLine, KeyMatchesExactlyFourteenCharacters)
 {
-  struct Case { const char* line; const char* key; bool match; };
+  struct Case {
+    const char* line;
+    const char* key;
+    bool match;
+  };
   const Case cases[] = {
       {"ControllerType305", "ControllerType", true},
       {"Start_center_zTRUE", "Start_center_z", true},
@@ -181,14 +194,18 @@ TEST(KeywordLine, KeyMatchesExactlyFourteenCharacters)
 // first fourteen columns, padded with spaces.
 TEST(KeywordLine, UnpaddedKeyMatchesOnlyTheWholeKeyColumn)
 {
-  struct Case { const char* line; const char* key; bool match; };
+  struct Case {
+    const char* line;
+    const char* key;
+    bool match;
+  };
   const Case cases[] = {
       {"Buffer_count  30", "Buffer_count", true},
       {"last_entry    ", "last_entry", true},
       {"ControllerType305", "ControllerType", true},
-      {"Buffer_count", "Buffer_count", false},        // no padding: the key column is short
-      {"Buffer_count 30", "Buffer_count", false},     // value starts inside the key column
-      {"Buffer_counts 30", "Buffer_count", false},    // a longer key with the same start
+      {"Buffer_count", "Buffer_count", false},      // no padding: the key column is short
+      {"Buffer_count 30", "Buffer_count", false},   // value starts inside the key column
+      {"Buffer_counts 30", "Buffer_count", false},  // a longer key with the same start
       {"Buffer_count\t 30", "Buffer_count", false},
       {"buffer_count  30", "Buffer_count", false},
       {"ControllerTypes 305", "ControllerTypes", false},  // fifteen characters never fit
@@ -200,17 +217,26 @@ TEST(KeywordLine, UnpaddedKeyMatchesOnlyTheWholeKeyColumn)
 
 TEST(KeywordLine, ValueReaders)
 {
-  struct IntCase { const char* line; int32_t want; };
-  const IntCase ints[] = {{"ControllerType305", 305}, {"x               -42 7", -42}, {"x             abc", 0},
-                          {"x             12.7", 12}, {"x", 0}};
+  struct IntCase {
+    const char* line;
+    int32_t want;
+  };
+  const IntCase ints[] = {{"ControllerType305", 305},
+                          {"x               -42 7", -42},
+                          {"x             abc", 0},
+                          {"x             12.7", 12},
+                          {"x", 0}};
   for (const auto& c : ints) {
     int32_t v = 99;
     ReadIntValue(c.line, v);
     EXPECT_EQ(v, c.want) << c.line;
   }
 
-  struct BoolCase { const char* line; int32_t want; };
-  const BoolCase bools[] = {{"Start_center_zTRUE", 1}, {"x             T", 1}, {"x             true", 0},
+  struct BoolCase {
+    const char* line;
+    int32_t want;
+  };
+  const BoolCase bools[] = {{"Start_center_zTRUE", 1},  {"x             T", 1},     {"x             true", 0},
                             {"x              TRUE", 0}, {"x             FALSE", 0}, {"x", 0}};
   for (const auto& c : bools) {
     int32_t v = 7;
@@ -221,9 +247,12 @@ TEST(KeywordLine, ValueReaders)
     EXPECT_EQ(b, c.want) << c.line;
   }
 
-  struct FloatCase { const char* line; float want; };
-  const FloatCase floats[] = {{"z_v_to_angs   1.500000", 1.5f}, {"x             -2.5e+002", -250.0f},
-                              {"x             abc", 0.0f}, {"x", 0.0f}};
+  struct FloatCase {
+    const char* line;
+    float want;
+  };
+  const FloatCase floats[] = {
+      {"z_v_to_angs   1.500000", 1.5f}, {"x             -2.5e+002", -250.0f}, {"x             abc", 0.0f}, {"x", 0.0f}};
   for (const auto& c : floats) {
     float v = 9.0f;
     ReadFloatValue(c.line, v);

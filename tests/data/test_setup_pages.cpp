@@ -1,13 +1,13 @@
 // The setup pages' value formats, box tables, controller-definition rules and calibration trial,
 // and the calibration factor tabulator's fits and lists.
+#include <cmath>
+#include <fstream>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
-
-#include <cmath>
-#include <fstream>
-#include <set>
 
 #include "buffer_test_support.h"
 #include "data/buffer_window_utils.h"
@@ -29,9 +29,9 @@ TEST(SetupPageFormats, CalibrationValuesByMagnitude)
     const char* plain;
     const char* padded;
   } cases[] = {
-      {12.345f, "12.3", " 12.3"},   {-150.0f, "-150.0", "-150.0"}, {10.0f, "10.0", " 10.0"},
-      {1.5f, "1.50", " 1.50"},      {-1.0f, "-1.00", "-1.00"},     {0.25f, "0.250", "0.250"},
-      {0.0f, "0.0", "0.0"},         {0.05f, "0.050000", "0.050000"}, {-0.001f, "-0.001000", "-0.001000"},
+      {12.345f, "12.3", " 12.3"}, {-150.0f, "-150.0", "-150.0"},   {10.0f, "10.0", " 10.0"},
+      {1.5f, "1.50", " 1.50"},    {-1.0f, "-1.00", "-1.00"},       {0.25f, "0.250", "0.250"},
+      {0.0f, "0.0", "0.0"},       {0.05f, "0.050000", "0.050000"}, {-0.001f, "-0.001000", "-0.001000"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatCalibrationValue(c.value), c.plain) << c.value;
@@ -43,7 +43,7 @@ TEST(SetupPageFormats, ChannelAndOutputBoxes)
 {
   EXPECT_EQ(FormatChannelValue(1.0f), "1.0000");
   EXPECT_EQ(FormatChannelValue(-0.00123f), "-0.0012");
-  EXPECT_EQ(FormatOutputBox(106, 0.0f), "0.0");       // a range of 0
+  EXPECT_EQ(FormatOutputBox(106, 0.0f), "0.0");  // a range of 0
   EXPECT_EQ(FormatOutputBox(108, 215.0f), "215.0");
   EXPECT_EQ(FormatOutputBox(1505, 210.0f), "210.00");  // the approach maximum
   EXPECT_EQ(FormatOutputBox(129, 1.0f), "1.0000");
@@ -55,14 +55,25 @@ TEST(SetupPageTables, OutputBoxesEditTheirFields)
   IoCalibrationTable io{};
   float* p = record.calibration.values;
   const std::pair<int, float*> expected[] = {
-      {128, &p[16]}, {129, &p[17]}, {114, &p[22]}, {130, &io.refDacOffset}, {131, &io.refDacGain},
-      {106, &p[5]},  {107, &p[6]},  {108, &p[7]},  {1505, &io.ApprDevMaxV},
-      {142, &io.auxDacOffset[0]}, {143, &io.auxDacGain[0]}, {160, &io.auxDacOffset[1]},
-      {161, &io.auxDacGain[1]},   {162, &io.auxDacOffset[2]}, {163, &io.auxDacGain[2]},
-      {164, &io.auxDacOffset[3]}, {165, &io.auxDacGain[3]},
+      {128, &p[16]},
+      {129, &p[17]},
+      {114, &p[22]},
+      {130, &io.refDacOffset},
+      {131, &io.refDacGain},
+      {106, &p[5]},
+      {107, &p[6]},
+      {108, &p[7]},
+      {1505, &io.ApprDevMaxV},
+      {142, &io.auxDacOffset[0]},
+      {143, &io.auxDacGain[0]},
+      {160, &io.auxDacOffset[1]},
+      {161, &io.auxDacGain[1]},
+      {162, &io.auxDacOffset[2]},
+      {163, &io.auxDacGain[2]},
+      {164, &io.auxDacOffset[3]},
+      {165, &io.auxDacGain[3]},
   };
-  for (const auto& [box, field] : expected)
-    EXPECT_EQ(OutputBoxField(box, record, io), field) << box;
+  for (const auto& [box, field] : expected) EXPECT_EQ(OutputBoxField(box, record, io), field) << box;
   // Every box of the rows has a field of its own.
   std::set<float*> fields;
   int boxes = 0;
@@ -81,16 +92,15 @@ TEST(SetupPageTables, InputBoxesEditTheirFields)
 {
   IoCalibrationTable io{};
   const std::pair<int, float*> expected[] = {
-      {140, &io.servoAdcOffset}, {141, &io.servoAdcGain}, {136, &io.adc1Offset}, {137, &io.adc1Gain},
-      {134, &io.adc2Offset},     {135, &io.adc2Gain},     {132, &io.adc3Offset}, {133, &io.adc3Gain},
+      {140, &io.servoAdcOffset}, {141, &io.servoAdcGain}, {136, &io.adc1Offset},     {137, &io.adc1Gain},
+      {134, &io.adc2Offset},     {135, &io.adc2Gain},     {132, &io.adc3Offset},     {133, &io.adc3Gain},
       {138, &io.adc4Offset},     {139, &io.adc4Gain},     {148, &io.auxInOffset[0]}, {149, &io.auxInGain[0]},
       {146, &io.auxInOffset[1]}, {147, &io.auxInGain[1]}, {144, &io.auxInOffset[2]}, {145, &io.auxInGain[2]},
       {150, &io.auxInOffset[3]}, {151, &io.auxInGain[3]}, {156, &io.auxInOffset[4]}, {157, &io.auxInGain[4]},
       {154, &io.auxInOffset[5]}, {155, &io.auxInGain[5]}, {152, &io.auxInOffset[6]}, {153, &io.auxInGain[6]},
       {158, &io.auxInOffset[7]}, {159, &io.auxInGain[7]},
   };
-  for (const auto& [box, field] : expected)
-    EXPECT_EQ(InputBoxField(box, io), field) << box;
+  for (const auto& [box, field] : expected) EXPECT_EQ(InputBoxField(box, io), field) << box;
   EXPECT_EQ(InputBoxField(142, io), nullptr);
 }
 
@@ -113,11 +123,9 @@ TEST(SetupControllerRules, ZPercentFollowsTheDriveMode)
 TEST(SetupControllerRules, InterfaceEntriesAndReports)
 {
   const int interfaces[] = {1, 2, 3, 4, 4};
-  for (int index = 0; index < 5; ++index)
-    EXPECT_EQ(InterfaceFromComboIndex(index), interfaces[index]);
+  for (int index = 0; index < 5; ++index) EXPECT_EQ(InterfaceFromComboIndex(index), interfaces[index]);
   const std::pair<int, int> shown[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {99, 3}, {0, 3}};
-  for (const auto& [type, index] : shown)
-    EXPECT_EQ(ComboIndexFromInterface(type), index) << type;
+  for (const auto& [type, index] : shown) EXPECT_EQ(ComboIndexFromInterface(type), index) << type;
 
   const std::pair<int, const char*> reports[] = {
       {-10, "Unable to update USB Controller: File not found"},
@@ -126,8 +134,7 @@ TEST(SetupControllerRules, InterfaceEntriesAndReports)
       {-2, "Unable to update USB Controller: unknown fault"},
       {0, "Update completed.\nPlease quit Program.\nTurn controller off - then on.\nStart this Program."},
   };
-  for (const auto& [result, text] : reports)
-    EXPECT_STREQ(UsbUpdateReport(result), text) << result;
+  for (const auto& [result, text] : reports) EXPECT_STREQ(UsbUpdateReport(result), text) << result;
   EXPECT_EQ(UsbFirmwareCaption(), "Update Link4208.bin");
   EXPECT_EQ(UsbFirmwareFileName(), "LINK4208.bin");
   EXPECT_EQ(DefaultDesktopName(0, 1280, 1024), "Defaults/default1280x1024");
@@ -137,8 +144,7 @@ TEST(SetupControllerRules, InterfaceEntriesAndReports)
 TEST(SetupControllerRules, AccessCodeIsExactAndCaseSensitive)
 {
   EXPECT_TRUE(IsProfileAccessCode("k82qa"));
-  for (const char* typed : {"k82q", "K82QA", "k82qa ", "k82qab", ""})
-    EXPECT_FALSE(IsProfileAccessCode(typed)) << typed;
+  for (const char* typed : {"k82q", "K82QA", "k82qa ", "k82qab", ""}) EXPECT_FALSE(IsProfileAccessCode(typed)) << typed;
 }
 
 TEST(SetupControllerRules, DefinitionFilesListedWithoutExtension)
@@ -201,11 +207,9 @@ TEST_F(CalibrationTrialTest, ControllerSeesTrialValuesAndRecordsKeepTheirs)
 std::vector<float> QuadraticGrid()
 {
   std::vector<float> measured;
-  for (int i = 0; i < 5; ++i)
-    measured.push_back(static_cast<float>(2.0 * (-2.0 + std::sqrt(4.0 + 20.0 * i))));
+  for (int i = 0; i < 5; ++i) measured.push_back(static_cast<float>(2.0 * (-2.0 + std::sqrt(4.0 + 20.0 * i))));
   return measured;
 }
-
 
 TEST(CalFactorFit, RecoversTheSensitivitiesInAnyOrder)
 {
@@ -234,10 +238,10 @@ TEST(CalFactorFit, RefusesWhatCannotBeFitted)
     std::vector<float> measured;
     float firstOrder;
   } cases[] = {
-      {{0, 5, 10}, 1.0f},                      // three points
-      {std::vector<float>(51, 1.0f), 1.0f},    // more than 50
-      {{0, 5, 10, 15}, 0.0f},                  // no first-order factor
-      {{3, 3, 3, 3}, 1.0f},                    // all points in one place
+      {{0, 5, 10}, 1.0f},                    // three points
+      {std::vector<float>(51, 1.0f), 1.0f},  // more than 50
+      {{0, 5, 10, 15}, 0.0f},                // no first-order factor
+      {{3, 3, 3, 3}, 1.0f},                  // all points in one place
   };
   for (const auto& c : cases) {
     double b = 7, cc = 7;
@@ -268,7 +272,8 @@ const char* const kListedGridSeries2 = "X 2 1.994417 0.500855 2.000000 3.000000"
 
 class CalFactorTabulatorTest : public BufferTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     BufferTest::SetUp();
     g_currentBuffer = 0;
     Buffer(0).line_freq = 2.0f;
@@ -320,8 +325,7 @@ TEST_F(CalFactorTabulatorTest, WithoutSeriesButtonTheFourthSeriesIsAppended)
   tab_.ApplyAxis();
   tab_.m_gridSpacing = 1.0f;
   const std::vector<float> grid = QuadraticGrid();
-  for (int i = 0; i < 5; ++i)
-    tab_.AppendPoint(0.0f, grid[4 - i], 0, i + 1, 0);
+  for (int i = 0; i < 5; ++i) tab_.AppendPoint(0.0f, grid[4 - i], 0, i + 1, 0);
   tab_.FitY();
   ASSERT_EQ(tab_.m_seriesLines.size(), 1u);
   int series = 0;
@@ -384,16 +388,14 @@ TEST_F(CalFactorTabulatorTest, ClearPointRenumbersAndRefits)
   tab_.m_gridSpacing = 1.0f;
   const std::vector<float> grid = QuadraticGrid();
   tab_.AppendPoint(99.0f, 0, 9, 1, 0);  // a stray click
-  for (int i = 0; i < 4; ++i)
-    tab_.AppendPoint(grid[i], 0, i, 1, 0);
+  for (int i = 0; i < 4; ++i) tab_.AppendPoint(grid[i], 0, i, 1, 0);
   tab_.m_seriesLines = {"X 1 stale", "X 2 other series"};
   tab_.ClearPoint(0);
   // Renumbered from 1; positions with two decimals, then column, row and buffer.
-  EXPECT_EQ(tab_.m_pointLines, (std::vector<std::string>{
-                                   " 1     0.00     0.00        0        1        0",
-                                   " 2     5.80     0.00        1        1        0",
-                                   " 3     9.27     0.00        2        1        0",
-                                   " 4    12.00     0.00        3        1        0"}));
+  EXPECT_EQ(tab_.m_pointLines,
+            (std::vector<std::string>{
+                " 1     0.00     0.00        0        1        0", " 2     5.80     0.00        1        1        0",
+                " 3     9.27     0.00        2        1        0", " 4    12.00     0.00        3        1        0"}));
   EXPECT_EQ(tab_.m_seriesLines, (std::vector<std::string>{"X 2 other series", kListedGridSeries1}));
 
   tab_.ClearList();
@@ -412,8 +414,7 @@ TEST_F(CalFactorTabulatorTest, PlacedPointRunsTheFitsAndTellsTheDialog)
   t.m_gridSpacing = 1.0f;
   ResetAllServices();
   const std::vector<float> grid = QuadraticGrid();
-  for (int i = 0; i < 4; ++i)
-    PlaceCalibrationGridPoint(grid[i], 0, i, 1, 0);
+  for (int i = 0; i < 4; ++i) PlaceCalibrationGridPoint(grid[i], 0, i, 1, 0);
   EXPECT_EQ(DataServicesStandInObject().CallCount("CalFactorListsChanged"), 4);
   ASSERT_EQ(t.m_seriesLines.size(), 1u);
   EXPECT_EQ(t.m_seriesLines[0].substr(0, 4), "X 3 ");

@@ -1,10 +1,10 @@
 // The Bitmap View's save formats and bits, the file name a save writes, and its image operations.
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QImage>
-
-#include <string>
-#include <vector>
 
 #include "display/bitmap_save.h"
 #include "display/picture_operations.h"
@@ -19,9 +19,9 @@ TEST(BitmapExport, FormatsAndBitsOfTheSavePanel)
     bool all;
     std::vector<int> enabled;
   } bits[] = {
-      {3, false, {24}},  {3, true, {8, 16, 24, 32}}, {10, false, {24}}, {10, true, {8, 24}},
-      {55, true, {8, 24, 32}}, {56, false, {}}, {56, true, {8, 24}}, {16, true, {8}},
-      {54, false, {8}},  {54, true, {8}},  {99, true, {}},
+      {3, false, {24}}, {3, true, {8, 16, 24, 32}}, {10, false, {24}}, {10, true, {8, 24}}, {55, true, {8, 24, 32}},
+      {56, false, {}},  {56, true, {8, 24}},        {16, true, {8}},   {54, false, {8}},    {54, true, {8}},
+      {99, true, {}},
   };
   for (const Bits& b : bits) {
     std::vector<int> enabled;

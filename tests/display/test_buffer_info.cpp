@@ -1,8 +1,8 @@
 // The Buffer Info window's texts: the parameter column of a buffer, the processing history newest
 // first, the numbers within groups, and a zero Z unit size that must not divide.
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "../data/buffer_test_support.h"
 #include "data/buffer_banks.h"
@@ -22,11 +22,11 @@ TEST_F(BufferInfoTest, HistoryIsReadNewestFirstAndSkipsUnknownCodes)
     const char* text;
   };
   // The index is the next free slot of the ring, as the processing steps leave it.
-  for (const Case& c : {Case{{64, 66, 0, 0, 0, 0, 0, 0}, 2, "Le Fl "},
-                        Case{{7, 0, 0, 0, 0, 0, 0, 113}, 1, "Co En "},          // wraps from 0 to 7
-                        Case{{20, 99, 74, 0, 0, 0, 0, 0}, 3, "Iv Ft "},         // 99 has no abbreviation
-                        Case{{68, 68, 68, 68, 68, 68, 68, 68}, 6, "Ro Ro Ro Ro Ro Ro Ro Ro "},
-                        Case{{0, 0, 0, 0, 0, 0, 0, 0}, 3, ""}}) {
+  for (const Case& c :
+       {Case{{64, 66, 0, 0, 0, 0, 0, 0}, 2, "Le Fl "},
+        Case{{7, 0, 0, 0, 0, 0, 0, 113}, 1, "Co En "},   // wraps from 0 to 7
+        Case{{20, 99, 74, 0, 0, 0, 0, 0}, 3, "Iv Ft "},  // 99 has no abbreviation
+        Case{{68, 68, 68, 68, 68, 68, 68, 68}, 6, "Ro Ro Ro Ro Ro Ro Ro Ro "}, Case{{0, 0, 0, 0, 0, 0, 0, 0}, 3, ""}}) {
     std::memcpy(r.filter_history, c.codes, 8);
     r.filter_history_index = c.index;
     EXPECT_EQ(ProcessingHistoryText(r), c.text) << c.text;

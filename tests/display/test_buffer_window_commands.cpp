@@ -1,26 +1,23 @@
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "../data/buffer_test_support.h"
-#include "rendering_test_support.h"
-#include "undo_folder_support.h"
-#include "tile_layout_support.h"
-#include "control/group_enable.h"
-#include "data/buffer_banks.h"
-#include "data/data_folder.h"
-#include "data/window_layout.h"
 #include "analysis/filter_commands.h"
 #include "analysis/services.h"
 #include "app/work_blocks.h"
-#include "control/controller_state.h"
 #include "commands/acquired_data_saving.h"
+#include "control/controller_state.h"
+#include "control/group_enable.h"
+#include "data/buffer_banks.h"
+#include "data/data_folder.h"
 #include "data/deferred_action.h"
 #include "data/scan_settings.h"
 #include "data/setup_sheet.h"
+#include "data/window_layout.h"
 #include "display/buffer_window_commands.h"
 #include "display/cross_section_views.h"
 #include "display/marker_lines.h"
@@ -29,6 +26,9 @@
 #include "display/tool_mouse.h"
 #include "platform/file_dialog_service.h"
 #include "platform/window_registry.h"
+#include "rendering_test_support.h"
+#include "tile_layout_support.h"
+#include "undo_folder_support.h"
 
 using namespace quorra;
 
@@ -67,7 +67,7 @@ TEST_F(BufferWindowCommandTest, TheChosenDataFolderIsKeptWhole)
   } cases[] = {
       {{"/home/ann/scans"}, "/home/ann/scans/"},
       {{"/home/ann/scans/"}, "/home/ann/scans/"},
-      {{}, "/home/ann/scans/"},   // cancelled: unchanged
+      {{}, "/home/ann/scans/"},     // cancelled: unchanged
       {{"/"}, "/home/ann/scans/"},  // shorter than two characters
       {{"/data"}, "/data/"},
   };
@@ -105,8 +105,8 @@ TEST_F(BufferWindowCommandTest, SaveCommandsRefuseFourierDataAndAskForAMissingNa
     const char* name;
     bool warned, askedName, scheduled;
   } cases[] = {
-      {kMenuSaveData, true, "img", true, false, false},     {kMenuSaveDataAs, true, "img", true, false, false},
-      {kMenuSaveData, false, "", false, true, false},       {kMenuSaveData, false, "img", false, false, true},
+      {kMenuSaveData, true, "img", true, false, false},    {kMenuSaveDataAs, true, "img", true, false, false},
+      {kMenuSaveData, false, "", false, true, false},      {kMenuSaveData, false, "img", false, false, true},
       {kMenuSaveDataAs, false, "img", false, true, false},
   };
   g_currentBuffer = 0;
@@ -119,9 +119,13 @@ TEST_F(BufferWindowCommandTest, SaveCommandsRefuseFourierDataAndAskForAMissingNa
     const size_t boxes = boxes_.Boxes().size(), asked = dialogs_.requests.size();
     RunBufferMenuCommand(c.command, nullptr);  // a name asked for is cancelled
     ASSERT_EQ(boxes_.Boxes().size(), boxes + (c.warned ? 1 : 0));
-    if (c.warned) { EXPECT_EQ(boxes_.Boxes().back().text, refused); }
+    if (c.warned) {
+      EXPECT_EQ(boxes_.Boxes().back().text, refused);
+    }
     ASSERT_EQ(dialogs_.requests.size(), asked + (c.askedName ? 1 : 0));
-    if (c.askedName) { EXPECT_EQ(dialogs_.requests.back().title, "Save As"); }
+    if (c.askedName) {
+      EXPECT_EQ(dialogs_.requests.back().title, "Save As");
+    }
     EXPECT_EQ(g_autoSave.scheduled, c.scheduled ? 1 : 0);
   }
   StoreScanning(0);
@@ -233,8 +237,8 @@ TEST_F(BufferWindowCommandTest, LevellingScopeOptionAndFitOrderFollowTheirButton
   ASSERT_EQ(g_filterSettings.fitOrder, 1);
   const struct {
     int tool, scope, option, order;
-  } steps[] = {{80, 2, 1, 1}, {81, 3, 1, 1}, {82, 4, 1, 1}, {84, 1, 1, 1}, {83, 1, 0, 1}, {83, 1, 1, 1},
-               {240, 1, 1, 2}, {241, 1, 1, 3}, {242, 1, 1, 4}, {239, 1, 1, 1}};
+  } steps[] = {{80, 2, 1, 1}, {81, 3, 1, 1},  {82, 4, 1, 1},  {84, 1, 1, 1},  {83, 1, 0, 1},
+               {83, 1, 1, 1}, {240, 1, 1, 2}, {241, 1, 1, 3}, {242, 1, 1, 4}, {239, 1, 1, 1}};
   for (const auto& s : steps) {
     OnToolClick(s.tool, nullptr);
     EXPECT_EQ(g_levelScope, s.scope) << s.tool;
@@ -374,7 +378,9 @@ TEST_F(BufferWindowCommandTest, ThreeDViewOffersLevellingForRenderedDataAndShows
     if (k.answer) boxes_.QueueAnswer(k.answer);
     RunBufferMenuCommand(kMenuView3D, nullptr);
     ASSERT_EQ(boxes_.Boxes().size(), asked + (k.answer ? 1 : 0));
-    if (k.answer) { EXPECT_EQ(boxes_.Boxes().back().text, question); }
+    if (k.answer) {
+      EXPECT_EQ(boxes_.Boxes().back().text, question);
+    }
     using Calls = std::vector<std::array<int, 4>>;
     const Calls expected = k.levelled ? Calls{{0, 1, 237, 1}} : Calls{};
     EXPECT_EQ(levelling.calls, expected);

@@ -1,26 +1,26 @@
-#include <gtest/gtest.h>
-
-#include <QImage>
-#include <QPainter>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
 #include "../data/buffer_test_support.h"
-#include "rendering_test_support.h"
-#include "text_recording_device.h"
-#include "tile_layout_support.h"
 #include "app/work_blocks.h"
 #include "data/buffer_banks.h"
+#include "data/color_table.h"
 #include "data/scan_settings.h"
 #include "data/window_layout.h"
-#include "data/color_table.h"
 #include "display/cross_section_views.h"
 #include "display/marker_lines.h"
 #include "display/sample_values.h"
 #include "display/tile_drawing.h"
+#include "rendering_test_support.h"
+#include "text_recording_device.h"
+#include "tile_layout_support.h"
 
 using namespace quorra;
 
@@ -194,8 +194,10 @@ std::pair<double, double> HorizontalAxisEnds(const RecordedProfile& drawn, int s
     bool number = false;
     const double value = drawn.texts[i].toDouble(&number);
     if (!number) continue;
-    if (value == 0.0) zero = tick;
-    else if (zero >= 0.0 && tick > zero && value > farValue) far = tick, farValue = value;
+    if (value == 0.0)
+      zero = tick;
+    else if (zero >= 0.0 && tick > zero && value > farValue)
+      far = tick, farValue = value;
   }
   EXPECT_GE(zero, 0.0);
   EXPECT_GT(farValue, 0.0);
@@ -233,7 +235,8 @@ TEST_F(CrossSectionTest, ProfilesFollowTheMarkerPathAndPlotRawHeightsInDerivativ
     ASSERT_EQ(free.size(), 6) << mode;
     for (int i = 0; i < 6; ++i) {
       EXPECT_EQ(free[i].x(), left + i * (right - left) / 5) << mode << " " << i;
-      EXPECT_EQ(free[i].y(), static_cast<int>(bottom - expected[i] * static_cast<double>(bottom - top) / 1500)) << mode << " " << i;
+      EXPECT_EQ(free[i].y(), static_cast<int>(bottom - expected[i] * static_cast<double>(bottom - top) / 1500))
+          << mode << " " << i;
     }
   }
 }
@@ -265,8 +268,10 @@ TEST_F(CrossSectionTest, ProfileAxesOfFourierAndDerivativeHeightPictures)
     const RecordedProfile drawn = PickRecorded(0, 100, 192, 100, 192);
     const QStringList& texts = drawn.texts;
     const std::string all = texts.join('|').toStdString();
-    for (const char* t : c.present) EXPECT_TRUE(texts.contains(QLatin1String(t))) << c.what << ": " << t << " in " << all;
-    for (const char* t : c.absent) EXPECT_FALSE(texts.contains(QLatin1String(t))) << c.what << ": " << t << " in " << all;
+    for (const char* t : c.present)
+      EXPECT_TRUE(texts.contains(QLatin1String(t))) << c.what << ": " << t << " in " << all;
+    for (const char* t : c.absent)
+      EXPECT_FALSE(texts.contains(QLatin1String(t))) << c.what << ": " << t << " in " << all;
   }
 
   // The Fourier picture's frequency axis over a profile area 780 pixels wide: its plot runs from
@@ -298,13 +303,31 @@ TEST_F(CrossSectionTest, TheDistributionAxisReadsTheDisplayWindowsCodesByTheData
     std::vector<QString> present, absent;
   } cases[] = {
       // Heights in plain Angstrom: 1000 to 3000.
-      {"height", 1, 0, 1000.0f, 3000.0f, {QStringLiteral("2000"), QString(QChar(0xC5))}, {QStringLiteral("nm"), QStringLiteral("200")}},
+      {"height",
+       1,
+       0,
+       1000.0f,
+       3000.0f,
+       {QStringLiteral("2000"), QString(QChar(0xC5))},
+       {QStringLiteral("nm"), QStringLiteral("200")}},
       // A voltage: code / 3276.8, so 5 to 15 V for the window -5 .. 5 V.
-      {"voltage", 5, 0, -5.0f, 5.0f, {QStringLiteral("10"), QStringLiteral("V")}, {QStringLiteral("-4"), QStringLiteral("-2")}},
+      {"voltage",
+       5,
+       0,
+       -5.0f,
+       5.0f,
+       {QStringLiteral("10"), QStringLiteral("V")},
+       {QStringLiteral("-4"), QStringLiteral("-2")}},
       // A current derivative: code x 20 / 65536, so 5 to 15 for the window -5 .. 5.
       {"current derivative", 3, 0, -5.0f, 5.0f, {QStringLiteral("10")}, {QStringLiteral("-4"), QStringLiteral("-2")}},
       // A spectrum: (code - 32768) x 100 / 65536, so -25 to 25 % for the window 25 .. 75 %.
-      {"spectrum", 1, 1, 25.0f, 75.0f, {QStringLiteral("0"), QStringLiteral("%")}, {QStringLiteral("50"), QStringLiteral("70")}},
+      {"spectrum",
+       1,
+       1,
+       25.0f,
+       75.0f,
+       {QStringLiteral("0"), QStringLiteral("%")},
+       {QStringLiteral("50"), QStringLiteral("70")}},
   };
   for (const auto& c : cases) {
     r.source_mode = c.source;
@@ -317,8 +340,10 @@ TEST_F(CrossSectionTest, TheDistributionAxisReadsTheDisplayWindowsCodesByTheData
     EXPECT_EQ(Stored(0)[0], 4);
     const std::string all = drawn.texts.join('|').toStdString();
     EXPECT_TRUE(drawn.texts.contains(QStringLiteral("Data Distribution"))) << c.what << ": " << all;
-    for (const QString& t : c.present) EXPECT_TRUE(drawn.texts.contains(t)) << c.what << ": " << t.toStdString() << " in " << all;
-    for (const QString& t : c.absent) EXPECT_FALSE(drawn.texts.contains(t)) << c.what << ": " << t.toStdString() << " in " << all;
+    for (const QString& t : c.present)
+      EXPECT_TRUE(drawn.texts.contains(t)) << c.what << ": " << t.toStdString() << " in " << all;
+    for (const QString& t : c.absent)
+      EXPECT_FALSE(drawn.texts.contains(t)) << c.what << ": " << t.toStdString() << " in " << all;
   }
 }
 

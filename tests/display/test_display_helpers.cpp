@@ -1,21 +1,21 @@
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "../data/buffer_test_support.h"
-#include "rendering_test_support.h"
-#include "tile_layout_support.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
-#include "data/window_layout.h"
 #include "data/color_table.h"
-#include "platform/number_text.h"
+#include "data/window_layout.h"
 #include "display/slider_scale.h"
 #include "display/tile_drawing.h"
 #include "display/tool_geometry.h"
+#include "platform/number_text.h"
+#include "rendering_test_support.h"
+#include "tile_layout_support.h"
 
 using namespace quorra;
 
@@ -28,10 +28,10 @@ TEST(NumberTexts, ValueFieldsAndNiceValuesByMagnitude)
     const char* field;  // FormatValueText
     const char* nice;   // FormatNiceValue
   } cases[] = {
-      {123456.0f, "1e+05", "1e+05"},     {-300000.0f, "-3e+05", "-3e+05"}, {20000.0f, "20000.0", " 20000"},
-      {1234.5f, "1234.50", "1234.5"},    {150.0f, "150.000", "150"},        {-150.0f, "-150.000", "-150"},
-      {12.0f, "12.0000", "12"},          {12.5f, "12.5000", "12.50"},       {0.5f, "0.5000", "0.500"},
-      {0.25f, "0.2500", "0.250"},        {0.005f, "0.0050", "0.005"},       {0.0005f, "0.0005", "0.0005"},
+      {123456.0f, "1e+05", "1e+05"},  {-300000.0f, "-3e+05", "-3e+05"}, {20000.0f, "20000.0", " 20000"},
+      {1234.5f, "1234.50", "1234.5"}, {150.0f, "150.000", "150"},       {-150.0f, "-150.000", "-150"},
+      {12.0f, "12.0000", "12"},       {12.5f, "12.5000", "12.50"},      {0.5f, "0.5000", "0.500"},
+      {0.25f, "0.2500", "0.250"},     {0.005f, "0.0050", "0.005"},      {0.0005f, "0.0005", "0.0005"},
       {5.0f, "5.0000", "5"},
   };
   for (const auto& c : cases) {
@@ -92,11 +92,11 @@ TEST(SliderScales, PositionsAreTruncatedAndTextsFollowTheScale)
       {0, 100, 0.05f, 0, 1, 0, "0.0"},
       {0, 100, 50.0f, 0, 1, 500, "50.00"},  // the general number format
       {0, 100, 50.0f, 0, 7, 500, "50.00"},
-      {-4, 1, 0.1f, 5, 0, 600, "0.100"},     // k 200, offset 800
+      {-4, 1, 0.1f, 5, 0, 600, "0.100"},  // k 200, offset 800
       {-4, 1, 0.0f, 5, 0, 0, "OFF"},
       {-4, 1, -3.0f, 5, 0, 0, "OFF"},
-      {-4, 1, 11.0f, 5, 0, 1008, "11.00"},   // log10 11 x 200 + 800 = 1008.3: within the slack of 10
-      {-4, 1, 12.0f, 5, 0, 1000, ">>>>"},    // 1015.8: past it
+      {-4, 1, 11.0f, 5, 0, 1008, "11.00"},  // log10 11 x 200 + 800 = 1008.3: within the slack of 10
+      {-4, 1, 12.0f, 5, 0, 1000, ">>>>"},   // 1015.8: past it
       {-4, 1, 1000.0f, 5, 0, 1000, ">>>>"},
       // k = 1000 / 3 = 333 in integers, offset 999; 0.01f lies a little below 0.01, so
       // -2.00000001 x 333 + 999 = 332.99999 is cut to 332.
@@ -115,9 +115,9 @@ TEST(FrameHits, CornersEdgesInsideAndTheZoomFramesOutside)
   const struct {
     int x, y, kind, zoomKind;
   } cases[] = {
-      {201, 151, 5, 5}, {99, 99, 6, 6},     {101, 151, 7, 7},   {199, 99, 8, 8},    {150, 101, 2, 2},
-      {150, 125, 0, 0}, {300, 300, -1, 99}, {100, 125, 1, 1},   {201, 125, 3, 3},   {150, 149, 4, 4},
-      {98, 125, -1, -1}, {150, 97, -1, -1}, {100, 152, -1, -1}, {205, 125, -1, -1}, {209, 125, -1, 99},
+      {201, 151, 5, 5},   {99, 99, 6, 6},     {101, 151, 7, 7},   {199, 99, 8, 8},    {150, 101, 2, 2},
+      {150, 125, 0, 0},   {300, 300, -1, 99}, {100, 125, 1, 1},   {201, 125, 3, 3},   {150, 149, 4, 4},
+      {98, 125, -1, -1},  {150, 97, -1, -1},  {100, 152, -1, -1}, {205, 125, -1, -1}, {209, 125, -1, 99},
       {150, 158, -1, -1}, {150, 159, -1, 99},
   };
   for (const auto& c : cases) {
@@ -137,15 +137,15 @@ TEST(ZoomFrames, FromTheAnchorAsCentreOrCorner)
     int px, py;
     ToolFrame expected;
   } cases[] = {
-      {6, false, 90, 80, {90, 80, 110, 120}},   {6, false, 110, 120, {110, 120, 90, 80}},
-      {6, true, 103, 104, {95, 95, 105, 105}},  {6, true, 101, 101, {99, 99, 101, 101}},  // r = 1.41 cut to 1
-      {7, true, 90, 97, {100, 100, 90, 90}},    {7, true, 103, 112, {100, 100, 112, 112}},
-      {7, false, 90, 97, {90, 97, 100, 100}},   {5, true, 90, 97, {90, 97, 100, 100}},
+      {6, false, 90, 80, {90, 80, 110, 120}},  {6, false, 110, 120, {110, 120, 90, 80}},
+      {6, true, 103, 104, {95, 95, 105, 105}}, {6, true, 101, 101, {99, 99, 101, 101}},  // r = 1.41 cut to 1
+      {7, true, 90, 97, {100, 100, 90, 90}},   {7, true, 103, 112, {100, 100, 112, 112}},
+      {7, false, 90, 97, {90, 97, 100, 100}},  {5, true, 90, 97, {90, 97, 100, 100}},
   };
   for (const auto& c : cases) {
     const ToolFrame f = ZoomFrameFromAnchor(c.tool, c.square, c.px, c.py, 100, 100);
-    EXPECT_TRUE(same(f, c.expected)) << c.tool << " " << c.square << " " << c.px << "," << c.py << ": " << f.left
-                                     << "," << f.top << "," << f.right << "," << f.bottom;
+    EXPECT_TRUE(same(f, c.expected)) << c.tool << " " << c.square << " " << c.px << "," << c.py << ": " << f.left << ","
+                                     << f.top << "," << f.right << "," << f.bottom;
   }
   // The drag above-left of the centre and its mirror below-right give one frame.
   EXPECT_TRUE(same(NormalizedFrame(ZoomFrameFromAnchor(6, false, 90, 80, 100, 100)),
@@ -214,11 +214,11 @@ TEST_F(ToolGeometryTest, PointsInAPictureByTool)
   } cases[] = {
       {6, 200, 100, 100, 200, 49.0625f, 41.875f, 88.125f, 80.9375f, 0},
       {7, 100, 200, 200, 100, 49.0625f, 41.875f, 88.125f, 80.9375f, 0},
-      {5, 0, 0, 128, 128, 10.0f, 20.0f, 110.0f, 120.0f, 0},    // the centre of the picture
+      {5, 0, 0, 128, 128, 10.0f, 20.0f, 110.0f, 120.0f, 0},  // the centre of the picture
       {46, 0, 0, 64, 192, 35.0f, 45.0f, 135.0f, 145.0f, 0},
       {52, 64, 192, 0, 0, 25.0f, 25.0f, 128.0f, 128.0f, 0},
       {108, 300, -10, 0, 0, 117.1875f, 103.90625f, 511.0f, 511.0f, 0},  // samples held to the last
-      {77, 10, 250, 0, 0, 1.0f, 12.0f, 21.0f, 511.0f, 0},     // ordered after the limits
+      {77, 10, 250, 0, 0, 1.0f, 12.0f, 21.0f, 511.0f, 0},               // ordered after the limits
       {300, 128, 128, 256, 0, 128.0f, 128.0f, 255.0f, 255.0f, 0},
       {301, 64, 64, 200, 0, 64.0f, 192.0f, 127.0f, 0.0f, 0},
       {999, 64, 64, 200, 0, 0.0f, 0.0f, 0.0f, 0.0f, -1},
@@ -281,8 +281,8 @@ TEST_F(ToolGeometryTest, SteppingTipMovesWalkFromTheReportedPosition)
   meters.tipY = 0;
   PublishMeterState(meters);
   MoveTipTo(1, 3, 2);
-  EXPECT_EQ(controller_.calls, (std::vector<std::string>{"PositionTip 0 1 2", "PositionTip 1 1 2",
-                                                        "PositionTip 1 2 2", "PositionTip 1 3 2"}));
+  EXPECT_EQ(controller_.calls, (std::vector<std::string>{"PositionTip 0 1 2", "PositionTip 1 1 2", "PositionTip 1 2 2",
+                                                         "PositionTip 1 3 2"}));
   controller_.calls.clear();
   meters.tipX = 7;
   meters.tipY = 9;

@@ -59,21 +59,22 @@ TEST_F(DisplayWindowTest, WindowOperationsStayInsideTheRange)
     double argument;
     float lo, hi;  // expected window
   } cases[] = {
-      {0, 4, 6, 2.0, 4, 6},
-      {0, 4, 6, 0.00001, 4.99995f, 5.00005f},  // raised to 10^-4
-      {0, 1, 3, 8.0, 0, 6},                  // clipped at the range around the centre 2
-      {1, 1, 3, 8.0, 0, 4},                  // contrast: the width shrinks to stay around 2
-      {1, 4, 6, 20.0, 0, 10},
-      {2, 4, 6, 8.0, 7, 9},
-      {2, 4, 6, 50.0, 8, 10},                // beyond the end: the upper end at the range's
+      {0, 4, 6, 2.0, 4, 6},   {0, 4, 6, 0.00001, 4.99995f, 5.00005f},  // raised to 10^-4
+      {0, 1, 3, 8.0, 0, 6},                                            // clipped at the range around the centre 2
+      {1, 1, 3, 8.0, 0, 4},                                            // contrast: the width shrinks to stay around 2
+      {1, 4, 6, 20.0, 0, 10}, {2, 4, 6, 8.0, 7, 9},
+      {2, 4, 6, 50.0, 8, 10},  // beyond the end: the upper end at the range's
       {2, 4, 6, -3.0, 0, 2},
   };
   for (const auto& c : cases) {
     BufferRecord& r = Window(0, 10, c.wlo, c.whi);
     g_deferredAction = DeferredAction{};
-    if (c.op == 0) SetZRange(r, c.argument);
-    else if (c.op == 1) SetContrast(r, c.argument);
-    else SetBrightness(r, c.argument);
+    if (c.op == 0)
+      SetZRange(r, c.argument);
+    else if (c.op == 1)
+      SetContrast(r, c.argument);
+    else
+      SetBrightness(r, c.argument);
     EXPECT_FLOAT_EQ(r.co_window_lo, c.lo) << c.op << " " << c.argument;
     EXPECT_FLOAT_EQ(r.co_window_hi, c.hi) << c.op << " " << c.argument;
     EXPECT_EQ(g_deferredAction.action, 8);

@@ -1,50 +1,52 @@
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QImage>
-
-#include <algorithm>
-#include <array>
-#include <functional>
-
-#include <cstring>
-#include <vector>
+#include <QObject>
 
 #include "../allocation_failure_support.h"
 #include "../data/buffer_test_support.h"
-#include "rendering_test_support.h"
-#include "tile_layout_support.h"
+#include "analysis/services.h"
 #include "app/work_blocks.h"
+#include "control/acquisition_timers.h"
+#include "control/controller_state.h"
+#include "control/sps_grid_data.h"
 #include "data/buffer_banks.h"
-#include "data/window_layout.h"
+#include "data/cal_factor_tabulator.h"
 #include "data/color_table.h"
+#include "data/header_values.h"
+#include "data/preference_file.h"
+#include "data/window_layout.h"
+#include "display/buffer_window_commands.h"
 #include "display/coverage_fill.h"
 #include "display/frame_tools.h"
 #include "display/image_copy.h"
 #include "display/linearity_correction.h"
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
-#include "display/tile_drawing.h"
-#include "display/tool_mouse.h"
-#include "display/buffer_window_commands.h"
 #include "display/services.h"
-#include "analysis/services.h"
+#include "display/tile_drawing.h"
+#include "display/tool_geometry.h"
+#include "display/tool_mouse.h"
+#include "platform/window_registry.h"
+#include "rendering_test_support.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
-#include "control/sps_grid_data.h"
-#include "data/header_values.h"
-#include "display/tool_geometry.h"
-#include "data/preference_file.h"
-#include "data/cal_factor_tabulator.h"
-#include "control/acquisition_timers.h"
-#include "control/controller_state.h"
-#include "platform/window_registry.h"
-#include <QObject>
+#include "tile_layout_support.h"
 
 using namespace quorra;
 
 namespace {
 
-QRgb Opaque(QRgb c) { return c | 0xFF000000u; }
+QRgb Opaque(QRgb c)
+{
+  return c | 0xFF000000u;
+}
 
 TEST(RubberBand, DotsEveryOtherPixelOfTheOutlineAndASecondDrawingRemovesIt)
 {
@@ -174,8 +176,7 @@ TEST_F(FrameToolTest, MarkingFramesAreChosenByThePointerAndKeepTheirColours)
   EXPECT_EQ(At(20, 52), Entry(253));  // frame 1
   Drag(20, 70, 30, 80);               // inside frame 1 (2, 52)-(40, 90)
   const ToolFrame& moved = g_markingFrames[1];
-  EXPECT_EQ((std::vector<int>{moved.left, moved.top, moved.right, moved.bottom}),
-            (std::vector<int>{12, 62, 50, 100}));
+  EXPECT_EQ((std::vector<int>{moved.left, moved.top, moved.right, moved.bottom}), (std::vector<int>{12, 62, 50, 100}));
   EXPECT_EQ(At(30, 62), Entry(253));
   EXPECT_EQ(At(30, 52), Opaque(original_.pixel(30, 52)));
   EXPECT_EQ(g_markingFrames[0].top, 2);
@@ -255,8 +256,8 @@ TEST(Linearity, SamplesMoveToTheirCorrectedPlacesAndFillTheGaps)
     std::vector<uint16_t> samples;
     for (int r = 0; r < 2; ++r)
       for (int x = 0; x < 8; ++x) samples.push_back(static_cast<uint16_t>(10 * (x + 1)));
-    ASSERT_TRUE(CorrectLinearity(samples.data(), 8, 2, LinearityAxis{100 * 0.0001, 1250 * 0.0001, c.fromEnd},
-                                 identityY));
+    ASSERT_TRUE(
+        CorrectLinearity(samples.data(), 8, 2, LinearityAxis{100 * 0.0001, 1250 * 0.0001, c.fromEnd}, identityY));
     for (int r = 0; r < 2; ++r)
       EXPECT_EQ(std::vector<uint16_t>(samples.begin() + 8 * r, samples.begin() + 8 * (r + 1)), c.expected)
           << c.fromEnd << " row " << r;
@@ -285,8 +286,9 @@ TEST_F(FrameToolTest, AZeroCalibrationIsRefusedBeforeAnySampleChanges)
   Buffer(1).calibration.values[kCalYSens0] = 0.0f;
   g_currentBuffer = 0;
   CorrectScannerLinearity();
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
-                            "The scanner calibration of this buffer is zero: its linearity cannot be corrected."}));
+  EXPECT_EQ(
+      BoxTexts(),
+      (std::vector<std::string>{"The scanner calibration of this buffer is zero: its linearity cannot be corrected."}));
   for (int b = 0; b < 2; ++b)
     for (int i = 0; i < 16; ++i) EXPECT_EQ(Buffer(b).samples[i], i * 11) << b;
 }
@@ -331,8 +333,8 @@ TEST(CoverageArea, TakesTheConnectedSamplesWithinTheToleranceOfTheSeed)
     int32_t tolerance;
     int64_t count;
   } cases[] = {
-      {0, 1},     // the seed alone: no neighbour holds 1000
-      {10, 3},    // (1, 0) and through it (0, 0); 995 and the right side lie behind 2000s
+      {0, 1},      // the seed alone: no neighbour holds 1000
+      {10, 3},     // (1, 0) and through it (0, 0); 995 and the right side lie behind 2000s
       {1000, 14},  // everything but 3000 (2000 is exactly 1000 away)
   };
   for (const auto& c : cases) {
@@ -387,9 +389,8 @@ TEST_F(FrameToolTest, CursorsFollowTheHitKindOfTheFrameUnderThePointer)
     int x, y;
     const char* cursor;
   } cases[] = {
-      {150, 125, "CRS_MOVE"},   {100, 125, "CRS_VERT"},    {150, 150, "CRS_HORIZ"},
-      {200, 150, "CRS_CORNER1"}, {100, 100, "CRS_CORNER1"}, {100, 150, "CRS_CORNER"},
-      {200, 100, "CRS_CORNER"}, {300, 300, "CRS_ARROW"},
+      {150, 125, "CRS_MOVE"},    {100, 125, "CRS_VERT"},   {150, 150, "CRS_HORIZ"},  {200, 150, "CRS_CORNER1"},
+      {100, 100, "CRS_CORNER1"}, {100, 150, "CRS_CORNER"}, {200, 100, "CRS_CORNER"}, {300, 300, "CRS_ARROW"},
   };
   for (const auto& c : cases) {
     OnToolMouseMove(c.x, c.y, false);
@@ -433,8 +434,8 @@ TEST(ImageMenu, CopyAndPrintItemsReachTheImageExportByCommand)
   OnToolClick(43, nullptr);
   RegisterDisplayServices(nullptr);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"copy 32787 tip 0", "copy 32788 tip 0", "copy 32789 tip 0",
-                                                 "copy 32831 tip 0", "copy 101 tip 0", "print 32788",
-                                                 "print 32789", "print 101", "copy 101 tip 0", "print 101"}));
+                                                 "copy 32831 tip 0", "copy 101 tip 0", "print 32788", "print 32789",
+                                                 "print 101", "copy 101 tip 0", "print 101"}));
   EXPECT_EQ(g_showTipIcon, 1);
 }
 
@@ -618,8 +619,7 @@ TEST_F(PageToolTest, AnAreaOfManySamplesThatNestsShallowIsMeasured)
   r.length_x = r.length_y = 100.0f;
   constexpr int n = 400;
   for (int row = 0; row < n; ++row)
-    for (int column = 0; column < n; ++column)
-      r.samples[row * n + column] = row > 0 && column % 4 == 3 ? 9000 : 7;
+    for (int column = 0; column < n; ++column) r.samples[row * n + column] = row > 0 && column % 4 == 3 ? 9000 : 7;
   const TilePoint seed = SampleToTilePoint(1, 0, 0);
   g_mouseTool = 1546;
   OnToolMouseDown(seed.x, seed.y);
@@ -749,8 +749,7 @@ TEST_F(RepaintTest, FramesShownBeforeARepaintAreDrawnAgainAndTheirErasureRestore
          Drag(50, 60, 80, 90);
        },
        {{65, 60, 251}, {80, 75, 251}}},
-      {"two vectors", [this] { DrawTwoVectors(); },
-       {{X(50), Y(10), 254}, {X(10), Y(50), 254}}},
+      {"two vectors", [this] { DrawTwoVectors(); }, {{X(50), Y(10), 254}, {X(10), Y(50), 254}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -804,8 +803,8 @@ TEST_F(RepaintTest, AWindowRedrawOfSomeTilesLeavesNoOldFramePixelsBehind)
     const char* what;
     ToolFrame frame;
     int allGroups;
-    QPoint drawn;                // a pixel of the frame's top edge after the redraw
-    QRect untouched;             // window pixels the redraw does not paint (clear of the captions)
+    QPoint drawn;     // a pixel of the frame's top edge after the redraw
+    QRect untouched;  // window pixels the redraw does not paint (clear of the captions)
   };
   // Buffer 0's picture is (0, 44)-(256, 300); buffer 1 (another group) has (300, 100)-(700, 500).
   const std::vector<Case> cases = {
@@ -848,8 +847,10 @@ TEST_F(RepaintTest, TheCrossSectionReadOutPointsStayOnARedrawnTileUnlessAScanRun
       for (const bool onlyTile : {true, false}) {
         g_screenBitmap.image = original_.copy();
         const int before = pages_.readoutMarks;
-        if (onlyTile) RedrawBufferTile(0, 0);
-        else RedrawBufferWindow(0, 0, 0);
+        if (onlyTile)
+          RedrawBufferTile(0, 0);
+        else
+          RedrawBufferWindow(0, 0, 0);
         EXPECT_EQ(At(100, 100) == white, scanning == 0) << onlyTile;
         EXPECT_EQ(pages_.readoutMarks - before, scanning ? 0 : 1) << onlyTile;
       }
@@ -874,8 +875,9 @@ TEST_F(RepaintTest, TheZoomRectangleRedrawnOverATileTakesLinesSevenToFourFromTop
   struct Line {
     int slot, x0, y0, x1, y1;
   };
-  for (const Line& l : {Line{7, f.left + 1, f.top, f.right - 1, f.top}, Line{6, f.right, f.top, f.right, f.bottom},
-                        Line{5, f.left + 1, f.bottom, f.right - 1, f.bottom}, Line{4, f.left, f.top, f.left, f.bottom}}) {
+  for (const Line& l :
+       {Line{7, f.left + 1, f.top, f.right - 1, f.top}, Line{6, f.right, f.top, f.right, f.bottom},
+        Line{5, f.left + 1, f.bottom, f.right - 1, f.bottom}, Line{4, f.left, f.top, f.left, f.bottom}}) {
     SCOPED_TRACE(l.slot);
     const MarkerLine& m = g_markerLines[l.slot];
     EXPECT_EQ(m.drawn, 1);
@@ -911,8 +913,7 @@ TEST_F(RepaintTest, ACopyOfTheWindowLeavesTheToolsFiguresOnTheScreenOnly)
          Drag(X(20), Y(200), X(120), Y(100));
        },
        {X(70), Y(200), 253}},
-      {"two vectors", [this] { DrawTwoVectors(); },
-       {X(50), Y(10), 254}},
+      {"two vectors", [this] { DrawTwoVectors(); }, {X(50), Y(10), 254}},
   };
   const QSize client(800, 600);
   const int commands[] = {kPictureEntireWindow, kPictureAsShown};
@@ -954,8 +955,10 @@ TEST_F(RepaintTest, TheCalibrationGridPointsAreDrawnAgainOverARedrawnTile)
     SCOPED_TRACE(onlyTile);
     g_screenBitmap.image = original_.copy();
     g_acquisitionTimers.displayActive = 1;
-    if (onlyTile) RedrawBufferTile(0, 0);
-    else RedrawBufferWindow(0, 1, 1);
+    if (onlyTile)
+      RedrawBufferTile(0, 0);
+    else
+      RedrawBufferWindow(0, 1, 1);
     EXPECT_EQ(At(128, 156), yellow);
     EXPECT_EQ(At(123, 151), yellow);
     EXPECT_EQ(At(133, 151), yellow);

@@ -25,8 +25,14 @@ QFont LabelFont()
 // An axis from 100 to 700 at y 20, labels spaced by three times their width.
 HorizontalAxis Axis(float low, float high, const QFont& font)
 {
-  return HorizontalAxis{.textFont = &font, .startX = 100, .axisY = 20, .endX = 700, .farY = 0,
-                        .low = low, .high = high, .spacingFactor = 3.0f};
+  return HorizontalAxis{.textFont = &font,
+                        .startX = 100,
+                        .axisY = 20,
+                        .endX = 700,
+                        .farY = 0,
+                        .low = low,
+                        .high = high,
+                        .spacingFactor = 3.0f};
 }
 
 QStringList Labels(const HorizontalAxis& axis, const QFont& font)
@@ -38,7 +44,10 @@ QStringList Labels(const HorizontalAxis& axis, const QFont& font)
   return device.Texts();
 }
 
-bool Black(const QImage& image, int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) == 0; }
+bool Black(const QImage& image, int x, int y)
+{
+  return (image.pixel(x, y) & 0xFFFFFF) == 0;
+}
 
 // -30 to 30 over 600 pixels: 10 pixels a unit. Steps 0.2 and 0.5 leave too little room for their
 // labels ("60--" 300 / 3 times, "600--" 120 / 3 times in 600 pixels), so the step is 1: minor ticks
@@ -55,11 +64,11 @@ TEST(HorizontalAxis, TicksEveryStepAndLongerTicksEveryFifthAroundZero)
     DrawHorizontalAxis(dc, &font, Axis(-30.0f, 30.0f, font));
   }
   for (int x = 100; x <= 700; ++x) EXPECT_TRUE(Black(image, x, 20)) << x;  // the axis line
-  for (int x : {390, 410, 220, 690}) {                                      // minor ticks
+  for (int x : {390, 410, 220, 690}) {                                     // minor ticks
     EXPECT_TRUE(Black(image, x, 20 + h / 5)) << x;
     EXPECT_FALSE(Black(image, x, 20 + h / 5 + 1)) << x;
   }
-  for (int x : {405, 415}) EXPECT_FALSE(Black(image, x, 21)) << x;  // between the ticks
+  for (int x : {405, 415}) EXPECT_FALSE(Black(image, x, 21)) << x;                        // between the ticks
   for (int x : {100, 350, 400, 450, 700}) EXPECT_TRUE(Black(image, x, 20 + h / 3)) << x;  // major ticks
 }
 
@@ -101,8 +110,8 @@ TEST(HorizontalAxis, ASmallRangeIsLabelledInThousandths)
   quorra::test::EnsureGuiApp();
   const QFont font = LabelFont();
   const QStringList texts = Labels(Axis(0.002f, 0.008f, font), font);
-  EXPECT_EQ(texts, (QStringList{"2.0e-3", "2.5e-3", "3.0e-3", "3.5e-3", "4.0e-3", "4.5e-3", "5.0e-3",
-                                "5.5e-3", "6.0e-3", "6.5e-3", "7.0e-3", "7.5e-3", "8.0e-3"}));
+  EXPECT_EQ(texts, (QStringList{"2.0e-3", "2.5e-3", "3.0e-3", "3.5e-3", "4.0e-3", "4.5e-3", "5.0e-3", "5.5e-3",
+                                "6.0e-3", "6.5e-3", "7.0e-3", "7.5e-3", "8.0e-3"}));
 }
 
 // Beyond +-100001 nothing is drawn; a range of 1e-5 or less draws the axis line but no tick.

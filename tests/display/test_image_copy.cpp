@@ -1,13 +1,13 @@
 // The pictures of the copy commands: clipboard round trips into buffers (any size, any pixel
 // layout), the cut-out taken inside its frame lines, the 1:1 size with its refusals and the areas
 // of a tile.
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
-
-#include <vector>
 
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
@@ -106,7 +106,7 @@ TEST(ImageCopy, OneToOneSizeFollowsTheScanLengthsAndRefusesOversizedPictures)
       {1281, 100, 0, 10, 1281, 100, "Bitmapwidth exceeds 1280 pixels"},
       {100, 100, 5, 10, 50, 100, nullptr},  // x the shorter side
       {100, 100, 10, 4, 100, 40, nullptr},
-      {99, 99, 3, 10, 29, 99, nullptr},     // 99 x 3 / 10 = 29.7, integer part
+      {99, 99, 3, 10, 29, 99, nullptr},  // 99 x 3 / 10 = 29.7, integer part
   };
   for (const Case& c : cases) {
     BufferRecord r{};

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <QImage>
-
 #include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QImage>
 
 #include "app/work_blocks.h"
 #include "data/color_table.h"
@@ -23,8 +23,7 @@ QImage PatternPicture(int width, int height)
 {
   QImage image(width, height, QImage::Format_RGB32);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      image.setPixel(x, y, qRgb((x * 7) & 255, (y * 13) & 255, (x * y + 3) & 255));
+    for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb((x * 7) & 255, (y * 13) & 255, (x * y + 3) & 255));
   return image;
 }
 
@@ -71,8 +70,25 @@ TEST_F(MarkerLineTest, LinesAndCirclesSetTheirPathsPixelByPixel)
       {0, 0, 0, 2, 1, {{0, 0}, {1, 0}, {2, 0}, {2, 1}}},
       {0, 10, 10, 8, 8, {{10, 10}, {9, 10}, {9, 9}, {8, 9}, {8, 8}}},
       // Radius 2 around (10, 10): four steps of the quarter arc, mirrored.
-      {1, 10, 10, 2, 0, {{12, 10}, {8, 10}, {12, 11}, {8, 11}, {12, 9}, {8, 9}, {11, 11}, {9, 11}, {11, 9}, {9, 9},
-                         {11, 12}, {9, 12}, {11, 8}, {9, 8}}},
+      {1,
+       10,
+       10,
+       2,
+       0,
+       {{12, 10},
+        {8, 10},
+        {12, 11},
+        {8, 11},
+        {12, 9},
+        {8, 9},
+        {11, 11},
+        {9, 11},
+        {11, 9},
+        {9, 9},
+        {11, 12},
+        {9, 12},
+        {11, 8},
+        {9, 8}}},
       {1, 10, 10, 0, 0, {}},  // radius 0 draws nothing
   };
   for (const auto& c : cases) {
@@ -98,9 +114,9 @@ TEST_F(MarkerLineTest, CrossingFiguresRestoredInReverseOrderLeaveThePictureByteI
   QImage image = PatternPicture(96, 80);
   const QImage before = image.copy();
   DrawMarkerLine(image, &g_markerLines[4], 5, 5, 90, 70, kRed, 0);
-  DrawMarkerLine(image, &g_markerLines[5], 90, 5, 5, 70, qRgb(0, 0, 255), 0);  // crosses line 4
-  DrawMarkerLine(image, &g_markerLines[6], 48, 38, 30, 0, qRgb(0, 255, 0), 1);   // circle over both
-  DrawMarkerFrame(image, 8, 253, 20, 15, 70, 60);                                // frame over all three
+  DrawMarkerLine(image, &g_markerLines[5], 90, 5, 5, 70, qRgb(0, 0, 255), 0);   // crosses line 4
+  DrawMarkerLine(image, &g_markerLines[6], 48, 38, 30, 0, qRgb(0, 255, 0), 1);  // circle over both
+  DrawMarkerFrame(image, 8, 253, 20, 15, 70, 60);                               // frame over all three
   g_lineCursorList[0] = &g_lineCursors[0];
   DrawMarkerLine(image, g_lineCursorList[0], 0, 40, 95, 40, qRgb(9, 9, 9), 0);
   const QImage drawn = image.copy();

@@ -1,22 +1,22 @@
 // The lettered point markers and the position icons over the tiles.
+#include <cstring>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 
-#include <cstring>
-#include <memory>
-
 #include "../data/buffer_test_support.h"
-#include "rendering_test_support.h"
-#include "tile_layout_support.h"
 #include "data/buffer_banks.h"
+#include "data/color_table.h"
 #include "data/scan_settings.h"
 #include "data/window_layout.h"
-#include "data/color_table.h"
 #include "display/point_markers.h"
 #include "display/tile_drawing.h"
+#include "rendering_test_support.h"
 #include "spectroscopy/spectroscopy_page.h"
+#include "tile_layout_support.h"
 
 using namespace quorra;
 
@@ -105,7 +105,7 @@ TEST_F(PointMarkerTest, PageLettersMarkOnlyTheCurvesTakenOnThisImage)
   Buffer(0).image_id_ole = 4567.25;
   page->bufferInfo[4] = SpectroscopyBufferInfo{3, 4, 4567.25, {}};
   page->bufferInfo[5] = SpectroscopyBufferInfo{12, 12, 1111.0, {}};  // another image
-  page->bufferInfo[6] = SpectroscopyBufferInfo{0, 12, 4567.25, {}};   // not set
+  page->bufferInfo[6] = SpectroscopyBufferInfo{0, 12, 4567.25, {}};  // not set
   QImage before(400, 400, QImage::Format_RGB32);
   before.fill(qRgb(0, 0, 200));
   const QImage drawn = DrawnOver(before, [](QPainter& dc) { DrawSpectroscopyPointLetters(dc, 0); });

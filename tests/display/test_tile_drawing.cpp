@@ -1,9 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -11,27 +5,33 @@
 #include <utility>
 #include <vector>
 
-#include "control/advanced_scan_logic.h"
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
 #include "../data/buffer_test_support.h"
-#include "rendering_test_support.h"
-#include "tile_layout_support.h"
+#include "analysis/services.h"
 #include "app/gdi_primitives.h"
 #include "app/shell_state.h"
 #include "app/work_blocks.h"
 #include "control/acquisition_timers.h"
+#include "control/advanced_scan_logic.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
+#include "data/color_table.h"
 #include "data/microscope_file.h"
 #include "data/window_layout.h"
-#include "data/color_table.h"
-#include "display/rendering.h"
+#include "display/buffer_window_commands.h"
+#include "display/mouse_tool_state.h"
 #include "display/recent_files.h"
+#include "display/rendering.h"
+#include "display/services.h"
 #include "display/tile_captions.h"
 #include "display/tile_drawing.h"
-#include "display/mouse_tool_state.h"
-#include "display/buffer_window_commands.h"
-#include "analysis/services.h"
-#include "display/services.h"
+#include "rendering_test_support.h"
+#include "tile_layout_support.h"
 
 using namespace quorra;
 
@@ -39,7 +39,10 @@ using namespace quorra;
 // leak checker of the sanitizer builds is told so (the fonts of the tile texts come from it).
 // The name the leak checker looks for.
 // NOLINTNEXTLINE(bugprone-reserved-identifier)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:libfontconfig\n";
+}
 
 namespace {
 
@@ -60,7 +63,8 @@ class TileTest : public test::BufferTest {
     for (int w = 0; w < kWindowsPerComposition; ++w) Window(w)[6] = -1.0f;
     g_colorTable[0] = {10, 20, 30};
     g_colorTable[1] = {250, 250, 0};
-    for (int i = 2; i < 243; ++i) g_colorTable[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+    for (int i = 2; i < 243; ++i)
+      g_colorTable[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
     g_currentBuffer = 0;
     g_viewOnly = 0;
   }
@@ -73,7 +77,10 @@ class TileTest : public test::BufferTest {
   }
 };
 
-QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) | 0xFF000000u; }
+QRgb At(const QImage& image, int x, int y)
+{
+  return image.pixel(x, y) | 0xFF000000u;
+}
 
 TEST_F(TileTest, ShownWindowsTakeConsecutiveBuffersAndThoseFromThirtyOnNone)
 {
@@ -201,7 +208,8 @@ TEST_F(TileTest, BufferWithoutSamplesShowsColourZeroInsideItsOutline)
   }
   for (auto [x, y] : {std::pair{100, 400}, {300, 400}, {300, 200}, {100, 200}, {200, 400}, {100, 300}})
     EXPECT_EQ(At(image, x, y), kFrame) << x << "," << y;
-  for (auto [x, y] : {std::pair{101, 399}, {200, 300}, {299, 201}}) EXPECT_EQ(At(image, x, y), kBackground) << x << "," << y;
+  for (auto [x, y] : {std::pair{101, 399}, {200, 300}, {299, 201}})
+    EXPECT_EQ(At(image, x, y), kBackground) << x << "," << y;
 
   // A frame that is not shown draws nothing.
   Window(0)[0] = 0.0f;
@@ -263,8 +271,8 @@ TEST_F(TileTest, LiveLinesAppearFromTheTopDownwardAndFromTheBottomUpward)
     EXPECT_NEAR(last - first + 1, 50, 2);
     if (direction == 1) {
       EXPECT_EQ(first, 201);
-    }
-    else EXPECT_EQ(last, 398);  // the picture's last row, above the outline's gap row
+    } else
+      EXPECT_EQ(last, 398);  // the picture's last row, above the outline's gap row
 
     // Nothing new: nothing is drawn again.
     const QImage before = g_screenBitmap.image.copy();
@@ -335,11 +343,11 @@ TEST_F(TileTest, TheRealtimeProfileFollowsTheNewestLineAsLinesArrive)
     int scanDir, lines;  // lines valid after the arrival (from none)
     std::vector<Row> drawn, taken;
   } cases[] = {
-      {0, 10, {{0, 9}}, {{0, 9}}},                          // upward: the newest is row valid - 1
-      {1, 10, {{0, rows - 10}}, {{0, rows - 10}}},          // downward: row rows - valid
-      {0, 1, {{0, 0}}, {}},                                 // one line: too few for the window
+      {0, 10, {{0, 9}}, {{0, 9}}},                  // upward: the newest is row valid - 1
+      {1, 10, {{0, rows - 10}}, {{0, rows - 10}}},  // downward: row rows - valid
+      {0, 1, {{0, 0}}, {}},                         // one line: too few for the window
       {0, rows - 3, {{0, rows - 4}}, {{0, rows - 4}}},
-      {0, rows - 2, {{0, rows - 3}}, {}},                   // the last two lines: the window keeps its line
+      {0, rows - 2, {{0, rows - 3}}, {}},  // the last two lines: the window keeps its line
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.scanDir << " " << c.lines);
@@ -418,8 +426,8 @@ TEST_F(TileTest, CaptionAndScanTitleTexts)
     char mode;
     float bias;
     const char* line;
-  } titles[] = {{'S', 1.2f, "Bias= 1.20V"}, {'S', 0.004f, "Bias= 0.00V"}, {'S', -123.456f, "Bias=-123.4V"},
-                {'A', 1.2f, ""}};
+  } titles[] = {
+      {'S', 1.2f, "Bias= 1.20V"}, {'S', 0.004f, "Bias= 0.00V"}, {'S', -123.456f, "Bias=-123.4V"}, {'A', 1.2f, ""}};
   for (const auto& t : titles) {
     r.op_mode = t.mode;
     r.tip_bias = t.bias;
@@ -518,13 +526,13 @@ TEST(RecentFiles, NewestFirstWithoutDuplicates)
       {{"a", "b", "c", "d"}, "b", {"b", "a", "c", "d"}},  // the second moves up
       {{"a", "b", "c", "d"}, "e", {"e", "a", "b", "c"}},  // the fourth drops out
       {{"a", "b", "c", "d"}, "a", {"a", "b", "c", "d"}},  // already first
-      {{"a", "b", "c", "d"}, "d", {"d", "a", "b", "c"}},
-      {{"a", "", "", ""}, "b", {"b", "a", "", ""}},
+      {{"a", "b", "c", "d"}, "d", {"d", "a", "b", "c"}}, {{"a", "", "", ""}, "b", {"b", "a", "", ""}},
   };
   for (const auto& c : cases) {
     for (int i = 0; i < kRecentFileCount; ++i) g_recentFileMenu[i] = QString::fromLatin1(c.start[i]);
     AddRecentFile(c.added);
-    for (int i = 0; i < kRecentFileCount; ++i) EXPECT_EQ(g_recentFileMenu[i], QString::fromLatin1(c.result[i])) << c.added << i;
+    for (int i = 0; i < kRecentFileCount; ++i)
+      EXPECT_EQ(g_recentFileMenu[i], QString::fromLatin1(c.result[i])) << c.added << i;
   }
   ResetShellState();
 }

@@ -1,19 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <chrono>
-
-#include <unistd.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "../data/buffer_test_support.h"
-#include "rendering_test_support.h"
-#include "undo_folder_support.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "data/buffer_banks.h"
@@ -21,6 +17,8 @@
 #include "data/settings_names.h"
 #include "display/undo_files.h"
 #include "platform/dialog_service.h"
+#include "rendering_test_support.h"
+#include "undo_folder_support.h"
 
 using namespace quorra;
 
@@ -37,7 +35,8 @@ class ScanStoppingController : public test::RecordingController {
     std::chrono::steady_clock::time_point at;
     size_t waitsMade;
   };
-  void DefineScan(int32_t command) override {
+  void DefineScan(int32_t command) override
+  {
     RecordingController::DefineScan(command);
     scanCommands.push_back({command, std::chrono::steady_clock::now(), wait ? wait->viewParents.size() : 0u});
     if (command == 0 && !lostStopReply) StoreScanning(0);

@@ -12,7 +12,10 @@ using namespace quorra;
 
 namespace {
 
-bool Black(const QImage& image, int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) == 0; }
+bool Black(const QImage& image, int x, int y)
+{
+  return (image.pixel(x, y) & 0xFFFFFF) == 0;
+}
 
 // An axis at x 80 from y 250 up to y 50.
 VerticalAxis AxisOf(float low, float high, const QPen* pen)
@@ -133,7 +136,8 @@ TEST(VerticalAxis, NegativeLabelsCarryTheirMinusByTheFlags)
     const QString negative = QString::fromLatin1(c.negative);
     const QString positive = negative.startsWith('-') ? negative.mid(1) : negative;
     // The positive label and the negative one: twice the magnitude when the minus is missing.
-    EXPECT_EQ(texts.count(positive), negative == positive ? 2 : 1) << c.range << c.signFlag << c.minusAlways << texts.join(' ').toStdString();
+    EXPECT_EQ(texts.count(positive), negative == positive ? 2 : 1)
+        << c.range << c.signFlag << c.minusAlways << texts.join(' ').toStdString();
     if (negative != positive) {
       EXPECT_EQ(texts.count(negative), 1) << c.range << c.signFlag << c.minusAlways;
     }

@@ -1,19 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "../control/command_log_controller.h"
 #include "../data/buffer_test_support.h"
-#include "rendering_test_support.h"
-#include "undo_folder_support.h"
-#include "tile_layout_support.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "control/zoom_scan_area.h"
@@ -23,9 +19,12 @@
 #include "data/window_layout.h"
 #include "display/mouse_tool_state.h"
 #include "display/tile_drawing.h"
-#include "display/undo_files.h"
 #include "display/tool_mouse.h"
+#include "display/undo_files.h"
 #include "display/zoom_area.h"
+#include "rendering_test_support.h"
+#include "tile_layout_support.h"
+#include "undo_folder_support.h"
 
 using namespace quorra;
 
@@ -37,7 +36,8 @@ namespace fs = std::filesystem;
 class ZoomLogController : public quorra::testing::CommandLogController {
  public:
   explicit ZoomLogController(std::vector<std::string>& log) : CommandLogController(log) {}
-  void DefineScan(int32_t command) override {
+  void DefineScan(int32_t command) override
+  {
     CommandLogController::DefineScan(command);
     if (command == 0) StoreScanning(0);
   }

@@ -54,17 +54,27 @@ class TextRecordingDevice : public QPaintDevice {
   const QList<QPolygon>& Polylines() const { return m_engine.polylines; }
 
  protected:
-  int metric(PaintDeviceMetric metric) const override {
+  int metric(PaintDeviceMetric metric) const override
+  {
     switch (metric) {
-      case PdmWidth: return m_width;
-      case PdmHeight: return m_height;
-      case PdmWidthMM: return m_width * 254 / 960;
-      case PdmHeightMM: return m_height * 254 / 960;
-      case PdmDepth: return 32;
-      case PdmNumColors: return 1 << 24;
-      case PdmDevicePixelRatio: return 1;
-      case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
-      default: return 96;  // resolutions
+      case PdmWidth:
+        return m_width;
+      case PdmHeight:
+        return m_height;
+      case PdmWidthMM:
+        return m_width * 254 / 960;
+      case PdmHeightMM:
+        return m_height * 254 / 960;
+      case PdmDepth:
+        return 32;
+      case PdmNumColors:
+        return 1 << 24;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return int(QPaintDevice::devicePixelRatioFScale());
+      default:
+        return 96;  // resolutions
     }
   }
 

@@ -6,7 +6,10 @@
 
 namespace quorra::test {
 
-inline float* Window(int w) { return g_windowCompositions.windows[w]; }
+inline float* Window(int w)
+{
+  return g_windowCompositions.windows[w];
+}
 
 // Window w of composition 0: frame (x, bottom, width, height) and the offsets to the picture.
 inline void ShowWindow(int w, float x, float bottom, float width, float height, float dx = 0, float dy = 0,

@@ -1,13 +1,12 @@
 #pragma once
 // A program folder of the test's own in the temporary folder, with its "Undo" folder, made
 // current for the test's lifetime; the previous program folder comes back afterwards.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "data/settings_names.h"
 
@@ -16,9 +15,8 @@ namespace quorra::test {
 class TempProgramFolder {
  public:
   explicit TempProgramFolder(const char* prefix)
-      : dir_(std::filesystem::temp_directory_path() /
-             (std::string(prefix) + std::to_string(::getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+      : dir_(std::filesystem::temp_directory_path() / (std::string(prefix) + std::to_string(::getpid()) + "_" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name()))
   {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "Undo");

@@ -1,11 +1,10 @@
 // Feeds arbitrary bytes to the data file reader as a one-file binary file, a one-file text file
 // or a split set, through the same entry the open command uses. Any crash, hang or leak is a fault.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "data/buffer_banks.h"
 #include "data/comments_text.h"
@@ -17,14 +16,16 @@ namespace {
 
 using quorra_fuzz::WriteFile;
 
-std::string Folder() {
+std::string Folder()
+{
   static const std::string folder = quorra_fuzz::MakeProcessFolder("quorra_fuzz", {});
   return folder;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
   quorra_fuzz::QuietenMessages();
   using namespace quorra;
 
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int first = 0;
   int last = 0;
-  DataFileEngine(nullptr, kLoadDataFile, first, last, (form & 8) == 0, (form & 16) != 0, g_bufferTable,
-                 g_scanSettings, "", Folder().c_str(), "case", (form & 32) ? (form >> 6) : -1);
+  DataFileEngine(nullptr, kLoadDataFile, first, last, (form & 8) == 0, (form & 16) != 0, g_bufferTable, g_scanSettings,
+                 "", Folder().c_str(), "case", (form & 32) ? (form >> 6) : -1);
   return 0;
 }

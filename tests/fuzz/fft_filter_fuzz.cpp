@@ -7,7 +7,8 @@
 
 #include "analysis/fourier_filter.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
   using namespace quorra;
   FFTFilterSlots slots;
   ClearFFTFilterSlots(slots);

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,19 +22,22 @@ class QuietMessages : public quorra::MessageService {
 };
 
 // Installs the quiet boxes for this process (each input calls it; the service is kept).
-inline void QuietenMessages() {
+inline void QuietenMessages()
+{
   static QuietMessages messages;
   quorra::InstallMessageService(&messages);
 }
 
 // The first byte of an input chooses what the target reads; the rest is the file.
-inline uint8_t TakeFormByte(const uint8_t*& data, size_t& size) {
+inline uint8_t TakeFormByte(const uint8_t*& data, size_t& size)
+{
   if (size == 0) return 0;
   --size;
   return *data++;
 }
 
-inline void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
+inline void WriteFile(const std::string& path, const uint8_t* data, size_t size)
+{
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
@@ -44,7 +46,8 @@ inline void WriteFile(const std::string& path, const uint8_t* data, size_t size)
 
 // A folder of this process below /tmp ("/tmp/<stem>_<pid>/") with the given subfolders, created
 // on each call; the path ends in '/'.
-inline std::string MakeProcessFolder(const std::string& stem, std::initializer_list<const char*> subfolders) {
+inline std::string MakeProcessFolder(const std::string& stem, std::initializer_list<const char*> subfolders)
+{
   const std::string folder = "/tmp/" + stem + "_" + std::to_string(::getpid()) + "/";
   ::mkdir(folder.c_str(), 0700);
   for (const char* sub : subfolders) ::mkdir((folder + sub).c_str(), 0700);
@@ -54,7 +57,8 @@ inline std::string MakeProcessFolder(const std::string& stem, std::initializer_l
 // A process folder that becomes the program folder, its "Plots/" holding the profile text under
 // each of the names (made once per process).
 inline std::string ProgramFolderWithProfile(const std::string& stem, const char* profile,
-                                            std::initializer_list<const char*> names) {
+                                            std::initializer_list<const char*> names)
+{
   const std::string folder = MakeProcessFolder(stem, {"Plots"});
   std::snprintf(quorra::g_programFolder, sizeof quorra::g_programFolder, "%s", folder.c_str());
   for (const char* name : names)

@@ -1,12 +1,11 @@
 // Feeds arbitrary bytes to the preference-file and controller-definition readers through the same
 // entries start-up uses. The first byte chooses the reader and the mode the preference file is
 // read for. Any crash, hang or leak is a fault.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "data/buffer_banks.h"
 #include "data/controller_definition.h"
@@ -22,7 +21,8 @@ namespace {
 
 using quorra_fuzz::WriteFile;
 
-std::string Folder() {
+std::string Folder()
+{
   static const std::string folder = [] {
     const std::string f =
         quorra_fuzz::MakeProcessFolder("quorra_settings_fuzz", {"Hardware", "Preferences", "Preferences/case"});
@@ -40,7 +40,8 @@ std::string Folder() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
   quorra_fuzz::QuietenMessages();
   using namespace quorra;
 

@@ -18,7 +18,8 @@ namespace {
 
 using quorra_fuzz::WriteFile;
 
-std::string Folder() {
+std::string Folder()
+{
   static const std::string folder = quorra_fuzz::ProgramFolderWithProfile(
       "quorra_sps_fuzz", "SPECTROSCOPY PROFILE 5.1\n-\nLA  1 Bias\nCD  1 S1\nCD  3 I1\nOF 0 0\nEND 0 0\n",
       {"iv.pro", "iv.pec"});
@@ -27,7 +28,8 @@ std::string Folder() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
   quorra_fuzz::QuietenMessages();
   using namespace quorra;
   static auto page = std::make_unique<SpectroscopyPage>();

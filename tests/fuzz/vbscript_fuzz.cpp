@@ -20,7 +20,8 @@ class EchoObject : public quorra::vbs::ScriptObject {
 
 class QuietHost : public quorra::vbs::ScriptHost {
  public:
-  std::shared_ptr<quorra::vbs::ScriptObject> CreateObject(const std::string& progId) override {
+  std::shared_ptr<quorra::vbs::ScriptObject> CreateObject(const std::string& progId) override
+  {
     return progId.empty() ? nullptr : std::make_shared<EchoObject>();
   }
   void Echo(const std::string&) override {}
@@ -31,7 +32,8 @@ class QuietHost : public quorra::vbs::ScriptHost {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
   quorra::vbs::Limits limits;
   limits.maxSteps = 10000;
   limits.maxStringLength = 1 << 12;

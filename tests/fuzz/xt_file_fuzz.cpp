@@ -12,7 +12,8 @@
 
 namespace {
 
-std::string XtFolder() {
+std::string XtFolder()
+{
   static const std::string folder = quorra_fuzz::ProgramFolderWithProfile(
       "quorra_xt_fuzz", "SPECTROSCOPY PROFILE 5.1\n-\nCD  3 S6\nEND 0 0\n", {"iv.pro"});
   return folder;
@@ -20,7 +21,8 @@ std::string XtFolder() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
   quorra_fuzz::QuietenMessages();
   using namespace quorra;
   static auto rec = std::make_unique<XtRecorder>();

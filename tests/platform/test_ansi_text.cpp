@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "platform/ansi_text.h"
 
@@ -8,7 +8,10 @@ namespace {
 
 TEST(AnsiText, CodePageCharactersBothWays)
 {
-  struct Case { const char* ansi; const char16_t* unicode; };
+  struct Case {
+    const char* ansi;
+    const char16_t* unicode;
+  };
   const Case cases[] = {
       {"Scan 5.3", u"Scan 5.3"},
       {"\x80 \x85 \x99", u"\u20AC \u2026 \u2122"},

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "platform/cformat.h"
 
@@ -16,7 +16,10 @@ namespace {
 TEST(FormatC, ExponentFormsCarryThreeDigits)
 {
   const double inf = std::numeric_limits<double>::infinity();
-  struct Case { std::string got; const char* want; };
+  struct Case {
+    std::string got;
+    const char* want;
+  };
   const Case cases[] = {
       {FormatC("%e", 150.0), "1.500000e+002"},
       {FormatC("%E", 150.0), "1.500000E+002"},
@@ -44,7 +47,10 @@ TEST(FormatC, ExponentFormsCarryThreeDigits)
 
 TEST(FormatC, OtherConversionsAsTheCLibrary)
 {
-  struct Case { std::string got; const char* want; };
+  struct Case {
+    std::string got;
+    const char* want;
+  };
   int counted = -1;
   const Case cases[] = {
       {FormatC("%f", 1.5), "1.500000"},
@@ -102,11 +108,23 @@ TEST(ScanC, ScansTheSystemsFormats)
 
 TEST(LeadingNumbers, AsAtoiAndAtof)
 {
-  struct IntCase { const char* text; int32_t want; };
-  const IntCase ints[] = {{"305", 305}, {"  -12abc", -12}, {"+7", 7}, {"abc", 0}, {"", 0},
-                          {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}, {"12.9", 12}};
+  struct IntCase {
+    const char* text;
+    int32_t want;
+  };
+  const IntCase ints[] = {{"305", 305},
+                          {"  -12abc", -12},
+                          {"+7", 7},
+                          {"abc", 0},
+                          {"", 0},
+                          {"99999999999", INT32_MAX},
+                          {"-99999999999", INT32_MIN},
+                          {"12.9", 12}};
   for (const auto& c : ints) EXPECT_EQ(quorra::LeadingIntC(c.text), c.want) << c.text;
-  struct DoubleCase { const char* text; double want; };
+  struct DoubleCase {
+    const char* text;
+    double want;
+  };
   const DoubleCase doubles[] = {{"1.5", 1.5}, {" -2.5e+002 x", -250.0}, {"x1", 0.0}, {"", 0.0}};
   for (const auto& c : doubles) EXPECT_DOUBLE_EQ(quorra::LeadingDoubleC(c.text), c.want) << c.text;
 }
@@ -116,7 +134,8 @@ TEST(LeadingNumbers, AsAtoiAndAtof)
 TEST(CLocaleNumbers, IgnoreTheProcessLocale)
 {
   const std::string dir = ::testing::TempDir() + "cformat_locale";
-  const std::string make = "mkdir -p " + dir + " && localedef -c -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+  const std::string make =
+      "mkdir -p " + dir + " && localedef -c -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
   // localedef reports warnings through its exit code; what counts is whether the locale loads.
   [[maybe_unused]] const int made = std::system(make.c_str());
   setenv("LOCPATH", dir.c_str(), 1);

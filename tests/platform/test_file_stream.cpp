@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include "platform/file_stream.h"
+#include <gtest/gtest.h>
+
 #include "fifo_stall.h"
+#include "platform/file_stream.h"
 
 namespace fs = std::filesystem;
 using quorra::FileStream;
@@ -46,10 +46,12 @@ class FileStreamTest : public ::testing::Test {
 
 TEST_F(FileStreamTest, TextModeWritesCrLfAndBinaryModeBytesAsGiven)
 {
-  struct Case { const char* mode; const char* want; };
-  const Case cases[] = {{"w", "a\r\n\r\nb=1.500000e+002\r\n"},
-                        {"wt", "a\r\n\r\nb=1.500000e+002\r\n"},
-                        {"wb", "a\n\nb=1.500000e+002\n"}};
+  struct Case {
+    const char* mode;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"w", "a\r\n\r\nb=1.500000e+002\r\n"}, {"wt", "a\r\n\r\nb=1.500000e+002\r\n"}, {"wb", "a\n\nb=1.500000e+002\n"}};
   for (const auto& c : cases) {
     {
       FileStream f(Path("out.txt"), c.mode);
@@ -77,7 +79,10 @@ TEST_F(FileStreamTest, FindsExistingNamesInAnyLetterCase)
 {
   fs::create_directories(dir_ / "Hardware");
   PutBytes("Hardware/Scanner.STM", "x");
-  struct Case { std::string asked; bool opens; };
+  struct Case {
+    std::string asked;
+    bool opens;
+  };
   const Case cases[] = {{Path("Hardware/Scanner.STM"), true},
                         {Path("hardware/scanner.stm"), true},
                         {Path("HARDWARE\\SCANNER.stm"), true},
@@ -139,7 +144,11 @@ TEST_F(FileStreamTest, FifosAndDevicesAreNoFilesAndNeverStallTheReader)
 TEST_F(FileStreamTest, WholeFileReadsAreBoundedAndCopiesKeepTheBytes)
 {
   PutBytes("four.bin", std::string("a\0\r\n", 4));
-  struct Case { size_t most; bool read; std::string contents; };
+  struct Case {
+    size_t most;
+    bool read;
+    std::string contents;
+  };
   for (const Case& c : {Case{4, true, std::string("a\0\r\n", 4)}, Case{3, false, ""}}) {
     std::string contents = "old";
     EXPECT_EQ(quorra::ReadRegularFile(Path("four.bin"), c.most, contents), c.read) << c.most;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "platform/number_format.h"
 
@@ -8,7 +8,11 @@ namespace {
 
 TEST(FormatValue, FormatByMagnitude)
 {
-  struct Case { float value; const char* text; float after; };
+  struct Case {
+    float value;
+    const char* text;
+    float after;
+  };
   const Case cases[] = {
       {2000000.0f, "2.000e+006", 2000000.0f},
       {-1000000.0f, "-1.000e+006", -1000000.0f},
@@ -35,11 +39,15 @@ TEST(FormatValue, FormatByMagnitude)
 
 TEST(GetIncrementStep, ChosenByTheValueNotItsMagnitude)
 {
-  struct Case { float value; float coarse; float fine; };
+  struct Case {
+    float value;
+    float coarse;
+    float fine;
+  };
   const Case cases[] = {
-      {-100.0f, 0.00005f, 0.000001f}, {0.0f, 0.00005f, 0.000001f},  {0.01f, 0.00005f, 0.000001f},
-      {0.05f, 0.0005f, 0.00001f},     {0.5f, 0.005f, 0.0001f},      {1.0f, 0.005f, 0.0001f},
-      {10.0f, 0.05f, 0.001f},         {10.5f, 0.5f, 0.01f},         {1000.0f, 5.0f, 0.1f},
+      {-100.0f, 0.00005f, 0.000001f}, {0.0f, 0.00005f, 0.000001f}, {0.01f, 0.00005f, 0.000001f},
+      {0.05f, 0.0005f, 0.00001f},     {0.5f, 0.005f, 0.0001f},     {1.0f, 0.005f, 0.0001f},
+      {10.0f, 0.05f, 0.001f},         {10.5f, 0.5f, 0.01f},        {1000.0f, 5.0f, 0.1f},
       {10000.0f, 50.0f, 1.0f},        {10001.0f, 500.0f, 10.0f},
   };
   for (const auto& c : cases) {

@@ -22,20 +22,23 @@ class RecordingConsole : public scripthost::HostConsole {
 
 class ScriptHostTest : public test::AutomationBuffers {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     AutomationBuffers::SetUp();
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     settings.endpoint = AutomationEndpointPath("script-host");
     ASSERT_TRUE(server.Listen(settings.endpoint));
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     server.Close();
     qunsetenv("XDG_RUNTIME_DIR");
     AutomationBuffers::TearDown();
   }
 
   // Runs a script of the given kind; its exit code.
-  int Run(const char* kind, const char* source) {
+  int Run(const char* kind, const char* source)
+  {
     int code = -1;
     quorra_test::RunBesideEventLoop([&] {
       if (QByteArray(kind) == "vbs")
@@ -52,24 +55,29 @@ class ScriptHostTest : public test::AutomationBuffers {
   RecordingConsole console;
 };
 
-TEST_F(ScriptHostTest, BothEnginesSetAndReadPropertiesOfTheProgram) {
+TEST_F(ScriptHostTest, BothEnginesSetAndReadPropertiesOfTheProgram)
+{
   const struct {
     const char* kind;
     const char* source;
     const char* echoed;
   } cases[] = {
-      {"js", "var t = new ActiveXObject(\"Tarvix\"); t.BufferName = \"x\";\n"
-             "WScript.Echo(t.BufferName + \" \" + t.CurrentBuffer)",
+      {"js",
+       "var t = new ActiveXObject(\"Tarvix\"); t.BufferName = \"x\";\n"
+       "WScript.Echo(t.BufferName + \" \" + t.CurrentBuffer)",
        "x 1"},
-      {"vbs", "Set t = CreateObject(\"Tarvix\")\nt.BufferName = \"y\"\nFor i = 1 To 3\n s = s & i\nNext\n"
-              "WScript.Echo t.BufferName & \" \" & t.CurrentBuffer & \" \" & s",
+      {"vbs",
+       "Set t = CreateObject(\"Tarvix\")\nt.BufferName = \"y\"\nFor i = 1 To 3\n s = s & i\nNext\n"
+       "WScript.Echo t.BufferName & \" \" & t.CurrentBuffer & \" \" & s",
        "y 1 123"},
       // The common ways a script reaches the running program.
-      {"js", "var t = WScript.CreateObject(\"Tarvix\"); t.BufferName = \"z\";\n"
-             "WScript.Echo(t.BufferName, GetObject(\"\", \"Tarvix\").CurrentBuffer)",
+      {"js",
+       "var t = WScript.CreateObject(\"Tarvix\"); t.BufferName = \"z\";\n"
+       "WScript.Echo(t.BufferName, GetObject(\"\", \"Tarvix\").CurrentBuffer)",
        "z 1"},
-      {"vbs", "Set t = WScript.CreateObject(\"Tarvix\")\nt.BufferName = \"w\"\n"
-              "WScript.Echo t.BufferName, GetObject(, \"Tarvix\").CurrentBuffer",
+      {"vbs",
+       "Set t = WScript.CreateObject(\"Tarvix\")\nt.BufferName = \"w\"\n"
+       "WScript.Echo t.BufferName, GetObject(, \"Tarvix\").CurrentBuffer",
        "w 1"},
   };
   for (const auto& c : cases) {
@@ -79,21 +87,26 @@ TEST_F(ScriptHostTest, BothEnginesSetAndReadPropertiesOfTheProgram) {
   }
 }
 
-TEST_F(ScriptHostTest, ArraysPassedByReferenceComeBackIntoTheScript) {
+TEST_F(ScriptHostTest, ArraysPassedByReferenceComeBackIntoTheScript)
+{
   BufferAt(0).samples[0] = 40000;
   BufferAt(0).samples[1] = 5;
   StoreValidCount(BufferAt(0), 64 * 64);
-  EXPECT_EQ(Run("vbs", "Dim d(4095)\nSet t = CreateObject(\"Tarvix\")\nr = t.GetBufferData(d)\n"
-                       "WScript.Echo r & \" \" & d(0) & \" \" & d(1)"),
+  EXPECT_EQ(Run("vbs",
+                "Dim d(4095)\nSet t = CreateObject(\"Tarvix\")\nr = t.GetBufferData(d)\n"
+                "WScript.Echo r & \" \" & d(0) & \" \" & d(1)"),
             0);
-  EXPECT_EQ(Run("js", "var d = []; for (var i = 0; i < 4096; ++i) d.push(0);\n"
-                      "var t = new ActiveXObject(\"Tarvix\"); var r = t.GetBufferData(d);\n"
-                      "WScript.Echo(r, d.length, d[0], d[1])"),
+  EXPECT_EQ(Run("js",
+                "var d = []; for (var i = 0; i < 4096; ++i) d.push(0);\n"
+                "var t = new ActiveXObject(\"Tarvix\"); var r = t.GetBufferData(d);\n"
+                "WScript.Echo(r, d.length, d[0], d[1])"),
             0);
-  EXPECT_EQ(console.lines, (QStringList{"4096 -25536 5", "4096 4096 -25536 5"})) << console.errors.join("\n").toStdString();
+  EXPECT_EQ(console.lines, (QStringList{"4096 -25536 5", "4096 4096 -25536 5"}))
+      << console.errors.join("\n").toStdString();
 }
 
-TEST_F(ScriptHostTest, RefusedCallsEndTheScriptWithTheirLine) {
+TEST_F(ScriptHostTest, RefusedCallsEndTheScriptWithTheirLine)
+{
   const struct {
     const char* kind;
     const char* source;
@@ -112,14 +125,16 @@ TEST_F(ScriptHostTest, RefusedCallsEndTheScriptWithTheirLine) {
   }
 }
 
-TEST_F(ScriptHostTest, NoProgramMeansNoObject) {
+TEST_F(ScriptHostTest, NoProgramMeansNoObject)
+{
   settings.endpoint = runtime.filePath("nobody.automation");
   EXPECT_EQ(Run("vbs", "Set t = CreateObject(\"Tarvix\")"), 1);
   ASSERT_EQ(console.errors.size(), 1);
   EXPECT_TRUE(console.errors[0].startsWith("t.vbs(1) error 429: ")) << console.errors[0].toStdString();
 }
 
-TEST_F(ScriptHostTest, MessageBoxesOfAVbsScriptAreShownByTheProgram) {
+TEST_F(ScriptHostTest, MessageBoxesOfAVbsScriptAreShownByTheProgram)
+{
   TestMessageService boxes;
   ScopedMessageService useBoxes(boxes);
   boxes.QueueAnswer(kIdYes);

@@ -1,5 +1,8 @@
 // Scripts written for the system's script host, run by the quorra-wscript program from a shell
 // as a user runs them: each case is a small script and the lines the language gives for it.
+#include <filesystem>
+#include <string>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,19 +13,18 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <filesystem>
-#include <string>
-
 namespace {
 
 // The host program and a scratch folder beside this test in the build folder.
-QString BinFolder() {
+QString BinFolder()
+{
   return QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
 }
 
 class WScriptFromShell : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(runtime.isValid());
   }
@@ -31,8 +33,8 @@ class WScriptFromShell : public ::testing::Test {
   // the echoed lines, and after a failure the error line with the folder left out. The host is
   // given the script's full name, or with `relative` only its name as typed in the script's folder.
   // No program runs for it: its automation endpoint would be in a runtime folder of its own.
-  std::string Run(const char* name, const std::string& source, const QStringList& arguments = {},
-                  bool relative = false) {
+  std::string Run(const char* name, const std::string& source, const QStringList& arguments = {}, bool relative = false)
+  {
     const QString path = folder.filePath(QString::fromLatin1(name));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return "<cannot write the script>";
@@ -76,10 +78,10 @@ struct Case {
   const char* expected;
 };
 
-TEST_F(WScriptFromShell, NamedConstantsHaveTheirDocumentedValues) {
+TEST_F(WScriptFromShell, NamedConstantsHaveTheirDocumentedValues)
+{
   const Case cases[] = {
-      {"WScript.Echo Len(vbCrLf), Asc(vbTab), Asc(vbLf), Asc(vbCr), Len(vbNewLine), Asc(vbNullChar)",
-       "2 9 10 13 2 0"},
+      {"WScript.Echo Len(vbCrLf), Asc(vbTab), Asc(vbLf), Asc(vbCr), Len(vbNewLine), Asc(vbNullChar)", "2 9 10 13 2 0"},
       {"WScript.Echo Asc(vbFormFeed), Asc(vbVerticalTab), Len(vbNullString)", "12 11 0"},
       {"WScript.Echo vbOKOnly, vbOKCancel, vbYesNo, vbYesNoCancel + vbQuestion, vbCritical, vbExclamation, "
        "vbInformation, vbDefaultButton2, vbSystemModal",
@@ -103,7 +105,8 @@ TEST_F(WScriptFromShell, NamedConstantsHaveTheirDocumentedValues) {
   for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
 }
 
-TEST_F(WScriptFromShell, DatesAreValuesOfTheirOwnWithDateArithmetic) {
+TEST_F(WScriptFromShell, DatesAreValuesOfTheirOwnWithDateArithmetic)
+{
   const Case cases[] = {
       {"WScript.Echo DateSerial(2026, 1, 2), DateSerial(2026, 13, 0), DateSerial(26, 2, 29), DateSerial(99, 1, 1)",
        "1/2/2026 12/31/2026 3/1/2026 1/1/1999"},
@@ -127,12 +130,15 @@ TEST_F(WScriptFromShell, DatesAreValuesOfTheirOwnWithDateArithmetic) {
       {"WScript.Echo DatePart(\"q\", \"8/15/2026\"), DatePart(\"y\", #2/1/2026#), DatePart(\"ww\", #1/1/2026#), "
        "DatePart(\"ww\", #1/4/2026#), DatePart(\"w\", #1/1/2026#), Weekday(#1/1/2026#, vbMonday)",
        "3 32 1 2 5 4"},
-      {"WScript.Echo MonthName(2), MonthName(2, True), WeekdayName(1), WeekdayName(2, True), WeekdayName(1, False, vbMonday)",
+      {"WScript.Echo MonthName(2), MonthName(2, True), WeekdayName(1), WeekdayName(2, True), WeekdayName(1, False, "
+       "vbMonday)",
        "February Feb Sunday Mon Monday"},
-      {"d = #1/2/2026 3:04:05 PM#\nWScript.Echo FormatDateTime(d, vbLongDate)\nWScript.Echo FormatDateTime(d, vbShortDate), "
+      {"d = #1/2/2026 3:04:05 PM#\nWScript.Echo FormatDateTime(d, vbLongDate)\nWScript.Echo FormatDateTime(d, "
+       "vbShortDate), "
        "FormatDateTime(d, vbLongTime), FormatDateTime(d, vbShortTime), FormatDateTime(d)",
        "Friday, January 2, 2026\n1/2/2026 3:04:05 PM 15:04 1/2/2026 3:04:05 PM"},
-      {"WScript.Echo CDate(\"2026-03-04\"), CDate(\"March 4, 2026 10:15 PM\"), IsDate(\"4 Mar 2026\"), IsDate(\"hello\"), "
+      {"WScript.Echo CDate(\"2026-03-04\"), CDate(\"March 4, 2026 10:15 PM\"), IsDate(\"4 Mar 2026\"), "
+       "IsDate(\"hello\"), "
        "IsDate(3), DateValue(\"3/4/2026 10:15\"), TimeValue(\"22:15:30\")",
        "3/4/2026 3/4/2026 10:15:00 PM True False False 3/4/2026 10:15:30 PM"},
       {"WScript.Echo #1/2/2026# < #1/3/2026#, Int(#1/2/2026 6:00#), CDbl(#1/1/1900#)", "True 1/2/2026 2"},
@@ -150,7 +156,8 @@ TEST_F(WScriptFromShell, DatesAreValuesOfTheirOwnWithDateArithmetic) {
 
 // Byte and Single are types of their own with the language's promotion: a Byte result that leaves
 // 0 to 255 becomes an Integer, a Single with a Long or a Double gives a Double.
-TEST_F(WScriptFromShell, ByteAndSingleKeepTheirTypesThroughArithmetic) {
+TEST_F(WScriptFromShell, ByteAndSingleKeepTheirTypesThroughArithmetic)
+{
   const Case cases[] = {
       {"b = CByte(200)\nWScript.Echo b, TypeName(b), VarType(b), TypeName(b + CByte(50)), b + CByte(100), "
        "TypeName(b + CByte(100)), TypeName(b + 1), TypeName(-b), -b",
@@ -175,7 +182,8 @@ TEST_F(WScriptFromShell, ByteAndSingleKeepTheirTypesThroughArithmetic) {
 }
 
 // The byte functions see a string as its UTF-16 bytes, two to a character, low byte first.
-TEST_F(WScriptFromShell, TheByteFunctionsCountTheStringsBytes) {
+TEST_F(WScriptFromShell, TheByteFunctionsCountTheStringsBytes)
+{
   const Case cases[] = {
       {"s = \"AB\"\nWScript.Echo LenB(s), AscB(s), AscB(MidB(s, 2, 1)), LenB(ChrB(65)), Len(ChrB(65)), "
        "ChrB(65) & ChrB(0) = \"A\", LeftB(s, 2), RightB(s, 2), MidB(s, 3), InStrB(s, \"B\"), InStrB(s, ChrB(0)), "
@@ -194,7 +202,8 @@ TEST_F(WScriptFromShell, TheByteFunctionsCountTheStringsBytes) {
 
 // A string holds UTF-16 characters: ChrW and AscW take the whole range, Chr and Asc the code
 // page's codes (Chr(128) is the euro sign), and the console shows the characters in UTF-8.
-TEST_F(WScriptFromShell, CharactersBeyondLatin1KeepTheirCodes) {
+TEST_F(WScriptFromShell, CharactersBeyondLatin1KeepTheirCodes)
+{
   const Case cases[] = {
       {"e = ChrW(8364)\nWScript.Echo AscW(e), Len(e), e = Chr(128), Asc(e), AscW(Chr(128)), Len(\"a\" & e & \"b\"), "
        "Mid(\"a\" & e & \"b\", 2, 1) = e, InStr(\"a\" & e & \"b\", \"b\"), Right(\"a\" & e, 1) = e, "
@@ -220,14 +229,16 @@ TEST_F(WScriptFromShell, CharactersBeyondLatin1KeepTheirCodes) {
                 "f.Write \"x\" & ChrW(8364) & Chr(233) & ChrW(12354)\nf.Close\nSet f = fso.OpenTextFile(\"cp.txt\")\n"
                 "s = f.ReadAll\nf.Close\nWScript.Echo Len(s), AscW(Mid(s, 2)), AscW(Mid(s, 3)), Mid(s, 4)\n"
                 "Set f = fso.CreateTextFile(\"u.txt\", True, True)\nf.Write ChrW(12354) & ChrW(8364)\nf.Close\n"
-                "Set f = fso.OpenTextFile(\"u.txt\", 1, False, -1)\ns = f.ReadAll\nWScript.Echo Len(s), AscW(s), AscW(Mid(s, 2))"),
+                "Set f = fso.OpenTextFile(\"u.txt\", 1, False, -1)\ns = f.ReadAll\nWScript.Echo Len(s), AscW(s), "
+                "AscW(Mid(s, 2))"),
             "4 8364 233 ?\n2 12354 8364");
   QFile written(folder.filePath("cp.txt"));
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_EQ(written.readAll(), QByteArray("x\x80\xE9?"));
 }
 
-TEST_F(WScriptFromShell, NumbersFormatInTheEnglishForms) {
+TEST_F(WScriptFromShell, NumbersFormatInTheEnglishForms)
+{
   const Case cases[] = {
       {"WScript.Echo FormatNumber(1234.567), FormatNumber(1234.5, 0), FormatNumber(0.5, 1, 0), "
        "FormatNumber(1234.5, 2, , , 0), FormatNumber(-1234.5, 1, , -1), FormatNumber(1.005, 2)",
@@ -250,7 +261,8 @@ TEST_F(WScriptFromShell, NumbersFormatInTheEnglishForms) {
   for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
 }
 
-TEST_F(WScriptFromShell, ClassesHaveMembersPropertiesAndTheirLifetime) {
+TEST_F(WScriptFromShell, ClassesHaveMembersPropertiesAndTheirLifetime)
+{
   const Case cases[] = {
       {"Class Counter\n Private m_count\n Public Name\n Private Sub Class_Initialize()\n  m_count = 10\n"
        "  WScript.Echo \"init\"\n End Sub\n Private Sub Class_Terminate()\n  WScript.Echo \"end \" & Name\n End Sub\n"
@@ -287,7 +299,8 @@ TEST_F(WScriptFromShell, ClassesHaveMembersPropertiesAndTheirLifetime) {
       {"Class A\n Public x", "t.vbs(2) error 1014: Expected 'End'"},
       {"Class A\nEnd Sub", "t.vbs(2) error 1047: Expected 'Class'"},
       {"Class A\n Property Get P\n End Sub\nEnd Class", "t.vbs(3) error 1050: Expected 'Property'"},
-      {"Class A\n Property Get P\n  Exit Function\n End Property\nEnd Class", "t.vbs(3) error 1039: Invalid 'exit' statement"},
+      {"Class A\n Property Get P\n  Exit Function\n End Property\nEnd Class",
+       "t.vbs(3) error 1039: Invalid 'exit' statement"},
       {"Class A\n Public Default Function F()\n End Function\n Public Default Property Get P\n End Property\nEnd Class",
        "t.vbs(4) error 1052: Cannot have multiple default property/method in a Class"},
       {"Class A\n Private Sub Class_Initialize(x)\n End Sub\nEnd Class",
@@ -302,13 +315,15 @@ TEST_F(WScriptFromShell, ClassesHaveMembersPropertiesAndTheirLifetime) {
   for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
 }
 
-TEST_F(WScriptFromShell, TheRestOfTheLanguagesFunctions) {
+TEST_F(WScriptFromShell, TheRestOfTheLanguagesFunctions)
+{
   const Case cases[] = {
       {"a = Filter(Array(\"scan1\", \"image\", \"Scan2\"), \"scan\")\nWScript.Echo Join(a, \",\"), "
        "Join(Filter(Array(\"scan1\", \"image\", \"Scan2\"), \"scan\", False), \",\"), "
        "Join(Filter(Array(\"scan1\", \"Scan2\"), \"SCAN\", True, vbTextCompare), \",\")",
        "scan1 image,Scan2 scan1,Scan2"},
-      {"x = 4\nWScript.Echo Eval(\"x * 2 + 1\"), Eval(\"x = 4\")\nExecute \"y = x + 1 : z = y * 2\"\nWScript.Echo y, z\n"
+      {"x = 4\nWScript.Echo Eval(\"x * 2 + 1\"), Eval(\"x = 4\")\nExecute \"y = x + 1 : z = y * 2\"\nWScript.Echo y, "
+       "z\n"
        "ExecuteGlobal \"Function Sq(n) : Sq = n * n : End Function\"\nWScript.Echo Sq(7)",
        "9 True\n5 10\n49"},
       {"Function Twice(n)\n Twice = n * 2\nEnd Function\nSet f = GetRef(\"Twice\")\nWScript.Echo f(21)", "42"},
@@ -372,25 +387,30 @@ TEST_F(WScriptFromShell, TheRestOfTheLanguagesFunctions) {
       {"x = 1\nWScript.Echo (\"a\", \"b\")", "t.vbs(2) error 1044: Cannot use parentheses when calling a Sub"},
       {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add(\"k\", 1)",
        "t.vbs(2) error 1044: Cannot use parentheses when calling a Sub"},
-      {"WScript.Echo (\"a\"), (\"b\")\nCall WScript.Echo(\"c\", \"d\")\nWScript.Echo (1 + 2) * 3, \"e\"", "a b\nc d\n9 e"},
+      {"WScript.Echo (\"a\"), (\"b\")\nCall WScript.Echo(\"c\", \"d\")\nWScript.Echo (1 + 2) * 3, \"e\"",
+       "a b\nc d\n9 e"},
       // Err.Raise keeps the source it is given and, without a description, the language's text.
-      {"On Error Resume Next\nErr.Raise 1000, \"MySource\", \"x\"\nWScript.Echo Err.Number, Err.Source, Err.Description\n"
+      {"On Error Resume Next\nErr.Raise 1000, \"MySource\", \"x\"\nWScript.Echo Err.Number, Err.Source, "
+       "Err.Description\n"
        "Err.Clear\nErr.Raise 5\nWScript.Echo Err.Description\nErr.Raise 13\nWScript.Echo Err.Description\n"
        "Err.Raise 53, \"S\"\nWScript.Echo Err.Source, Err.Description\nErr.Raise 1000\nWScript.Echo Err.Description",
        "1000 MySource x\nInvalid procedure call or argument\nType mismatch\nS File not found\nUnknown runtime error"},
       // Err's help file and context: empty and 0 after a runtime error, as Err.Raise or the script sets them.
       {"On Error Resume Next\nx = 1 / 0\nWScript.Echo \"[\" & Err.HelpFile & \"]\", Err.HelpContext\n"
-       "Err.Raise 1000, \"S\", \"d\", \"help.chm\", 42\nWScript.Echo Err.HelpFile, Err.HelpContext, TypeName(Err.HelpContext)\n"
+       "Err.Raise 1000, \"S\", \"d\", \"help.chm\", 42\nWScript.Echo Err.HelpFile, Err.HelpContext, "
+       "TypeName(Err.HelpContext)\n"
        "Err.Clear\nWScript.Echo \"[\" & Err.HelpFile & \"]\", Err.HelpContext\nErr.HelpFile = \"x.hlp\"\n"
        "Err.HelpContext = 7\nWScript.Echo Err.HelpFile, Err.HelpContext",
        "[] 0\nhelp.chm 42 Long\n[] 0\nx.hlp 7"},
       {"Err.Raise 11", "t.vbs(1) error 11: Division by zero"},
       // A runtime error passed over names the language as its source; Clear empties it.
-      {"On Error Resume Next\nx = 1 / 0\nWScript.Echo Err.Number, Err.Source\nErr.Clear\nWScript.Echo \"[\" & Err.Source & \"]\"",
+      {"On Error Resume Next\nx = 1 / 0\nWScript.Echo Err.Number, Err.Source\nErr.Clear\nWScript.Echo \"[\" & "
+       "Err.Source & \"]\"",
        "11 Microsoft VBScript runtime error\n[]"},
       // Resuming after an error in a condition goes on inside the block the condition heads.
       {"On Error Resume Next\nIf 1 / 0 > 1 Then\n WScript.Echo \"then\"\nElse\n WScript.Echo \"else\"\nEnd If\n"
-       "WScript.Echo Err.Number\nErr.Clear\nIf False Then\n WScript.Echo \"a\"\nElseIf CLng(\"x\") Then\n WScript.Echo \"b\"\n"
+       "WScript.Echo Err.Number\nErr.Clear\nIf False Then\n WScript.Echo \"a\"\nElseIf CLng(\"x\") Then\n WScript.Echo "
+       "\"b\"\n"
        "Else\n WScript.Echo \"c\"\nEnd If\nWScript.Echo Err.Number\nIf 1 / 0 Then WScript.Echo \"one line\"",
        "then\n11\nb\n13\none line"},
       {"On Error Resume Next\nd = 0\nDo While 10 / d > 1\n WScript.Echo \"do\", Err.Number\n d = 20\nLoop\nErr.Clear\n"
@@ -416,7 +436,8 @@ TEST_F(WScriptFromShell, TheRestOfTheLanguagesFunctions) {
       // procedure writes the item itself, seen at once through the array. In parentheses, and as an
       // object's default member, it goes by value.
       {"Sub Swap(a, b)\n t = a : a = b : b = t\nEnd Sub\nFunction Grow(n)\n n = n * 2\n Grow = n + 1\nEnd Function\n"
-       "Sub Show(a)\n a = \"new\"\n WScript.Echo y(0)\nEnd Sub\nDim y(2), m(1, 1)\ny(0) = \"x\" : y(1) = \"y\" : y(2) = 5\n"
+       "Sub Show(a)\n a = \"new\"\n WScript.Echo y(0)\nEnd Sub\nDim y(2), m(1, 1)\ny(0) = \"x\" : y(1) = \"y\" : y(2) "
+       "= 5\n"
        "Swap y(0), y(1)\nWScript.Echo y(0), y(1)\nCall Swap(y(0), y(1))\nWScript.Echo y(0), y(1)\n"
        "r = Grow(y(2))\nWScript.Echo r, y(2)\nSwap (y(0)), y(1)\nWScript.Echo y(0), y(1)\n"
        "m(1, 0) = 1 : m(0, 1) = 2\nSwap m(1, 0), m(0, 1)\nWScript.Echo m(1, 0), m(0, 1)\nShow y(0)\n"
@@ -442,7 +463,8 @@ TEST_F(WScriptFromShell, TheRestOfTheLanguagesFunctions) {
       {"WScript.Echo Asc(UCase(Chr(233))), Asc(LCase(Chr(201))), Asc(UCase(Chr(247))), Asc(LCase(Chr(215))), "
        "Asc(UCase(Chr(223))), Asc(LCase(Chr(192))), Asc(UCase(Chr(254)))",
        "201 233 247 215 223 224 222"},
-      {"e = Chr(233) : E2 = Chr(201)\nWScript.Echo StrComp(e, E2, vbTextCompare), StrComp(e, E2), InStr(1, \"x\" & E2, e, 1), "
+      {"e = Chr(233) : E2 = Chr(201)\nWScript.Echo StrComp(e, E2, vbTextCompare), StrComp(e, E2), InStr(1, \"x\" & E2, "
+       "e, 1), "
        "InStrRev(\"x\" & E2, e, -1, 1), Replace(\"caf\" & E2, e, \"e\", 1, -1, 1), "
        "UBound(Filter(Array(E2), e, True, 1)), UBound(Split(\"a\" & E2 & \"b\", e, -1, 1))\n"
        "Set d = CreateObject(\"Scripting.Dictionary\")\nd.CompareMode = 1\nd.Add e, 1\nWScript.Echo d.Exists(E2)",
@@ -467,7 +489,8 @@ TEST_F(WScriptFromShell, TheRestOfTheLanguagesFunctions) {
 
 // An object read as a value (assigned without Set, joined to a text, used in arithmetic, echoed)
 // gives its default member; one without a default member refuses.
-TEST_F(WScriptFromShell, AnObjectReadAsAValueGivesItsDefaultMember) {
+TEST_F(WScriptFromShell, AnObjectReadAsAValueGivesItsDefaultMember)
+{
   const Case cases[] = {
       {"Class Temperature\n Private m\n Public Default Property Get Value()\n  Value = m\n End Property\n"
        " Public Property Let Value(v)\n  m = v\n End Property\nEnd Class\nSet t = New Temperature\nt.Value = 20\n"
@@ -476,8 +499,10 @@ TEST_F(WScriptFromShell, AnObjectReadAsAValueGivesItsDefaultMember) {
       {"Class Greeter\n Public Default Function Hello()\n  Hello = \"hi\"\n End Function\nEnd Class\n"
        "Set g = New Greeter\ns = g & \"!\"\nIf g = \"hi\" Then WScript.Echo s, g(), UCase(g)",
        "hi! hi HI"},
-      {"On Error Resume Next\nx = 1 / 0\nn = Err\nWScript.Echo n, \"[\" & Err & \"]\", WScript", "11 [11] Windows Script Host"},
-      {"Class Bag\n Public Items\nEnd Class\nSet b = New Bag\nx = b", "t.vbs(5) error 438: Object doesn't support this property or method"},
+      {"On Error Resume Next\nx = 1 / 0\nn = Err\nWScript.Echo n, \"[\" & Err & \"]\", WScript",
+       "11 [11] Windows Script Host"},
+      {"Class Bag\n Public Items\nEnd Class\nSet b = New Bag\nx = b",
+       "t.vbs(5) error 438: Object doesn't support this property or method"},
       {"Class Bag\nEnd Class\nSet b = New Bag\nWScript.Echo \"<\" & b & \">\"",
        "t.vbs(4) error 438: Object doesn't support this property or method"},
       {"Set d = CreateObject(\"Scripting.Dictionary\")\nx = d",
@@ -488,15 +513,17 @@ TEST_F(WScriptFromShell, AnObjectReadAsAValueGivesItsDefaultMember) {
 
   // A File and a Folder are their full path.
   const std::string here = folder.path().toStdString();
-  EXPECT_EQ(Run("t.vbs",
-                "Set fso = CreateObject(\"Scripting.FileSystemObject\")\nSet g = fso.CreateTextFile(\"p.txt\")\ng.Close\n"
-                "Set f = fso.GetFile(\"p.txt\")\nWScript.Echo f\ns = \"x\" & f\nWScript.Echo s\np = fso.GetFolder(\".\")\n"
-                "WScript.Echo p, VarType(f), TypeName(f), Len(f) = Len(p) + 6, f = p & \"/p.txt\"\nfso.DeleteFile f"),
-            here + "/p.txt\nx" + here + "/p.txt\n" + here + " 8 File True True");
+  EXPECT_EQ(
+      Run("t.vbs",
+          "Set fso = CreateObject(\"Scripting.FileSystemObject\")\nSet g = fso.CreateTextFile(\"p.txt\")\ng.Close\n"
+          "Set f = fso.GetFile(\"p.txt\")\nWScript.Echo f\ns = \"x\" & f\nWScript.Echo s\np = fso.GetFolder(\".\")\n"
+          "WScript.Echo p, VarType(f), TypeName(f), Len(f) = Len(p) + 6, f = p & \"/p.txt\"\nfso.DeleteFile f"),
+      here + "/p.txt\nx" + here + "/p.txt\n" + here + " 8 File True True");
   EXPECT_FALSE(QFile::exists(folder.filePath("p.txt")));
 }
 
-TEST_F(WScriptFromShell, ADictionaryKeepsItemsByKeyInTheOrderAdded) {
+TEST_F(WScriptFromShell, ADictionaryKeepsItemsByKeyInTheOrderAdded)
+{
   const Case cases[] = {
       {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"a\", 1\nd.Add \"b\", \"two\"\nd(\"c\") = 3\n"
        "d.Item(\"a\") = 10\nWScript.Echo d.Count, d(\"a\"), d.Item(\"b\"), d.Exists(\"c\"), d.Exists(\"z\"), d.Count\n"
@@ -508,7 +535,8 @@ TEST_F(WScriptFromShell, ADictionaryKeepsItemsByKeyInTheOrderAdded) {
        "WScript.Echo d.Exists(\"KEY\"), IsEmpty(d(\"missing\")), d.Count, d.Exists(1)\nd.Key(\"key\") = \"New\"\n"
        "WScript.Echo d.Keys()(0), d(\"new\")",
        "True True 2 False\nNew 1"},
-      {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add 1, \"one\"\nd.Add \"1\", \"text\"\nWScript.Echo d(1), d(\"1\"), d.Count",
+      {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add 1, \"one\"\nd.Add \"1\", \"text\"\nWScript.Echo d(1), "
+       "d(\"1\"), d.Count",
        "one text 2"},
       // A dictionary inside a dictionary is written through both keys.
       {"Set outer = CreateObject(\"Scripting.Dictionary\")\nSet outer(\"x\") = CreateObject(\"Scripting.Dictionary\")\n"
@@ -524,7 +552,8 @@ TEST_F(WScriptFromShell, ADictionaryKeepsItemsByKeyInTheOrderAdded) {
   for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
 }
 
-TEST_F(WScriptFromShell, FileSystemObjectWritesReadsAndMovesFilesWhereTheScriptSays) {
+TEST_F(WScriptFromShell, FileSystemObjectWritesReadsAndMovesFilesWhereTheScriptSays)
+{
   const Case cases[] = {
       {"Const ForReading = 1, ForAppending = 8\nSet fso = CreateObject(\"Scripting.FileSystemObject\")\n"
        "fso.CreateFolder \"out\"\nSet f = fso.CreateTextFile(\"out\\log.txt\", True)\nf.WriteLine \"first\"\n"
@@ -537,19 +566,24 @@ TEST_F(WScriptFromShell, FileSystemObjectWritesReadsAndMovesFilesWhereTheScriptS
       {"Set fso = CreateObject(\"Scripting.FileSystemObject\")\nSet f = fso.CreateTextFile(\"a.txt\")\nf.Write \"x\"\n"
        "f.Close\nfso.CopyFile \"a.txt\", \"b.txt\"\nfso.MoveFile \"b.txt\", \"c.txt\"\n"
        "WScript.Echo fso.FileExists(\"a.txt\"), fso.FileExists(\"b.txt\"), fso.FileExists(\"c.txt\")\n"
-       "For Each file In fso.GetFolder(\".\").Files\n If fso.GetExtensionName(file.Name) = \"txt\" Then n = n + 1\nNext\n"
+       "For Each file In fso.GetFolder(\".\").Files\n If fso.GetExtensionName(file.Name) = \"txt\" Then n = n + "
+       "1\nNext\n"
        "fso.DeleteFile \"*.txt\"\nWScript.Echo n, fso.FileExists(\"a.txt\"), fso.FileExists(\"c.txt\")\n"
        "On Error Resume Next\nfso.DeleteFile \"none.txt\"\nWScript.Echo Err.Number, Err.Description\nErr.Clear\n"
-       "Set f = fso.OpenTextFile(\"none.txt\")\nWScript.Echo Err.Number\nErr.Clear\nfso.CreateFolder \"no/such/folder\"\n"
+       "Set f = fso.OpenTextFile(\"none.txt\")\nWScript.Echo Err.Number\nErr.Clear\nfso.CreateFolder "
+       "\"no/such/folder\"\n"
        "WScript.Echo Err.Number, Err.Description",
        "True False True\n2 False False\n53 File not found\n53\n76 Path not found"},
-      {"Set fso = CreateObject(\"Scripting.FileSystemObject\")\nWScript.Echo fso.GetBaseName(\"C:\\data\\scan.001.txt\"), "
+      {"Set fso = CreateObject(\"Scripting.FileSystemObject\")\nWScript.Echo "
+       "fso.GetBaseName(\"C:\\data\\scan.001.txt\"), "
        "fso.GetExtensionName(\"a/b/c.vbs\"), fso.GetParentFolderName(\"C:\\data\\x.txt\"), "
        "fso.GetFileName(\"/tmp/y.dat\"), fso.BuildPath(\"C:\\data\", \"a.txt\"), fso.BuildPath(\"out/\", \"a.txt\")",
        "scan.001 vbs C:\\data y.dat C:\\data\\a.txt out/a.txt"},
       // A file's and a folder's Path is the full path, whatever path the script named it by.
-      {"Set fso = CreateObject(\"Scripting.FileSystemObject\")\nhere = fso.GetParentFolderName(WScript.ScriptFullName)\n"
-       "fso.CreateFolder \"data\"\nSet g = fso.CreateTextFile(\"data\\scan001.dat\")\ng.Close\nSet f = fso.GetFile(\"data\\scan001.dat\")\n"
+      {"Set fso = CreateObject(\"Scripting.FileSystemObject\")\nhere = "
+       "fso.GetParentFolderName(WScript.ScriptFullName)\n"
+       "fso.CreateFolder \"data\"\nSet g = fso.CreateTextFile(\"data\\scan001.dat\")\ng.Close\nSet f = "
+       "fso.GetFile(\"data\\scan001.dat\")\n"
        "WScript.Echo f.Path = here & \"/data/scan001.dat\", fso.GetFolder(\".\").Path = here, "
        "f.ParentFolder.Path = here & \"/data\", f.ParentFolder.ParentFolder Is Nothing, "
        "fso.GetFolder(\"data/..\").Path = here, fso.GetFolder(\"/\").Path\nfso.DeleteFolder \"data\"",
@@ -558,7 +592,8 @@ TEST_F(WScriptFromShell, FileSystemObjectWritesReadsAndMovesFilesWhereTheScriptS
       {"Set fso = CreateObject(\"Scripting.FileSystemObject\")\nSet f = fso.CreateTextFile(\"s.txt\")\n"
        "f.WriteLine \"abcdef\"\nf.WriteBlankLines 2\nf.Write \"xyz\"\nf.Close\nSet f = fso.OpenTextFile(\"s.txt\")\n"
        "WScript.Echo f.Read(2), f.Column\nf.Skip 2\nWScript.Echo f.Read(1), f.Column, f.AtEndOfLine\nf.SkipLine\n"
-       "WScript.Echo f.Line, Len(f.ReadLine), Len(f.ReadLine), f.Line, f.ReadLine, f.AtEndOfStream, fso.GetFile(\"s.txt\").Size\n"
+       "WScript.Echo f.Line, Len(f.ReadLine), Len(f.ReadLine), f.Line, f.ReadLine, f.AtEndOfStream, "
+       "fso.GetFile(\"s.txt\").Size\n"
        "f.Close\nfso.DeleteFile \"s.txt\"",
        "ab 3\ne 6 False\n2 0 0 4 xyz True 15"},
       // SubFolders.Add makes a folder in the folder and counts it.
@@ -568,7 +603,8 @@ TEST_F(WScriptFromShell, FileSystemObjectWritesReadsAndMovesFilesWhereTheScriptS
        "new1 Folder True 1\n58"},
       // A file copied onto an existing folder's name is refused; ending the name in a separator copies into it.
       {"Set fso = CreateObject(\"Scripting.FileSystemObject\")\nSet f = fso.CreateTextFile(\"p.txt\")\nf.Close\n"
-       "fso.CreateFolder \"dst\"\nOn Error Resume Next\nfso.CopyFile \"p.txt\", \"dst\"\nWScript.Echo Err.Number, Err.Description\n"
+       "fso.CreateFolder \"dst\"\nOn Error Resume Next\nfso.CopyFile \"p.txt\", \"dst\"\nWScript.Echo Err.Number, "
+       "Err.Description\n"
        "Err.Clear\nfso.CopyFile \"p.txt\", \"dst/\"\nWScript.Echo Err.Number, fso.FileExists(\"dst/p.txt\")\n"
        "fso.DeleteFolder \"dst\"\nfso.DeleteFile \"p.txt\"",
        "70 Permission denied\n0 True"},
@@ -591,7 +627,8 @@ TEST_F(WScriptFromShell, FileSystemObjectWritesReadsAndMovesFilesWhereTheScriptS
   EXPECT_EQ(names, (QStringList{"e.txt", "k.txt", "out", "t.vbs", "w.txt"}));
 }
 
-TEST_F(WScriptFromShell, ArgumentsReachTheScriptByPositionAndByName) {
+TEST_F(WScriptFromShell, ArgumentsReachTheScriptByPositionAndByName)
+{
   const QStringList arguments{"one", "/mode:fast", "two"};
   EXPECT_EQ(Run("t.vbs",
                 "Set args = WScript.Arguments\nWScript.Echo args.Count, args(0), args.Item(1), args.Named(\"mode\"), "
@@ -600,8 +637,10 @@ TEST_F(WScriptFromShell, ArgumentsReachTheScriptByPositionAndByName) {
                 arguments),
             "3 one /mode:fast fast True 2 two two\none;/mode:fast;two; t.vbs");
   // TypeName gives the class names of the argument list and its two parts.
-  EXPECT_EQ(Run("t.vbs", "Set args = WScript.Arguments\nWScript.Echo TypeName(args), TypeName(args.Named), TypeName(args.Unnamed)"),
-            "WshArguments WshNamed WshUnnamed");
+  EXPECT_EQ(
+      Run("t.vbs",
+          "Set args = WScript.Arguments\nWScript.Echo TypeName(args), TypeName(args.Named), TypeName(args.Unnamed)"),
+      "WshArguments WshNamed WshUnnamed");
   EXPECT_EQ(Run("t.js",
                 "WScript.Echo(WScript.Arguments.length, WScript.Arguments(0), WScript.Arguments.Item(2), "
                 "WScript.Arguments.Named(\"mode\"), WScript.Arguments.Unnamed.Count());\n"
@@ -610,17 +649,20 @@ TEST_F(WScriptFromShell, ArgumentsReachTheScriptByPositionAndByName) {
             "3 one two fast 2\none\n/mode:fast\ntwo");
 }
 
-TEST_F(WScriptFromShell, AScriptStartedByItsNameKnowsItsFullNameAndTheHosts) {
+TEST_F(WScriptFromShell, AScriptStartedByItsNameKnowsItsFullNameAndTheHosts)
+{
   const std::string folderPath = folder.path().toStdString();
   const std::string bin = BinFolder().toStdString();
   const struct {
     const char* name;
     const char* source;
   } cases[] = {
-      {"full.vbs", "WScript.Echo WScript.ScriptFullName\nWScript.Echo WScript.ScriptName\nWScript.Echo WScript.Path\n"
-                   "WScript.Echo WScript.FullName = WScript.Path & \"/quorra-wscript\""},
-      {"full.js", "WScript.Echo(WScript.ScriptFullName);\nWScript.Echo(WScript.ScriptName);\nWScript.Echo(WScript.Path);\n"
-                  "WScript.Echo(WScript.FullName == WScript.Path + \"/quorra-wscript\" ? \"True\" : \"False\");"},
+      {"full.vbs",
+       "WScript.Echo WScript.ScriptFullName\nWScript.Echo WScript.ScriptName\nWScript.Echo WScript.Path\n"
+       "WScript.Echo WScript.FullName = WScript.Path & \"/quorra-wscript\""},
+      {"full.js",
+       "WScript.Echo(WScript.ScriptFullName);\nWScript.Echo(WScript.ScriptName);\nWScript.Echo(WScript.Path);\n"
+       "WScript.Echo(WScript.FullName == WScript.Path + \"/quorra-wscript\" ? \"True\" : \"False\");"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Run(c.name, c.source, {}, true), folderPath + "/" + c.name + "\n" + c.name + "\n" + bin + "\nTrue")
@@ -629,28 +671,33 @@ TEST_F(WScriptFromShell, AScriptStartedByItsNameKnowsItsFullNameAndTheHosts) {
 
 // WScript's own members in both languages: Sleep waits as long as asked, Quit ends the script with
 // the code given (0 without one) and Version is the host's version.
-TEST_F(WScriptFromShell, TheHostSleepsQuitsAndTellsItsVersionInBothLanguages) {
+TEST_F(WScriptFromShell, TheHostSleepsQuitsAndTellsItsVersionInBothLanguages)
+{
   const struct {
     const char* name;
     const char* source;
     const char* expected;
     int exitCode;
   } cases[] = {
-      {"t.vbs", "WScript.Echo WScript.Version\nt = Timer\nWScript.Sleep 400\ne = Timer - t\nIf e < 0 Then e = e + 86400\n"
-                "WScript.Echo e >= 0.35\nWScript.Quit 3\nWScript.Echo \"after\"",
+      {"t.vbs",
+       "WScript.Echo WScript.Version\nt = Timer\nWScript.Sleep 400\ne = Timer - t\nIf e < 0 Then e = e + 86400\n"
+       "WScript.Echo e >= 0.35\nWScript.Quit 3\nWScript.Echo \"after\"",
        "5.8\nTrue", 3},
       {"t.vbs", "WScript.Echo \"a\"\nWScript.Quit\nWScript.Echo \"after\"", "a", 0},
       {"t.vbs", "Sub S\n WScript.Quit 7\nEnd Sub\nS\nWScript.Echo \"after\"", "", 7},
-      {"t.js", "WScript.Echo(WScript.Version);\nvar t = new Date();\nWScript.Sleep(400);\n"
-               "WScript.Echo(new Date() - t >= 400);\nWScript.Quit(4);\nWScript.Echo(\"after\");",
+      {"t.js",
+       "WScript.Echo(WScript.Version);\nvar t = new Date();\nWScript.Sleep(400);\n"
+       "WScript.Echo(new Date() - t >= 400);\nWScript.Quit(4);\nWScript.Echo(\"after\");",
        "5.8\ntrue", 4},
       {"t.js", "WScript.Echo(\"a\");\nWScript.Quit();\nWScript.Echo(\"after\");", "a", 0},
       // The engine names itself and its version 5.8, as WScript.Version does.
-      {"t.vbs", "WScript.Echo ScriptEngine, ScriptEngineMajorVersion & \".\" & ScriptEngineMinorVersion, "
-                "ScriptEngineBuildVersion > 0",
+      {"t.vbs",
+       "WScript.Echo ScriptEngine, ScriptEngineMajorVersion & \".\" & ScriptEngineMinorVersion, "
+       "ScriptEngineBuildVersion > 0",
        "VBScript 5.8 True", 0},
-      {"t.js", "WScript.Echo(ScriptEngine(), ScriptEngineMajorVersion() + \".\" + ScriptEngineMinorVersion(), "
-               "ScriptEngineBuildVersion() > 0, typeof ScriptEngineBuildVersion());",
+      {"t.js",
+       "WScript.Echo(ScriptEngine(), ScriptEngineMajorVersion() + \".\" + ScriptEngineMinorVersion(), "
+       "ScriptEngineBuildVersion() > 0, typeof ScriptEngineBuildVersion());",
        "JScript 5.8 true number", 0},
   };
   for (const auto& c : cases) {
@@ -661,14 +708,16 @@ TEST_F(WScriptFromShell, TheHostSleepsQuitsAndTellsItsVersionInBothLanguages) {
 }
 
 // GetObject without a path reaches a program that runs; none runs here, and none is started.
-TEST_F(WScriptFromShell, GetObjectWithoutAPathStartsNoProgram) {
+TEST_F(WScriptFromShell, GetObjectWithoutAPathStartsNoProgram)
+{
   QElapsedTimer clock;
   clock.start();
-  EXPECT_EQ(Run("t.vbs", "On Error Resume Next\nSet t = GetObject(, \"Tarvix\")\nWScript.Echo Err.Number, IsEmpty(t)\n"
-                         "Err.Clear\nSet t = WScript.GetObject(, \"Tarvix\")\nWScript.Echo Err.Number, Err.Description\n"
-                         "Err.Clear\nSet d = GetObject(, \"Scripting.Dictionary\")\nWScript.Echo Err.Number\n"
-                         "Err.Clear\nSet d = GetObject(\"\", \"Scripting.Dictionary\")\nWScript.Echo Err.Number, TypeName(d)\n"
-                         "On Error GoTo 0\nSet t = GetObject(, \"Tarvix\")"),
+  EXPECT_EQ(Run("t.vbs",
+                "On Error Resume Next\nSet t = GetObject(, \"Tarvix\")\nWScript.Echo Err.Number, IsEmpty(t)\n"
+                "Err.Clear\nSet t = WScript.GetObject(, \"Tarvix\")\nWScript.Echo Err.Number, Err.Description\n"
+                "Err.Clear\nSet d = GetObject(, \"Scripting.Dictionary\")\nWScript.Echo Err.Number\n"
+                "Err.Clear\nSet d = GetObject(\"\", \"Scripting.Dictionary\")\nWScript.Echo Err.Number, TypeName(d)\n"
+                "On Error GoTo 0\nSet t = GetObject(, \"Tarvix\")"),
             "429 True\n429 ActiveX component can't create object\n429\n0 Dictionary\n"
             "t.vbs(14) error 429: ActiveX component can't create object");
   // Starting the program would wait for it to answer for half a minute.
@@ -681,7 +730,8 @@ TEST_F(WScriptFromShell, GetObjectWithoutAPathStartsNoProgram) {
 // The program started for CreateObject("Tarvix") ends at once without a display: the script is told
 // it cannot have the object as soon as the program is gone, not after half a minute of waiting.
 // The program's own complaint shares the host's error output.
-TEST_F(WScriptFromShell, AProgramThatEndsAtOnceIsNotWaitedFor) {
+TEST_F(WScriptFromShell, AProgramThatEndsAtOnceIsNotWaitedFor)
+{
   using ::testing::HasSubstr;
   using ::testing::StartsWith;
   ASSERT_TRUE(QFile::exists(BinFolder() + QStringLiteral("/quorra")));
@@ -689,37 +739,43 @@ TEST_F(WScriptFromShell, AProgramThatEndsAtOnceIsNotWaitedFor) {
   // for the ended program took thirty.
   QElapsedTimer clock;
   clock.start();
-  const std::string vbs = Run("t.vbs", "On Error Resume Next\nSet t = CreateObject(\"Tarvix\")\n"
-                                       "WScript.Echo Err.Number, Err.Description\nOn Error GoTo 0\n"
-                                       "Set t = WScript.CreateObject(\"Tarvix\")\nWScript.Echo \"after\"");
+  const std::string vbs = Run("t.vbs",
+                              "On Error Resume Next\nSet t = CreateObject(\"Tarvix\")\n"
+                              "WScript.Echo Err.Number, Err.Description\nOn Error GoTo 0\n"
+                              "Set t = WScript.CreateObject(\"Tarvix\")\nWScript.Echo \"after\"");
   EXPECT_THAT(vbs, StartsWith("429 ActiveX component can't create object\n"));
   EXPECT_THAT(vbs, HasSubstr("\nt.vbs(5) error 429: ActiveX component can't create object"));
   EXPECT_THAT(vbs, ::testing::Not(HasSubstr("after")));
   EXPECT_LT(clock.restart(), 2 * 5000);
-  EXPECT_THAT(Run("t.js", "try { new ActiveXObject(\"Tarvix\"); } catch (e) { WScript.Echo(e.number & 0xFFFF, e.description); }"),
-              StartsWith("429 Automation server can't create object"));
+  EXPECT_THAT(
+      Run("t.js",
+          "try { new ActiveXObject(\"Tarvix\"); } catch (e) { WScript.Echo(e.number & 0xFFFF, e.description); }"),
+      StartsWith("429 Automation server can't create object"));
   EXPECT_LT(clock.elapsed(), 5000);
 }
 
-TEST_F(WScriptFromShell, JScriptCreatesTheSameObjects) {
-  EXPECT_EQ(Run("t.js",
-                "var d = new ActiveXObject(\"Scripting.Dictionary\");\nd.Add(\"a\", 1); d.Add(\"b\", { n: 2 });\n"
-                "WScript.Echo(d.Count, d.Item(\"b\").n, d.Exists(\"a\"), new VBArray(d.Keys()).toArray().join(\",\"));\n"
-                "for (var e = new Enumerator(d); !e.atEnd(); e.moveNext()) WScript.Echo(e.item());\n"
-                "var fso = WScript.CreateObject(\"Scripting.FileSystemObject\");\n"
-                "var f = fso.CreateTextFile(fso.BuildPath(\".\", \"j.txt\"), true);\nf.WriteLine(\"line one\"); f.Close();\n"
-                "f = fso.OpenTextFile(\"j.txt\", 1);\nWScript.Echo(f.ReadLine(), f.AtEndOfStream);\nf.Close();\n"
-                "try { d.Add(\"a\", 3); } catch (x) { WScript.Echo(x.description, x.number == 0x800A01C9 - 0x100000000); }\n"
-                "try { fso.GetFile(\"none\"); } catch (x) { WScript.Echo(x.message); }\n"
-                "try { new ActiveXObject(\"No.Such\"); } catch (x) { WScript.Echo(x.message); }"),
-            "2 2 true a,b\na\nb\nline one true\nThis key is already associated with an element of this collection true\n"
-            "File not found\nAutomation server can't create object");
+TEST_F(WScriptFromShell, JScriptCreatesTheSameObjects)
+{
+  EXPECT_EQ(
+      Run("t.js",
+          "var d = new ActiveXObject(\"Scripting.Dictionary\");\nd.Add(\"a\", 1); d.Add(\"b\", { n: 2 });\n"
+          "WScript.Echo(d.Count, d.Item(\"b\").n, d.Exists(\"a\"), new VBArray(d.Keys()).toArray().join(\",\"));\n"
+          "for (var e = new Enumerator(d); !e.atEnd(); e.moveNext()) WScript.Echo(e.item());\n"
+          "var fso = WScript.CreateObject(\"Scripting.FileSystemObject\");\n"
+          "var f = fso.CreateTextFile(fso.BuildPath(\".\", \"j.txt\"), true);\nf.WriteLine(\"line one\"); f.Close();\n"
+          "f = fso.OpenTextFile(\"j.txt\", 1);\nWScript.Echo(f.ReadLine(), f.AtEndOfStream);\nf.Close();\n"
+          "try { d.Add(\"a\", 3); } catch (x) { WScript.Echo(x.description, x.number == 0x800A01C9 - 0x100000000); }\n"
+          "try { fso.GetFile(\"none\"); } catch (x) { WScript.Echo(x.message); }\n"
+          "try { new ActiveXObject(\"No.Such\"); } catch (x) { WScript.Echo(x.message); }"),
+      "2 2 true a,b\na\nb\nline one true\nThis key is already associated with an element of this collection true\n"
+      "File not found\nAutomation server can't create object");
 }
 
 // JScript's dates read as that engine writes them: the day of the month without a leading zero,
 // the zone as "UTC" or "UTC+hhmm" from the local offset, and getYear two digits only from 1900 to
 // 1999.
-TEST_F(WScriptFromShell, JScriptDatesReadAsTheEngineWritesThem) {
+TEST_F(WScriptFromShell, JScriptDatesReadAsTheEngineWritesThem)
+{
   const struct {
     const char* zone;
     const char* source;
@@ -740,8 +796,7 @@ TEST_F(WScriptFromShell, JScriptDatesReadAsTheEngineWritesThem) {
        "WScript.Echo(d.toUTCString());\nWScript.Echo(new Date(2000, 0, 1, 0, 30).getYear(), "
        "new Date(1970, 0, 1, 0, 30).getYear());",
        "Thu Jan 1 00:30:00 UTC+0100 2026\n00:30:00 UTC+0100\nWed, 31 Dec 2025 23:30:00 UTC\n2000 70"},
-      {"XYZ+5:30",
-       "WScript.Echo(new Date(2026, 6, 4, 20, 0, 0));", "Sat Jul 4 20:00:00 UTC-0530 2026"},
+      {"XYZ+5:30", "WScript.Echo(new Date(2026, 6, 4, 20, 0, 0));", "Sat Jul 4 20:00:00 UTC-0530 2026"},
   };
   for (const auto& c : cases) {
     timeZone = QString::fromLatin1(c.zone);
@@ -750,7 +805,8 @@ TEST_F(WScriptFromShell, JScriptDatesReadAsTheEngineWritesThem) {
 }
 
 // JScript's errors carry the language's numbers and texts, caught or ending the script.
-TEST_F(WScriptFromShell, JScriptErrorsGiveTheLanguagesNumbers) {
+TEST_F(WScriptFromShell, JScriptErrorsGiveTheLanguagesNumbers)
+{
   const Case cases[] = {
       {"try { foo(); } catch (e) { WScript.Echo(e.number, e.description, (e.number >>> 0).toString(16)); }",
        "-2146823279 'foo' is undefined 800a1391"},
@@ -769,17 +825,19 @@ TEST_F(WScriptFromShell, JScriptErrorsGiveTheLanguagesNumbers) {
 
 // JScript writes a member that takes arguments by assigning to its call, "d.Item(k) = v"; other
 // calls are no place to assign to.
-TEST_F(WScriptFromShell, JScriptAssignsToAnItemThroughItsCall) {
-  EXPECT_EQ(Run("t.js",
-                "var d = new ActiveXObject(\"Scripting.Dictionary\");\nd.Add(\"a\", 1);\nd.Item(\"a\") = 10;\n"
-                "d.Item(\"b\") = \"two\";\nd(\"c\") = 3;\nd.Item(\"a\") += 5;\nd.Key(\"b\") = \"B\";\n"
-                "WScript.Echo(d.Count, d.Item(\"a\"), d.Item(\"B\"), d(\"c\"), d.Exists(\"b\"));\n"
-                "var s = \"x(1) = 2\"; // d(\"z\") = 0\nWScript.Echo(s, /\\(\\) = /.test(\"f() = 1\"), d.Exists(\"z\"));\n"
-                "try { Math.max(1) = 2; } catch (e) { WScript.Echo(e.description, e.number == 0x800A138B - 0x100000000); }\n"
-                "var fso = new ActiveXObject(\"Scripting.FileSystemObject\");\n"
-                "fso.CreateTextFile(\"q.txt\").Close();\nvar f = fso.GetFile(\"q.txt\");\n"
-                "WScript.Echo(f == fso.GetAbsolutePathName(\"q.txt\"), \"<\" + f.Name + \">\");"),
-            "3 15 two 3 false\nx(1) = 2 true false\nCannot assign to a function result true\ntrue <q.txt>");
+TEST_F(WScriptFromShell, JScriptAssignsToAnItemThroughItsCall)
+{
+  EXPECT_EQ(
+      Run("t.js",
+          "var d = new ActiveXObject(\"Scripting.Dictionary\");\nd.Add(\"a\", 1);\nd.Item(\"a\") = 10;\n"
+          "d.Item(\"b\") = \"two\";\nd(\"c\") = 3;\nd.Item(\"a\") += 5;\nd.Key(\"b\") = \"B\";\n"
+          "WScript.Echo(d.Count, d.Item(\"a\"), d.Item(\"B\"), d(\"c\"), d.Exists(\"b\"));\n"
+          "var s = \"x(1) = 2\"; // d(\"z\") = 0\nWScript.Echo(s, /\\(\\) = /.test(\"f() = 1\"), d.Exists(\"z\"));\n"
+          "try { Math.max(1) = 2; } catch (e) { WScript.Echo(e.description, e.number == 0x800A138B - 0x100000000); }\n"
+          "var fso = new ActiveXObject(\"Scripting.FileSystemObject\");\n"
+          "fso.CreateTextFile(\"q.txt\").Close();\nvar f = fso.GetFile(\"q.txt\");\n"
+          "WScript.Echo(f == fso.GetAbsolutePathName(\"q.txt\"), \"<\" + f.Name + \">\");"),
+      "3 15 two 3 false\nx(1) = 2 true false\nCannot assign to a function result true\ntrue <q.txt>");
 }
 
 }  // namespace

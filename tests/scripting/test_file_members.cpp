@@ -21,190 +21,187 @@ using namespace quorra::automation;
 namespace {
 
 class FileMembers : public test::AutomationBuffers {
-protected:
-    void SetUp() override
-    {
-        AutomationBuffers::SetUp();
-        QDir(data.path()).mkpath("Run3");
-        QDir(program.path()).mkpath("Scripts");
-        for (const char* name : {"Run3/Scan012.STP", "Run3/scan013.stp", "Run3/notes.txt", "Run3/z.STP.bak"})
-            QFile(data.filePath(name)).open(QIODevice::WriteOnly);
-        g_dataFolder.drive[0] = '\0';
-        std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s/", qPrintable(data.path()));
-        std::snprintf(g_programFolder, sizeof g_programFolder, "%s/", qPrintable(program.path()));
-    }
-    std::string Data(const char* tail) const { return (data.path() + "/" + tail).toStdString(); }
+ protected:
+  void SetUp() override
+  {
+    AutomationBuffers::SetUp();
+    QDir(data.path()).mkpath("Run3");
+    QDir(program.path()).mkpath("Scripts");
+    for (const char* name : {"Run3/Scan012.STP", "Run3/scan013.stp", "Run3/notes.txt", "Run3/z.STP.bak"})
+      QFile(data.filePath(name)).open(QIODevice::WriteOnly);
+    g_dataFolder.drive[0] = '\0';
+    std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s/", qPrintable(data.path()));
+    std::snprintf(g_programFolder, sizeof g_programFolder, "%s/", qPrintable(program.path()));
+  }
+  std::string Data(const char* tail) const { return (data.path() + "/" + tail).toStdString(); }
 
-    QTemporaryDir data, program;
+  QTemporaryDir data, program;
 };
 
 }  // namespace
 
 TEST_F(FileMembers, WindowsPathsAreFoundBelowTheDataAndProgramFolders)
 {
-    const struct {
-        std::string script;
-        std::string expected;
-    } cases[] = {
-        {"C:\\Data\\run3\\SCAN012.stp", Data("Run3/Scan012.STP")},
-        {"d:\\images\\RUN3\\", Data("Run3/")},
-        {"C:\\Somewhere\\Run3\\new.stp", Data("Run3/new.stp")},  // a file to be written
-        {"C:\\Program Files\\Tarvix\\scripts\\", (program.path() + "/Scripts/").toStdString()},
-        {"C:\\nowhere\\new.stp", ""},
-        // A new file straight in the data folder, named by the folder's own name.
-        {"C:\\" + QFileInfo(data.path()).fileName().toUpper().toStdString() + "\\new.stp", Data("new.stp")},
-        {"C:\\..\\..\\etc\\passwd", ""},
-        {(data.path() + "/run3/scan013.STP").toStdString(), Data("Run3/scan013.stp")},
-        {"relative/name.stp", "relative/name.stp"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(TranslateScriptPath(c.script), c.expected) << c.script;
+  const struct {
+    std::string script;
+    std::string expected;
+  } cases[] = {
+      {"C:\\Data\\run3\\SCAN012.stp", Data("Run3/Scan012.STP")},
+      {"d:\\images\\RUN3\\", Data("Run3/")},
+      {"C:\\Somewhere\\Run3\\new.stp", Data("Run3/new.stp")},  // a file to be written
+      {"C:\\Program Files\\Tarvix\\scripts\\", (program.path() + "/Scripts/").toStdString()},
+      {"C:\\nowhere\\new.stp", ""},
+      // A new file straight in the data folder, named by the folder's own name.
+      {"C:\\" + QFileInfo(data.path()).fileName().toUpper().toStdString() + "\\new.stp", Data("new.stp")},
+      {"C:\\..\\..\\etc\\passwd", ""},
+      {(data.path() + "/run3/scan013.STP").toStdString(), Data("Run3/scan013.stp")},
+      {"relative/name.stp", "relative/name.stp"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TranslateScriptPath(c.script), c.expected) << c.script;
 }
 
 TEST_F(FileMembers, SearchesMatchExtensionsWithoutRegardToCase)
 {
-    std::vector<Value> args{Value::MakeString("C:\\Data\\Run3"), Value::MakeString("stp")};
-    EXPECT_EQ(Call("FindFirstFile", args).result, Value::MakeString("Scan012"));
-    std::vector<Value> none;
-    EXPECT_EQ(Call("GetNextFile", none).result, Value::MakeString("scan013"));
-    EXPECT_EQ(Call("GetNextFile", none).result, Value::MakeString(""));
-    EXPECT_EQ(Call("GetNextFile", none).result, Value::MakeString(""));
-    args = {Value::MakeString("C:\\Data\\Run3"), Value::MakeString("dat")};
-    EXPECT_EQ(Call("FindFirstFile", args).result, Value::MakeString(""));
-    EXPECT_EQ(Call("GetNextFile", none).result, Value::MakeString(""));
+  std::vector<Value> args{Value::MakeString("C:\\Data\\Run3"), Value::MakeString("stp")};
+  EXPECT_EQ(Call("FindFirstFile", args).result, Value::MakeString("Scan012"));
+  std::vector<Value> none;
+  EXPECT_EQ(Call("GetNextFile", none).result, Value::MakeString("scan013"));
+  EXPECT_EQ(Call("GetNextFile", none).result, Value::MakeString(""));
+  EXPECT_EQ(Call("GetNextFile", none).result, Value::MakeString(""));
+  args = {Value::MakeString("C:\\Data\\Run3"), Value::MakeString("dat")};
+  EXPECT_EQ(Call("FindFirstFile", args).result, Value::MakeString(""));
+  EXPECT_EQ(Call("GetNextFile", none).result, Value::MakeString(""));
 }
 
 TEST_F(FileMembers, DataPathTakesTheFolderOfAPath)
 {
-    Put("DataPath", Value::MakeString("C:\\Data\\run3\\"));
-    EXPECT_EQ(Get("DataPath").result, Value::MakeString(QString::fromStdString(Data("Run3/"))));
-    Put("DataPath", Value::MakeString(QString::fromStdString(Data("Run3"))));  // no closing slash: the parent
-    EXPECT_EQ(Get("DataPath").result, Value::MakeString(data.path() + "/"));
-    Put("DataPath", Value::MakeString("Q:\\Unknown\\Place\\"));  // leads nowhere: unchanged
-    EXPECT_EQ(Get("DataPath").result, Value::MakeString(data.path() + "/"));
+  Put("DataPath", Value::MakeString("C:\\Data\\run3\\"));
+  EXPECT_EQ(Get("DataPath").result, Value::MakeString(QString::fromStdString(Data("Run3/"))));
+  Put("DataPath", Value::MakeString(QString::fromStdString(Data("Run3"))));  // no closing slash: the parent
+  EXPECT_EQ(Get("DataPath").result, Value::MakeString(data.path() + "/"));
+  Put("DataPath", Value::MakeString("Q:\\Unknown\\Place\\"));  // leads nowhere: unchanged
+  EXPECT_EQ(Get("DataPath").result, Value::MakeString(data.path() + "/"));
 }
 
 TEST_F(FileMembers, FilenameComponentsSplitTheChosenFile)
 {
-    TestFileDialogService dialogs;
-    InstallFileDialogService(&dialogs);
-    const struct {
-        std::string path;
-        const char *folder, *name, *extension, *prefix;
-        int number;
-    } cases[] = {
-        {"/d/Data/scan012.stp", "/d/Data", "scan012", "stp", "scan", 12},
-        {"/d/Data/0042.STP", "/d/Data", "0042", "STP", "", 0},
-        {"/d/Data/plain.stp", "/d/Data", "plain", "stp", "plain", 0},
-    };
-    for (const auto& c : cases) {
-        dialogs.QueueAccept({c.path});
-        std::vector<Value> args{Value::MakeString("Pick"), Value{}, Value{}, Value{}, Value{}, Value{}};
-        EXPECT_EQ(Call("GetFilenameComponents", args).result, Value::MakeShort(0));
-        EXPECT_EQ(args[1], Value::MakeString(c.folder)) << c.path;
-        EXPECT_EQ(args[2], Value::MakeString(c.name)) << c.path;
-        EXPECT_EQ(args[3], Value::MakeString(c.extension)) << c.path;
-        EXPECT_EQ(args[4], Value::MakeString(c.prefix)) << c.path;
-        EXPECT_EQ(args[5], Value::MakeLong(c.number)) << c.path;
-    }
-    ASSERT_FALSE(dialogs.requests.empty());
-    EXPECT_EQ(dialogs.requests[0].filters[0].caption, "Data files(*.STP)");
-    EXPECT_EQ(dialogs.requests[0].title, "Pick");
+  TestFileDialogService dialogs;
+  InstallFileDialogService(&dialogs);
+  const struct {
+    std::string path;
+    const char *folder, *name, *extension, *prefix;
+    int number;
+  } cases[] = {
+      {"/d/Data/scan012.stp", "/d/Data", "scan012", "stp", "scan", 12},
+      {"/d/Data/0042.STP", "/d/Data", "0042", "STP", "", 0},
+      {"/d/Data/plain.stp", "/d/Data", "plain", "stp", "plain", 0},
+  };
+  for (const auto& c : cases) {
+    dialogs.QueueAccept({c.path});
+    std::vector<Value> args{Value::MakeString("Pick"), Value{}, Value{}, Value{}, Value{}, Value{}};
+    EXPECT_EQ(Call("GetFilenameComponents", args).result, Value::MakeShort(0));
+    EXPECT_EQ(args[1], Value::MakeString(c.folder)) << c.path;
+    EXPECT_EQ(args[2], Value::MakeString(c.name)) << c.path;
+    EXPECT_EQ(args[3], Value::MakeString(c.extension)) << c.path;
+    EXPECT_EQ(args[4], Value::MakeString(c.prefix)) << c.path;
+    EXPECT_EQ(args[5], Value::MakeLong(c.number)) << c.path;
+  }
+  ASSERT_FALSE(dialogs.requests.empty());
+  EXPECT_EQ(dialogs.requests[0].filters[0].caption, "Data files(*.STP)");
+  EXPECT_EQ(dialogs.requests[0].title, "Pick");
 
-    // The folder browser: the chosen folder, or an empty text when cancelled.
-    dialogs.QueueAccept({"/d/Data/Run 4"});
-    std::vector<Value> title{Value::MakeString("")};
-    EXPECT_EQ(Call("BrowseForFolder", title).result, Value::MakeString("/d/Data/Run 4"));
-    EXPECT_EQ(dialogs.requests.back().title, "Folder for Scripting data");
-    EXPECT_TRUE(dialogs.requests.back().folderOnly);
-    EXPECT_EQ(Call("BrowseForFolder", title).result, Value::MakeString(""));
-    InstallFileDialogService(nullptr);
+  // The folder browser: the chosen folder, or an empty text when cancelled.
+  dialogs.QueueAccept({"/d/Data/Run 4"});
+  std::vector<Value> title{Value::MakeString("")};
+  EXPECT_EQ(Call("BrowseForFolder", title).result, Value::MakeString("/d/Data/Run 4"));
+  EXPECT_EQ(dialogs.requests.back().title, "Folder for Scripting data");
+  EXPECT_TRUE(dialogs.requests.back().folderOnly);
+  EXPECT_EQ(Call("BrowseForFolder", title).result, Value::MakeString(""));
+  InstallFileDialogService(nullptr);
 }
 
 TEST_F(FileMembers, RawFilesFillTheCurrentBufferInTheirSize)
 {
-    const struct {
-        QByteArray bytes;
-        int16_t skip;
-        bool swap, text, sixteen, isSigned;
-        uint16_t first, second, last;
-    } cases[] = {
-        // Little-endian words after a three-byte header.
-        {QByteArray("HDR") + QByteArray::fromHex("3412 0100 0200 0300 0400 0500 0600 ffff"), 3,
-         false, false, true, false, 0x1234, 1, 0xFFFF},
-        {QByteArray::fromHex("1234 0001 0002 0003 0004 0005 0006 ff7f"), 0, true, false, true, false,
-         0x1234, 1, 0xFF7F},
-        // Two's complement becomes offset code: -1 is just below the middle, 0 the middle.
-        {QByteArray::fromHex("ffff 0000 0100 0000 0000 0000 0000 0080"), 0, false, false, true, true,
-         0x7FFF, 0x8000, 0x0000},
-        {QByteArray::fromHex("00c8 0102 0304 05ff"), 0, false, false, false, false, 0, 200, 255},
-        // Text: one value a line.
-        {QByteArray("9\r\n8\r\n7\r\n6\r\n5\r\n4\r\n3\r\n65535\r\n"), 0, false, true, false, false, 9, 8, 65535},
-    };
-    for (const auto& c : cases) {
-        const QString path = data.filePath("raw.bin");
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.bytes);
-        file.close();
-        std::vector<Value> options{Value::MakeShort(4),         Value::MakeShort(2),       Value::MakeShort(c.skip),
-                                   Value::MakeBool(c.swap),     Value::MakeBool(c.text),   Value::MakeBool(c.sixteen),
-                                   Value::MakeBool(c.isSigned)};
-        EXPECT_EQ(Call("SetRawFileParameters", options).result, Value::MakeShort(0));
-        std::vector<Value> name{Value::MakeString(path)};
-        ASSERT_EQ(Call("LoadRawFile", name).result, Value::MakeShort(0)) << c.bytes.toHex().constData();
-        const BufferRecord& r = CurrentRecord();
-        EXPECT_EQ(r.samples_x, 4);
-        EXPECT_EQ(r.samples_y, 2);
-        EXPECT_EQ(LoadValidCount(r), 8);
-        EXPECT_EQ(r.samples[0], c.first) << c.bytes.toHex().constData();
-        EXPECT_EQ(r.samples[1], c.second) << c.bytes.toHex().constData();
-        EXPECT_EQ(r.samples[7], c.last) << c.bytes.toHex().constData();
-    }
+  const struct {
+    QByteArray bytes;
+    int16_t skip;
+    bool swap, text, sixteen, isSigned;
+    uint16_t first, second, last;
+  } cases[] = {
+      // Little-endian words after a three-byte header.
+      {QByteArray("HDR") + QByteArray::fromHex("3412 0100 0200 0300 0400 0500 0600 ffff"), 3, false, false, true, false,
+       0x1234, 1, 0xFFFF},
+      {QByteArray::fromHex("1234 0001 0002 0003 0004 0005 0006 ff7f"), 0, true, false, true, false, 0x1234, 1, 0xFF7F},
+      // Two's complement becomes offset code: -1 is just below the middle, 0 the middle.
+      {QByteArray::fromHex("ffff 0000 0100 0000 0000 0000 0000 0080"), 0, false, false, true, true, 0x7FFF, 0x8000,
+       0x0000},
+      {QByteArray::fromHex("00c8 0102 0304 05ff"), 0, false, false, false, false, 0, 200, 255},
+      // Text: one value a line.
+      {QByteArray("9\r\n8\r\n7\r\n6\r\n5\r\n4\r\n3\r\n65535\r\n"), 0, false, true, false, false, 9, 8, 65535},
+  };
+  for (const auto& c : cases) {
+    const QString path = data.filePath("raw.bin");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bytes);
+    file.close();
+    std::vector<Value> options{Value::MakeShort(4),        Value::MakeShort(2),     Value::MakeShort(c.skip),
+                               Value::MakeBool(c.swap),    Value::MakeBool(c.text), Value::MakeBool(c.sixteen),
+                               Value::MakeBool(c.isSigned)};
+    EXPECT_EQ(Call("SetRawFileParameters", options).result, Value::MakeShort(0));
+    std::vector<Value> name{Value::MakeString(path)};
+    ASSERT_EQ(Call("LoadRawFile", name).result, Value::MakeShort(0)) << c.bytes.toHex().constData();
+    const BufferRecord& r = CurrentRecord();
+    EXPECT_EQ(r.samples_x, 4);
+    EXPECT_EQ(r.samples_y, 2);
+    EXPECT_EQ(LoadValidCount(r), 8);
+    EXPECT_EQ(r.samples[0], c.first) << c.bytes.toHex().constData();
+    EXPECT_EQ(r.samples[1], c.second) << c.bytes.toHex().constData();
+    EXPECT_EQ(r.samples[7], c.last) << c.bytes.toHex().constData();
+  }
 
-    // A file too short for the size, or none at all: -1 and the buffer as it was before.
-    CurrentRecord().samples_x = CurrentRecord().samples_y = 64;
-    ASSERT_EQ(ReconfigureBuffers(), 1);
-    QFile shortFile(data.filePath("short.bin"));
-    ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
-    shortFile.write(QByteArray(5, '\1'));
-    shortFile.close();
-    for (const QString& path : {data.filePath("short.bin"), data.filePath("none.bin")}) {
-        std::vector<Value> name{Value::MakeString(path)};
-        EXPECT_EQ(Call("LoadRawFile", name).result, Value::MakeShort(-1));
-        EXPECT_EQ(CurrentRecord().samples_x, 64);
-        EXPECT_EQ(CurrentRecord().samples_y, 64);
-    }
+  // A file too short for the size, or none at all: -1 and the buffer as it was before.
+  CurrentRecord().samples_x = CurrentRecord().samples_y = 64;
+  ASSERT_EQ(ReconfigureBuffers(), 1);
+  QFile shortFile(data.filePath("short.bin"));
+  ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
+  shortFile.write(QByteArray(5, '\1'));
+  shortFile.close();
+  for (const QString& path : {data.filePath("short.bin"), data.filePath("none.bin")}) {
+    std::vector<Value> name{Value::MakeString(path)};
+    EXPECT_EQ(Call("LoadRawFile", name).result, Value::MakeShort(-1));
+    EXPECT_EQ(CurrentRecord().samples_x, 64);
+    EXPECT_EQ(CurrentRecord().samples_y, 64);
+  }
 }
 
 TEST_F(FileMembers, EnvironmentIsReadAgainButTheRunningResolutionStays)
 {
-    // The default set and the scanner files its banks name.
-    for (const char* sub : {"Hardware", "Preferences/default"})
-        QDir(program.path()).mkpath(sub);
-    SetDefaultSettingsFileNames();
-    BufferRecord scanner = BufferAt(0);
-    const std::pair<char, const char*> scanners[] = {{'S', "default"}, {'A', "defaultAFM"}, {'A', "defaultACAFM"}};
-    for (const auto& [mode, name] : scanners) {
-        scanner.op_mode = mode;
-        ASSERT_EQ(SaveCalibrationFile(scanner, g_scanSettings, name), 0) << name;
-    }
-    BufferAt(0).tip_bias = 0.5f;
-    std::vector<Value> none;
-    ASSERT_EQ(Call("UpdateEnvironment", none).result, Value::MakeBool(true));
-    ASSERT_TRUE(QFile::exists(QString::fromStdString(PreferenceFilePath("default"))));
+  // The default set and the scanner files its banks name.
+  for (const char* sub : {"Hardware", "Preferences/default"}) QDir(program.path()).mkpath(sub);
+  SetDefaultSettingsFileNames();
+  BufferRecord scanner = BufferAt(0);
+  const std::pair<char, const char*> scanners[] = {{'S', "default"}, {'A', "defaultAFM"}, {'A', "defaultACAFM"}};
+  for (const auto& [mode, name] : scanners) {
+    scanner.op_mode = mode;
+    ASSERT_EQ(SaveCalibrationFile(scanner, g_scanSettings, name), 0) << name;
+  }
+  BufferAt(0).tip_bias = 0.5f;
+  std::vector<Value> none;
+  ASSERT_EQ(Call("UpdateEnvironment", none).result, Value::MakeBool(true));
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(PreferenceFilePath("default"))));
 
-    Put("ScanResolution", Value::MakeLong(128));
-    ASSERT_EQ(BufferAt(0).samples_x, 128);
-    BufferAt(0).tip_bias = 1.5f;
-    EXPECT_EQ(Call("LoadEnvironment", none).result, Value::MakeBool(true));
-    EXPECT_FLOAT_EQ(BufferAt(0).tip_bias, 0.5f);  // the file's value
-    for (int b : {0, 1, MaxBuffers - 1}) {
-        EXPECT_EQ(BufferAt(b).samples_x, 128) << b;
-        EXPECT_EQ(BufferAt(b).samples_y, 128) << b;
-    }
-    EXPECT_GE(AllocatedSampleCount(0), 128 * 128);
+  Put("ScanResolution", Value::MakeLong(128));
+  ASSERT_EQ(BufferAt(0).samples_x, 128);
+  BufferAt(0).tip_bias = 1.5f;
+  EXPECT_EQ(Call("LoadEnvironment", none).result, Value::MakeBool(true));
+  EXPECT_FLOAT_EQ(BufferAt(0).tip_bias, 0.5f);  // the file's value
+  for (int b : {0, 1, MaxBuffers - 1}) {
+    EXPECT_EQ(BufferAt(b).samples_x, 128) << b;
+    EXPECT_EQ(BufferAt(b).samples_y, 128) << b;
+  }
+  EXPECT_GE(AllocatedSampleCount(0), 128 * 128);
 
-    QFile::remove(QString::fromStdString(PreferenceFilePath("default")));
-    EXPECT_EQ(Call("LoadEnvironment", none).result, Value::MakeBool(false));
+  QFile::remove(QString::fromStdString(PreferenceFilePath("default")));
+  EXPECT_EQ(Call("LoadEnvironment", none).result, Value::MakeBool(false));
 }

@@ -1,8 +1,8 @@
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-
-#include <tuple>
 
 #include "scripting/script_ticker.h"
 #include "scripting_test_support.h"
@@ -15,171 +15,167 @@ namespace {
 
 // Records every parameter a ramp hands to a page.
 class RecordingPages : public SpectroscopyServicesStandIn {
-public:
-    void ApplyParameter(int slot, int id, float value) override { applied.emplace_back(slot, id, value); }
-    std::vector<std::tuple<int, int, float>> applied;
+ public:
+  void ApplyParameter(int slot, int id, float value) override { applied.emplace_back(slot, id, value); }
+  std::vector<std::tuple<int, int, float>> applied;
 };
 
 class ScriptTickerTest : public test::AutomationBuffers {
-protected:
-    void SetUp() override
-    {
-        AutomationBuffers::SetUp();
-        ScriptTicker::Instance().Reset();
-        RegisterSpectroscopyServices(&pages);
-    }
-    void TearDown() override
-    {
-        ScriptTicker::Instance().Reset();
-        RegisterSpectroscopyServices(nullptr);
-        AutomationBuffers::TearDown();
-    }
-    Reply Ramp(const char* member, float start, float end, float seconds)
-    {
-        std::vector<Value> args{Value::MakeSingle(start), Value::MakeSingle(end), Value::MakeSingle(seconds)};
-        return Call(member, args);
-    }
-    std::vector<float> Values() const
-    {
-        std::vector<float> v;
-        for (const auto& a : pages.applied)
-            v.push_back(std::get<2>(a));
-        return v;
-    }
+ protected:
+  void SetUp() override
+  {
+    AutomationBuffers::SetUp();
+    ScriptTicker::Instance().Reset();
+    RegisterSpectroscopyServices(&pages);
+  }
+  void TearDown() override
+  {
+    ScriptTicker::Instance().Reset();
+    RegisterSpectroscopyServices(nullptr);
+    AutomationBuffers::TearDown();
+  }
+  Reply Ramp(const char* member, float start, float end, float seconds)
+  {
+    std::vector<Value> args{Value::MakeSingle(start), Value::MakeSingle(end), Value::MakeSingle(seconds)};
+    return Call(member, args);
+  }
+  std::vector<float> Values() const
+  {
+    std::vector<float> v;
+    for (const auto& a : pages.applied) v.push_back(std::get<2>(a));
+    return v;
+  }
 
-    RecordingPages pages;
-    ScriptTicker& ticker = ScriptTicker::Instance();
+  RecordingPages pages;
+  ScriptTicker& ticker = ScriptTicker::Instance();
 };
 
 }  // namespace
 
 TEST_F(ScriptTickerTest, RampSendsStartAtOnceThenATenthPerTickAndEndsOnTheEndValue)
 {
-    EXPECT_EQ(Ramp("RampTipBiasSPS", 0, 1, 1).result, Value::MakeBool(true));
-    ASSERT_EQ(pages.applied.size(), 1u);
-    EXPECT_EQ(pages.applied[0], std::make_tuple(kSpsSlot, 182, 0.0f));
-    EXPECT_TRUE(ticker.TimerArmed());
-    EXPECT_EQ(Get("RampInProgress").result, Value::MakeBool(true));
-    int ticks = 0;
-    while (ticker.RampRunning() && ticks < 20) {
-        ticker.Tick();
-        ++ticks;
-    }
-    EXPECT_TRUE(ticks == 10 || ticks == 11) << ticks;
-    const std::vector<float> v = Values();
-    for (int i = 1; i <= 9; ++i)
-        EXPECT_NEAR(v[size_t(i)], 0.1f * float(i), 1e-5f) << i;
-    EXPECT_EQ(v.back(), 1.0f);
-    EXPECT_EQ(Get("RampInProgress").result, Value::MakeBool(false));
-    for (const auto& a : pages.applied)
-        EXPECT_EQ(std::get<0>(a), kSpsSlot);  // the point page only
+  EXPECT_EQ(Ramp("RampTipBiasSPS", 0, 1, 1).result, Value::MakeBool(true));
+  ASSERT_EQ(pages.applied.size(), 1u);
+  EXPECT_EQ(pages.applied[0], std::make_tuple(kSpsSlot, 182, 0.0f));
+  EXPECT_TRUE(ticker.TimerArmed());
+  EXPECT_EQ(Get("RampInProgress").result, Value::MakeBool(true));
+  int ticks = 0;
+  while (ticker.RampRunning() && ticks < 20) {
+    ticker.Tick();
+    ++ticks;
+  }
+  EXPECT_TRUE(ticks == 10 || ticks == 11) << ticks;
+  const std::vector<float> v = Values();
+  for (int i = 1; i <= 9; ++i) EXPECT_NEAR(v[size_t(i)], 0.1f * float(i), 1e-5f) << i;
+  EXPECT_EQ(v.back(), 1.0f);
+  EXPECT_EQ(Get("RampInProgress").result, Value::MakeBool(false));
+  for (const auto& a : pages.applied) EXPECT_EQ(std::get<0>(a), kSpsSlot);  // the point page only
 }
 
 TEST_F(ScriptTickerTest, RampsByMemberTargetTheirPageAndParameter)
 {
-    const struct {
-        const char* member;
-        int slot;
-        int id;
-    } cases[] = {
-        {"RampTipBiasEC", kEcSlot, 182}, {"RampVtipEC", kEcSlot, 144},
-        {"RampVSampleEC", kEcSlot, 145}, {"RampTipBiasSPS", kSpsSlot, 182},
-    };
-    for (const auto& c : cases) {
-        pages.applied.clear();
-        ASSERT_EQ(Ramp(c.member, 2, 1, 0.3f).result, Value::MakeBool(true)) << c.member;
-        while (ticker.RampRunning())
-            ticker.Tick();
-        // 2, 1.667, 1.333, then 1 (sent once more when the third step lands on it exactly).
-        ASSERT_TRUE(pages.applied.size() == 4u || pages.applied.size() == 5u) << c.member;
-        for (const auto& a : pages.applied) {
-            EXPECT_EQ(std::get<0>(a), c.slot) << c.member;
-            EXPECT_EQ(std::get<1>(a), c.id) << c.member;
-        }
-        EXPECT_NEAR(std::get<2>(pages.applied[1]), 2.0f - 1.0f / 3.0f, 1e-5f);
-        EXPECT_EQ(std::get<2>(pages.applied.back()), 1.0f);
+  const struct {
+    const char* member;
+    int slot;
+    int id;
+  } cases[] = {
+      {"RampTipBiasEC", kEcSlot, 182},
+      {"RampVtipEC", kEcSlot, 144},
+      {"RampVSampleEC", kEcSlot, 145},
+      {"RampTipBiasSPS", kSpsSlot, 182},
+  };
+  for (const auto& c : cases) {
+    pages.applied.clear();
+    ASSERT_EQ(Ramp(c.member, 2, 1, 0.3f).result, Value::MakeBool(true)) << c.member;
+    while (ticker.RampRunning()) ticker.Tick();
+    // 2, 1.667, 1.333, then 1 (sent once more when the third step lands on it exactly).
+    ASSERT_TRUE(pages.applied.size() == 4u || pages.applied.size() == 5u) << c.member;
+    for (const auto& a : pages.applied) {
+      EXPECT_EQ(std::get<0>(a), c.slot) << c.member;
+      EXPECT_EQ(std::get<1>(a), c.id) << c.member;
     }
+    EXPECT_NEAR(std::get<2>(pages.applied[1]), 2.0f - 1.0f / 3.0f, 1e-5f);
+    EXPECT_EQ(std::get<2>(pages.applied.back()), 1.0f);
+  }
 }
 
 TEST_F(ScriptTickerTest, ZeroSecondRampAndEqualEnds)
 {
-    // Over no time: the start at once, the end on the first tick and again on the second, where it ends.
-    Ramp("RampTipBiasSPS", 0.5f, -0.5f, 0);
-    ticker.Tick();
-    EXPECT_TRUE(ticker.RampRunning());
-    ticker.Tick();
-    EXPECT_FALSE(ticker.RampRunning());
-    EXPECT_EQ(Values(), (std::vector<float>{0.5f, -0.5f, -0.5f}));
+  // Over no time: the start at once, the end on the first tick and again on the second, where it ends.
+  Ramp("RampTipBiasSPS", 0.5f, -0.5f, 0);
+  ticker.Tick();
+  EXPECT_TRUE(ticker.RampRunning());
+  ticker.Tick();
+  EXPECT_FALSE(ticker.RampRunning());
+  EXPECT_EQ(Values(), (std::vector<float>{0.5f, -0.5f, -0.5f}));
 
-    pages.applied.clear();
-    EXPECT_EQ(Ramp("RampVtipEC", 0.2f, 0.2f, 5).result, Value::MakeBool(false));
-    EXPECT_TRUE(pages.applied.empty());
+  pages.applied.clear();
+  EXPECT_EQ(Ramp("RampVtipEC", 0.2f, 0.2f, 5).result, Value::MakeBool(false));
+  EXPECT_TRUE(pages.applied.empty());
 }
 
 TEST_F(ScriptTickerTest, PauseCountsDownInTicksAndSuspendsAreCounted)
 {
-    const struct {
-        float seconds;
-        int resumedOnTick;  // 0: never suspended
-    } cases[] = {{1.5f, 16}, {0.05f, 1}, {0.0f, 1}, {-1.0f, 0}, {-0.001f, 0}};
-    for (const auto& c : cases) {
-        std::vector<Value> args{Value::MakeSingle(c.seconds)};
-        EXPECT_EQ(Call("pause", args).result, Value::MakeBool(true));
-        EXPECT_EQ(object.TakeHoldRequest(), AutomationObject::Hold::WhileSuspended);
-        if (c.resumedOnTick == 0) {
-            EXPECT_FALSE(ticker.Suspended()) << c.seconds;
-            continue;
-        }
-        int tick = 0;
-        while (ticker.Suspended() && tick < 100) {
-            ticker.Tick();
-            ++tick;
-        }
-        EXPECT_EQ(tick, c.resumedOnTick) << c.seconds;
-        EXPECT_FALSE(ticker.TimerArmed());
+  const struct {
+    float seconds;
+    int resumedOnTick;  // 0: never suspended
+  } cases[] = {{1.5f, 16}, {0.05f, 1}, {0.0f, 1}, {-1.0f, 0}, {-0.001f, 0}};
+  for (const auto& c : cases) {
+    std::vector<Value> args{Value::MakeSingle(c.seconds)};
+    EXPECT_EQ(Call("pause", args).result, Value::MakeBool(true));
+    EXPECT_EQ(object.TakeHoldRequest(), AutomationObject::Hold::WhileSuspended);
+    if (c.resumedOnTick == 0) {
+      EXPECT_FALSE(ticker.Suspended()) << c.seconds;
+      continue;
     }
+    int tick = 0;
+    while (ticker.Suspended() && tick < 100) {
+      ticker.Tick();
+      ++tick;
+    }
+    EXPECT_EQ(tick, c.resumedOnTick) << c.seconds;
+    EXPECT_FALSE(ticker.TimerArmed());
+  }
 
-    // The operator suspends during a pause: the pause's end leaves the script suspended.
-    std::vector<Value> args{Value::MakeSingle(0.2f)};
-    Call("pause", args);
-    EXPECT_EQ(ticker.SetScriptThreadState(0), 1);
-    for (int i = 0; i < 5; ++i)
-        ticker.Tick();
-    EXPECT_EQ(ticker.PauseCountdown(), -1);
-    EXPECT_TRUE(ticker.Suspended());
-    EXPECT_EQ(ticker.SetScriptThreadState(1), 1);
-    EXPECT_FALSE(ticker.Suspended());
-    EXPECT_EQ(ticker.SetScriptThreadState(2), 0);
-    // A second pause while one runs replaces its countdown and holds no second suspend.
-    Call("pause", args);
-    Call("pause", args);
-    for (int i = 0; i < 3; ++i)
-        ticker.Tick();
-    EXPECT_FALSE(ticker.Suspended());
+  // The operator suspends during a pause: the pause's end leaves the script suspended.
+  std::vector<Value> args{Value::MakeSingle(0.2f)};
+  Call("pause", args);
+  EXPECT_EQ(ticker.SetScriptThreadState(0), 1);
+  for (int i = 0; i < 5; ++i) ticker.Tick();
+  EXPECT_EQ(ticker.PauseCountdown(), -1);
+  EXPECT_TRUE(ticker.Suspended());
+  EXPECT_EQ(ticker.SetScriptThreadState(1), 1);
+  EXPECT_FALSE(ticker.Suspended());
+  EXPECT_EQ(ticker.SetScriptThreadState(2), 0);
+  // A second pause while one runs replaces its countdown and holds no second suspend.
+  Call("pause", args);
+  Call("pause", args);
+  for (int i = 0; i < 3; ++i) ticker.Tick();
+  EXPECT_FALSE(ticker.Suspended());
 }
 
 TEST_F(ScriptTickerTest, PausedScriptGetsItsAnswerOnlyWhenResumed)
 {
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    AutomationServer server;
-    ASSERT_TRUE(server.Listen(AutomationEndpointPath("ticker")));
-    Reply paused, after;
-    QElapsedTimer clock;
-    qint64 waited = 0;
-    quorra_test::RunBesideEventLoop([&] {
-        AutomationClient c;
-        ASSERT_TRUE(c.Connect(server.EndpointPath()));
-        std::vector<Value> args{Value::MakeSingle(0.3f)};
-        clock.start();
-        paused = c.Call("pause", args);
-        waited = clock.elapsed();
-        after = c.Get("CurrentBuffer");
-    });
-    EXPECT_EQ(paused.result, Value::MakeBool(true));
-    // Three ticks of countdown and the tick that resumes: about 400 ms on the real timer.
-    EXPECT_GE(waited, 350);
-    EXPECT_EQ(after.result, Value::MakeShort(1));
-    server.Close();
-    qunsetenv("XDG_RUNTIME_DIR");
+  QTemporaryDir runtime;
+  qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+  AutomationServer server;
+  ASSERT_TRUE(server.Listen(AutomationEndpointPath("ticker")));
+  Reply paused, after;
+  QElapsedTimer clock;
+  qint64 waited = 0;
+  quorra_test::RunBesideEventLoop([&] {
+    AutomationClient c;
+    ASSERT_TRUE(c.Connect(server.EndpointPath()));
+    std::vector<Value> args{Value::MakeSingle(0.3f)};
+    clock.start();
+    paused = c.Call("pause", args);
+    waited = clock.elapsed();
+    after = c.Get("CurrentBuffer");
+  });
+  EXPECT_EQ(paused.result, Value::MakeBool(true));
+  // Three ticks of countdown and the tick that resumes: about 400 ms on the real timer.
+  EXPECT_GE(waited, 350);
+  EXPECT_EQ(after.result, Value::MakeShort(1));
+  server.Close();
+  qunsetenv("XDG_RUNTIME_DIR");
 }

@@ -1,10 +1,10 @@
 // The script host's VBScript interpreter: expressions, statements, errors and objects, each a table
 // of small scripts with the output VBScript gives for them.
-#include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "scripting/vbscript/vbs_interpreter.h"
 
@@ -20,7 +20,8 @@ using quorra::vbs::Value;
 // member that writes an array into its second argument, and every call recorded.
 class FakeTarvix : public ScriptObject {
  public:
-  Value Call(const std::string& name, std::vector<Value>& args) override {
+  Value Call(const std::string& name, std::vector<Value>& args) override
+  {
     calls.push_back(name);
     lastArgs = args;
     const std::string key = quorra::vbs::LowerCase(name);
@@ -32,7 +33,8 @@ class FakeTarvix : public ScriptObject {
     auto it = properties.find(key);
     return it == properties.end() ? Value() : it->second;
   }
-  void Put(const std::string& name, const Value& value) override {
+  void Put(const std::string& name, const Value& value) override
+  {
     puts.push_back(name);
     properties[quorra::vbs::LowerCase(name)] = value;
   }
@@ -43,22 +45,26 @@ class FakeTarvix : public ScriptObject {
 
 class RecordingHost : public quorra::vbs::ScriptHost {
  public:
-  std::shared_ptr<ScriptObject> CreateObject(const std::string& progId) override {
+  std::shared_ptr<ScriptObject> CreateObject(const std::string& progId) override
+  {
     if (!quorra::vbs::EqualsNoCase(progId, "Tarvix")) return nullptr;
     return tarvix;
   }
   void Echo(const std::string& line) override { lines.push_back(line); }
-  Value MsgBox(std::vector<Value>& args) override {
+  Value MsgBox(std::vector<Value>& args) override
+  {
     msgBoxArgs = args;
     return Value::Integer(6);
   }
-  Value InputBox(std::vector<Value>& args) override {
+  Value InputBox(std::vector<Value>& args) override
+  {
     inputBoxArgs = args;
     return Value::String("42");
   }
   void Sleep(int milliseconds) override { sleeps.push_back(milliseconds); }
 
-  std::string Output() const {
+  std::string Output() const
+  {
     std::string out;
     for (const std::string& l : lines) out += (out.empty() ? "" : "\n") + l;
     return out;
@@ -70,7 +76,8 @@ class RecordingHost : public quorra::vbs::ScriptHost {
   std::vector<int> sleeps;
 };
 
-std::string RunScript(const std::string& source, RecordingHost& host, int* exitCode = nullptr) {
+std::string RunScript(const std::string& source, RecordingHost& host, int* exitCode = nullptr)
+{
   Interpreter interpreter(host);
   const int code = interpreter.Run(source, "/tmp/t.vbs");
   if (exitCode) *exitCode = code;
@@ -78,7 +85,8 @@ std::string RunScript(const std::string& source, RecordingHost& host, int* exitC
 }
 
 // The output, or the error a script ends with, for the tables that expect no error.
-std::string OutputOrError(const std::string& source) {
+std::string OutputOrError(const std::string& source)
+{
   RecordingHost host;
   try {
     return RunScript(source, host);
@@ -92,43 +100,119 @@ struct Case {
   const char* expected;
 };
 
-TEST(VBScriptInterpreter, ExpressionsGiveVBScriptValues) {
+TEST(VBScriptInterpreter, ExpressionsGiveVBScriptValues)
+{
   const Case cases[] = {
       // Integer division and Mod round their operands to whole numbers (half to even) first.
-      {"7 \\ 2", "3"}, {"-7 \\ 2", "-3"}, {"7.5 \\ 2", "4"}, {"6.5 \\ 1", "6"},
-      {"7 Mod 3", "1"}, {"-7 Mod 3", "-1"}, {"5.5 Mod 4", "2"},
-      {"2 ^ 10", "1024"}, {"-2 ^ 2", "-4"}, {"2 ^ -1", "0.5"}, {"1 / 4", "0.25"}, {"2 + 3 * 4", "14"},
-      {"(2 + 3) * 4", "20"}, {"10 - 2 - 3", "5"}, {"0.1 + 0.2", "0.3"}, {"1 / 3", "0.333333333333333"},
-      {"1E20", "1E+20"}, {"0.00001", "1E-05"}, {"0.0001", "0.0001"}, {"-0.5", "-0.5"},
+      {"7 \\ 2", "3"},
+      {"-7 \\ 2", "-3"},
+      {"7.5 \\ 2", "4"},
+      {"6.5 \\ 1", "6"},
+      {"7 Mod 3", "1"},
+      {"-7 Mod 3", "-1"},
+      {"5.5 Mod 4", "2"},
+      {"2 ^ 10", "1024"},
+      {"-2 ^ 2", "-4"},
+      {"2 ^ -1", "0.5"},
+      {"1 / 4", "0.25"},
+      {"2 + 3 * 4", "14"},
+      {"(2 + 3) * 4", "20"},
+      {"10 - 2 - 3", "5"},
+      {"0.1 + 0.2", "0.3"},
+      {"1 / 3", "0.333333333333333"},
+      {"1E20", "1E+20"},
+      {"0.00001", "1E-05"},
+      {"0.0001", "0.0001"},
+      {"-0.5", "-0.5"},
       // "&" joins texts; "+" joins two texts but adds a text to a number.
-      {"\"a\" & 1 & True", "a1True"}, {"\"1\" + \"2\"", "12"}, {"\"1\" + 2", "3"}, {"1 & 2 + 3", "15"},
-      {"3 = 3.0", "True"}, {"\"abc\" < \"abd\"", "True"}, {"\"a\" = \"A\"", "False"}, {"Empty = 0", "True"},
-      {"Empty = \"\"", "True"}, {"10 > \"9\"", "True"}, {"\"10\" > \"9\"", "False"}, {"5 > \"abc\"", "False"},
-      {"2 <> 3", "True"}, {"3 >= 3", "True"}, {"3 <= 2", "False"},
-      {"Not 0", "-1"}, {"Not True", "False"}, {"5 And 3", "1"}, {"5 Or 3", "7"}, {"5 Xor 3", "6"},
-      {"True And False", "False"}, {"True Or False", "True"}, {"1 = 1 And 2 = 2", "True"},
+      {"\"a\" & 1 & True", "a1True"},
+      {"\"1\" + \"2\"", "12"},
+      {"\"1\" + 2", "3"},
+      {"1 & 2 + 3", "15"},
+      {"3 = 3.0", "True"},
+      {"\"abc\" < \"abd\"", "True"},
+      {"\"a\" = \"A\"", "False"},
+      {"Empty = 0", "True"},
+      {"Empty = \"\"", "True"},
+      {"10 > \"9\"", "True"},
+      {"\"10\" > \"9\"", "False"},
+      {"5 > \"abc\"", "False"},
+      {"2 <> 3", "True"},
+      {"3 >= 3", "True"},
+      {"3 <= 2", "False"},
+      {"Not 0", "-1"},
+      {"Not True", "False"},
+      {"5 And 3", "1"},
+      {"5 Or 3", "7"},
+      {"5 Xor 3", "6"},
+      {"True And False", "False"},
+      {"True Or False", "True"},
+      {"1 = 1 And 2 = 2", "True"},
       // Results widen from Integer to Long to Double as they grow.
-      {"TypeName(1 + 1)", "Integer"}, {"32767 + 1", "32768"}, {"TypeName(32767 + 1)", "Long"},
-      {"TypeName(2147483647 + 1)", "Double"}, {"TypeName(1.5)", "Double"}, {"TypeName(\"\")", "String"},
-      {"TypeName(Empty)", "Empty"}, {"TypeName(Null)", "Null"}, {"TypeName(Nothing)", "Nothing"},
-      {"TypeName(True)", "Boolean"}, {"VarType(\"x\")", "8"}, {"&HFF", "255"}, {"&HFFFF", "-1"},
-      {"&H10000", "65536"}, {"&O17", "15"},
-      {"CInt(2.5)", "2"}, {"CInt(3.5)", "4"}, {"CLng(\"12\")", "12"}, {"CDbl(\"2.5\") * 2", "5"},
-      {"CBool(\"true\")", "True"}, {"CBool(0)", "False"}, {"CStr(1.5)", "1.5"}, {"Int(-2.5)", "-3"},
-      {"Fix(-2.5)", "-2"}, {"Abs(-3)", "3"}, {"Sgn(-0.1)", "-1"}, {"Round(2.567, 2)", "2.57"},
-      {"Round(2.5)", "2"}, {"Sqr(16)", "4"}, {"Hex(255)", "FF"}, {"Hex(-1)", "FFFF"}, {"Oct(8)", "10"},
-      {"Len(\"hello\")", "5"}, {"Len(12345)", "5"}, {"Mid(\"hello\", 2, 3)", "ell"}, {"Mid(\"hello\", 4)", "lo"},
-      {"Left(\"hello\", 2) & Right(\"hello\", 2)", "helo"}, {"Left(\"hi\", 9)", "hi"},
-      {"InStr(\"hello\", \"l\")", "3"}, {"InStr(4, \"hello\", \"l\")", "4"}, {"InStr(\"hello\", \"z\")", "0"},
-      {"InStr(1, \"HELLO\", \"l\", 1)", "3"}, {"InStrRev(\"hello\", \"l\")", "4"},
-      {"UCase(\"aB\") & LCase(\"aB\")", "ABab"}, {"\"[\" & Trim(\"  x  \") & \"]\"", "[x]"},
-      {"\"[\" & LTrim(\" x \") & RTrim(\" x \") & \"]\"", "[x  x]"}, {"Replace(\"a-b-c\", \"-\", \"+\")", "a+b+c"},
-      {"Replace(\"aXbx\", \"x\", \"_\", 1, -1, 1)", "a_b_"}, {"Join(Split(\"a,b,c\", \",\"), \"|\")", "a|b|c"},
-      {"UBound(Split(\"a,b,c\", \",\"))", "2"}, {"Space(3) & \"x\"", "   x"}, {"String(3, \"ab\")", "aaa"},
-      {"StrComp(\"a\", \"b\")", "-1"}, {"StrComp(\"a\", \"A\", 1)", "0"}, {"StrReverse(\"abc\")", "cba"},
-      {"Chr(65) & Asc(\"a\")", "A97"}, {"IsNumeric(\"2.5\")", "True"}, {"IsNumeric(\"x\")", "False"},
-      {"IsEmpty(Empty)", "True"}, {"IsNull(Null)", "True"}, {"IsArray(Array(1))", "True"},
-      {"UBound(Array(1, 2, 3))", "2"}, {"LBound(Array(1, 2, 3))", "0"}, {"Null & \"x\"", "x"},
+      {"TypeName(1 + 1)", "Integer"},
+      {"32767 + 1", "32768"},
+      {"TypeName(32767 + 1)", "Long"},
+      {"TypeName(2147483647 + 1)", "Double"},
+      {"TypeName(1.5)", "Double"},
+      {"TypeName(\"\")", "String"},
+      {"TypeName(Empty)", "Empty"},
+      {"TypeName(Null)", "Null"},
+      {"TypeName(Nothing)", "Nothing"},
+      {"TypeName(True)", "Boolean"},
+      {"VarType(\"x\")", "8"},
+      {"&HFF", "255"},
+      {"&HFFFF", "-1"},
+      {"&H10000", "65536"},
+      {"&O17", "15"},
+      {"CInt(2.5)", "2"},
+      {"CInt(3.5)", "4"},
+      {"CLng(\"12\")", "12"},
+      {"CDbl(\"2.5\") * 2", "5"},
+      {"CBool(\"true\")", "True"},
+      {"CBool(0)", "False"},
+      {"CStr(1.5)", "1.5"},
+      {"Int(-2.5)", "-3"},
+      {"Fix(-2.5)", "-2"},
+      {"Abs(-3)", "3"},
+      {"Sgn(-0.1)", "-1"},
+      {"Round(2.567, 2)", "2.57"},
+      {"Round(2.5)", "2"},
+      {"Sqr(16)", "4"},
+      {"Hex(255)", "FF"},
+      {"Hex(-1)", "FFFF"},
+      {"Oct(8)", "10"},
+      {"Len(\"hello\")", "5"},
+      {"Len(12345)", "5"},
+      {"Mid(\"hello\", 2, 3)", "ell"},
+      {"Mid(\"hello\", 4)", "lo"},
+      {"Left(\"hello\", 2) & Right(\"hello\", 2)", "helo"},
+      {"Left(\"hi\", 9)", "hi"},
+      {"InStr(\"hello\", \"l\")", "3"},
+      {"InStr(4, \"hello\", \"l\")", "4"},
+      {"InStr(\"hello\", \"z\")", "0"},
+      {"InStr(1, \"HELLO\", \"l\", 1)", "3"},
+      {"InStrRev(\"hello\", \"l\")", "4"},
+      {"UCase(\"aB\") & LCase(\"aB\")", "ABab"},
+      {"\"[\" & Trim(\"  x  \") & \"]\"", "[x]"},
+      {"\"[\" & LTrim(\" x \") & RTrim(\" x \") & \"]\"", "[x  x]"},
+      {"Replace(\"a-b-c\", \"-\", \"+\")", "a+b+c"},
+      {"Replace(\"aXbx\", \"x\", \"_\", 1, -1, 1)", "a_b_"},
+      {"Join(Split(\"a,b,c\", \",\"), \"|\")", "a|b|c"},
+      {"UBound(Split(\"a,b,c\", \",\"))", "2"},
+      {"Space(3) & \"x\"", "   x"},
+      {"String(3, \"ab\")", "aaa"},
+      {"StrComp(\"a\", \"b\")", "-1"},
+      {"StrComp(\"a\", \"A\", 1)", "0"},
+      {"StrReverse(\"abc\")", "cba"},
+      {"Chr(65) & Asc(\"a\")", "A97"},
+      {"IsNumeric(\"2.5\")", "True"},
+      {"IsNumeric(\"x\")", "False"},
+      {"IsEmpty(Empty)", "True"},
+      {"IsNull(Null)", "True"},
+      {"IsArray(Array(1))", "True"},
+      {"UBound(Array(1, 2, 3))", "2"},
+      {"LBound(Array(1, 2, 3))", "0"},
+      {"Null & \"x\"", "x"},
       {"IsNull(Null + 1)", "True"},
   };
   for (const Case& c : cases) {
@@ -136,7 +220,8 @@ TEST(VBScriptInterpreter, ExpressionsGiveVBScriptValues) {
   }
 }
 
-TEST(VBScriptInterpreter, StatementsRunAsVBScriptRunsThem) {
+TEST(VBScriptInterpreter, StatementsRunAsVBScriptRunsThem)
+{
   const Case cases[] = {
       {"For i = 1 To 3\n s = s & i\nNext\nWScript.Echo s", "123"},
       {"For i = 10 To 1 Step -3: s = s & i & \",\": Next: WScript.Echo s & i", "10,7,4,1,-2"},
@@ -148,9 +233,11 @@ TEST(VBScriptInterpreter, StatementsRunAsVBScriptRunsThem) {
       {"i = 5\nDo\n i = i + 1\nLoop While i < 3\nWScript.Echo i", "6"},
       {"i = 0\nDo\n i = i + 1\n If i = 7 Then Exit Do\nLoop\nWScript.Echo i", "7"},
       {"i = 0\nWhile i < 4\n i = i + 2\nWend\nWScript.Echo i", "4"},
-      {"x = 2\nIf x = 1 Then\n y = \"one\"\nElseIf x = 2 Then\n y = \"two\"\nElse\n y = \"many\"\nEnd If\nWScript.Echo y",
+      {"x = 2\nIf x = 1 Then\n y = \"one\"\nElseIf x = 2 Then\n y = \"two\"\nElse\n y = \"many\"\nEnd If\nWScript.Echo "
+       "y",
        "two"},
-      {"x = 5\nIf x = 1 Then\n y = \"one\"\nElseIf x = 2 Then\n y = \"two\"\nElse\n y = \"many\"\nEnd If\nWScript.Echo y",
+      {"x = 5\nIf x = 1 Then\n y = \"one\"\nElseIf x = 2 Then\n y = \"two\"\nElse\n y = \"many\"\nEnd If\nWScript.Echo "
+       "y",
        "many"},
       {"If 1 > 2 Then WScript.Echo \"a\" Else WScript.Echo \"b\": WScript.Echo \"c\"", "b\nc"},
       {"If Null Then WScript.Echo \"a\" Else WScript.Echo \"b\"", "b"},
@@ -191,7 +278,8 @@ TEST(VBScriptInterpreter, StatementsRunAsVBScriptRunsThem) {
   }
 }
 
-TEST(VBScriptInterpreter, ErrorsCarryVBScriptNumbersAndLines) {
+TEST(VBScriptInterpreter, ErrorsCarryVBScriptNumbersAndLines)
+{
   struct ErrorCase {
     const char* source;
     int number;
@@ -243,7 +331,8 @@ TEST(VBScriptInterpreter, ErrorsCarryVBScriptNumbersAndLines) {
   }
 }
 
-TEST(VBScriptInterpreter, ObjectsAreReachedByNameAndWriteBackByReferenceArguments) {
+TEST(VBScriptInterpreter, ObjectsAreReachedByNameAndWriteBackByReferenceArguments)
+{
   RecordingHost host;
   const std::string out = RunScript(
       "Set t = CreateObject(\"TARVIX\")\n"
@@ -263,7 +352,8 @@ TEST(VBScriptInterpreter, ObjectsAreReachedByNameAndWriteBackByReferenceArgument
   EXPECT_EQ(host.tarvix->lastArgs[0].AsDoubleRaw(), 1.5);
 }
 
-TEST(VBScriptInterpreter, MessageBoxesInputAndSleepGoToTheHost) {
+TEST(VBScriptInterpreter, MessageBoxesInputAndSleepGoToTheHost)
+{
   RecordingHost host;
   const std::string out = RunScript(
       "r = MsgBox(\"hi\", 4, \"T\")\n"
@@ -279,7 +369,8 @@ TEST(VBScriptInterpreter, MessageBoxesInputAndSleepGoToTheHost) {
   EXPECT_EQ(host.sleeps, std::vector<int>{250});
 }
 
-TEST(VBScriptInterpreter, QuitEndsTheScriptWithItsCode) {
+TEST(VBScriptInterpreter, QuitEndsTheScriptWithItsCode)
+{
   RecordingHost host;
   int code = -1;
   RunScript("Sub Leave()\n WScript.Quit 3\nEnd Sub\nLeave\nWScript.Echo \"after\"", host, &code);
@@ -287,7 +378,8 @@ TEST(VBScriptInterpreter, QuitEndsTheScriptWithItsCode) {
   EXPECT_TRUE(host.lines.empty());
 }
 
-TEST(VBScriptInterpreter, BoundsEndRunawayInputs) {
+TEST(VBScriptInterpreter, BoundsEndRunawayInputs)
+{
   Limits limits;
   limits.maxSteps = 10000;
   limits.maxStringLength = 1 << 16;
@@ -304,11 +396,12 @@ TEST(VBScriptInterpreter, BoundsEndRunawayInputs) {
       {"Set f = CreateObject(\"Scripting.FileSystemObject\")", 429},  // no files without file access
       {"Class C\n Sub Class_Terminate()\n  Do\n  Loop\n End Sub\nEnd Class\nSet o = New C\nSet o = Nothing", 0},
       {"x = " + std::string(5000, '(') + "1" + std::string(5000, ')'), 1002},
-      {"x = 1" + [] {
-         std::string s;
-         for (int i = 0; i < 5000; ++i) s += " + 1";
-         return s;
-       }(),
+      {"x = 1" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 5000; ++i) s += " + 1";
+             return s;
+           }(),
        1002},
       {[] {
          std::string s;

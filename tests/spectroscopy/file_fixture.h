@@ -1,13 +1,13 @@
 #pragma once
 // A program folder in a temporary directory with a "Plots/" profile, a page that uses it, and
 // byte helpers for file comparisons.
-#include <QDir>
-#include <QTemporaryDir>
-
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include "app/shell_state.h"
 #include "data/settings_names.h"
@@ -16,19 +16,21 @@
 
 namespace quorra::test {
 
-inline std::string ReadBytes(const std::string& path) {
+inline std::string ReadBytes(const std::string& path)
+{
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
+inline void WriteBytes(const std::string& path, const std::string& bytes)
+{
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-
 class FileTest : public PageTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     PageTest::SetUp();
     ASSERT_TRUE(folder.isValid());
     root = folder.path().toStdString() + "/";
@@ -41,12 +43,14 @@ class FileTest : public PageTest {
     ASSERT_EQ(LoadProfile(*page, "iv"), 0);
     std::strcpy(page->profileName, "iv");
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     std::memcpy(g_programFolder, savedFolder, sizeof savedFolder);
     PageTest::TearDown();
   }
   // A second page, as a viewer that loads files shows them.
-  std::unique_ptr<SpectroscopyPage> Viewer() {
+  std::unique_ptr<SpectroscopyPage> Viewer()
+  {
     auto viewer = std::make_unique<SpectroscopyPage>();
     viewer->viewOnly = 1;
     return viewer;

@@ -1,8 +1,6 @@
 #pragma once
 // A fresh spectroscopy page on the heap (the page is several megabytes) with a small profile,
 // and a controller that keeps the last sweep record it was handed.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -10,6 +8,8 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "../program_state.h"
 #include "control/controller_base.h"
@@ -24,22 +24,26 @@ namespace quorra::test {
 
 class SweepRecordingController : public CControllerBase {
  public:
-  void DefineSlowSpectroscopy(const SpectroscopySweepDefinition* d) override {
+  void DefineSlowSpectroscopy(const SpectroscopySweepDefinition* d) override
+  {
     slow = *d;
     commands.push_back(d->command);
     ++calls;
   }
-  void DefineSpectroscopy(const SpectroscopySweepDefinition* d) override {
+  void DefineSpectroscopy(const SpectroscopySweepDefinition* d) override
+  {
     fast = *d;
     commands.push_back(d->command);
     ++calls;
   }
-  void SetDac(int32_t output, float value) override {
+  void SetDac(int32_t output, float value) override
+  {
     dacOutput = output;
     dacValue = value;
     dacs.emplace_back(output, value);
   }
-  void DefineBoolParameter(int32_t id, int32_t value) override {
+  void DefineBoolParameter(int32_t id, int32_t value) override
+  {
     boolId = id;
     boolValue = value;
   }
@@ -48,18 +52,20 @@ class SweepRecordingController : public CControllerBase {
   int32_t dacOutput = -1;
   float dacValue = 0;
   std::vector<std::pair<int32_t, float>> dacs;  // every output set, in order
-  std::vector<int> commands;  // the command of every definition sent, in order
+  std::vector<int> commands;                    // the command of every definition sent, in order
   int calls = 0;
 };
 
 // An image buffer record put in as buffer 0 and made current for the life of the object.
 struct ScopedImageBuffer {
-  ScopedImageBuffer() {
+  ScopedImageBuffer()
+  {
     image.controller_enabled = 1;  // the group is live on the controller: sweeps go out
     g_bufferTable[0] = &image;
     g_currentBuffer = 0;
   }
-  ~ScopedImageBuffer() {
+  ~ScopedImageBuffer()
+  {
     g_bufferTable[0] = previous;
     g_currentBuffer = previousCurrent;
   }
@@ -68,14 +74,16 @@ struct ScopedImageBuffer {
   int32_t previousCurrent = g_currentBuffer;
 };
 
-inline void SetCode(SpectroscopyPage& page, int control, const char* code) {
+inline void SetCode(SpectroscopyPage& page, int control, const char* code)
+{
   std::memset(page.profile.codes[control], 0, 4);
   std::strncpy(page.profile.codes[control], code, 3);
 }
 
 class PageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     page = std::make_unique<SpectroscopyPage>();
     // Page tests start without the image buffers' records, as a test process does; a test that
     // needs them makes them, and the table is given back when the test ends.
@@ -93,7 +101,8 @@ class PageTest : public ::testing::Test {
       liveRecord->controller_enabled = 1;
     }
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     if (liveRecord) liveRecord->controller_enabled = previousEnabled;
     g_controller = previousController;
     g_corvan2Electronics = previousCorvan2;
@@ -106,7 +115,8 @@ class PageTest : public ::testing::Test {
   }
 
   // Raw y values into the first points of a buffer, all valid.
-  void FillY(int buffer, std::initializer_list<float> ys) {
+  void FillY(int buffer, std::initializer_list<float> ys)
+  {
     int i = 0;
     for (float y : ys) {
       page->buffers[buffer].points[i].y = y;

@@ -8,7 +8,8 @@
 namespace quorra::test {
 namespace {
 
-TEST(BufferMatrix, SmallPlotsAreCutFromThePlotArea) {
+TEST(BufferMatrix, SmallPlotsAreCutFromThePlotArea)
+{
   BufferMatrix m;
   ComputeBufferMatrix(690, 386, false, m);
   // 690 x 0.35 = 241.5 and 386 x 0.265 = 102.29, cut to whole pixels; H is column 2 of row 1.
@@ -20,7 +21,8 @@ TEST(BufferMatrix, SmallPlotsAreCutFromThePlotArea) {
   EXPECT_EQ((std::array{patch.left, patch.top, patch.right, patch.bottom}), (std::array{0, 97, 13, 109}));
 }
 
-TEST(BufferMatrix, RectanglesDecideTheBufferAndAPlotHitIsNeverOnAPatch) {
+TEST(BufferMatrix, RectanglesDecideTheBufferAndAPlotHitIsNeverOnAPatch)
+{
   BufferMatrix m;
   ComputeBufferMatrix(690, 386, false, m);
   const struct {
@@ -45,38 +47,44 @@ TEST(BufferMatrix, RectanglesDecideTheBufferAndAPlotHitIsNeverOnAPatch) {
 }
 
 // A screen stand-in: grey everywhere, one 13 x 12 patch of colour 0x00405060 at (100, 100).
-int64_t PatchScreen(int x, int y) { return x >= 100 && x < 113 && y >= 100 && y < 112 ? 0x00405060 : 0x00E6E6E6; }
+int64_t PatchScreen(int x, int y)
+{
+  return x >= 100 && x < 113 && y >= 100 && y < 112 ? 0x00405060 : 0x00E6E6E6;
+}
 
-TEST_F(PageTest, APatchIsRecognisedByTheColoursAroundThePoint) {
+TEST_F(PageTest, APatchIsRecognisedByTheColoursAroundThePoint)
+{
   page->patchColors[6] = 0x00405060;
   const struct {
     int x, y;
     bool on;
   } cases[] = {
-      {105, 105, true},  {115, 105, true},   // three right of the patch's last column
-      {116, 105, false}, {97, 105, true},    // four right; three left of its first column
-      {96, 105, false},  {105, 113, true},   // four left; two below its last row
-      {105, 114, false}, {105, 97, true},    // three below; three above its first row
+      {105, 105, true},  {115, 105, true},  // three right of the patch's last column
+      {116, 105, false}, {97, 105, true},   // four right; three left of its first column
+      {96, 105, false},  {105, 113, true},  // four left; two below its last row
+      {105, 114, false}, {105, 97, true},   // three below; three above its first row
       {105, 96, false},
   };
   for (const auto& c : cases) EXPECT_EQ(OnMatrixPatch(*page, PatchScreen, c.x, c.y), c.on) << c.x << "," << c.y;
   page->patchColors[6] = 0;
   page->patchColors[25] = 0x00405060;  // Z has no patch
   EXPECT_FALSE(OnMatrixPatch(*page, PatchScreen, 105, 105));
-  page->patchColors[3] = 0x00E6E6E6;   // a patch in the colour around it: the point is on it
+  page->patchColors[3] = 0x00E6E6E6;  // a patch in the colour around it: the point is on it
   EXPECT_TRUE(OnMatrixPatch(*page, PatchScreen, 300, 300));
 }
 
 class BufferMatrixPageTest : public PageTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     PageTest::SetUp();
     ComputeBufferMatrix(690, 386, false, m);
     page->overlay = 0;
     for (int b = 0; b < kSpectroscopyLetters; ++b) page->overlayColors[b] = page->patchColors[b] = 0x00102030 + b;
   }
   // The screen as the matrix paints it: the patches in the colours they had when painted.
-  int Click(int x, int y, int setColour, uint32_t colour) {
+  int Click(int x, int y, int setColour, uint32_t colour)
+  {
     const MatrixPixel screen = [this](int px, int py) -> int64_t {
       for (int b = 0; b < kSpectroscopyLetters - 1; ++b) {
         const MatrixRect r = PatchRect(m[b]);
@@ -89,7 +97,8 @@ class BufferMatrixPageTest : public PageTest {
   BufferMatrix m;
 };
 
-TEST_F(BufferMatrixPageTest, ClicksSelectToggleAndColour) {
+TEST_F(BufferMatrixPageTest, ClicksSelectToggleAndColour)
+{
   // On a patch: the overlay goes on and off again, the current buffer stays.
   page->currentBuffer = 2;
   EXPECT_EQ(Click(5 + 248, 110, 0, 0), 1);

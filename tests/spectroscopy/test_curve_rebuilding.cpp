@@ -1,23 +1,24 @@
 // Commanded values rebuilt from the sweep settings, the data-file lines and the recent-file lists.
+#include <fstream>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include "data/deferred_action.h"
 #include "page_fixture.h"
 #include "spectroscopy/curve_rebuilding.h"
 #include "spectroscopy/text_lines.h"
 
-#include <QTemporaryDir>
-
-#include <fstream>
-#include <utility>
-#include <vector>
-
 namespace quorra::test {
 namespace {
 
 using CurveRebuilding = PageTest;
 
-TEST_F(CurveRebuilding, LoopFallsFromTheEndThenRisesFromTheStart) {
+TEST_F(CurveRebuilding, LoopFallsFromTheEndThenRisesFromTheStart)
+{
   page->output_low = 0;
   page->output_high = 2;
   page->data_channels = 200;  // dx = 0.01
@@ -33,7 +34,8 @@ TEST_F(CurveRebuilding, LoopFallsFromTheEndThenRisesFromTheStart) {
   EXPECT_EQ(page->buffers[4].points[0].commanded, 0) << "the other half is left";
 }
 
-TEST_F(CurveRebuilding, CycleDownStartsAtTheReferenceBroughtIntoRange) {
+TEST_F(CurveRebuilding, CycleDownStartsAtTheReferenceBroughtIntoRange)
+{
   page->output_low = -1;
   page->output_high = 1;
   page->data_channels = 8;  // d = 2 / 4 = 0.5
@@ -49,7 +51,8 @@ TEST_F(CurveRebuilding, CycleDownStartsAtTheReferenceBroughtIntoRange) {
   }
 }
 
-TEST(SpectroscopyRecentFiles, NewestFirstWithoutDuplicates) {
+TEST(SpectroscopyRecentFiles, NewestFirstWithoutDuplicates)
+{
   std::memset(g_spectroscopyRecentFiles, 0, sizeof g_spectroscopyRecentFiles);
   for (const char* path : {"a.ivs", "b.ivs", "c.ivs", "d.ivs"}) AddSpectroscopyRecentFile(0, path);
   g_deferredAction = DeferredAction{};
@@ -67,7 +70,8 @@ TEST(SpectroscopyRecentFiles, NewestFirstWithoutDuplicates) {
 
 // Data-file lines: CR LF reads as LF, a line of up to 508 characters fits, a longer one is refused
 // (the reader stops there), and a last line without its line feed still gives its text.
-TEST(SpectroscopyFileLines, LinesFitUpTo508CharactersWhateverTheirEnds) {
+TEST(SpectroscopyFileLines, LinesFitUpTo508CharactersWhateverTheirEnds)
+{
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   const std::string path = folder.path().toStdString() + "/lines.txt";

@@ -1,13 +1,13 @@
 // Images computed from grid spectra: values of each kind from hand-made curves, the scale, factor
 // and prefix from the value range, and the guards (short target, zero calibration, logarithm of a
 // non-positive current, curves outside the array, unreachable cursors).
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "control/sps_grid_data.h"
 #include "data/buffer_banks.h"
@@ -27,7 +27,8 @@ struct P {
 
 class GridMapTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     InitBufferRecords();
     g_bufferCount = 2;
     g_currentBuffer = 1;
@@ -49,7 +50,8 @@ class GridMapTest : public ::testing::Test {
     g_spsMapKind = 0;
     InstallMessageService(&messages);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     BufferAt(1).samples = nullptr;
     g_spsDataArray.points = nullptr;
     g_spsDataArray.recordCount = 0;
@@ -59,7 +61,8 @@ class GridMapTest : public ::testing::Test {
     InstallMessageService(nullptr);
   }
 
-  static void Describe(int b, int type, int columns, int rows) {
+  static void Describe(int b, int type, int columns, int rows)
+  {
     BufferRecord& r = BufferAt(b);
     r.source_mode = type;
     r.samples_x = columns;
@@ -67,7 +70,8 @@ class GridMapTest : public ::testing::Test {
   }
 
   // The grid's curves, each of the same number of points.
-  void SetCurves(const std::vector<std::vector<P>>& curves) {
+  void SetCurves(const std::vector<std::vector<P>>& curves)
+  {
     grid.clear();
     for (const auto& curve : curves)
       for (const P& p : curve) grid.push_back({p.x, p.y, p.x, uint8_t(p.falling), {}, 1});
@@ -77,7 +81,8 @@ class GridMapTest : public ::testing::Test {
   }
 
   // The live page's buffer A holds the first curve's x values; the cursors sit on two of them.
-  void SetCursors(int a, int b) {
+  void SetCursors(int a, int b)
+  {
     for (size_t i = 0; i < 5; ++i) {
       page->buffers[0].points[i].x = -1.0f + 0.5f * float(i);
       page->buffers[0].points[i].valid = 1;
@@ -86,13 +91,15 @@ class GridMapTest : public ::testing::Test {
     page->cursors[1] = b;
   }
 
-  float ValueAt(int index) {
+  float ValueAt(int index)
+  {
     float v = 0;
     RawToValue(BufferAt(1), kScriptDataType, target[size_t(index)], v, 0);
     return v;
   }
 
-  std::vector<std::string> Texts() {
+  std::vector<std::string> Texts()
+  {
     std::vector<std::string> texts;
     for (const auto& box : messages.Boxes()) texts.push_back(box.text);
     return texts;
@@ -111,7 +118,8 @@ const std::vector<std::vector<P>> kSpectra = {
     {{-1, -1, 0}, {-0.5f, -0.25f, 0}, {0, 1, 0}, {0.5f, 2, 0}, {1, 7.389056f, 0}},
 };
 
-TEST_F(GridMapTest, CursorKindsGiveTheirValuesNamesAndUnits) {
+TEST_F(GridMapTest, CursorKindsGiveTheirValuesNamesAndUnits)
+{
   const struct {
     int kind, cursorA, cursorB;
     float left, right;  // the value of each grid cell
@@ -146,7 +154,8 @@ TEST_F(GridMapTest, CursorKindsGiveTheirValuesNamesAndUnits) {
   }
 }
 
-TEST_F(GridMapTest, ForceCurveKindsFromTheTurningPoint) {
+TEST_F(GridMapTest, ForceCurveKindsFromTheTurningPoint)
+{
   // Approach (falling) down to x 0, then retract (rising); the second curve never turns.
   SetCurves({{{4, 0, 1}, {3, -0.2f, 1}, {2, -0.6f, 1}, {1, 0.2f, 1}, {0, 1.2f, 1}, {1, 0.5f, 0}, {2, -0.1f, 0}},
              {{0, 0.3f, 0}, {1, 0.2f, 0}, {2, 0.4f, 0}, {3, 0.6f, 0}, {4, 0.8f, 0}, {5, 1.0f, 0}, {6, 1.2f, 0}}});
@@ -183,7 +192,8 @@ TEST_F(GridMapTest, ForceCurveKindsFromTheTurningPoint) {
   EXPECT_EQ(BufferAt(1).ExSourceZBiP, 0);
 }
 
-TEST_F(GridMapTest, ScanFindsFactorPrefixAndScaleFromTheSpread) {
+TEST_F(GridMapTest, ScanFindsFactorPrefixAndScaleFromTheSpread)
+{
   const struct {
     float low, high;
     float factor;
@@ -210,7 +220,8 @@ TEST_F(GridMapTest, ScanFindsFactorPrefixAndScaleFromTheSpread) {
   }
 }
 
-TEST_F(GridMapTest, GuardsKeepCodesFiniteAndMemoryUntouched) {
+TEST_F(GridMapTest, GuardsKeepCodesFiniteAndMemoryUntouched)
+{
   // A current at or below 0 has no logarithm: such pixels are 0, never NaN.
   SetCurves(kSpectra);
   SetCursors(3, 1);
@@ -244,7 +255,8 @@ TEST_F(GridMapTest, GuardsKeepCodesFiniteAndMemoryUntouched) {
   EXPECT_EQ(target[2], 0);  // no turn: half the (zero) range
 }
 
-TEST_F(GridMapTest, FailuresAreReportedAndStopTheCommand) {
+TEST_F(GridMapTest, FailuresAreReportedAndStopTheCommand)
+{
   SetCurves(kSpectra);
   SetCursors(3, 1);
   g_spsMapKind = kMapAverageCurrent;
@@ -285,7 +297,8 @@ TEST_F(GridMapTest, FailuresAreReportedAndStopTheCommand) {
   EXPECT_STREQ(BufferAt(1).ExSourceLabel, "AdhesionV");
 }
 
-TEST(GridMapTools, KindToolsChooseTheirKinds) {
+TEST(GridMapTools, KindToolsChooseTheirKinds)
+{
   const int tools[] = {246, 247, 248, 249, 250, 253, 254, 255, 245, 251};
   const int kinds[] = {10, 1, 2, 3, 4, 11, 12, 13, -1, -1};
   for (size_t i = 0; i < std::size(tools); ++i) EXPECT_EQ(SpsMapKindOfTool(tools[i]), kinds[i]) << tools[i];

@@ -1,16 +1,16 @@
 // Control ranges and units under the gain, the z calibration's unit, fixed outputs and the
 // electrochemistry range check.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "page_fixture.h"
+#include <gtest/gtest.h>
+
 #include "../control/command_log_controller.h"
 #include "control/services.h"
-#include "data/deferred_action.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
+#include "data/deferred_action.h"
+#include "page_fixture.h"
 #include "spectroscopy/output_values.h"
 
 namespace quorra::test {
@@ -18,7 +18,8 @@ namespace {
 
 using OutputValues = PageTest;
 
-TEST_F(OutputValues, GainDependentControlsFollowTheGain) {
+TEST_F(OutputValues, GainDependentControlsFollowTheGain)
+{
   page->gainDependence = 1;
   page->profile.gainDependent[3] = 1;
   std::strcpy(page->profile.units[3], "nA");
@@ -28,7 +29,12 @@ TEST_F(OutputValues, GainDependentControlsFollowTheGain) {
     float gain;
     const char* unit;
     float max;
-  } cases[] = {{2000, "\xB5" "A", 4}, {500, "nA", 1000}, {1, "nA", 2}};
+  } cases[] = {{2000,
+                "\xB5"
+                "A",
+                4},
+               {500, "nA", 1000},
+               {1, "nA", 2}};
   for (const Case& c : cases) {
     page->y_gain = c.gain;
     EXPECT_EQ(GetUnitText(*page, 3), c.unit) << c.gain;
@@ -38,7 +44,8 @@ TEST_F(OutputValues, GainDependentControlsFollowTheGain) {
   EXPECT_FLOAT_EQ(GetControlMin(*page, 3), -1) << "a control that is not gain dependent keeps its range";
 }
 
-TEST_F(OutputValues, TimeSweepLengthIsTheXDisplayRange) {
+TEST_F(OutputValues, TimeSweepLengthIsTheXDisplayRange)
+{
   SetCode(*page, 1, "T1");
   SetCode(*page, 0, "C0");
   page->data_channels = 200;
@@ -46,7 +53,8 @@ TEST_F(OutputValues, TimeSweepLengthIsTheXDisplayRange) {
   EXPECT_FLOAT_EQ(GetControlMax(*page, 4), 1.0f);
 }
 
-TEST_F(OutputValues, ZUnitFollowsTheZRange) {
+TEST_F(OutputValues, ZUnitFollowsTheZRange)
+{
   float cal[36] = {};
   cal[11] = 100;  // Parameter_11
   cal[7] = 1;     // max_z_volt: z range 0.02 x 100 x 1 = 2
@@ -64,7 +72,8 @@ TEST_F(OutputValues, ZUnitFollowsTheZRange) {
   EXPECT_FLOAT_EQ(page->zRange, 2.0f);
 }
 
-TEST_F(OutputValues, ThirdOutputOfLetterSIsSentUnscaledTheSecondScaled) {
+TEST_F(OutputValues, ThirdOutputOfLetterSIsSentUnscaledTheSecondScaled)
+{
   SetCode(*page, 8, "S7");
   SetCode(*page, 5, "U3");
   page->scaleFactors[5] = page->scaleFactors[8] = 2;
@@ -90,7 +99,8 @@ TEST_F(OutputValues, ThirdOutputOfLetterSIsSentUnscaledTheSecondScaled) {
 // group in the controller's units of the scanner's bias range (in AFM as well), refused beyond that
 // range, the Servo page showing the bias kept; the Z offset for the group ('2') or the current buffer
 // alone ('4'), the Servo page's Z read-outs following.
-TEST_F(OutputValues, Output1SendsTheGroupsBiasOrZOffset) {
+TEST_F(OutputValues, Output1SendsTheGroupsBiasOrZOffset)
+{
   std::vector<std::string> log;
   quorra::testing::CommandLogController recorder(log);
   g_controller = &recorder;
@@ -106,7 +116,7 @@ TEST_F(OutputValues, Output1SendsTheGroupsBiasOrZOffset) {
   StoreBufferCount(3);
   for (int b = 0; b < 3; ++b) {
     BufferRecord& r = BufferAt(b);
-    r.Group_id = b < 2 ? 0 : 2;  // groups {0, 1} and {2}
+    r.Group_id = b < 2 ? 0 : 2;                 // groups {0, 1} and {2}
     r.calibration.values[kCalMaxBias] = 10.0f;  // Parameter_22
     r.tip_bias = 1.0f;
     r.z_bias = 1.0f;
@@ -122,15 +132,35 @@ TEST_F(OutputValues, Output1SendsTheGroupsBiasOrZOffset) {
     bool deferred;
   };
   const Case cases[] = {
-      {"S1", 'S', 2.5f, {"DefineFloatParameter(0, 't', 2.5)", "DefineDataSources()", "servo bias"},
-       {2.5f, 2.5f, 1.0f}, {1.0f, 1.0f, 1.0f}, true},  // 2.5 V x 10 / 10 V
-      {"S1", 'A', -4.0f, {"DefineFloatParameter(0, 't', -4)", "DefineDataSources()", "servo bias"},
-       {-4.0f, -4.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, true},
+      {"S1",
+       'S',
+       2.5f,
+       {"DefineFloatParameter(0, 't', 2.5)", "DefineDataSources()", "servo bias"},
+       {2.5f, 2.5f, 1.0f},
+       {1.0f, 1.0f, 1.0f},
+       true},  // 2.5 V x 10 / 10 V
+      {"S1",
+       'A',
+       -4.0f,
+       {"DefineFloatParameter(0, 't', -4)", "DefineDataSources()", "servo bias"},
+       {-4.0f, -4.0f, 1.0f},
+       {1.0f, 1.0f, 1.0f},
+       true},
       {"S1", 'S', 12.5f, {"servo bias"}, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, false},  // beyond 10 V
-      {"S2", 'S', 3.0f, {"DefineFloatParameter(0, 'z', 3)", "servo offset", "servo z bar"},
-       {1.0f, 1.0f, 1.0f}, {3.0f, 3.0f, 1.0f}, false},
-      {"S4", 'S', 4.0f, {"DefineFloatParameter(0, 'z', 4)", "servo offset", "servo z bar"},
-       {1.0f, 1.0f, 1.0f}, {4.0f, 1.0f, 1.0f}, false},
+      {"S2",
+       'S',
+       3.0f,
+       {"DefineFloatParameter(0, 'z', 3)", "servo offset", "servo z bar"},
+       {1.0f, 1.0f, 1.0f},
+       {3.0f, 3.0f, 1.0f},
+       false},
+      {"S4",
+       'S',
+       4.0f,
+       {"DefineFloatParameter(0, 'z', 4)", "servo offset", "servo z bar"},
+       {1.0f, 1.0f, 1.0f},
+       {4.0f, 1.0f, 1.0f},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + c.mode + std::to_string(c.value));
@@ -157,7 +187,8 @@ TEST_F(OutputValues, Output1SendsTheGroupsBiasOrZOffset) {
 // An electrochemistry sweep of output 1 with output 2 fixed: output 3 follows as value 5 - value 1.
 class SweepRangeCheck : public PageTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     PageTest::SetUp();
     page->pageKind = 1;
     for (int c : {5, 8}) std::strcpy(page->profile.labels[c], "electrode");
@@ -171,7 +202,8 @@ class SweepRangeCheck : public PageTest {
   }
 };
 
-TEST_F(SweepRangeCheck, StartTooLowIsOfferedTheLowestAllowed) {
+TEST_F(SweepRangeCheck, StartTooLowIsOfferedTheLowestAllowed)
+{
   SetCode(*page, 1, "S1");
   page->outputRangeLow = -10;
   page->outputRangeHigh = 10;
@@ -187,7 +219,8 @@ TEST_F(SweepRangeCheck, StartTooLowIsOfferedTheLowestAllowed) {
   EXPECT_EQ(controller.fast->command, static_cast<uint8_t>(-1));
 }
 
-TEST_F(SweepRangeCheck, BothEndsAreAskedAndCancelStops) {
+TEST_F(SweepRangeCheck, BothEndsAreAskedAndCancelStops)
+{
   page->output_high = 2;  // 0.5 - 2 = -1.5 below -1
   messages.QueueAnswer(kIdOk);
   messages.QueueAnswer(kIdOk);
@@ -203,21 +236,21 @@ TEST_F(SweepRangeCheck, BothEndsAreAskedAndCancelStops) {
   EXPECT_EQ(CheckSweepRangeLimits(*page), 0) << "point spectroscopy has no followed output";
 }
 
-
 // A bias set elsewhere on an electrochemistry page with output 2 fixed and output 1 swept: the third
 // output follows within its limits.
-TEST_F(SweepRangeCheck, OutsideBiasMovesTheFollowingOutputWithinItsLimits) {
+TEST_F(SweepRangeCheck, OutsideBiasMovesTheFollowingOutputWithinItsLimits)
+{
   SetCode(*page, 1, "S1");
   struct Case {
     int corvan2, fixed, sweep;
     float bias, v5, v8;
     int gain = 0;
   } cases[] = {
-      {0, 5, 1, 0.2f, 0.5f, 0.3f},    // output 3 = output 2 - bias
-      {1, 5, 1, 0.2f, 0.5f, 0.7f},    // output 3 = output 2 + bias
-      {0, 5, 1, -0.8f, 0.5f, 0.0f},   // 1.3 would leave -1 .. 1: left alone
-      {0, 8, 1, 0.2f, 0.2f, 0.0f},    // output 2 = bias + output 3
-      {1, 8, 1, 0.2f, -0.2f, 0.0f},   // output 2 = output 3 - bias
+      {0, 5, 1, 0.2f, 0.5f, 0.3f},      // output 3 = output 2 - bias
+      {1, 5, 1, 0.2f, 0.5f, 0.7f},      // output 3 = output 2 + bias
+      {0, 5, 1, -0.8f, 0.5f, 0.0f},     // 1.3 would leave -1 .. 1: left alone
+      {0, 8, 1, 0.2f, 0.2f, 0.0f},      // output 2 = bias + output 3
+      {1, 8, 1, 0.2f, -0.2f, 0.0f},     // output 2 = output 3 - bias
       {0, 5, 1, -0.8f, 0.5f, 0.0f, 1},  // 1.3: beyond output 3's own 1 even where the gain allows 5
   };
   page->profile.gainDependent[8] = 1;

@@ -1,14 +1,14 @@
 // The spectroscopy page's own buttons and edits: zoom and scale, cursor extremes, the corrected
 // numeric edits, "Clear All", the associated-image search and the time between the cursors.
-#include <gtest/gtest.h>
-
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
@@ -23,7 +23,8 @@ namespace {
 
 class PageControls : public PageTest {
  protected:
-  void SetCursorPoint(float x, float y) {
+  void SetCursorPoint(float x, float y)
+  {
     SpectroscopyPoint& p = page->buffers[0].points[0];
     p.x = x;
     p.y = y;
@@ -32,7 +33,8 @@ class PageControls : public PageTest {
   }
 };
 
-TEST_F(PageControls, YZoomAroundTheCursorOrTheCentreWithinLimitsAndMinimalSpan) {
+TEST_F(PageControls, YZoomAroundTheCursorOrTheCentreWithinLimitsAndMinimalSpan)
+{
   EXPECT_FLOAT_EQ(GetMinimumYSpan(*page, 0), 0.002f);
   page->yLimitLow[1] = -1e6f;
   page->yLimitHigh[1] = 1e6f;
@@ -66,7 +68,8 @@ TEST_F(PageControls, YZoomAroundTheCursorOrTheCentreWithinLimitsAndMinimalSpan) 
   EXPECT_EQ(page->input_high, 10);
 }
 
-TEST_F(PageControls, XZoomStopsAtTheScrollRangeAndAdjustsAllPlotsWhenAsked) {
+TEST_F(PageControls, XZoomStopsAtTheScrollRangeAndAdjustsAllPlotsWhenAsked)
+{
   page->out_dspl_low = 8;
   page->out_dspl_high = 10;
   SetCursorPoint(9.5f, 0);
@@ -89,7 +92,8 @@ TEST_F(PageControls, XZoomStopsAtTheScrollRangeAndAdjustsAllPlotsWhenAsked) {
   EXPECT_EQ(page->ch3_displ_hi, 4);
 }
 
-TEST_F(PageControls, ScaleXOfATimeSweepShowsTheWholeSweepLength) {
+TEST_F(PageControls, ScaleXOfATimeSweepShowsTheWholeSweepLength)
+{
   // A time sweep of 37 s whose profile allows output 1 up to 10: the x axis runs over the sweep.
   SetCode(*page, 1, "T1");
   page->profile.maximum[1] = 10;
@@ -101,7 +105,8 @@ TEST_F(PageControls, ScaleXOfATimeSweepShowsTheWholeSweepLength) {
   EXPECT_EQ(page->out_dspl_high, 37);
 }
 
-TEST_F(PageControls, ExtremesCountFromTheStartOfAWrappedCurve) {
+TEST_F(PageControls, ExtremesCountFromTheStartOfAWrappedCurve)
+{
   FillY(0, {5, 1, 9, 3});
   page->first_channel = 2;
   page->placingCursor = 1;
@@ -115,7 +120,8 @@ TEST_F(PageControls, ExtremesCountFromTheStartOfAWrappedCurve) {
   EXPECT_FALSE(MoveCursorToExtreme(*page, true));
 }
 
-TEST_F(PageControls, NumericEditsCorrectWhatWasTyped) {
+TEST_F(PageControls, NumericEditsCorrectWhatWasTyped)
+{
   struct Case {
     int typed, shown;
     bool warned;
@@ -147,7 +153,8 @@ TEST_F(PageControls, NumericEditsCorrectWhatWasTyped) {
   EXPECT_EQ(page->overlayFlags[25], 1) << "the overlay set follows the count";
 }
 
-TEST_F(PageControls, InputLimitIsBoundedAtTheConverterEndsAndShownOffThere) {
+TEST_F(PageControls, InputLimitIsBoundedAtTheConverterEndsAndShownOffThere)
+{
   std::strcpy(page->profile.units[3], "V");
   page->profile.maxOutput[3] = 10;
   TakeInputLimit(*page, 5);
@@ -171,16 +178,20 @@ TEST_F(PageControls, InputLimitIsBoundedAtTheConverterEndsAndShownOffThere) {
   EXPECT_EQ(page->input_limit, 20);
 }
 
-TEST_F(PageControls, DirectionTextsTakeLoopOnlyWhenOfferedAndMakeElectrochemistryUpAndDownSingle) {
+TEST_F(PageControls, DirectionTextsTakeLoopOnlyWhenOfferedAndMakeElectrochemistryUpAndDownSingle)
+{
   struct Case {
     int kind, loopOffered;
     const char* text;
     bool taken;
     int direction, multiple;
   } cases[] = {
-      {0, 0, "Down", true, kSweepDown, 1},          {0, 0, "Loop", false, kSweepCycleUp, 1},
-      {0, 1, "Loop", true, kSweepLoop, 1},          {1, 0, "Up", true, kSweepUp, 0},
-      {1, 0, "Cycle Down", true, kSweepCycleDown, 1}, {1, 0, "Sideways", false, kSweepCycleUp, 1},
+      {0, 0, "Down", true, kSweepDown, 1},
+      {0, 0, "Loop", false, kSweepCycleUp, 1},
+      {0, 1, "Loop", true, kSweepLoop, 1},
+      {1, 0, "Up", true, kSweepUp, 0},
+      {1, 0, "Cycle Down", true, kSweepCycleDown, 1},
+      {1, 0, "Sideways", false, kSweepCycleUp, 1},
   };
   for (const Case& c : cases) {
     page->pageKind = c.kind;
@@ -193,7 +204,8 @@ TEST_F(PageControls, DirectionTextsTakeLoopOnlyWhenOfferedAndMakeElectrochemistr
   }
 }
 
-TEST_F(PageControls, SweepOptionsSetTheirSwitches) {
+TEST_F(PageControls, SweepOptionsSetTheirSwitches)
+{
   // "Tgl" flips only when the profile offers it.
   EXPECT_FALSE(ToggleDirectionFlip(*page));
   EXPECT_EQ(page->toggle_sweep, 0);
@@ -207,7 +219,8 @@ TEST_F(PageControls, SweepOptionsSetTheirSwitches) {
   EXPECT_EQ(page->sweep_arg_0, 1.0f);
   EXPECT_EQ(page->mult_sweep + page->buffer_incr + page->toggle_sweep, 0);
   ASSERT_EQ(messages.Boxes().size(), 1u);
-  EXPECT_EQ(messages.Boxes()[0].text, "First data set(with no Z change)\nstored into buffer A.\ndz data sets into B,C ...");
+  EXPECT_EQ(messages.Boxes()[0].text,
+            "First data set(with no Z change)\nstored into buffer A.\ndz data sets into B,C ...");
   EXPECT_FALSE(ToggleSweepAtZ(*page));
   EXPECT_EQ(page->sweep_arg_0, 0.0f);
   EXPECT_EQ(messages.Boxes().size(), 1u) << "switching off says nothing";
@@ -228,7 +241,8 @@ TEST_F(PageControls, SweepOptionsSetTheirSwitches) {
   EXPECT_EQ(controller.fast->averages, 1.0f);
 }
 
-TEST_F(PageControls, ClearAllAsksFirst) {
+TEST_F(PageControls, ClearAllAsksFirst)
+{
   FillY(3, {1, 2});
   std::strcpy(page->fileNames[3], "iv003");
   messages.QueueAnswer(kIdNo);
@@ -242,7 +256,8 @@ TEST_F(PageControls, ClearAllAsksFirst) {
   EXPECT_STREQ(page->fileNames[3], "");
 }
 
-TEST_F(PageControls, AssociatedImageIsTheStpFileWithTheIdentifierInItsFirstFiveLines) {
+TEST_F(PageControls, AssociatedImageIsTheStpFileWithTheIdentifierInItsFirstFiveLines)
+{
   QTemporaryDir dir;
   auto write = [&](const char* name, const char* text) {
     QFile file(dir.filePath(name));
@@ -260,7 +275,8 @@ TEST_F(PageControls, AssociatedImageIsTheStpFileWithTheIdentifierInItsFirstFiveL
   EXPECT_EQ(FindAssociatedImage(folder, 8.5), "") << "only .STP files";
 }
 
-TEST_F(PageControls, TimeBetweenTheCursorsBySweepKind) {
+TEST_F(PageControls, TimeBetweenTheCursorsBySweepKind)
+{
   page->data_channels = 10;
   page->timePerPoint = 250000;  // microseconds
   page->cursors[0] = 6;
@@ -272,7 +288,8 @@ TEST_F(PageControls, TimeBetweenTheCursorsBySweepKind) {
   EXPECT_EQ(CursorTimeText(*page), "");
 }
 
-TEST_F(PageControls, IntegralBetweenTheCursorsToZeroOrToTheBaseline) {
+TEST_F(PageControls, IntegralBetweenTheCursorsToZeroOrToTheBaseline)
+{
   // Point spectroscopy: the area down to the zero line, the sum of |y| times the mean x step.
   const float xs[5] = {0, 0.5f, 1, 1.5f, 2}, ys[5] = {1, -2, 3, -4, 5};
   for (int i = 0; i < 5; ++i) page->buffers[0].points[i] = {xs[i], ys[i], 0, 0, {}, 1};
@@ -326,17 +343,20 @@ TEST_F(PageControls, IntegralBetweenTheCursorsToZeroOrToTheBaseline) {
 // "Load" reads the associated image into the live image buffers: a real data file is written first.
 class AssociatedImageLoad : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     InitBufferRecords();
     g_scanSettings = ScanSettings{};
     InstallMessageService(&boxes);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     FreeBufferMemory();
     InstallMessageService(nullptr);
   }
   BufferRecord& Buffer(int b) { return *g_bufferTable[b]; }
-  std::vector<std::string> BoxTexts() const {
+  std::vector<std::string> BoxTexts() const
+  {
     std::vector<std::string> texts;
     for (const MessageBoxRequest& box : boxes.Boxes()) texts.push_back(box.text);
     return texts;
@@ -344,7 +364,8 @@ class AssociatedImageLoad : public ::testing::Test {
   TestMessageService boxes;
 };
 
-TEST_F(AssociatedImageLoad, LoadTakesTheAssociatedImageFromTheSearchedFolderOnlyOnAViewOnlyPage) {
+TEST_F(AssociatedImageLoad, LoadTakesTheAssociatedImageFromTheSearchedFolderOnlyOnAViewOnlyPage)
+{
   QTemporaryDir dir;
   const std::string folder = dir.path().toStdString() + "/";
   for (int b = 0; b < MaxBuffers; ++b) Buffer(b).samples_x = Buffer(b).samples_y = 4;
@@ -383,7 +404,8 @@ TEST_F(AssociatedImageLoad, LoadTakesTheAssociatedImageFromTheSearchedFolderOnly
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"file not found"});
 }
 
-TEST_F(PageControls, PointsComboOffersLongSweepsOnlyFromModel200) {
+TEST_F(PageControls, PointsComboOffersLongSweepsOnlyFromModel200)
+{
   EXPECT_EQ(PointsPerSweepChoices(100), (std::vector<int>{200, 400, 0}));
   EXPECT_EQ(PointsPerSweepChoices(300), (std::vector<int>{200, 400, 1000, 2000, 0}));
   page->user_channels = 300;
@@ -395,7 +417,8 @@ TEST_F(PageControls, PointsComboOffersLongSweepsOnlyFromModel200) {
   EXPECT_EQ(page->data_channels, 300) << "no such item";
 }
 
-TEST_F(PageControls, PointsPerSweepOfATimeSweepRenewItsLength) {
+TEST_F(PageControls, PointsPerSweepOfATimeSweepRenewItsLength)
+{
   // A time sweep of 5 ms per point: its length, sweep range and x axes are points x 5 ms.
   SetCode(*page, 1, "T1");
   SetCode(*page, 0, "C0");
@@ -409,15 +432,18 @@ TEST_F(PageControls, PointsPerSweepOfATimeSweepRenewItsLength) {
     float seconds;
   } cases[] = {{"typed", 400, 2.0f}, {"typed", 1000, 5.0f}, {"chosen", 1, 2.0f}, {"chosen", 3, 10.0f}};
   for (const Case& c : cases) {
-    if (c.how[0] == 't') TakePointsPerSweep(*page, c.points);
-    else SelectPointsPerSweep(*page, c.points, 300);  // items 200, 400, 1000, 2000
+    if (c.how[0] == 't')
+      TakePointsPerSweep(*page, c.points);
+    else
+      SelectPointsPerSweep(*page, c.points, 300);  // items 200, 400, 1000, 2000
     EXPECT_FLOAT_EQ(page->output_high, c.seconds) << c.how << " " << c.points;
     EXPECT_FLOAT_EQ(page->outputRangeHigh, c.seconds) << c.how << " " << c.points;
     EXPECT_FLOAT_EQ(page->out_dspl_high, c.seconds) << c.how << " " << c.points;
   }
 }
 
-TEST_F(PageControls, LinkedSweepEndsKeepTheWidthInsideTheScrollRange) {
+TEST_F(PageControls, LinkedSweepEndsKeepTheWidthInsideTheScrollRange)
+{
   struct Case {
     bool end;
     float typed, low, high;

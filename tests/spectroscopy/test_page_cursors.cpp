@@ -1,10 +1,10 @@
 // Cursors of a spectroscopy page: the point under a click, at a typed x, stepping, the read-outs,
 // the line through the cursors, the timer's button states and the live read-outs.
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstring>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "control/controller_state.h"
 #include "page_fixture.h"
@@ -18,7 +18,8 @@ namespace {
 class PageCursors : public PageTest {
  protected:
   // Points (x, y, direction) into buffer 0, all valid.
-  void SetPoints(std::initializer_list<std::array<float, 3>> points) {
+  void SetPoints(std::initializer_list<std::array<float, 3>> points)
+  {
     int i = 0;
     for (const auto& p : points) {
       SpectroscopyPoint& point = page->buffers[0].points[i++];
@@ -30,16 +31,18 @@ class PageCursors : public PageTest {
     page->data_channels = i;
   }
   // A loop sweep up from 0 to 1 at y 0 and back down at y 1: x = 0.5 is crossed twice.
-  void SetLoop() {
+  void SetLoop()
+  {
     SetPoints({{0, 0, 0}, {0.25f, 0, 0}, {0.75f, 0, 0}, {1, 0, 0}, {1, 1, 1}, {0.75f, 1, 1}, {0.25f, 1, 1}, {0, 1, 1}});
   }
 };
 
-TEST_F(PageCursors, ClickOnALoopTakesTheBranchNearerInYAndTheSecondOnATie) {
+TEST_F(PageCursors, ClickOnALoopTakesTheBranchNearerInYAndTheSecondOnATie)
+{
   SetLoop();
   struct Case {
     float y;
-    int point;  // point-spectroscopy pick: the segment's first point
+    int point;            // point-spectroscopy pick: the segment's first point
     int crossing, other;  // electrochemistry: first forward crossing or last backward one's later point
   } cases[] = {{0.2f, 1, 1, 6}, {0.5f, 5, 6, 1}, {0.9f, 5, 6, 1}};
   for (const Case& c : cases) {
@@ -55,7 +58,8 @@ TEST_F(PageCursors, ClickOnALoopTakesTheBranchNearerInYAndTheSecondOnATie) {
   EXPECT_EQ(PickPointAt(*page, 0, 0.5f, 0.2f), 5) << "segments with an invalid point are skipped";
 }
 
-TEST_F(PageCursors, PointByXTakesAMatchTheNearerEndOfASegmentOrTheLastPoint) {
+TEST_F(PageCursors, PointByXTakesAMatchTheNearerEndOfASegmentOrTheLastPoint)
+{
   SetLoop();
   struct Case {
     float x;
@@ -68,15 +72,18 @@ TEST_F(PageCursors, PointByXTakesAMatchTheNearerEndOfASegmentOrTheLastPoint) {
         << c.x << " direction " << c.direction;
 }
 
-TEST_F(PageCursors, SteppingFollowsThePointsDirectionAndWrapsAtBothEnds) {
+TEST_F(PageCursors, SteppingFollowsThePointsDirectionAndWrapsAtBothEnds)
+{
   SetPoints({{0, 0, 0}, {1, 0, 0}, {2, 0, 1}, {3, 0, 1}});
   struct Case {
     int index, delta, result;
   } cases[] = {{3, 1, 0}, {2, 1, 3}, {0, 1, 3}, {1, 1, 0}, {1, -1, 2}, {3, -1, 2}};
-  for (const Case& c : cases) EXPECT_EQ(StepCursorIndex(*page, c.index, c.delta), c.result) << c.index << " " << c.delta;
+  for (const Case& c : cases)
+    EXPECT_EQ(StepCursorIndex(*page, c.index, c.delta), c.result) << c.index << " " << c.delta;
 }
 
-TEST_F(PageCursors, ReadoutsReadYFromTheWrappedStartOfTheCurve) {
+TEST_F(PageCursors, ReadoutsReadYFromTheWrappedStartOfTheCurve)
+{
   SetPoints({{10, 1, 0}, {11, 2, 1}, {12, 3, 0}, {13, 4, 0}});
   page->first_channel = 3;
   const PageCursorReadout r = MakeCursorReadout(*page, 0, 2);
@@ -97,7 +104,8 @@ TEST_F(PageCursors, ReadoutsReadYFromTheWrappedStartOfTheCurve) {
   EXPECT_EQ(MakeCursorReadout(*page, 0, 3).y, "0.000") << "a difference below 0.001 shows as 0";
 }
 
-TEST_F(PageCursors, LineThroughTheCursorsAndItsEquationText) {
+TEST_F(PageCursors, LineThroughTheCursorsAndItsEquationText)
+{
   struct Case {
     float y0, y1;
     const char* text;
@@ -120,7 +128,8 @@ TEST_F(PageCursors, LineThroughTheCursorsAndItsEquationText) {
   EXPECT_FLOAT_EQ(page->baselineB, 1.0f);
 }
 
-TEST_F(PageCursors, PlotCaptionsAndRecorderIndexOfATypedTime) {
+TEST_F(PageCursors, PlotCaptionsAndRecorderIndexOfATypedTime)
+{
   EXPECT_STREQ(PlotCaption(2, 1), "Top:2nd Ch");
   EXPECT_STREQ(PlotCaption(3, 1), "Center:2nd Ch");
   EXPECT_STREQ(PlotCaption(3, 2), "Top:3rd Ch");
@@ -129,7 +138,8 @@ TEST_F(PageCursors, PlotCaptionsAndRecorderIndexOfATypedTime) {
   EXPECT_EQ(RecorderIndexOfTime(12.3f, 0, 100), 0) << "an empty recording";
 }
 
-TEST_F(PageCursors, TimerEnablesTheSweepButtonsByState) {
+TEST_F(PageCursors, TimerEnablesTheSweepButtonsByState)
+{
   struct Case {
     const char* what;
     int running, viewOnly, slow, done;
@@ -161,7 +171,8 @@ TEST_F(PageCursors, TimerEnablesTheSweepButtonsByState) {
   }
 }
 
-TEST_F(PageCursors, LiveReadoutsTakeThePublishedMeterValues) {
+TEST_F(PageCursors, LiveReadoutsTakeThePublishedMeterValues)
+{
   MeterState meter{};
   meter.servoInputVoltage = 1.25f;
   meter.servoSignal = 40.0f;
@@ -189,7 +200,8 @@ TEST_F(PageCursors, LiveReadoutsTakeThePublishedMeterValues) {
   PublishMeterState(MeterState{});
 }
 
-TEST_F(PageCursors, PrintedCursorMarksLieInsideThePlotAndBelowItsTop) {
+TEST_F(PageCursors, PrintedCursorMarksLieInsideThePlotAndBelowItsTop)
+{
   SetPoints({{5, 50, 0}, {20, 50, 0}, {2, 100, 0}, {8, -500, 0}});
   page->out_dspl_low = 0;
   page->out_dspl_high = 10;
@@ -199,15 +211,16 @@ TEST_F(PageCursors, PrintedCursorMarksLieInsideThePlotAndBelowItsTop) {
     int left, right;
     std::vector<std::array<int, 3>> marks;  // which, x, y
   } cases[] = {
-      {0, 1, {{0, 200, 150}}},   // the right cursor's x 20 lies beyond the plot
-      {2, 0, {{0, 140, 71}, {1, 200, 150}}},  // y 100 is the top, kept 21 below it
+      {0, 1, {{0, 200, 150}}},                 // the right cursor's x 20 lies beyond the plot
+      {2, 0, {{0, 140, 71}, {1, 200, 150}}},   // y 100 is the top, kept 21 below it
       {0, 3, {{0, 200, 150}, {1, 260, 250}}},  // far below the bottom: clamped to it
   };
   for (const Case& c : cases) {
     page->cursors[0] = c.left;
     page->cursors[1] = c.right;
     std::vector<std::array<int, 3>> marks;
-    for (const PrintCursorMarker& m : PrintCursorMarkers(*page, 0, 0, 100, 50, 300, 250)) marks.push_back({m.which, m.x, m.y});
+    for (const PrintCursorMarker& m : PrintCursorMarkers(*page, 0, 0, 100, 50, 300, 250))
+      marks.push_back({m.which, m.x, m.y});
     EXPECT_EQ(marks, c.marks) << c.left << " " << c.right;
   }
   page->buffers[0].points[0].valid = 0;
@@ -216,7 +229,8 @@ TEST_F(PageCursors, PrintedCursorMarksLieInsideThePlotAndBelowItsTop) {
   EXPECT_TRUE(PrintCursorMarkers(*page, 0, 0, 100, 50, 300, 250).empty()) << "an invalid point has no mark";
 }
 
-TEST_F(PageCursors, ParameterBarArrowsStepByTheirParameter) {
+TEST_F(PageCursors, ParameterBarArrowsStepByTheirParameter)
+{
   page->dwell_time = 1000;
   page->yLimitLow[0] = -1000;
   page->yLimitHigh[0] = 1000;
@@ -224,9 +238,9 @@ TEST_F(PageCursors, ParameterBarArrowsStepByTheirParameter) {
   struct Case {
     int id;
     float step;
-  } cases[] = {{kParamTimePerPoint, 20}, {kParamOutput1, 0.01f}, {kParamSweepStart, 0.01f}, {kParamSweepEnd, 0.01f},
-               {kParamXLow, 0.01f},      {kParamXHigh, 0.01f},  {kParamYLow, 1},           {kParamYHigh, 1},
-               {1234, 0}};
+  } cases[] = {{kParamTimePerPoint, 20}, {kParamOutput1, 0.01f}, {kParamSweepStart, 0.01f},
+               {kParamSweepEnd, 0.01f},  {kParamXLow, 0.01f},    {kParamXHigh, 0.01f},
+               {kParamYLow, 1},          {kParamYHigh, 1},       {1234, 0}};
   for (const Case& c : cases) EXPECT_FLOAT_EQ(ParameterBarStep(*page, c.id), c.step) << c.id;
 
   page->output_low = -1;
@@ -240,16 +254,16 @@ TEST_F(PageCursors, ParameterBarArrowsStepByTheirParameter) {
   EXPECT_FLOAT_EQ(page->output_low, -0.99f) << "without Link the other end stays";
 }
 
-TEST_F(PageCursors, LinkedSweepBarsShiftTheWholeRangeOnlyWithinTheAllowedRange) {
+TEST_F(PageCursors, LinkedSweepBarsShiftTheWholeRangeOnlyWithinTheAllowedRange)
+{
   page->link_scale = 1;
   struct Case {
     int id, code, position;
     float low, high;  // from -1 .. 1
   } cases[] = {
-      {kParamSweepEnd, kScrollLineRight, 0, -0.99f, 1.01f},
-      {kParamSweepStart, kScrollLineLeft, 0, -1.01f, 0.99f},
-      {kParamSweepStart, kScrollThumbTrack, 750, 5, 7},   // the thumb at 5 V
-      {kParamSweepEnd, kScrollThumbTrack, 250, -7, -5},   // the end's thumb at -5 V
+      {kParamSweepEnd, kScrollLineRight, 0, -0.99f, 1.01f}, {kParamSweepStart, kScrollLineLeft, 0, -1.01f, 0.99f},
+      {kParamSweepStart, kScrollThumbTrack, 750, 5, 7},    // the thumb at 5 V
+      {kParamSweepEnd, kScrollThumbTrack, 250, -7, -5},    // the end's thumb at -5 V
       {kParamSweepStart, kScrollThumbTrack, 1000, -1, 1},  // the end would pass 10 V
       {kParamSweepEnd, kScrollThumbTrack, 0, -1, 1},       // the start would pass -10 V
   };
@@ -271,12 +285,13 @@ TEST_F(PageCursors, LinkedSweepBarsShiftTheWholeRangeOnlyWithinTheAllowedRange) 
   EXPECT_EQ(page->sweepDone, 1) << "an electrochemistry sweep moved counts as done";
 }
 
-TEST_F(PageCursors, ColourColumnClickTogglesTheBufferOfItsCell) {
+TEST_F(PageCursors, ColourColumnClickTogglesTheBufferOfItsCell)
+{
   struct Case {
     int y;
     bool hit;
     int buffer;
-  } cases[] = {{5, false, -1}, {6, true, 0}, {18, true, 0}, {19, true, 1}, {6 + 13 * 25 + 12, true, 25},
+  } cases[] = {{5, false, -1},          {6, true, 0}, {18, true, 0}, {19, true, 1}, {6 + 13 * 25 + 12, true, 25},
                {6 + 13 * 26, false, -1}};
   for (const Case& c : cases) {
     std::fill(std::begin(page->overlayFlags), std::end(page->overlayFlags), 0);

@@ -9,7 +9,8 @@
 namespace quorra::test {
 namespace {
 
-TEST(SpectroscopyPointRecord, IsTwentyLittleEndianBytesAndReadsBack) {
+TEST(SpectroscopyPointRecord, IsTwentyLittleEndianBytesAndReadsBack)
+{
   SpectroscopyPoint p{1.5f, -2.0f, 0.25f, 1, {0, 0, 0}, 1};
   uint8_t record[kPointRecordSize];
   EncodePoint(p, record);
@@ -26,7 +27,8 @@ TEST(SpectroscopyPointRecord, IsTwentyLittleEndianBytesAndReadsBack) {
 
 using PageModel = PageTest;
 
-TEST_F(PageModel, ClearKeepsThePlanAndUndoRestoresOnce) {
+TEST_F(PageModel, ClearKeepsThePlanAndUndoRestoresOnce)
+{
   SpectroscopyPoint& p = page->buffers[4].points[7];
   p = {1, 2, 3, 1, {}, 1};
   page->buffers[4].points[kMaxSweepPoints + 7] = {5, 6, 3, 1, {}, 1};
@@ -46,7 +48,8 @@ TEST_F(PageModel, ClearKeepsThePlanAndUndoRestoresOnce) {
   EXPECT_FALSE(UndoValid(*page, 4)) << "one restore consumes the copy";
 }
 
-TEST_F(PageModel, HasDataLooksAtTheRawHalfForAnyBuffer) {
+TEST_F(PageModel, HasDataLooksAtTheRawHalfForAnyBuffer)
+{
   page->data_channels = 5;
   page->buffers[30].points[kMaxSweepPoints + 2].valid = 1;
   EXPECT_FALSE(HasData(*page, -1)) << "derived data alone is no data";
@@ -56,7 +59,8 @@ TEST_F(PageModel, HasDataLooksAtTheRawHalfForAnyBuffer) {
   EXPECT_TRUE(HasData(*page, -1));
 }
 
-TEST_F(PageModel, AllInformationRecordsAreClearedWithTheBuffers) {
+TEST_F(PageModel, AllInformationRecordsAreClearedWithTheBuffers)
+{
   for (SpectroscopyBufferInfo& info : page->bufferInfo) {
     info.acq_tip_pos_x = 5;
     info.assoc_image_n[0] = 'a';
@@ -68,7 +72,8 @@ TEST_F(PageModel, AllInformationRecordsAreClearedWithTheBuffers) {
   }
 }
 
-TEST_F(PageModel, OverlayOfPreviousBuffersWrapsFromAToZ) {
+TEST_F(PageModel, OverlayOfPreviousBuffersWrapsFromAToZ)
+{
   page->currentBuffer = 1;
   page->overlay = 1;
   page->nr_overlay_buf = 2;
@@ -79,21 +84,24 @@ TEST_F(PageModel, OverlayOfPreviousBuffersWrapsFromAToZ) {
   EXPECT_EQ(page->overlayFlags[24], 0);
 }
 
-TEST_F(PageModel, SmoothingUsesTheAlreadySmoothedNeighbourAndExtrapolatesTheEnds) {
+TEST_F(PageModel, SmoothingUsesTheAlreadySmoothedNeighbourAndExtrapolatesTheEnds)
+{
   FillY(0, {0, 3, 0, 3, 0});
   SmoothCurve(*page);
   const float expected[] = {2.0f / 3, 1, 4.0f / 3, 13.0f / 9, 14.0f / 9};
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(page->buffers[0].points[i].y, expected[i], 1e-6) << i;
 }
 
-TEST_F(PageModel, SmoothingATwoPointCurveLeavesIt) {
+TEST_F(PageModel, SmoothingATwoPointCurveLeavesIt)
+{
   FillY(0, {1, 5});
   SmoothCurve(*page);
   EXPECT_EQ(page->buffers[0].points[0].y, 1);
   EXPECT_EQ(page->buffers[0].points[1].y, 5);
 }
 
-TEST_F(PageModel, ZeroCurrentIsTheLineThroughTheFirstNonNegativeGridPoints) {
+TEST_F(PageModel, ZeroCurrentIsTheLineThroughTheFirstNonNegativeGridPoints)
+{
   page->output_low = -1;
   page->output_high = 1;
   page->data_channels = 200;
@@ -109,7 +117,8 @@ TEST_F(PageModel, ZeroCurrentIsTheLineThroughTheFirstNonNegativeGridPoints) {
   EXPECT_EQ(messages.Boxes()[0].text, "no I[0]");
 }
 
-TEST_F(PageModel, BufferArithmeticKeepsPointsWhoseConditionFails) {
+TEST_F(PageModel, BufferArithmeticKeepsPointsWhoseConditionFails)
+{
   FillY(0, {6, 6, 6, 6});
   FillY(1, {2, 0, 3, 3});
   page->buffers[1].points[3].valid = 0;
@@ -127,7 +136,8 @@ TEST_F(PageModel, BufferArithmeticKeepsPointsWhoseConditionFails) {
   }
 }
 
-TEST_F(PageModel, MirroringTheXAxisUsesTheValidRange) {
+TEST_F(PageModel, MirroringTheXAxisUsesTheValidRange)
+{
   page->data_channels = 3;
   const float xs[] = {1, 2, 4};
   for (int i = 0; i < 3; ++i) page->buffers[0].points[i] = {xs[i], 0, 0, 0, {}, 1};
@@ -136,7 +146,8 @@ TEST_F(PageModel, MirroringTheXAxisUsesTheValidRange) {
   EXPECT_EQ(page->buffers[0].points[2].x, 1);
 }
 
-TEST_F(PageModel, RangeOfAFlatCurveIsCentredAndClipped) {
+TEST_F(PageModel, RangeOfAFlatCurveIsCentredAndClipped)
+{
   FillY(0, {3, 3, 3});
   float low = 0, high = 0;
   FindYRange(*page, 0, low, high, 0, -10, 10);
@@ -148,7 +159,8 @@ TEST_F(PageModel, RangeOfAFlatCurveIsCentredAndClipped) {
   EXPECT_EQ(high, 3);
 }
 
-TEST_F(PageModel, RawIndexAddsTheEarlierPhasesAndIsBounded) {
+TEST_F(PageModel, RawIndexAddsTheEarlierPhasesAndIsBounded)
+{
   page->phases[0].points = 30;
   page->phases[1].points = 100;
   page->phases[2].points = 70;
@@ -162,7 +174,8 @@ TEST_F(PageModel, RawIndexAddsTheEarlierPhasesAndIsBounded) {
 // Derived curves on a sweep from 0 to 3 V in 3 points: step (3 - 0) / 3 = 1, nominal x 0, 1, 2.
 class DerivedCurves : public PageTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     PageTest::SetUp();
     page->output_low = 0;
     page->output_high = 3;
@@ -170,7 +183,8 @@ class DerivedCurves : public PageTest {
   float Derived(int i) const { return page->buffers[0].points[kMaxSweepPoints + i].y; }
 };
 
-TEST_F(DerivedCurves, SlopeIsAForwardDifferenceWithTheLastValueRepeated) {
+TEST_F(DerivedCurves, SlopeIsAForwardDifferenceWithTheLastValueRepeated)
+{
   FillY(0, {0, 1, 4});
   ASSERT_TRUE(SetDisplayModeCode(*page, 1));
   ComputeDerivedCurve(*page, 0, 0);
@@ -180,7 +194,8 @@ TEST_F(DerivedCurves, SlopeIsAForwardDifferenceWithTheLastValueRepeated) {
   EXPECT_EQ(Derived(2), 3);
 }
 
-TEST_F(DerivedCurves, LiveSlopeIsABackwardDifference) {
+TEST_F(DerivedCurves, LiveSlopeIsABackwardDifference)
+{
   FillY(0, {0, 1, 4});
   SetDisplayModeCode(*page, 1);
   page->buffers[0].points[kMaxSweepPoints].y = 77;
@@ -190,7 +205,8 @@ TEST_F(DerivedCurves, LiveSlopeIsABackwardDifference) {
   EXPECT_EQ(Derived(2), 3);
 }
 
-TEST_F(DerivedCurves, FallingCurveCountsTheSlopeStepDown) {
+TEST_F(DerivedCurves, FallingCurveCountsTheSlopeStepDown)
+{
   FillY(0, {4, 1, 0});
   for (int i = 0; i < 3; ++i) page->buffers[0].points[i].direction = 1;
   SetDisplayModeCode(*page, 1);
@@ -199,7 +215,8 @@ TEST_F(DerivedCurves, FallingCurveCountsTheSlopeStepDown) {
   EXPECT_EQ(Derived(1), 1);
 }
 
-TEST_F(DerivedCurves, SpikesAboveOneHundredThousandAreReplacedByTheLastKeptValue) {
+TEST_F(DerivedCurves, SpikesAboveOneHundredThousandAreReplacedByTheLastKeptValue)
+{
   // Y/X with nominal x = 1, 2, 3 (sweep 1 .. 4 V in 3 points).
   page->output_low = 1;
   page->output_high = 4;
@@ -211,7 +228,8 @@ TEST_F(DerivedCurves, SpikesAboveOneHundredThousandAreReplacedByTheLastKeptValue
   EXPECT_EQ(Derived(2), 100000) << "100,000 is kept";
 }
 
-TEST_F(DerivedCurves, NormalisedSlopeThroughZeroBiasIsZeroButOverYKeepsTheLastValue) {
+TEST_F(DerivedCurves, NormalisedSlopeThroughZeroBiasIsZeroButOverYKeepsTheLastValue)
+{
   FillY(0, {1, 0, 4});  // nominal x 0, 1, 2
   SetDisplayModeCode(*page, 3);
   ComputeDerivedCurve(*page, 0, 0);
@@ -224,15 +242,23 @@ TEST_F(DerivedCurves, NormalisedSlopeThroughZeroBiasIsZeroButOverYKeepsTheLastVa
   EXPECT_EQ(Derived(2), 1);
 }
 
-TEST(DerivedUnits, FollowTheTableForEqualAndDifferentUnits) {
+TEST(DerivedUnits, FollowTheTableForEqualAndDifferentUnits)
+{
   struct Case {
     int code;
     const char* differ;
     const char* equal;
   } cases[] = {
-      {0, "nA", "V"},         {1, "nA/ V", " "},        {2, " ", " "},        {3, " ", " "},
-      {4, "1/ V", "1/ V"},     {5, "nA/ V\xB2", "1/ V"}, {6, "nA/ V\xB2", "1/ V"}, {7, "nA/ V", " "},
-      {8, "1/ V", "1/ V"},     {9, "1/ V\xB2", "1/ V\xB2"},
+      {0, "nA", "V"},
+      {1, "nA/ V", " "},
+      {2, " ", " "},
+      {3, " ", " "},
+      {4, "1/ V", "1/ V"},
+      {5, "nA/ V\xB2", "1/ V"},
+      {6, "nA/ V\xB2", "1/ V"},
+      {7, "nA/ V", " "},
+      {8, "1/ V", "1/ V"},
+      {9, "1/ V\xB2", "1/ V\xB2"},
   };
   auto page = std::make_unique<SpectroscopyPage>();
   for (const Case& c : cases) {

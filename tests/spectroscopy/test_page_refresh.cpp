@@ -2,8 +2,8 @@
 // the ranges that follow from output 1's code and the microscope mode.
 #include <gtest/gtest.h>
 
-#include "page_fixture.h"
 #include "data/microscope_file.h"
+#include "page_fixture.h"
 #include "spectroscopy/page_refresh.h"
 
 namespace quorra::test {
@@ -11,7 +11,8 @@ namespace {
 
 class PageRefresh : public PageTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     PageTest::SetUp();
     std::strcpy(page->profile.labels[3], "I");
     std::strcpy(page->profile.units[3], "nA");
@@ -20,7 +21,8 @@ class PageRefresh : public PageTest {
   }
 };
 
-TEST_F(PageRefresh, DerivativeComboOffersTheFlaggedModesWithTheirUnits) {
+TEST_F(PageRefresh, DerivativeComboOffersTheFlaggedModesWithTheirUnits)
+{
   std::strcpy(page->profile.displayModes, "YNNNNNNNNN");
   auto entries = DerivativeEntries(*page, 0);
   ASSERT_EQ(entries.size(), 1u);
@@ -51,7 +53,8 @@ TEST_F(PageRefresh, DerivativeComboOffersTheFlaggedModesWithTheirUnits) {
   }
 }
 
-TEST_F(PageRefresh, DirectionComboFollowsThePageKindAndOptions) {
+TEST_F(PageRefresh, DirectionComboFollowsThePageKindAndOptions)
+{
   std::strcpy(page->profile.labels[1], "Bias");
   SetCode(*page, 1, "S1");
   struct Case {
@@ -83,7 +86,8 @@ TEST_F(PageRefresh, DirectionComboFollowsThePageKindAndOptions) {
   EXPECT_FALSE(DirectionOfText("Sideways", direction));
 }
 
-TEST_F(PageRefresh, GainComboSelectsByGain) {
+TEST_F(PageRefresh, GainComboSelectsByGain)
+{
   struct Case {
     float gain;
     int item;
@@ -91,7 +95,8 @@ TEST_F(PageRefresh, GainComboSelectsByGain) {
   for (const Case& c : cases) EXPECT_EQ(GainComboItem(c.gain), c.item) << c.gain;
 }
 
-TEST_F(PageRefresh, ASingleOutputIsAlwaysTheSweptOne) {
+TEST_F(PageRefresh, ASingleOutputIsAlwaysTheSweptOne)
+{
   std::strcpy(page->profile.labels[1], "Bias");
   std::strcpy(page->profile.labels[5], "-");
   std::strcpy(page->profile.labels[8], "-");
@@ -113,7 +118,8 @@ TEST_F(PageRefresh, ASingleOutputIsAlwaysTheSweptOne) {
   EXPECT_EQ(page->curveColorIndex, 254) << "a frequency display draws falling points green";
 }
 
-TEST_F(PageRefresh, BiasOutputTakesTheScannerBiasRange) {
+TEST_F(PageRefresh, BiasOutputTakesTheScannerBiasRange)
+{
   SetCode(*page, 1, "S1");
   std::strcpy(page->profile.labels[1], "Bias");
   page->sweep_index = 1;
@@ -138,11 +144,13 @@ TEST_F(PageRefresh, BiasOutputTakesTheScannerBiasRange) {
   EXPECT_EQ(OutputCaption(*page, 1), "Probe Bias [V]");
 }
 
-TEST_F(PageRefresh, InputNamesFollowTheMicroscopeMode) {
+TEST_F(PageRefresh, InputNamesFollowTheMicroscopeMode)
+{
   struct Case {
     char mode, subMode;
     const char *input4, *input2, *unit4;
-  } cases[] = {{'A', 'M', "Amplitude", "Phase", "V"}, {'A', '0', "Deflection", "Friction", "V"},
+  } cases[] = {{'A', 'M', "Amplitude", "Phase", "V"},
+               {'A', '0', "Deflection", "Friction", "V"},
                {'S', '0', "Current", "Aux In", "nA"}};
   for (const Case& c : cases) {
     page->microscopeLetter = c.mode;
@@ -154,7 +162,8 @@ TEST_F(PageRefresh, InputNamesFollowTheMicroscopeMode) {
   }
 }
 
-TEST_F(PageRefresh, ChannelMenusNameTheInputsAndNeedTheBoardForTheUpperOnes) {
+TEST_F(PageRefresh, ChannelMenusNameTheInputsAndNeedTheBoardForTheUpperOnes)
+{
   std::strcpy(page->inputChannels[4].name, "Current");
   std::strcpy(page->inputChannels[17].name, "Aux 4");
   page->store_aux = 1;
@@ -177,7 +186,8 @@ TEST_F(PageRefresh, ChannelMenusNameTheInputsAndNeedTheBoardForTheUpperOnes) {
   for (const ChannelMenuEntry& entry : third) EXPECT_FALSE(entry.enabled) << entry.commandId;
 }
 
-TEST_F(PageRefresh, RangeBarsShowEachGroupsLimitsValuesAndColour) {
+TEST_F(PageRefresh, RangeBarsShowEachGroupsLimitsValuesAndColour)
+{
   std::strcpy(page->profile.labels[0], "Time/Pt");
   std::strcpy(page->profile.units[0], "ms");
   SetCode(*page, 0, "C0");
@@ -206,10 +216,8 @@ TEST_F(PageRefresh, RangeBarsShowEachGroupsLimitsValuesAndColour) {
     int from, to, color;  // bar positions of the value (pair) and the colour index
   } cases[] = {
       {kBarTimeAxis, "Time/Pt [ms]", 500, -1, 243},  // log10(10) is two of four decades up
-      {kBarOutput1, "Bias [V]", 625, -1, 243},
-      {kBarSweepRange, "Bias [V]", 450, 550, 254},
-      {kBarYRange, "Y Axis:", 250, 750, 252},
-      {kBarXRange, "X Axis: Bias [V]", 400, 600, 254},
+      {kBarOutput1, "Bias [V]", 625, -1, 243},      {kBarSweepRange, "Bias [V]", 450, 550, 254},
+      {kBarYRange, "Y Axis:", 250, 750, 252},       {kBarXRange, "X Axis: Bias [V]", 400, 600, 254},
   };
   for (const Expected& e : cases) {
     const RangeBar bar = PageRangeBar(*page, e.group, nullptr);
@@ -251,7 +259,8 @@ TEST_F(PageRefresh, RangeBarsShowEachGroupsLimitsValuesAndColour) {
   EXPECT_EQ(RangeBarPosition(x, x.value), 500) << "100 s is two of four decades from 1 s";
 }
 
-TEST_F(PageRefresh, FileToolsWaitWhileSavingAutomatically) {
+TEST_F(PageRefresh, FileToolsWaitWhileSavingAutomatically)
+{
   struct Case {
     int autoSave, fileIncr, viewOnly;
     bool tools, checked, numberingMenu, saveAsMenu;
@@ -273,7 +282,8 @@ TEST_F(PageRefresh, FileToolsWaitWhileSavingAutomatically) {
   }
 }
 
-TEST_F(PageRefresh, SwpAndFixButtonsFollowTheProfileAndTheElectronics) {
+TEST_F(PageRefresh, SwpAndFixButtonsFollowTheProfileAndTheElectronics)
+{
   std::strcpy(page->profile.labels[1], "Vsample");
   std::strcpy(page->profile.labels[5], "Vtip");
   page->profile.minimum[5] = -2;
@@ -308,7 +318,8 @@ TEST_F(PageRefresh, SwpAndFixButtonsFollowTheProfileAndTheElectronics) {
   }
 }
 
-TEST_F(PageRefresh, LogCombosShowTheDecadesOfTheLimits) {
+TEST_F(PageRefresh, LogCombosShowTheDecadesOfTheLimits)
+{
   struct Case {
     float low, high;
     int minItem, maxItem;
@@ -340,7 +351,8 @@ TEST_F(PageRefresh, LogCombosShowTheDecadesOfTheLimits) {
   EXPECT_TRUE(LogCheckShown(*page)) << "the profile offers it everywhere";
 }
 
-TEST_F(PageRefresh, ElectrochemistryRangesReachThePointSpectroscopyPlotsAndRecorders) {
+TEST_F(PageRefresh, ElectrochemistryRangesReachThePointSpectroscopyPlotsAndRecorders)
+{
   auto points = std::make_unique<SpectroscopyPage>();
   points->aux_input_id = 4;
   points->ch3_input_id = 4;
@@ -382,7 +394,8 @@ TEST_F(PageRefresh, ElectrochemistryRangesReachThePointSpectroscopyPlotsAndRecor
 
 // The option controls of a page: which the profile's options B1 .. B12 (by number), the page kind,
 // slow sweeps and the sweep at different Z show.
-TEST_F(PageRefresh, OptionControlsFollowTheProfileOptionsAndThePageKind) {
+TEST_F(PageRefresh, OptionControlsFollowTheProfileOptionsAndThePageKind)
+{
   struct Case {
     const char* what;
     int kind;
@@ -391,7 +404,13 @@ TEST_F(PageRefresh, OptionControlsFollowTheProfileOptionsAndThePageKind) {
     const char* code1;
     std::vector<int> shown, hidden;
   } cases[] = {
-      {"bare point spectroscopy", 0, {}, false, false, "S1", {315, 107, 1035, 1164, 1165, 1009},
+      {"bare point spectroscopy",
+       0,
+       {},
+       false,
+       false,
+       "S1",
+       {315, 107, 1035, 1164, 1165, 1009},
        {244, 316, 119, 116, 1801, 1463, 1863, 1465, 1619, 1421, 1701, 120, 117, 113, 238, 237, 1400, 1399, 1404, 1154}},
       {"averaging and pre-sweep delay", 0, {2, 11}, false, false, "S1", {119, 116, 1801, 1463, 1863}, {1154}},
       {"slow sweeps neither average nor wait", 0, {2, 11}, true, false, "S1", {}, {119, 116, 1801, 1463, 1863}},
@@ -399,7 +418,13 @@ TEST_F(PageRefresh, OptionControlsFollowTheProfileOptionsAndThePageKind) {
       {"sweeps at different Z offered", 0, {4, 5}, false, false, "S1", {120, 117, 113, 238, 237, 316, 1165, 1009}, {}},
       {"sweeps at different Z on", 0, {4, 5}, false, true, "S1", {120, 1164}, {316, 1165, 1009}},
       {"a held Z output has a limit", 0, {}, false, false, "S6", {1400, 1399, 1404}, {}},
-      {"electrochemistry", 1, {2, 4, 9, 11, 5}, false, false, "S6", {244, 316, 1164},
+      {"electrochemistry",
+       1,
+       {2, 4, 9, 11, 5},
+       false,
+       false,
+       "S6",
+       {244, 316, 1164},
        {119, 116, 1801, 1463, 1701, 120, 117, 1400, 1399, 1404}},
   };
   std::strcpy(page->profile.labels[1], "Bias");
@@ -427,7 +452,8 @@ TEST_F(PageRefresh, OptionControlsFollowTheProfileOptionsAndThePageKind) {
   for (int id : {315, 107, 1164, 1165, 1009}) EXPECT_FALSE(none.Find(id)->shown) << id;
 }
 
-TEST_F(PageRefresh, OptionControlsShowThePageSwitchesAndTheirTexts) {
+TEST_F(PageRefresh, OptionControlsShowThePageSwitchesAndTheirTexts)
+{
   std::strcpy(page->profile.labels[1], "Bias");
   page->mult_sweep = 1;
   page->deltaFenabled = 1;
@@ -459,7 +485,8 @@ TEST_F(PageRefresh, OptionControlsShowThePageSwitchesAndTheirTexts) {
 
 // The read-outs between the cursors, "Integrate" and the y zoom buttons by what the selected plot
 // shows: a derived curve or a log axis has no sums or integrals, a log axis no linear zoom.
-TEST_F(PageRefresh, ReadoutsAndZoomFollowTheSelectedPlot) {
+TEST_F(PageRefresh, ReadoutsAndZoomFollowTheSelectedPlot)
+{
   struct Case {
     const char* what;
     int kind, plot, displayMode, logAxis, baseline;
@@ -497,7 +524,8 @@ TEST_F(PageRefresh, ReadoutsAndZoomFollowTheSelectedPlot) {
   }
 }
 
-TEST_F(PageRefresh, PlotLinkUndoOverlayAndPulseControlsFollowThePage) {
+TEST_F(PageRefresh, PlotLinkUndoOverlayAndPulseControlsFollowThePage)
+{
   std::strcpy(page->profile.labels[1], "Bias");
   SetCode(*page, 1, "S1");
   struct Case {

@@ -2,11 +2,11 @@
 // log-axis limits and the AC-mode frequency sweep started a second after it was defined.
 #include <gtest/gtest.h>
 
-#include "page_fixture.h"
 #include "analysis/services.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
+#include "page_fixture.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/sweep_definition.h"
 
@@ -15,7 +15,8 @@ namespace {
 
 class PageSetup : public PageTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     PageTest::SetUp();
     previousFirst = g_bufferTable[0];
     previousCurrent = g_currentBuffer;
@@ -23,12 +24,14 @@ class PageSetup : public PageTest {
     g_bufferTable[0] = image.get();
     g_currentBuffer = 0;
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     g_bufferTable[0] = previousFirst;
     g_currentBuffer = previousCurrent;
     PageTest::TearDown();
   }
-  void SetControl(int c, const char* code, float min, float max, float maxOutput) {
+  void SetControl(int c, const char* code, float min, float max, float maxOutput)
+  {
     SetCode(*page, c, code);
     page->profile.minimum[c] = min;
     page->profile.maximum[c] = max;
@@ -39,7 +42,8 @@ class PageSetup : public PageTest {
   int32_t previousCurrent = 0;
 };
 
-TEST_F(PageSetup, InputTwoIsNamedByTheMicroscopeMode) {
+TEST_F(PageSetup, InputTwoIsNamedByTheMicroscopeMode)
+{
   struct Case {
     char mode, subMode;
     const char* input2;
@@ -59,7 +63,8 @@ TEST_F(PageSetup, InputTwoIsNamedByTheMicroscopeMode) {
   EXPECT_STREQ(page->inputChannels[10].name, "") << "inputs 6 to 15 are not used";
 }
 
-TEST_F(PageSetup, KindsGetTheirDefaultsAndEveryCurveIsEmptied) {
+TEST_F(PageSetup, KindsGetTheirDefaultsAndEveryCurveIsEmptied)
+{
   for (int kind : {0, 1}) {
     page->buffers[40].points[3].valid = 1;
     page->overlayFlags[7] = 1;
@@ -81,7 +86,8 @@ TEST_F(PageSetup, KindsGetTheirDefaultsAndEveryCurveIsEmptied) {
   }
 }
 
-TEST_F(PageSetup, ScaleFactorsAreMaxOutputOverMaxOrOne) {
+TEST_F(PageSetup, ScaleFactorsAreMaxOutputOverMaxOrOne)
+{
   SetControl(3, "I1", -5, 5, 10);
   SetControl(5, "U3", -2, 8, 4);
   SetControl(8, "U7", -1, 1, 0);
@@ -93,7 +99,8 @@ TEST_F(PageSetup, ScaleFactorsAreMaxOutputOverMaxOrOne) {
   EXPECT_FLOAT_EQ(page->scaleFactors[0], 1.0f) << "a maximum of 0";
 }
 
-TEST_F(PageSetup, ZOutputsScaleByTheCalibration) {
+TEST_F(PageSetup, ZOutputsScaleByTheCalibration)
+{
   SetControl(1, "S2", -10, 10, 10);
   page->z_v_to_angs = 20;
   page->zUnitFactor = 10;  // nm
@@ -104,7 +111,8 @@ TEST_F(PageSetup, ZOutputsScaleByTheCalibration) {
   EXPECT_FLOAT_EQ(page->imageOutput1Value, 6.0f) << "3 V of z bias is 6 nm";
 }
 
-TEST_F(PageSetup, DisplayModeWidensTheFirstLimitsAndRangesOnlyNarrow) {
+TEST_F(PageSetup, DisplayModeWidensTheFirstLimitsAndRangesOnlyNarrow)
+{
   SetControl(3, "I1", -2, 2, 10);
   page->input_low = -50;
   page->input_high = 800;
@@ -127,7 +135,8 @@ TEST_F(PageSetup, DisplayModeWidensTheFirstLimitsAndRangesOnlyNarrow) {
   EXPECT_EQ(page->input_high, 2.0f) << "a second run changes nothing";
 }
 
-TEST_F(PageSetup, SecondAndThirdChannelLimitsByInput) {
+TEST_F(PageSetup, SecondAndThirdChannelLimitsByInput)
+{
   FillInputChannels(*page);
   page->convers_coeff = 0.5f;
   image->Prog_inp_gain = 2;  // input gain 4
@@ -153,7 +162,8 @@ TEST_F(PageSetup, SecondAndThirdChannelLimitsByInput) {
   EXPECT_FLOAT_EQ(page->aux_input_hi, 3.0f);
 }
 
-TEST_F(PageSetup, GainCrossingThousandMovesGainDependentValuesOnePrefix) {
+TEST_F(PageSetup, GainCrossingThousandMovesGainDependentValuesOnePrefix)
+{
   page->gainDependence = 1;
   SetControl(3, "I1", -10, 10, 10);
   SetControl(5, "U3", -10, 10, 10);
@@ -187,7 +197,8 @@ TEST_F(PageSetup, GainCrossingThousandMovesGainDependentValuesOnePrefix) {
   EXPECT_EQ(page->y_gain, 1000.0f) << "without gain dependence the combo changes nothing";
 }
 
-TEST_F(PageSetup, AnElectrochemistryGainReachesTheCell) {
+TEST_F(PageSetup, AnElectrochemistryGainReachesTheCell)
+{
   page->gainDependence = 1;
   page->pageKind = 1;
   std::strcpy(page->digitalStates, "11");
@@ -208,17 +219,32 @@ TEST_F(PageSetup, AnElectrochemistryGainReachesTheCell) {
   EXPECT_EQ(AnalysisServicesStandInObject().CallCount("RedrawCrossSection"), 1);
 }
 
-TEST_F(PageSetup, LogLimitsAreDecadesOrTakenAsChosen) {
+TEST_F(PageSetup, LogLimitsAreDecadesOrTakenAsChosen)
+{
   struct Decade {
     float value;
     bool valid;
     int decade;
-  } decades[] = {{0.001f, true, -3}, {0.01f, true, -2}, {0.1f, true, -1}, {1, true, 0},
-                 {1000, true, 3},    {100000, true, 5}, {0.5f, false, 0}, {0.0001f, false, 0},
+  } decades[] = {{0.001f, true, -3},
+                 {0.01f, true, -2},
+                 {0.1f, true, -1},
+                 {1, true, 0},
+                 {1000, true, 3},
+                 {100000, true, 5},
+                 {0.5f, false, 0},
+                 {0.0001f, false, 0},
                  // the fractions' bands exclude both ends; the whole decades must be exact
-                 {0.00099f, false, 0}, {0.0010009f, true, -3}, {0.001001f, false, 0}, {0.0099f, false, 0},
-                 {0.0991f, true, -1},  {0.1001f, false, 0},    {10000, true, 4},      {1.001f, false, 0},
-                 {1000000, false, 0},  {0, false, 0},          {-1, false, 0}};
+                 {0.00099f, false, 0},
+                 {0.0010009f, true, -3},
+                 {0.001001f, false, 0},
+                 {0.0099f, false, 0},
+                 {0.0991f, true, -1},
+                 {0.1001f, false, 0},
+                 {10000, true, 4},
+                 {1.001f, false, 0},
+                 {1000000, false, 0},
+                 {0, false, 0},
+                 {-1, false, 0}};
   for (const Decade& d : decades) {
     int decade = 99;
     EXPECT_EQ(DecadeIndex(d.value, decade), d.valid) << d.value;
@@ -241,7 +267,8 @@ TEST_F(PageSetup, LogLimitsAreDecadesOrTakenAsChosen) {
 
 class AcModeWindow : public ControlServicesStandIn {
  public:
-  void StartAcModeSweep(float start, float end, int points, float, int flag, int, int buffer) override {
+  void StartAcModeSweep(float start, float end, int points, float, int flag, int, int buffer) override
+  {
     calls.push_back({start, end, points, flag, buffer});
   }
   struct Call {
@@ -251,7 +278,8 @@ class AcModeWindow : public ControlServicesStandIn {
   std::vector<Call> calls;
 };
 
-TEST_F(PageSetup, AcModeFrequencySweepStartsOnlyWhenItsSecondHasPassed) {
+TEST_F(PageSetup, AcModeFrequencySweepStartsOnlyWhenItsSecondHasPassed)
+{
   AcModeWindow acMode;
   RegisterControlServices(&acMode);
   SetControl(1, "M1", 1, 500, 1);
@@ -296,7 +324,8 @@ TEST_F(PageSetup, AcModeFrequencySweepStartsOnlyWhenItsSecondHasPassed) {
   RegisterControlServices(nullptr);
 }
 
-TEST_F(PageSetup, FirstPlotRangeNeverCollapsesIntoItsLimits) {
+TEST_F(PageSetup, FirstPlotRangeNeverCollapsesIntoItsLimits)
+{
   page->input_low = -10;
   page->input_high = 10;
   UpdateScaleFactors(*page);  // no profile yet: limits 0 .. 0

@@ -1,10 +1,10 @@
 // The spectroscopy page's tool bar: curve tools, buffer arithmetic, the copy between the cursors,
 // the cell control word, the pulse buttons and the sweep information.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
@@ -23,7 +23,8 @@ class BoolParameterController : public SweepRecordingController {
 
 class PageTools : public PageTest {
  protected:
-  void SetY(int buffer, std::initializer_list<float> ys) {
+  void SetY(int buffer, std::initializer_list<float> ys)
+  {
     int i = 0;
     for (float y : ys) {
       SpectroscopyPoint& p = page->buffers[buffer].points[i];
@@ -34,14 +35,16 @@ class PageTools : public PageTest {
     }
     page->data_channels = i;
   }
-  std::vector<float> Y(int buffer) const {
+  std::vector<float> Y(int buffer) const
+  {
     std::vector<float> ys;
     for (int i = 0; i < page->data_channels; ++i) ys.push_back(page->buffers[buffer].points[i].y);
     return ys;
   }
 };
 
-TEST_F(PageTools, TextToolsShowTheOperandsAndTheLimit) {
+TEST_F(PageTools, TextToolsShowTheOperandsAndTheLimit)
+{
   page->arithSources[0] = 2;
   page->arithSources[1] = 25;
   page->arithDestination = 40;  // beyond Z: shown as Z
@@ -64,13 +67,14 @@ TEST_F(PageTools, TextToolsShowTheOperandsAndTheLimit) {
   EXPECT_EQ(page->arithSources[0], 25);
 }
 
-TEST_F(PageTools, CellControlWordComparesGainsWithATolerance) {
+TEST_F(PageTools, CellControlWordComparesGainsWithATolerance)
+{
   struct Case {
     float gain;
     const char* characters;
     int word;
-  } cases[] = {{1000, "11", 23}, {0.5f, "11", 3}, {0.1f, "00", 4}, {1.0f / 10.0f * 1.0000001f, "00", 4},
-               {0.01f, "10", 1}, {100000, "01", 30}, {10, "0", 12}, {1, "", 8}};
+  } cases[] = {{1000, "11", 23}, {0.5f, "11", 3},    {0.1f, "00", 4}, {1.0f / 10.0f * 1.0000001f, "00", 4},
+               {0.01f, "10", 1}, {100000, "01", 30}, {10, "0", 12},   {1, "", 8}};
   for (const Case& c : cases) EXPECT_EQ(ECControlWord(c.gain, c.characters), c.word) << c.gain << " " << c.characters;
 
   BoolParameterController controller;
@@ -90,7 +94,8 @@ TEST_F(PageTools, CellControlWordComparesGainsWithATolerance) {
   EXPECT_TRUE(controller.sent.empty()) << "a view-only page never drives the cell";
 }
 
-TEST_F(PageTools, MedianReplacesInOrderAndRefusesShortCurves) {
+TEST_F(PageTools, MedianReplacesInOrderAndRefusesShortCurves)
+{
   SetY(0, {0, 10, 2, 4, 3, 8});
   EXPECT_EQ(ApplyTool(*page, kToolMedian), ToolOutcome::kRedrawPlots);
   // 1: median(0, 10, 2) = 2; 2: median(2, 2, 4) = 2; 3: median(2, 4, 3) = 3; the ends extrapolated.
@@ -102,7 +107,8 @@ TEST_F(PageTools, MedianReplacesInOrderAndRefusesShortCurves) {
   EXPECT_EQ(Y(0), (std::vector<float>{5, 1}));
 }
 
-TEST_F(PageTools, SetZeroUsesTheLimitTypedIntoItsTextTool) {
+TEST_F(PageTools, SetZeroUsesTheLimitTypedIntoItsTextTool)
+{
   SetY(0, {0.5f, -0.2f, 3, -4});
   TakeToolText(*page, kToolLimit, "1.0");
   TakeToolText(*page, kToolLimit, "");
@@ -111,7 +117,8 @@ TEST_F(PageTools, SetZeroUsesTheLimitTypedIntoItsTextTool) {
   EXPECT_EQ(Y(0), (std::vector<float>{0, 0, 3, -4}));
 }
 
-TEST_F(PageTools, ArithmeticOperandsFromTextToolsAndTheRangeAverage) {
+TEST_F(PageTools, ArithmeticOperandsFromTextToolsAndTheRangeAverage)
+{
   TakeToolText(*page, kToolArithSource1, "c");
   TakeToolText(*page, kToolArithSource2, "a");
   TakeToolText(*page, kToolArithDest, "D");
@@ -150,7 +157,8 @@ TEST_F(PageTools, ArithmeticOperandsFromTextToolsAndTheRangeAverage) {
   EXPECT_EQ(page->currentBuffer, 4);
 }
 
-TEST_F(PageTools, CursorRangeCopyHasOneLinePerValidPointAndRefusesAMissingCursor) {
+TEST_F(PageTools, CursorRangeCopyHasOneLinePerValidPointAndRefusesAMissingCursor)
+{
   SetY(0, {1, 2, 3, 4, 5});
   page->buffers[0].points[2].valid = 0;
   page->cursors[0] = 4;
@@ -173,14 +181,16 @@ TEST_F(PageTools, CursorRangeCopyHasOneLinePerValidPointAndRefusesAMissingCursor
 
 class RecordingScriptRunner : public ScriptingServicesStandIn {
  public:
-  int RunScript(const char* name, int debug) override {
+  int RunScript(const char* name, int debug) override
+  {
     runs.push_back(std::string(name) + (debug ? " debug" : ""));
     return 1;
   }
   std::vector<std::string> runs;
 };
 
-TEST_F(PageTools, PulseButtonsRunTheirScriptWithTheirHeightAndEditsAreClamped) {
+TEST_F(PageTools, PulseButtonsRunTheirScriptWithTheirHeightAndEditsAreClamped)
+{
   RecordingScriptRunner runner;
   RegisterScriptingServices(&runner);
   page->pulse_ampl = 0.5f;
@@ -216,7 +226,8 @@ TEST_F(PageTools, PulseButtonsRunTheirScriptWithTheirHeightAndEditsAreClamped) {
   EXPECT_FALSE(clamped);
 }
 
-TEST_F(PageTools, SweepInformationLinesAndTheProfileLineByFileVersion) {
+TEST_F(PageTools, SweepInformationLinesAndTheProfileLineByFileVersion)
+{
   std::strcpy(page->profileName, "STM IV");
   EXPECT_EQ(SweepInformation(*page), "No data.\n");
 
@@ -258,7 +269,8 @@ TEST_F(PageTools, SweepInformationLinesAndTheProfileLineByFileVersion) {
   EXPECT_EQ(text.substr(text.rfind('\n') + 1), "Profile: STM IV");
 }
 
-TEST_F(PageTools, OutputChannelThreeSendsTheGainFreeValueOfTheControlWithDigitThree) {
+TEST_F(PageTools, OutputChannelThreeSendsTheGainFreeValueOfTheControlWithDigitThree)
+{
   BufferRecord image{};
   BufferRecord* previous = g_bufferTable[0];
   const int32_t previousCurrent = g_currentBuffer;
@@ -293,7 +305,8 @@ TEST_F(PageTools, OutputChannelThreeSendsTheGainFreeValueOfTheControlWithDigitTh
 namespace quorra::test {
 namespace {
 
-TEST_F(PageTools, OutputNamesFollowTheBiasTargetTheElectronicsAndTheCell) {
+TEST_F(PageTools, OutputNamesFollowTheBiasTargetTheElectronicsAndTheCell)
+{
   struct Case {
     int kind;
     const char *code1, *code5, *label1, *label5, *label8;
@@ -348,7 +361,8 @@ TEST_F(PageTools, OutputNamesFollowTheBiasTargetTheElectronicsAndTheCell) {
 namespace quorra::test {
 namespace {
 
-TEST_F(PageTools, ArithmeticMakesTheDestinationCurrentWithItsDerivedCurveAndLimits) {
+TEST_F(PageTools, ArithmeticMakesTheDestinationCurrentWithItsDerivedCurveAndLimits)
+{
   // Slopes shown: the sum becomes the current curve as a selection of it would, derived and with
   // the first plot's limits widened for slopes.
   page->displayMode[0] = 1;

@@ -2,12 +2,12 @@
 // both page kinds, the sweep and display ranges, clamping after a load and the points combo.
 #include <gtest/gtest.h>
 
-#include "page_fixture.h"
 #include "../program_state.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/microscope_file.h"
+#include "page_fixture.h"
 #include "spectroscopy/page_controls.h"
 #include "spectroscopy/parameter_controls.h"
 #include "spectroscopy/services.h"
@@ -17,7 +17,8 @@ namespace {
 
 class ParameterControls : public PageTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     PageTest::SetUp();
     InitBufferRecords();  // an output reaches every record of the current buffer's group
     // Outputs 1, 5 and 8 on DAC digits, each -10 .. 10 V with a scale of 1.
@@ -34,20 +35,23 @@ class ParameterControls : public PageTest {
     state.Set(g_bufferTable[0], &image);
     state.Set(g_currentBuffer, 0);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     state.Restore();
     PageTest::TearDown();
     FreeBufferMemory();
   }
   BufferRecord image{};
-  void SetOutputs(float v1, float v2, float v3) {
+  void SetOutputs(float v1, float v2, float v3)
+  {
     page->controlValues[1] = v1;
     page->controlValues[5] = v2;
     page->controlValues[8] = v3;
   }
 };
 
-TEST_F(ParameterControls, TimePerPointIsBoundedToItsDecades) {
+TEST_F(ParameterControls, TimePerPointIsBoundedToItsDecades)
+{
   page->profile.minimum[0] = -1;  // 0.1 .. 1000, four decades on the bar
   page->profile.maximum[0] = 3;
   page->profile.modes[0] = 4;
@@ -62,18 +66,17 @@ TEST_F(ParameterControls, TimePerPointIsBoundedToItsDecades) {
   EXPECT_EQ(ParameterBarPosition(*page, kParamTimePerPoint), 500);
 }
 
-TEST_F(ParameterControls, PointSpectroscopyOutputsKeepOutput2TheSumOfTheOthers) {
+TEST_F(ParameterControls, PointSpectroscopyOutputsKeepOutput2TheSumOfTheOthers)
+{
   struct Case {
     int fixed, id;
     float typed, v1, v2, v3;
   } cases[] = {
-      {8, kParamOutput2, 3.1f, 1.1f, 3.1f, 2},  // output 1 gives way
-      {1, kParamOutput2, 3.1f, 1, 3.1f, 2.1f},  // output 3 gives way
-      {5, kParamOutput2, 3.1f, 1, 3.1f, 2.1f},
-      {1, kParamOutput3, 2.5f, 1, 3.5f, 2.5f},  // output 2 gives way
-      {5, kParamOutput3, 2.5f, 0.5f, 3, 2.5f},  // output 1 gives way
-      {8, kParamOutput3, 2.5f, 0.5f, 3, 2.5f},
-      {-1, kParamOutput2, 3.1f, 1, 3.1f, 2},    // nothing else moves
+      {8, kParamOutput2, 3.1f, 1.1f, 3.1f, 2},                                           // output 1 gives way
+      {1, kParamOutput2, 3.1f, 1, 3.1f, 2.1f},                                           // output 3 gives way
+      {5, kParamOutput2, 3.1f, 1, 3.1f, 2.1f}, {1, kParamOutput3, 2.5f, 1, 3.5f, 2.5f},  // output 2 gives way
+      {5, kParamOutput3, 2.5f, 0.5f, 3, 2.5f},                                           // output 1 gives way
+      {8, kParamOutput3, 2.5f, 0.5f, 3, 2.5f}, {-1, kParamOutput2, 3.1f, 1, 3.1f, 2},    // nothing else moves
   };
   for (const Case& c : cases) {
     SetOutputs(1, 3, 2);
@@ -103,7 +106,8 @@ TEST_F(ParameterControls, PointSpectroscopyOutputsKeepOutput2TheSumOfTheOthers) 
   EXPECT_EQ(page->controlValues[5], 10) << "a feedback output is not set here";
 }
 
-TEST_F(ParameterControls, ElectrochemistryOutputsFollowTheElectronicsOrRefuse) {
+TEST_F(ParameterControls, ElectrochemistryOutputsFollowTheElectronicsOrRefuse)
+{
   page->pageKind = 1;
   page->fixed_index = 5;
   page->sweep_index = 1;
@@ -113,9 +117,9 @@ TEST_F(ParameterControls, ElectrochemistryOutputsFollowTheElectronicsOrRefuse) {
     int corvan2;
     float v3, typed1, expect1, expect3;
   } cases[] = {
-      {0, 0.5f, 0.7f, 0.7f, 0.3f},   // output 3 = output 2 - output 1 falls by 0.2
-      {1, 0.5f, 0.7f, 0.7f, 0.3f},   // output 3 = output 1 + output 2 rises by 0.2 from 0.1
-      {0, -0.9f, 0.7f, 0.5f, -0.9f}, // output 3 would reach -1.1: refused
+      {0, 0.5f, 0.7f, 0.7f, 0.3f},    // output 3 = output 2 - output 1 falls by 0.2
+      {1, 0.5f, 0.7f, 0.7f, 0.3f},    // output 3 = output 1 + output 2 rises by 0.2 from 0.1
+      {0, -0.9f, 0.7f, 0.5f, -0.9f},  // output 3 would reach -1.1: refused
   };
   for (const Case& c : cases) {
     g_corvan2Electronics = c.corvan2;
@@ -130,7 +134,8 @@ TEST_F(ParameterControls, ElectrochemistryOutputsFollowTheElectronicsOrRefuse) {
   }
 }
 
-TEST_F(ParameterControls, StoppingASlowSweepGivesTheServoPageItsControlsBack) {
+TEST_F(ParameterControls, StoppingASlowSweepGivesTheServoPageItsControlsBack)
+{
   page->pageKind = 1;
   page->fixed_index = -1;
   page->sweep_index = 1;
@@ -149,7 +154,8 @@ TEST_F(ParameterControls, StoppingASlowSweepGivesTheServoPageItsControlsBack) {
   }
 }
 
-TEST_F(ParameterControls, RangeEndsStayApartByAThousandthOfTheOtherEnd) {
+TEST_F(ParameterControls, RangeEndsStayApartByAThousandthOfTheOtherEnd)
+{
   page->profile.minimum[4] = -10;
   page->profile.maximum[4] = 10;
   struct Case {
@@ -158,14 +164,14 @@ TEST_F(ParameterControls, RangeEndsStayApartByAThousandthOfTheOtherEnd) {
     float* field;
     float expected;
   } cases[] = {
-      {kParamSweepStart, 3, &page->output_low, 2 - 0.002f},   // the end is 2
-      {kParamSweepStart, 2, &page->output_low, 2 - 0.002f},   // equal to the end: refused alike
+      {kParamSweepStart, 3, &page->output_low, 2 - 0.002f},  // the end is 2
+      {kParamSweepStart, 2, &page->output_low, 2 - 0.002f},  // equal to the end: refused alike
       {kParamSweepStart, -20, &page->output_low, -10},
       {kParamSweepEnd, -3, &page->output_high, -1 + 0.001f},  // the start is -1
       {kParamYLow, 8, &page->input_low, 5 - 0.005f},          // the y range is -4 .. 5
       {kParamYHigh, -6, &page->input_high, -4 + 0.004f},
       {kParamYHigh, 30, &page->input_high, 10},
-      {kParamXLow, 9, &page->out_dspl_low, 6 - 0.006f},      // the x range is -5 .. 6
+      {kParamXLow, 9, &page->out_dspl_low, 6 - 0.006f},  // the x range is -5 .. 6
       {kParamXHigh, -9, &page->out_dspl_high, -5 + 0.005f},
   };
   for (const Case& c : cases) {
@@ -181,7 +187,8 @@ TEST_F(ParameterControls, RangeEndsStayApartByAThousandthOfTheOtherEnd) {
   }
 }
 
-TEST_F(ParameterControls, AdjustAllMovesTheXRangeOfEveryPlot) {
+TEST_F(ParameterControls, AdjustAllMovesTheXRangeOfEveryPlot)
+{
   page->profile.minimum[4] = -10;
   page->profile.maximum[4] = 10;
   page->selectedPlot = 2;
@@ -195,7 +202,8 @@ TEST_F(ParameterControls, AdjustAllMovesTheXRangeOfEveryPlot) {
   for (float low : {page->out_dspl_low, page->aux_displ_lo, page->ch3_displ_lo}) EXPECT_EQ(low, -5);
 }
 
-TEST_F(ParameterControls, ZOutputRunsFromZeroToTheScannerRange) {
+TEST_F(ParameterControls, ZOutputRunsFromZeroToTheScannerRange)
+{
   SetCode(*page, 1, "S2");
   page->z_v_to_angs = 100;
   page->zRange = 2;
@@ -208,11 +216,13 @@ TEST_F(ParameterControls, ZOutputRunsFromZeroToTheScannerRange) {
   EXPECT_EQ(page->controlValues[1], 0) << "the control value is not the Z output's";
 }
 
-TEST_F(ParameterControls, ViewOnlyLayoutIgnoresWhatDrivesTheController) {
+TEST_F(ParameterControls, ViewOnlyLayoutIgnoresWhatDrivesTheController)
+{
   page->viewOnly = 1;
   SetOutputs(1, 3, 2);
   page->output_low = -1;
-  for (int id : {kParamOutput1, kParamOutput2, kParamOutput3, kParamSweepStart}) ApplyParameter(*page, id, 0, 0, 0.25f, false);
+  for (int id : {kParamOutput1, kParamOutput2, kParamOutput3, kParamSweepStart})
+    ApplyParameter(*page, id, 0, 0, 0.25f, false);
   EXPECT_EQ(page->controlValues[1], 1);
   EXPECT_EQ(page->controlValues[5], 3);
   EXPECT_EQ(page->controlValues[8], 2);
@@ -220,7 +230,8 @@ TEST_F(ParameterControls, ViewOnlyLayoutIgnoresWhatDrivesTheController) {
   EXPECT_EQ(controller.calls, 0);
 }
 
-TEST_F(ParameterControls, ClampingAfterALoadBringsEveryRangeInside) {
+TEST_F(ParameterControls, ClampingAfterALoadBringsEveryRangeInside)
+{
   page->profile.minimum[0] = 0;  // 1 .. 1000
   page->profile.maximum[0] = 3;
   page->profile.minimum[4] = -2;
@@ -252,12 +263,16 @@ TEST_F(ParameterControls, ClampingAfterALoadBringsEveryRangeInside) {
   EXPECT_EQ(page->output_low, -11) << "a start above the end goes one below it";
 }
 
-TEST_F(ParameterControls, PointsComboShowsStandardCountsOrUser) {
+TEST_F(ParameterControls, PointsComboShowsStandardCountsOrUser)
+{
   struct Case {
     int points, model, userOn;
     const char* shown;
-  } cases[] = {{200, 100, 0, "200"},  {600, 300, 0, "user"}, {1000, 300, 0, "1000"},
-               {1000, 100, 0, "user"}, {400, 300, 1, "user"}};
+  } cases[] = {{200, 100, 0, "200"},
+               {600, 300, 0, "user"},
+               {1000, 300, 0, "1000"},
+               {1000, 100, 0, "user"},
+               {400, 300, 1, "user"}};
   for (const Case& c : cases) {
     page->data_channels = c.points;
     page->userPointsOn = c.userOn;
@@ -269,7 +284,8 @@ TEST_F(ParameterControls, PointsComboShowsStandardCountsOrUser) {
 // A recorder that keeps the shown window the page's range controls give it.
 class RecorderWindow : public SpectroscopyServicesStandIn {
  public:
-  bool GetRecorderRange(int, RecorderDisplayRange& r) override {
+  bool GetRecorderRange(int, RecorderDisplayRange& r) override
+  {
     r = range;
     return true;
   }
@@ -277,7 +293,8 @@ class RecorderWindow : public SpectroscopyServicesStandIn {
   RecorderDisplayRange range;
 };
 
-TEST_F(ParameterControls, TheRecorderPlotsRangesAreTheRecordersWindow) {
+TEST_F(ParameterControls, TheRecorderPlotsRangesAreTheRecordersWindow)
+{
   RecorderWindow recorder;
   recorder.range = {-10, 10, 0.5f, -2, 4, 100, 1000, 500, {}};  // shows -2 .. 2 and 50 s of 100 s
   RegisterSpectroscopyServices(&recorder);
@@ -299,7 +316,8 @@ TEST_F(ParameterControls, TheRecorderPlotsRangesAreTheRecordersWindow) {
   RegisterSpectroscopyServices(nullptr);
 }
 
-TEST_F(ParameterControls, TimeSweepRangesSpanTheSweepLength) {
+TEST_F(ParameterControls, TimeSweepRangesSpanTheSweepLength)
+{
   SetCode(*page, 1, "T1");
   SetCode(*page, 0, "C0");
   page->data_channels = 400;

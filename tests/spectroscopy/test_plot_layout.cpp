@@ -2,9 +2,9 @@
 // the plots' x range from the sweep range.
 #include <gtest/gtest.h>
 
-#include "page_fixture.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
+#include "page_fixture.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/plot_layout.h"
@@ -14,7 +14,8 @@ namespace {
 
 using PlotLayoutTest = PageTest;
 
-TEST(PlotAreas, LayoutsSplitTheFrameWithSixPixelGaps) {
+TEST(PlotAreas, LayoutsSplitTheFrameWithSixPixelGaps)
+{
   PlotSpan spans[3];
   ArrangePlotAreas(3, 0, 310, spans);
   EXPECT_EQ(spans[2].top, 0);
@@ -32,24 +33,26 @@ TEST(PlotAreas, LayoutsSplitTheFrameWithSixPixelGaps) {
   EXPECT_EQ(spans[0].bottom, 316);
 }
 
-TEST(PlotAreas, DefaultOverlayColours) {
+TEST(PlotAreas, DefaultOverlayColours)
+{
   struct Case {
     int letter;
     uint32_t bgr;
-  } cases[] = {{0, 0x000000}, {1, 0x0000FF}, {4, 0x6464FF}, {5, 0xBEBE00}, {13, 0x646464}, {14, 0x8C8C8C},
-               {25, 0xFAFAFA}};
+  } cases[] = {{0, 0x000000},  {1, 0x0000FF},  {4, 0x6464FF}, {5, 0xBEBE00},
+               {13, 0x646464}, {14, 0x8C8C8C}, {25, 0xFAFAFA}};
   for (const Case& c : cases) EXPECT_EQ(DefaultOverlayColor(c.letter), c.bgr) << c.letter;
 }
 
-TEST_F(PlotLayoutTest, ChannelInputsChooseTheLayout) {
+TEST_F(PlotLayoutTest, ChannelInputsChooseTheLayout)
+{
   FillInputChannels(*page);
   struct Case {
     int kind, channel, input;
     int splitPlot, storeAux, ch3Enabled;
   } cases[] = {
-      {0, 1, 4, 1, 1, 0},  {0, 2, 17, 3, 1, 1}, {0, 1, 99, 3, 0, 1}, {0, 2, 99, 0, 0, 0},
-      {0, 1, 10, 0, 0, 0},  // input 10 has no name: none
-      {1, 1, 99, 0, 1, 0},  // the electrochemistry page keeps its second channel on
+      {0, 1, 4, 1, 1, 0},  {0, 2, 17, 3, 1, 1}, {0, 1, 99, 3, 0, 1},
+      {0, 2, 99, 0, 0, 0}, {0, 1, 10, 0, 0, 0},  // input 10 has no name: none
+      {1, 1, 99, 0, 1, 0},                       // the electrochemistry page keeps its second channel on
   };
   for (const Case& c : cases) {
     page->pageKind = c.kind;
@@ -61,7 +64,8 @@ TEST_F(PlotLayoutTest, ChannelInputsChooseTheLayout) {
   EXPECT_EQ(PlotLayout(*page), 0);
 }
 
-TEST_F(PlotLayoutTest, LogAxisNeedsTheFlagAndOptionOrTheSquaredLogDisplay) {
+TEST_F(PlotLayoutTest, LogAxisNeedsTheFlagAndOptionOrTheSquaredLogDisplay)
+{
   page->aux_input_id = 4;
   page->ylogaxis[0] = page->ylogaxis[1] = 1;
   EXPECT_FALSE(IsLogAxis(*page, 0));
@@ -76,7 +80,8 @@ TEST_F(PlotLayoutTest, LogAxisNeedsTheFlagAndOptionOrTheSquaredLogDisplay) {
   EXPECT_FALSE(IsLogAxis(*page, 0));
 }
 
-TEST_F(PlotLayoutTest, ElectrochemistryXAxisShowsTheElectrodePotential) {
+TEST_F(PlotLayoutTest, ElectrochemistryXAxisShowsTheElectrodePotential)
+{
   ScopedImageBuffer buffer;
   BufferRecord& image = buffer.image;
   page->pageKind = 1;
@@ -91,9 +96,14 @@ TEST_F(PlotLayoutTest, ElectrochemistryXAxisShowsTheElectrodePotential) {
     int corvan2, biasTo, sweep, fixed;
     float low, high;
   } cases[] = {
-      {0, 0, 5, 1, -1.25f, 0.25f}, {0, 0, 1, 5, 1.5f, 3},  {1, 0, 5, 1, -0.75f, 0.75f}, {1, 0, 1, 5, 1, 2.5f},
-      {1, 1, 1, 8, -10, -8.5f},    {1, 1, 8, 1, -1.25f, 0.25f},
-      {0, 0, 5, 8, -1, 0.5f},  // control 8 fixed: the range as swept
+      {0, 0, 5, 1, -1.25f, 0.25f},
+      {0, 0, 1, 5, 1.5f, 3},
+      {1, 0, 5, 1, -0.75f, 0.75f},
+      {1, 0, 1, 5, 1, 2.5f},
+      {1, 1, 1, 8, -10, -8.5f},
+      {1, 1, 8, 1, -1.25f, 0.25f},
+      {0, 0, 5, 8, -1, 0.5f},  // control 8 fixed: the range
+                               // as swept
       {1, 1, 1, 5, -1, 0.5f},  // control 5 fixed on the probe: as swept
   };
   for (const Case& c : cases) {
@@ -108,7 +118,8 @@ TEST_F(PlotLayoutTest, ElectrochemistryXAxisShowsTheElectrodePotential) {
   }
 }
 
-TEST_F(PlotLayoutTest, CurvePixelsAreClippedAtTheSidesAndHeldInsideTopAndBottom) {
+TEST_F(PlotLayoutTest, CurvePixelsAreClippedAtTheSidesAndHeldInsideTopAndBottom)
+{
   // 400 x 300 pixels right of the label column: x -1 .. 1, y -10 .. 10.
   const PlotRect rect{50, 0, 449, 299};
   page->data_channels = 6;
@@ -117,12 +128,12 @@ TEST_F(PlotLayoutTest, CurvePixelsAreClippedAtTheSidesAndHeldInsideTopAndBottom)
     uint32_t valid;
     int px, py;  // -1: not drawn
   } points[6] = {
-      {-1, 0, 1, -1, -1},     // on the left edge
-      {0, 0, 1, 250, 149},    // 51 + 399 / 2, 299 - 300 / 2
-      {0, 0, 0, -1, -1},      // not valid
-      {0.5f, 100, 1, 350, 1}, // above the top: one pixel inside
-      {1, 0, 1, -1, -1},      // on the right edge
-      {0, -20, 1, 250, 298},  // below the bottom
+      {-1, 0, 1, -1, -1},      // on the left edge
+      {0, 0, 1, 250, 149},     // 51 + 399 / 2, 299 - 300 / 2
+      {0, 0, 0, -1, -1},       // not valid
+      {0.5f, 100, 1, 350, 1},  // above the top: one pixel inside
+      {1, 0, 1, -1, -1},       // on the right edge
+      {0, -20, 1, 250, 298},   // below the bottom
   };
   for (int i = 0; i < 6; ++i) page->buffers[0].points[i] = {points[i].x, points[i].y, 0, 0, {}, points[i].valid};
   page->buffers[0].points[7] = {0, 0, 0, 0, {}, 1};  // past the points per sweep: drawn all the same
@@ -145,7 +156,8 @@ TEST_F(PlotLayoutTest, CurvePixelsAreClippedAtTheSidesAndHeldInsideTopAndBottom)
   EXPECT_EQ(pixels[kMaxSweepPoints + 1], 298) << "log10 of 0 is not taken";
 }
 
-TEST_F(PlotLayoutTest, QuickRedrawOnlyWithoutOverlaidBuffers) {
+TEST_F(PlotLayoutTest, QuickRedrawOnlyWithoutOverlaidBuffers)
+{
   page->currentBuffer = 2;
   page->overlayFlags[2] = 1;
   EXPECT_FALSE(OverlayPresent(*page)) << "the current buffer's own flag";

@@ -1,8 +1,8 @@
 // The names and units shown around the plots, with their colours, and where a double click in the
 // overlay colour column picks a buffer.
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "page_fixture.h"
 #include "spectroscopy/page_cursors.h"
@@ -16,7 +16,8 @@ constexpr uint32_t kBlue = 0xFF0000, kGreen = 0x00C800, kBlack = 0;
 
 class PlotTextsTest : public PageTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     PageTest::SetUp();
     SetText(page->profile.labels[3], "Current");
     SetText(page->profile.units[3], "nA");
@@ -32,13 +33,15 @@ class PlotTextsTest : public PageTest {
     SetText(page->inputChannels[5].unit, "V");
   }
   template <size_t N>
-  static void SetText(char (&field)[N], const char* text) {
+  static void SetText(char (&field)[N], const char* text)
+  {
     std::memset(field, 0, N);
     std::strncpy(field, text, N - 1);
   }
 };
 
-TEST_F(PlotTextsTest, SweptQuantityNamesTheBiasSideOnlyForABiasSweepOnCorvan2) {
+TEST_F(PlotTextsTest, SweptQuantityNamesTheBiasSideOnlyForABiasSweepOnCorvan2)
+{
   struct Case {
     const char* output1;
     const char* control4;
@@ -47,10 +50,10 @@ TEST_F(PlotTextsTest, SweptQuantityNamesTheBiasSideOnlyForABiasSweepOnCorvan2) {
     int target;
     const char* name;
   } cases[] = {
-      {"S1", "V0", 1, true, 1, "Probe Bias"}, {"S1", "V0", 1, true, 0, "Sample Bias"},
+      {"S1", "V0", 1, true, 1, "Probe Bias"},  {"S1", "V0", 1, true, 0, "Sample Bias"},
       {"S1", "V0", 1, true, 2, "Sample Bias"}, {"S1", "V0", 1, false, 1, "Bias"},
-      {"S2", "V0", 1, true, 1, "Bias"},       {"S1", "V7", 1, true, 1, "Bias"},  // a frequency axis
-      {"S1", "V0", 5, true, 1, "Bias"},       // swept by the "M" control
+      {"S2", "V0", 1, true, 1, "Bias"},        {"S1", "V7", 1, true, 1, "Bias"},  // a frequency axis
+      {"S1", "V0", 5, true, 1, "Bias"},                                           // swept by the "M" control
   };
   for (const Case& c : cases) {
     SetCode(*page, 1, c.output1);
@@ -60,7 +63,8 @@ TEST_F(PlotTextsTest, SweptQuantityNamesTheBiasSideOnlyForABiasSweepOnCorvan2) {
   }
 }
 
-TEST_F(PlotTextsTest, NamesAndCursorUnitsFollowChannelsAndDisplayMode) {
+TEST_F(PlotTextsTest, NamesAndCursorUnitsFollowChannelsAndDisplayMode)
+{
   struct Case {
     const char* output1;
     int storeAux, auxInput, ch3, ch3Input, selected, mode;
@@ -98,7 +102,8 @@ TEST_F(PlotTextsTest, NamesAndCursorUnitsFollowChannelsAndDisplayMode) {
   }
 }
 
-TEST_F(PlotTextsTest, RecorderStandsForASecondChannelWithoutInput) {
+TEST_F(PlotTextsTest, RecorderStandsForASecondChannelWithoutInput)
+{
   page->store_aux = 1;
   page->aux_input_id = 99;
   page->selectedPlot = 1;
@@ -120,17 +125,16 @@ TEST_F(PlotTextsTest, RecorderStandsForASecondChannelWithoutInput) {
   EXPECT_EQ(first.second.text, "2nd: In6");
 }
 
-TEST_F(PlotTextsTest, AxisLabelDerivesByTheFirstChannelsModeInEachChannelsUnit) {
+TEST_F(PlotTextsTest, AxisLabelDerivesByTheFirstChannelsModeInEachChannelsUnit)
+{
   page->store_aux = 1;
   page->aux_input_id = 4;
   struct Case {
     int channel, mode0, mode1;
     const char* label;
   } cases[] = {
-      {0, 0, 0, "Current [nA]"},
-      {0, 1, 0, "dCurrent/dBias [nA/ V]"},
-      {1, 1, 1, "dZ/dBias [nm/ V]"},
-      {1, 1, 0, "dZ/dBias [nm]"},  // the unit follows the channel's own mode
+      {0, 0, 0, "Current [nA]"},     {0, 1, 0, "dCurrent/dBias [nA/ V]"},
+      {1, 1, 1, "dZ/dBias [nm/ V]"}, {1, 1, 0, "dZ/dBias [nm]"},  // the unit follows the channel's own mode
       {1, 0, 1, "Z [nm/ V]"},
   };
   for (const Case& c : cases) {
@@ -140,20 +144,22 @@ TEST_F(PlotTextsTest, AxisLabelDerivesByTheFirstChannelsModeInEachChannelsUnit) 
   }
 }
 
-TEST(OverlayColorColumn, DoubleClickPicksTheCellUnderIt) {
+TEST(OverlayColorColumn, DoubleClickPicksTheCellUnderIt)
+{
   struct Case {
     int x, y, height, buffer;
   } cases[] = {
-      {10, 7, 400, 0},    {10, 18, 400, 0},  {10, 19, 400, 1},  {10, 343, 400, 25},
-      {10, 344, 400, -1},  // below Z
-      {10, 6, 400, -1},   {0, 50, 400, -1},  {20, 50, 400, -1}, {19, 50, 400, 3},
-      {10, 100, 100, -1},  // at the column's bottom edge
+      {10, 7, 400, 0},    {10, 18, 400, 0},   {10, 19, 400, 1},
+      {10, 343, 400, 25}, {10, 344, 400, -1},  // below Z
+      {10, 6, 400, -1},   {0, 50, 400, -1},   {20, 50, 400, -1},
+      {19, 50, 400, 3},   {10, 100, 100, -1},  // at the column's bottom edge
   };
   for (const Case& c : cases)
     EXPECT_EQ(OverlayColorCellAt(c.x, c.y, c.height), c.buffer) << c.x << "," << c.y << " in " << c.height;
 }
 
-TEST_F(PlotTextsTest, TitleNamesTheSweepRangeUnlessTimedAndStaysWhileSuppressed) {
+TEST_F(PlotTextsTest, TitleNamesTheSweepRangeUnlessTimedAndStaysWhileSuppressed)
+{
   SetText(page->profile.labels[2], "Bias sweep");
   SetText(page->profile.labels[0], "Time");
   SetText(page->profile.units[1], "V");

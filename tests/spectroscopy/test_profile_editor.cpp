@@ -1,9 +1,9 @@
 // The profile editor's copy: how codes are shown and parsed, how the editor's reading of a profile
 // differs from a page's, and that a code number of 9 and up survives a save and a reload.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "file_fixture.h"
 #include "spectroscopy/profile_editor.h"
@@ -12,13 +12,15 @@
 namespace quorra::test {
 namespace {
 
-void SetCodeBytes(char (&code)[4], char letter, char digit) {
+void SetCodeBytes(char (&code)[4], char letter, char digit)
+{
   std::memset(code, 0, sizeof code);
   code[0] = letter;
   code[1] = digit;
 }
 
-TEST(ProfileCodes, TypedCodesAreParsedAndShownAgain) {
+TEST(ProfileCodes, TypedCodesAreParsedAndShownAgain)
+{
   const struct {
     int control;
     const char* typed;
@@ -26,13 +28,10 @@ TEST(ProfileCodes, TypedCodesAreParsedAndShownAgain) {
     uint8_t digit;
     const char* shown;
   } cases[] = {
-      {3, "T", 'T', 0, "T"},          // one letter: digit byte 0, shown alone
-      {3, "S10", 'S', 10, "S10"},     // 9 and up are stored as the number itself
-      {3, "S9", 'S', 9, "S9"},
-      {3, "Sx", 'S', '3', "S3"},      // no number: the control's own index
-      {5, "Sx", 'S', '5', "S5"},
-      {1, "S1", 'S', '1', "S1"},
-      {3, "", 0, 0, ""},
+      {3, "T", 'T', 0, "T"},                                  // one letter: digit byte 0, shown alone
+      {3, "S10", 'S', 10, "S10"},                             // 9 and up are stored as the number itself
+      {3, "S9", 'S', 9, "S9"},    {3, "Sx", 'S', '3', "S3"},  // no number: the control's own index
+      {5, "Sx", 'S', '5', "S5"},  {1, "S1", 'S', '1', "S1"}, {3, "", 0, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -47,7 +46,8 @@ TEST(ProfileCodes, TypedCodesAreParsedAndShownAgain) {
 
 class ProfileEditorTest : public FileTest {};
 
-TEST_F(ProfileEditorTest, CodeNumbersOfNineAndUpSurviveSaveAndReload) {
+TEST_F(ProfileEditorTest, CodeNumbersOfNineAndUpSurviveSaveAndReload)
+{
   SpectroscopyProfile p = DefaultIvProfile();
   SetCodeBytes(p.codes[3], 'S', 10);  // would be a line feed inside the line if written raw
   SetCodeBytes(p.codes[6], 'U', 13);
@@ -68,7 +68,8 @@ TEST_F(ProfileEditorTest, CodeNumbersOfNineAndUpSurviveSaveAndReload) {
   EXPECT_STREQ(page.codes[1], "S1");
 }
 
-TEST_F(ProfileEditorTest, EditorReadsWithItsOwnResetsAndMessages) {
+TEST_F(ProfileEditorTest, EditorReadsWithItsOwnResetsAndMessages)
+{
   WriteBytes(root + "Plots/ed.pro",
              "SPECTROSCOPY PROFILE 5.1\r\n-\r\nLA  2 Sweep\r\nUN  2 V\r\nMA  2 5.0\r\nCB 0 1111\r\n"
              "FI  1 1\r\nB8 0 1\r\nEND 0 0\r\n");

@@ -4,21 +4,21 @@
 #include <QObject>
 
 #include "control/controller_base.h"
+#include "control/services.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_record.h"
 #include "file_fixture.h"
+#include "platform/cformat.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_controls.h"
 #include "spectroscopy/page_cursors.h"
-#include "control/services.h"
-#include "spectroscopy/services.h"
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/page_tools.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_point_record.h"
 #include "spectroscopy/sweep_definition.h"
-#include "data/buffer_banks.h"
-#include "data/buffer_record.h"
-#include "platform/cformat.h"
 
 namespace quorra::test {
 namespace {
@@ -27,11 +27,13 @@ const std::string kGolden = std::string(QUORRA_TEST_DATA_DIR) + "/files/";
 
 using ProfileFiles = FileTest;
 
-TEST_F(ProfileFiles, WriterMatchesTheGoldenProfile) {
+TEST_F(ProfileFiles, WriterMatchesTheGoldenProfile)
+{
   EXPECT_EQ(ReadBytes(root + "Plots/iv.pro"), ReadBytes(kGolden + "iv.pro"));
 }
 
-TEST_F(ProfileFiles, ReadBackGivesTheSameControlsWithControlTwoReducedToItsLabel) {
+TEST_F(ProfileFiles, ReadBackGivesTheSameControlsWithControlTwoReducedToItsLabel)
+{
   const SpectroscopyProfile written = DefaultIvProfile();
   const SpectroscopyProfile& read = page->profile;
   for (int c = 0; c < 9; ++c) {
@@ -49,11 +51,12 @@ TEST_F(ProfileFiles, ReadBackGivesTheSameControlsWithControlTwoReducedToItsLabel
   EXPECT_EQ(page->fixed_index, -1) << "control 5 may not be held fixed";
 }
 
-TEST_F(ProfileFiles, OptionLinesAndOverlongTextsAndABadIndex) {
+TEST_F(ProfileFiles, OptionLinesAndOverlongTextsAndABadIndex)
+{
   const std::string longLabel(60, 'L');
-  WriteBytes(root + "Plots/edge.pec",
-             "SPECTROSCOPY PROFILE 5.1\r\n-\r\nLA  1 " + longLabel + "\r\nUN  1 millivolts\r\nCD  1 S1xyz\r\n"
-             "OF 0 1\r\nCB 0 1111\r\nB8 0 1\r\nLA  9 late\r\nLA  3 never\r\nEND 0 0\r\n");
+  WriteBytes(root + "Plots/edge.pec", "SPECTROSCOPY PROFILE 5.1\r\n-\r\nLA  1 " + longLabel +
+                                          "\r\nUN  1 millivolts\r\nCD  1 S1xyz\r\n"
+                                          "OF 0 1\r\nCB 0 1111\r\nB8 0 1\r\nLA  9 late\r\nLA  3 never\r\nEND 0 0\r\n");
   page->pageKind = 1;
   page->profile.options[7] = 0;
   page->digitalStates[1] = '0';
@@ -74,7 +77,8 @@ TEST_F(ProfileFiles, OptionLinesAndOverlongTextsAndABadIndex) {
 
 // The closing line's index is checked like any other: an END with index 12 is warned about,
 // and what was read before it stays.
-TEST_F(ProfileFiles, AnEndLineWithABadIndexIsWarnedAbout) {
+TEST_F(ProfileFiles, AnEndLineWithABadIndexIsWarnedAbout)
+{
   WriteBytes(root + "Plots/end.pro", "SPECTROSCOPY PROFILE 5.1\r\n-\r\nLA  3 Tunnel\r\nEND 12 0\r\n");
   ASSERT_EQ(LoadProfile(*page, "end"), 0);
   EXPECT_STREQ(page->profile.labels[3], "Tunnel");
@@ -84,15 +88,16 @@ TEST_F(ProfileFiles, AnEndLineWithABadIndexIsWarnedAbout) {
 
 // The input's max output in the profile ("OM 3") says at which converter end the LIMIT is off
 // and which sign the sweep record's limit takes.
-TEST_F(ProfileFiles, TheInputsMaxOutputSignsTheLimitAndItsOffEnd) {
+TEST_F(ProfileFiles, TheInputsMaxOutputSignsTheLimitAndItsOffEnd)
+{
   struct Case {
     float maxOutput;
     float typed;
     bool off;
     float sent;  // sign of the max output x limit x 3276.7, held to the converter's codes
   } cases[] = {
-      {-10, -11, true, 32767}, {-10, 11, false, -32767}, {10, 11, true, 32767}, {10, -11, false, -32767},
-      {-10, 2, false, -6553.4f},
+      {-10, -11, true, 32767},  {-10, 11, false, -32767},  {10, 11, true, 32767},
+      {10, -11, false, -32767}, {-10, 2, false, -6553.4f},
   };
   for (const Case& c : cases) {
     WriteBytes(root + "Plots/lim.pro", FormatC("SPECTROSCOPY PROFILE 5.1\r\n-\r\nLA  3 Current\r\nUN  3 V\r\n"
@@ -110,22 +115,25 @@ TEST_F(ProfileFiles, TheInputsMaxOutputSignsTheLimitAndItsOffEnd) {
   }
 }
 
-TEST_F(ProfileFiles, AProfileWithoutAveragingSwitchesItOff) {
+TEST_F(ProfileFiles, AProfileWithoutAveragingSwitchesItOff)
+{
   // Only fast point-spectroscopy sweeps of a profile with "Average Input" (B2) show "Average".
   struct Case {
     int kind, slowScan, averageInput, averaging;
   } cases[] = {{0, 0, 1, 2}, {0, 0, 0, 0}, {0, 1, 1, 0}, {1, 0, 1, 0}};
   for (const Case& c : cases) {
     page->pageKind = c.kind;
-    WriteBytes(root + (c.kind ? "Plots/avg.pec" : "Plots/avg.pro"),
-               FormatC("SPECTROSCOPY PROFILE 5.1\r\n-\r\nOF 0 %d\r\nB2 0 %d\r\nEND 0 0\r\n", c.slowScan, c.averageInput));
+    WriteBytes(
+        root + (c.kind ? "Plots/avg.pec" : "Plots/avg.pro"),
+        FormatC("SPECTROSCOPY PROFILE 5.1\r\n-\r\nOF 0 %d\r\nB2 0 %d\r\nEND 0 0\r\n", c.slowScan, c.averageInput));
     page->averaging_mode = 2;
     ASSERT_EQ(LoadProfile(*page, "avg"), 0);
     EXPECT_EQ(page->averaging_mode, c.averaging) << c.kind << c.slowScan << c.averageInput;
   }
 }
 
-TEST_F(ProfileFiles, MissingProfileGivesDefaultRangesAndFails) {
+TEST_F(ProfileFiles, MissingProfileGivesDefaultRangesAndFails)
+{
   EXPECT_EQ(LoadProfile(*page, "absent"), -1);
   EXPECT_STREQ(page->profile.labels[5], "LABEL");
   EXPECT_EQ(page->profile.maximum[0], 10.0f);
@@ -136,7 +144,8 @@ TEST_F(ProfileFiles, MissingProfileGivesDefaultRangesAndFails) {
 // A page with two curves of 4 points in buffers A and B and the second channel on.
 class DataFiles : public FileTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     FileTest::SetUp();
     previousModel = g_controllerModel;
     g_controllerModel = 300;
@@ -163,25 +172,29 @@ class DataFiles : public FileTest {
     }
     page->buffers[1].points[2].valid = 0;
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     g_controllerModel = previousModel;
     FileTest::TearDown();
   }
   int32_t previousModel = 300;
 };
 
-TEST_F(DataFiles, SettingsFormMatchesTheGoldenFile) {
+TEST_F(DataFiles, SettingsFormMatchesTheGoldenFile)
+{
   ASSERT_EQ(SaveDataFile(*page, root + "settings.ivs", false, -1, false), 0);
   EXPECT_EQ(ReadBytes(root + "settings.ivs"), ReadBytes(kGolden + "settings.ivs"));
 }
 
-TEST_F(DataFiles, TextBlockMatchesTheGoldenFile) {
+TEST_F(DataFiles, TextBlockMatchesTheGoldenFile)
+{
   page->ascii_format = 1;
   ASSERT_EQ(SaveDataFile(*page, root + "one.ivs", true, 1, false), 0);
   EXPECT_EQ(ReadBytes(root + "one.ivs"), ReadBytes(kGolden + "one_text.ivs"));
 }
 
-TEST_F(DataFiles, BinaryRoundTripIsIdenticalApartFromDateAndTime) {
+TEST_F(DataFiles, BinaryRoundTripIsIdenticalApartFromDateAndTime)
+{
   ASSERT_EQ(SaveDataFile(*page, root + "a.ivs", true, 0, true), 0);
   auto viewer = Viewer();
   int other = 0, select = 0;
@@ -206,7 +219,8 @@ TEST_F(DataFiles, BinaryRoundTripIsIdenticalApartFromDateAndTime) {
   EXPECT_EQ(a, b);
 }
 
-TEST_F(DataFiles, SavingWithoutAProfileNameWarnsAndStillWritesTheCurves) {
+TEST_F(DataFiles, SavingWithoutAProfileNameWarnsAndStillWritesTheCurves)
+{
   // The quick save of the tool bar, with automatic saving on so that a failure would switch it off.
   std::snprintf(g_spectroscopyLastFolder[0], kLastFolderSize, "%s", root.c_str());
   std::strcpy(page->fileNames[0], "noprofile");
@@ -225,7 +239,8 @@ TEST_F(DataFiles, SavingWithoutAProfileNameWarnsAndStillWritesTheCurves) {
       << "the file is complete";
 }
 
-TEST_F(DataFiles, SingleBufferFileIsRedirectedWithItsOtherChannel) {
+TEST_F(DataFiles, SingleBufferFileIsRedirectedWithItsOtherChannel)
+{
   page->store_aux = 1;
   for (int i = 0; i < 4; ++i) {
     page->buffers[2].points[i] = {1, 7, 1, 0, {}, 1};
@@ -244,15 +259,18 @@ TEST_F(DataFiles, SingleBufferFileIsRedirectedWithItsOtherChannel) {
 // Files written by hand around a header that names the profile.
 class HandWrittenFiles : public DataFiles {
  protected:
-  std::string Header(const char* software = "RA2002R 5.3", int version = 7) {
+  std::string Header(const char* software = "RA2002R 5.3", int version = 7)
+  {
     return FormatC("ZU RORA\nsoftware      %s\nFileVersion   %d\nprofile_name  iv\n", software, version);
   }
-  int Load(const std::string& bytes, SpectroscopyPage& target, int buffer = -1) {
+  int Load(const std::string& bytes, SpectroscopyPage& target, int buffer = -1)
+  {
     WriteBytes(root + "h.ivs", bytes);
     other = select = 0;
     return LoadDataFile(target, root + "h.ivs", buffer, &other, &select);
   }
-  static std::string Block(int count, float y) {
+  static std::string Block(int count, float y)
+  {
     std::string bytes = FormatC("data          %d\n", count);
     for (int i = 0; i < count; ++i) {
       SpectroscopyPoint p{static_cast<float>(i), y, 0, 0, {}, 1};
@@ -265,7 +283,8 @@ class HandWrittenFiles : public DataFiles {
   int other = 0, select = 0;
 };
 
-TEST_F(HandWrittenFiles, RefusalsCarryTheirCodes) {
+TEST_F(HandWrittenFiles, RefusalsCarryTheirCodes)
+{
   struct Case {
     std::string bytes;
     int expected;
@@ -282,13 +301,14 @@ TEST_F(HandWrittenFiles, RefusalsCarryTheirCodes) {
   }
 }
 
-TEST_F(HandWrittenFiles, PointCountsFromOneTo2048AreTakenRoundedDownToEven) {
+TEST_F(HandWrittenFiles, PointCountsFromOneTo2048AreTakenRoundedDownToEven)
+{
   struct Case {
     const char* line;
     int user, data;  // expected; -1 keeps the page's 50 / 10
     bool readOn;     // the line after it is read
   } cases[] = {
-      {"user_channels 301", 300, -1, true}, {"user_channels 1", 0, -1, true},  {"user_channels 0", 50, -1, false},
+      {"user_channels 301", 300, -1, true}, {"user_channels 1", 0, -1, true},      {"user_channels 0", 50, -1, false},
       {"data_channels 1", -1, 0, true},     {"data_channels 2049", -1, 10, false},
   };
   for (const Case& c : cases) {
@@ -297,20 +317,26 @@ TEST_F(HandWrittenFiles, PointCountsFromOneTo2048AreTakenRoundedDownToEven) {
     viewer->data_channels = 10;
     ASSERT_EQ(Load(Header() + c.line + "\ninput_limit   3.0\nlast_entry    \n", *viewer), 0) << c.line;
     EXPECT_EQ(viewer->input_limit, c.readOn ? 3.0f : 0.0f) << c.line;
-    if (c.user >= 0) { EXPECT_EQ(viewer->user_channels, c.user) << c.line; }
-    if (c.data >= 0) { EXPECT_EQ(viewer->data_channels, c.data) << c.line; }
+    if (c.user >= 0) {
+      EXPECT_EQ(viewer->user_channels, c.user) << c.line;
+    }
+    if (c.data >= 0) {
+      EXPECT_EQ(viewer->data_channels, c.data) << c.line;
+    }
   }
   // A data block of a single point is read; one of 0 points ends the reading before it.
   for (int count : {1, 0}) {
     auto viewer = Viewer();
-    ASSERT_EQ(Load(Header() + "buffer_id     0\n" + Block(count, 6.5f) + "input_limit   3.0\nlast_entry    \n", *viewer), 0);
+    ASSERT_EQ(
+        Load(Header() + "buffer_id     0\n" + Block(count, 6.5f) + "input_limit   3.0\nlast_entry    \n", *viewer), 0);
     EXPECT_EQ(viewer->buffers[0].points[0].valid, count == 1 ? 1u : 0u) << count;
     EXPECT_EQ(viewer->buffers[0].points[0].y, count == 1 ? 6.5f : 0.0f) << count;
     EXPECT_EQ(viewer->input_limit, count == 1 ? 3.0f : 0.0f) << count;
   }
 }
 
-TEST_F(HandWrittenFiles, ARefusedProfileOrScannerLosesNoCurves) {
+TEST_F(HandWrittenFiles, ARefusedProfileOrScannerLosesNoCurves)
+{
   page->buffers[3].points[0] = {1, 2, 1, 0, {}, 1};
   std::string other = "ZU RORA\nsoftware      RA2002R 5.3\nprofile_name  other.pro\nlast_entry    \n";
   EXPECT_EQ(Load(other, *page), kSpsFileOtherProfile);
@@ -322,20 +348,23 @@ TEST_F(HandWrittenFiles, ARefusedProfileOrScannerLosesNoCurves) {
   g_bufferTable[0] = &image;
   const int32_t previousCurrent = g_currentBuffer;
   g_currentBuffer = 0;
-  const std::string ownFile = "ZU RORA\nsoftware      RA2002R 5.3\nz_v_to_angs   0.000000\nprofile_name  iv\nlast_entry    \n";
+  const std::string ownFile =
+      "ZU RORA\nsoftware      RA2002R 5.3\nz_v_to_angs   0.000000\nprofile_name  iv\nlast_entry    \n";
   EXPECT_EQ(Load(ownFile, *page), kSpsFileOtherScanner) << "a value below 0.000001 comes back as 0 and differs";
   EXPECT_EQ(page->buffers[3].points[0].valid, 1u);
   image.calibration.values[kCalZSens] = 0.0f;
   EXPECT_EQ(Load(ownFile, *page), 0) << "equal as read back";
   page->buffers[3].points[0] = {1, 2, 1, 0, {}, 1};
-  const std::string otherScanner = "ZU RORA\nsoftware      RA2002R 5.3\nz_v_to_angs   3.5\nprofile_name  iv\nlast_entry    \n";
+  const std::string otherScanner =
+      "ZU RORA\nsoftware      RA2002R 5.3\nz_v_to_angs   3.5\nprofile_name  iv\nlast_entry    \n";
   EXPECT_EQ(Load(otherScanner, *page), kSpsFileOtherScanner);
   EXPECT_EQ(page->buffers[3].points[0].valid, 1u);
   g_bufferTable[0] = previous;
   g_currentBuffer = previousCurrent;
 }
 
-TEST_F(HandWrittenFiles, AMissingProfileLeavesTheControlsAndNamesNoFolder) {
+TEST_F(HandWrittenFiles, AMissingProfileLeavesTheControlsAndNamesNoFolder)
+{
   WriteBytes(root + "evil.pro", "SPECTROSCOPY PROFILE 5.1\n-\nLA  1 Evil\nEND 0 0\n");
   auto viewer = Viewer();
   std::strcpy(viewer->profile.labels[1], "Mine");
@@ -348,7 +377,8 @@ TEST_F(HandWrittenFiles, AMissingProfileLeavesTheControlsAndNamesNoFolder) {
   EXPECT_STREQ(viewer->profileName, "iv");
 }
 
-TEST_F(HandWrittenFiles, OpeningAFileWithAMissingProfileNamesTheProfileBeforeTheFile) {
+TEST_F(HandWrittenFiles, OpeningAFileWithAMissingProfileNamesTheProfileBeforeTheFile)
+{
   WriteBytes(root + "gone.ivs", "ZU RORA\nsoftware      RA2002R 5.3\nprofile_name  gone.pro\nlast_entry    \n");
   auto viewer = Viewer();
   messages.Clear();
@@ -359,12 +389,14 @@ TEST_F(HandWrittenFiles, OpeningAFileWithAMissingProfileNamesTheProfileBeforeThe
 }
 
 // The five scanner values as a file carries them ahead of its profile name.
-std::string ScannerLines(float zSens, float maxZVolt, float conversion, float zPercent, float maxBias) {
+std::string ScannerLines(float zSens, float maxZVolt, float conversion, float zPercent, float maxBias)
+{
   return FormatC("%-14s%f\n%-14s%f\n%-14s%f\n%-14s%f\n%-14s%f\n", "z_v_to_angs", zSens, "max_z_volt", maxZVolt,
                  "convers_coeff", conversion, "Parameter_11", zPercent, "Parameter_22", maxBias);
 }
 
-TEST_F(HandWrittenFiles, AViewedFileShowsZInTheRangeAndUnitOfItsScanner) {
+TEST_F(HandWrittenFiles, AViewedFileShowsZInTheRangeAndUnitOfItsScanner)
+{
   // z range = z percent x maximum z voltage x 0.02; its product with the z sensitivity picks the unit.
   struct Case {
     float zSens, maxZVolt, zPercent;
@@ -394,7 +426,8 @@ TEST_F(HandWrittenFiles, AViewedFileShowsZInTheRangeAndUnitOfItsScanner) {
   }
 }
 
-TEST_F(HandWrittenFiles, AnElectrochemistryPageTakesTheFilesScannerValues) {
+TEST_F(HandWrittenFiles, AnElectrochemistryPageTakesTheFilesScannerValues)
+{
   ASSERT_EQ(SaveProfile(DefaultEcProfile(), root + "Plots/iv.pec"), 0);
   auto viewer = Viewer();
   page->viewOnly = 0;
@@ -413,7 +446,8 @@ TEST_F(HandWrittenFiles, AnElectrochemistryPageTakesTheFilesScannerValues) {
   }
 }
 
-TEST_F(HandWrittenFiles, AViewedFilesProfileNameGivesItsMicroscopeAndInputNames) {
+TEST_F(HandWrittenFiles, AViewedFilesProfileNameGivesItsMicroscopeAndInputNames)
+{
   struct Case {
     const char* profile;
     char letter, subMode;
@@ -454,9 +488,11 @@ TEST_F(HandWrittenFiles, AViewedFilesProfileNameGivesItsMicroscopeAndInputNames)
   EXPECT_STREQ(page->inputChannels[4].name, "Amplitude");
 }
 
-TEST_F(HandWrittenFiles, WholeNumbersReadAsFloatsStayWithinAnInt) {
+TEST_F(HandWrittenFiles, WholeNumbersReadAsFloatsStayWithinAnInt)
+{
   auto viewer = Viewer();
-  ASSERT_EQ(Load(Header() + "ylogaxis      0 1e18\nylogaxis      1 nan\nylogaxis      2 1\nlast_entry    \n", *viewer), 0);
+  ASSERT_EQ(Load(Header() + "ylogaxis      0 1e18\nylogaxis      1 nan\nylogaxis      2 1\nlast_entry    \n", *viewer),
+            0);
   EXPECT_EQ(viewer->ylogaxis[0], 2000000000);
   EXPECT_EQ(viewer->ylogaxis[1], 0);
   EXPECT_EQ(viewer->ylogaxis[2], 1);
@@ -466,7 +502,8 @@ TEST_F(HandWrittenFiles, WholeNumbersReadAsFloatsStayWithinAnInt) {
 // target buffer (t + 26, so buffer Z when the file keeps its own buffers), in a multi-buffer file
 // too, whose set then shows that block in every buffer; coordinates of a buffer other than A to Z
 // go into buffer A's table when binary and are dropped when text; any sweep index is taken.
-TEST_F(HandWrittenFiles, BlocksGoWhereTheirBufferIdsSend) {
+TEST_F(HandWrittenFiles, BlocksGoWhereTheirBufferIdsSend)
+{
   // All three outputs in use, so that the page keeps any of them as the swept one.
   SpectroscopyProfile profile = DefaultIvProfile();
   std::strcpy(profile.labels[5], "Out 2");
@@ -483,16 +520,40 @@ TEST_F(HandWrittenFiles, BlocksGoWhereTheirBufferIdsSend) {
     int coordinateA;  // buffer A's first coordinate pair's x
     int sweepIndex;
   } cases[] = {
-      {"old mark, own buffers", "buffer_id     0\n" + Block(2, 4) + "buffer_id     26\n" + Block(2, 8), 5, -1,
-       {{0, 4}, {25, 8}, {26, 0}}, 1, 77, 1},
-      {"old mark into buffer F", "buffer_id     2\n" + Block(2, 4) + "buffer_id     26\n" + Block(2, 8), 5, 5,
-       {{5, 4}, {31, 8}, {2, 0}}, 1, 77, 1},
-      {"old mark, multi-buffer", "multiple_buff 3\nbuffer_id     0\n" + Block(2, 4) + "buffer_id     1\n" +
-           Block(2, 5) + "buffer_id     26\n" + Block(2, 8), 5, -1,
-       {{0, 8}, {1, 8}, {13, 8}, {25, 8}, {26, 0}}, 1, 77, 1},
+      {"old mark, own buffers",
+       "buffer_id     0\n" + Block(2, 4) + "buffer_id     26\n" + Block(2, 8),
+       5,
+       -1,
+       {{0, 4}, {25, 8}, {26, 0}},
+       1,
+       77,
+       1},
+      {"old mark into buffer F",
+       "buffer_id     2\n" + Block(2, 4) + "buffer_id     26\n" + Block(2, 8),
+       5,
+       5,
+       {{5, 4}, {31, 8}, {2, 0}},
+       1,
+       77,
+       1},
+      {"old mark, multi-buffer",
+       "multiple_buff 3\nbuffer_id     0\n" + Block(2, 4) + "buffer_id     1\n" + Block(2, 5) + "buffer_id     26\n" +
+           Block(2, 8),
+       5,
+       -1,
+       {{0, 8}, {1, 8}, {13, 8}, {25, 8}, {26, 0}},
+       1,
+       77,
+       1},
       {"version 6 keeps 26", "buffer_id     26\n" + Block(2, 8), 6, -1, {{26, 8}, {25, 0}}, 1, 77, 1},
       {"binary pairs of buffer 30", "buffer_id     30\nassoc_image_co2\n" + pairs, 7, -1, {}, 1, 1, 1},
-      {"text pairs of buffer 30", "ascii_format  TRUE\nbuffer_id     30\nassoc_image_co2\n3 4\n5 6\n", 7, -1, {}, 1, 77,
+      {"text pairs of buffer 30",
+       "ascii_format  TRUE\nbuffer_id     30\nassoc_image_co2\n3 4\n5 6\n",
+       7,
+       -1,
+       {},
+       1,
+       77,
        1},
       {"binary pairs of buffer D", "buffer_id     3\nassoc_image_co2\n" + pairs, 7, -1, {}, 0, 77, 1},
       {"sweep index 3", "sweep_index   3\n", 7, -1, {}, 0, 77, 3},
@@ -501,8 +562,8 @@ TEST_F(HandWrittenFiles, BlocksGoWhereTheirBufferIdsSend) {
   for (const Case& c : cases) {
     auto viewer = Viewer();
     viewer->imageCoordinates[0][0][0] = 77;
-    ASSERT_EQ(Load(Header("RA2002R 5.3", c.version) + c.body + "input_limit   2.5\nlast_entry    \n", *viewer, c.target),
-              0)
+    ASSERT_EQ(
+        Load(Header("RA2002R 5.3", c.version) + c.body + "input_limit   2.5\nlast_entry    \n", *viewer, c.target), 0)
         << c.what;
     for (const auto& [buffer, y] : c.ys) {
       EXPECT_EQ(viewer->buffers[buffer].points[1].valid, y != 0 ? 1u : 0u) << c.what << " buffer " << buffer;
@@ -524,7 +585,8 @@ TEST_F(HandWrittenFiles, BlocksGoWhereTheirBufferIdsSend) {
 // A header key counts wherever its padded form stands in a line, its value still read from column
 // 14; the keys that follow the header, and the two header keys that must begin the line, count
 // only at its start.
-TEST_F(HandWrittenFiles, HeaderKeysCountAnywhereInALineTheOthersOnlyAtItsStart) {
+TEST_F(HandWrittenFiles, HeaderKeysCountAnywhereInALineTheOthersOnlyAtItsStart)
+{
   auto viewer = Viewer();
   viewer->smooth_fctr = 2;
   ASSERT_EQ(Load(Header() + "comments      see last_entry    here\ninput_limit   2.5\n"
@@ -539,13 +601,14 @@ TEST_F(HandWrittenFiles, HeaderKeysCountAnywhereInALineTheOthersOnlyAtItsStart) 
   EXPECT_EQ(viewer->smooth_fctr, 2) << "a key after the header counts only at the start";
 }
 
-TEST_F(HandWrittenFiles, LongImageNamesAreCutAndIndexesHeldInTheCurve) {
+TEST_F(HandWrittenFiles, LongImageNamesAreCutAndIndexesHeldInTheCurve)
+{
   auto viewer = Viewer();
-  ASSERT_EQ(Load(Header() + "buffer_id     0\nassoc_image_n " + std::string(400, 'n') +
-                     "\nfirst_channel 9999\ncursor_channel2 -5 9999\nsplit_plot_id 7\n" + Block(4, 1) +
-                     "last_entry    \n",
-                 *viewer),
-            0);
+  ASSERT_EQ(
+      Load(Header() + "buffer_id     0\nassoc_image_n " + std::string(400, 'n') +
+               "\nfirst_channel 9999\ncursor_channel2 -5 9999\nsplit_plot_id 7\n" + Block(4, 1) + "last_entry    \n",
+           *viewer),
+      0);
   EXPECT_EQ(std::strlen(viewer->bufferInfo[0].assoc_image_n), 255u);
   EXPECT_EQ(viewer->first_channel, 3);
   EXPECT_EQ(viewer->cursors[0], 0);
@@ -553,7 +616,8 @@ TEST_F(HandWrittenFiles, LongImageNamesAreCutAndIndexesHeldInTheCurve) {
   EXPECT_EQ(viewer->split_plot_id, 3);
 }
 
-TEST_F(HandWrittenFiles, TextBlockWithoutMarkersTakesItsDirectionsFromTheSweep) {
+TEST_F(HandWrittenFiles, TextBlockWithoutMarkersTakesItsDirectionsFromTheSweep)
+{
   auto viewer = Viewer();
   ASSERT_EQ(Load(Header() + "output_low    0.0\noutput_high   1.0\nsweep_dir     1\nascii_format  TRUE\n"
                             "buffer_id     0\ndata          3\n1.0 5.0\n0.5 6.0\n0.0 7.0\nlast_entry    \n",
@@ -568,7 +632,8 @@ TEST_F(HandWrittenFiles, TextBlockWithoutMarkersTakesItsDirectionsFromTheSweep) 
 }
 
 // A curve buffer's block with the points (x, y), all valid.
-std::string PointBlock(std::initializer_list<std::pair<float, float>> points) {
+std::string PointBlock(std::initializer_list<std::pair<float, float>> points)
+{
   std::string bytes = FormatC("data          %d\n", static_cast<int>(points.size()));
   for (const auto& [x, y] : points) {
     SpectroscopyPoint p{x, y, x, 0, {}, 1};
@@ -579,7 +644,8 @@ std::string PointBlock(std::initializer_list<std::pair<float, float>> points) {
   return bytes;
 }
 
-TEST_F(HandWrittenFiles, ALoadedFileIsBroughtWithinItsProfile) {
+TEST_F(HandWrittenFiles, ALoadedFileIsBroughtWithinItsProfile)
+{
   // A time sweep whose time per point lies between 10^0 and 10^3 and whose x display is coded "F".
   SpectroscopyProfile profile = DefaultIvProfile();
   std::strcpy(profile.codes[1], "T1");
@@ -602,7 +668,8 @@ TEST_F(HandWrittenFiles, ALoadedFileIsBroughtWithinItsProfile) {
 
 // A viewed file's sweep was never laid out: its time per point comes from the file's dwell time
 // and sweep range, and the read-outs between the cursors (points 10 and 30) go by it.
-TEST_F(HandWrittenFiles, AViewedFileTimesItsPointsFromItsDwellAndRange) {
+TEST_F(HandWrittenFiles, AViewedFileTimesItsPointsFromItsDwellAndRange)
+{
   std::string block = "data          100\n";
   for (int i = 0; i < 100; ++i) {
     SpectroscopyPoint p{static_cast<float>(i), 1, static_cast<float>(i), 0, {}, 1};
@@ -649,8 +716,10 @@ TEST_F(HandWrittenFiles, AViewedFileTimesItsPointsFromItsDwellAndRange) {
     const std::string what = std::string(c.timeCode) + " " + c.timeUnit + " " + std::to_string(c.direction);
     ASSERT_EQ(Load(std::string("ZU RORA\nsoftware      RA2002R 5.3\nFileVersion   7\nprofile_name  timed\n") +
                        "output_low    0.0\noutput_high   1.0\nsweep_dir     " + std::to_string(c.direction) +
-                       "\ndwell_time    " + c.dwell + "\ndata_channels 100\ncursor_channel2 10 30\n"
-                       "buffer_id     0\n" + block + "last_entry    \n",
+                       "\ndwell_time    " + c.dwell +
+                       "\ndata_channels 100\ncursor_channel2 10 30\n"
+                       "buffer_id     0\n" +
+                       block + "last_entry    \n",
                    *viewer),
               0)
         << what;
@@ -666,9 +735,10 @@ TEST_F(HandWrittenFiles, AViewedFileTimesItsPointsFromItsDwellAndRange) {
 // With the profile's gain option on, a file's gain scales the ranges of its gain-dependent controls:
 // the measured input's limits and the swept output's allowed range are the profile's times the gain
 // (a gain of 1,000 or more divided by 1,000 first); controls that do not follow the gain keep theirs.
-TEST_F(HandWrittenFiles, AFilesGainScalesTheInputLimitsAndTheSweepRange) {
+TEST_F(HandWrittenFiles, AFilesGainScalesTheInputLimitsAndTheSweepRange)
+{
   SpectroscopyProfile profile = DefaultIvProfile();
-  profile.optionFlags = 2;  // gain
+  profile.optionFlags = 2;              // gain
   std::strcpy(profile.codes[1], "U7");  // an output of its own range, swept
   profile.minimum[1] = -5;
   profile.maximum[1] = 5;
@@ -679,11 +749,11 @@ TEST_F(HandWrittenFiles, AFilesGainScalesTheInputLimitsAndTheSweepRange) {
   ASSERT_EQ(SaveProfile(profile, root + "Plots/gain.pro"), 0);
   struct Case {
     const char* gain;
-    bool dependent;  // controls 1 and 3 follow the gain
+    bool dependent;       // controls 1 and 3 follow the gain
     float input, output;  // the limits are -value .. +value
   } cases[] = {
-      {"100.0", true, 2000, 500},   {"1000.0", true, 20, 5}, {"0.1", true, 2, 0.5f},
-      {"10000.0", true, 200, 50},   {"100.0", false, 20, 5},
+      {"100.0", true, 2000, 500}, {"1000.0", true, 20, 5}, {"0.1", true, 2, 0.5f},
+      {"10000.0", true, 200, 50}, {"100.0", false, 20, 5},
   };
   for (const Case& c : cases) {
     profile.gainDependent[1] = profile.gainDependent[3] = c.dependent ? 1 : 0;
@@ -691,7 +761,8 @@ TEST_F(HandWrittenFiles, AFilesGainScalesTheInputLimitsAndTheSweepRange) {
     auto viewer = Viewer();
     ASSERT_EQ(Load(std::string("ZU RORA\nsoftware      RA2002R 5.3\nFileVersion   7\nprofile_name  gain\n") +
                        "output_low    -1.0\noutput_high   1.0\ninput_low     -1.0\ninput_high    1.0\n"
-                       "sweep_index   1\ny_gain        " + c.gain + "\nlast_entry    \n",
+                       "sweep_index   1\ny_gain        " +
+                       c.gain + "\nlast_entry    \n",
                    *viewer),
               0)
         << c.gain;
@@ -708,18 +779,22 @@ TEST_F(HandWrittenFiles, AFilesGainScalesTheInputLimitsAndTheSweepRange) {
   profile.gainDependent[1] = profile.gainDependent[3] = 1;
   ASSERT_EQ(SaveProfile(profile, root + "Plots/gain.pro"), 0);
   auto viewer = Viewer();
-  ASSERT_EQ(Load("ZU RORA\nsoftware      RA2002R 5.3\nprofile_name  gain\ny_gain        100.0\nlast_entry    \n", *viewer),
-            0);
+  ASSERT_EQ(
+      Load("ZU RORA\nsoftware      RA2002R 5.3\nprofile_name  gain\ny_gain        100.0\nlast_entry    \n", *viewer),
+      0);
   EXPECT_EQ(viewer->y_gain, 1.0f);
   EXPECT_FLOAT_EQ(viewer->yLimitHigh[0], 20.0f);
 }
 
-TEST_F(HandWrittenFiles, ARelativeBaselineIsComputedAgainFromTheCurveRead) {
+TEST_F(HandWrittenFiles, ARelativeBaselineIsComputedAgainFromTheCurveRead)
+{
   auto viewer = Viewer();
   // y = 2x + 1: the baseline through points 0 and 2 is a = 2, b = 1, and a cursor on the curve
   // reads 0 relative to it.
-  ASSERT_EQ(Load(Header() + "baseline_rel  TRUE\nbaserel_cursorTRUE\nbaseline_ch   2 0 2\ncursor_channel2 1 3\n"
-                            "buffer_id     0\n" + PointBlock({{0, 1}, {1, 3}, {2, 5}, {3, 7}}) + "last_entry    \n",
+  ASSERT_EQ(Load(Header() +
+                     "baseline_rel  TRUE\nbaserel_cursorTRUE\nbaseline_ch   2 0 2\ncursor_channel2 1 3\n"
+                     "buffer_id     0\n" +
+                     PointBlock({{0, 1}, {1, 3}, {2, 5}, {3, 7}}) + "last_entry    \n",
                  *viewer),
             0);
   EXPECT_FLOAT_EQ(viewer->baselineA, 2.0f);
@@ -729,7 +804,8 @@ TEST_F(HandWrittenFiles, ARelativeBaselineIsComputedAgainFromTheCurveRead) {
 
 // A file cut short inside a curve keeps what was read of it, and its reader is told that the file
 // is not whole; the whole file is read without a word.
-TEST_F(HandWrittenFiles, AFileCutShortInACurveIsShownAndReported) {
+TEST_F(HandWrittenFiles, AFileCutShortInACurveIsShownAndReported)
+{
   const std::string whole = Header() + "buffer_id     0\n" + Block(4, 2.0f) + "last_entry    \n";
   const size_t blockEnd = whole.find("last_entry");
   struct Case {
@@ -752,7 +828,8 @@ TEST_F(HandWrittenFiles, AFileCutShortInACurveIsShownAndReported) {
   }
 }
 
-TEST_F(HandWrittenFiles, AnElectrochemistryFileSendsItsOutputsAgainAndFindsItsCursorsByX) {
+TEST_F(HandWrittenFiles, AnElectrochemistryFileSendsItsOutputsAgainAndFindsItsCursorsByX)
+{
   SpectroscopyProfile profile = DefaultEcProfile();
   std::strcpy(profile.codes[1], "S7");  // output 1 on the controller's output 9
   ASSERT_EQ(SaveProfile(profile, root + "Plots/iv.pec"), 0);
@@ -761,8 +838,9 @@ TEST_F(HandWrittenFiles, AnElectrochemistryFileSendsItsOutputsAgainAndFindsItsCu
   page->viewOnly = 0;
   controller.dacs.clear();
   // A cycle 0 .. 2 .. 0: the cursors on the way back (x 1 and 2) find the first points of their x.
-  const int result = Load(Header() + "output1_value 0.25\nfixed_index   -1\nsweep_index   1\n"
-                                     "cursor_channel2 4 3\nbuffer_id     0\n" +
+  const int result = Load(Header() +
+                              "output1_value 0.25\nfixed_index   -1\nsweep_index   1\n"
+                              "cursor_channel2 4 3\nbuffer_id     0\n" +
                               PointBlock({{0, 0}, {1, 1}, {2, 2}, {2, 2}, {1, 1}, {0, 0}}) + "last_entry    \n",
                           *page);
   ASSERT_EQ(result, 0);
@@ -773,7 +851,8 @@ TEST_F(HandWrittenFiles, AnElectrochemistryFileSendsItsOutputsAgainAndFindsItsCu
   EXPECT_EQ(page->cursors[1], 2);
 }
 
-TEST_F(HandWrittenFiles, AViewedAcModeSweepKeepsToTheControllersFrequencies) {
+TEST_F(HandWrittenFiles, AViewedAcModeSweepKeepsToTheControllersFrequencies)
+{
   SpectroscopyProfile profile = DefaultIvProfile();
   std::strcpy(profile.codes[1], "M1");
   ASSERT_EQ(SaveProfile(profile, root + "Plots/ac.pro"), 0);
@@ -797,7 +876,8 @@ TEST_F(HandWrittenFiles, AViewedAcModeSweepKeepsToTheControllersFrequencies) {
   RegisterWindow(WindowId::AcMode, nullptr);
 }
 
-TEST_F(HandWrittenFiles, TheCellTakesTheGainAndSwitchesALiveElectrochemistryFileLeaves) {
+TEST_F(HandWrittenFiles, TheCellTakesTheGainAndSwitchesALiveElectrochemistryFileLeaves)
+{
   // Gain option on: the file's gain 100 is taken after the profile. Word: gain code 16 (0.01, 0.1,
   // 1, 10, 100 in steps of 4), bit 1 the page's "EC" switch on, bit 0 the profile's first switch off.
   SpectroscopyProfile profile = DefaultEcProfile();
@@ -817,7 +897,8 @@ TEST_F(HandWrittenFiles, TheCellTakesTheGainAndSwitchesALiveElectrochemistryFile
   EXPECT_EQ(controller.boolValue, 18);
 }
 
-TEST_F(HandWrittenFiles, ALoadedProfileSetsTheCellAndCaptionsTheLiveViewer) {
+TEST_F(HandWrittenFiles, ALoadedProfileSetsTheCellAndCaptionsTheLiveViewer)
+{
   ASSERT_EQ(SaveProfile(DefaultEcProfile(), root + "Plots/iv.pec"), 0);
   struct Case {
     int slot;
@@ -853,7 +934,8 @@ TEST_F(HandWrittenFiles, ALoadedProfileSetsTheCellAndCaptionsTheLiveViewer) {
   RegisterSpectroscopyServices(nullptr);
 }
 
-TEST_F(HandWrittenFiles, AnOnlineStartSwitchesTheLiveCellOn) {
+TEST_F(HandWrittenFiles, AnOnlineStartSwitchesTheLiveCellOn)
+{
   SpectroscopyPage* previous = g_spectroscopyPages[1];
   page->pageKind = 1;
   std::strcpy(page->digitalStates, "000000000");

@@ -1,12 +1,12 @@
 // The sweep record and the planned phases, against definitions computed by hand.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "page_fixture.h"
 #include "spectroscopy/sweep_definition.h"
@@ -17,8 +17,8 @@ namespace {
 class SweepDefinition : public PageTest {
  protected:
   // A sweep of output 1 measured on input 1 in volts, without a second or third input.
-  void Sweep(const char* timeCode, const char* output1Code, float scale, float low, float high, int points,
-             float dwell) {
+  void Sweep(const char* timeCode, const char* output1Code, float scale, float low, float high, int points, float dwell)
+  {
     page->store_aux = 0;
     page->aux_input_id = page->ch3_input_id = 99;
     SetCode(*page, 0, timeCode);
@@ -33,7 +33,8 @@ class SweepDefinition : public PageTest {
   }
 };
 
-TEST_F(SweepDefinition, CycleDownFromZeroLaysThreePhasesAndEndsAtTheReference) {
+TEST_F(SweepDefinition, CycleDownFromZeroLaysThreePhasesAndEndsAtTheReference)
+{
   page->output_low = -1;
   page->output_high = 1;
   page->data_channels = 200;
@@ -56,7 +57,8 @@ TEST_F(SweepDefinition, CycleDownFromZeroLaysThreePhasesAndEndsAtTheReference) {
   EXPECT_EQ(points[kMaxSweepPoints + 199].direction, 1) << "both halves carry the plan";
 }
 
-TEST_F(SweepDefinition, CycleDownFromAboveTheRangeStartsAtItsEnd) {
+TEST_F(SweepDefinition, CycleDownFromAboveTheRangeStartsAtItsEnd)
+{
   page->output_low = -1;
   page->output_high = 1;
   page->data_channels = 200;
@@ -76,7 +78,8 @@ TEST_F(SweepDefinition, CycleDownFromAboveTheRangeStartsAtItsEnd) {
   EXPECT_NEAR(page->buffers[0].points[199].commanded, 0.98f, 1e-5);
 }
 
-TEST_F(SweepDefinition, AnElectrochemistryTimeSweepStartsWithEveryPlotForgotten) {
+TEST_F(SweepDefinition, AnElectrochemistryTimeSweepStartsWithEveryPlotForgotten)
+{
   Sweep("C0", "T1", 1, 0, 10, 20, 100);
   page->pageKind = 1;
   page->first_channel = 5;
@@ -91,7 +94,8 @@ TEST_F(SweepDefinition, AnElectrochemistryTimeSweepStartsWithEveryPlotForgotten)
   EXPECT_EQ(controller.calls, calls) << "the page's timer takes its points; nothing goes to the controller";
 }
 
-TEST_F(SweepDefinition, UpDownAndLoopStepBetweenTheEnds) {
+TEST_F(SweepDefinition, UpDownAndLoopStepBetweenTheEnds)
+{
   page->output_low = 0;
   page->output_high = 1;
   page->data_channels = 11;
@@ -108,7 +112,8 @@ TEST_F(SweepDefinition, UpDownAndLoopStepBetweenTheEnds) {
   EXPECT_EQ(page->buffers[0].points[6].direction, 0);
 }
 
-TEST_F(SweepDefinition, SlowElectrochemistrySweepToItsOwnReferenceIsRefused) {
+TEST_F(SweepDefinition, SlowElectrochemistrySweepToItsOwnReferenceIsRefused)
+{
   page->pageKind = 1;
   page->slowSweep = 1;
   page->output_low = -1;
@@ -121,7 +126,8 @@ TEST_F(SweepDefinition, SlowElectrochemistrySweepToItsOwnReferenceIsRefused) {
   EXPECT_EQ(LaySweepPhases(*page), -1) << "one point has no step";
 }
 
-TEST_F(SweepDefinition, TimePerPointFollowsTheTimeAxisLetter) {
+TEST_F(SweepDefinition, TimePerPointFollowsTheTimeAxisLetter)
+{
   page->data_channels = 200;
   page->output_low = -1;
   page->output_high = 1;
@@ -132,9 +138,8 @@ TEST_F(SweepDefinition, TimePerPointFollowsTheTimeAxisLetter) {
     int direction;
     float expected;
   } cases[] = {
-      {"S0", "s", 2, kSweepUp, 10000},          {"S0", "ms", 2000, kSweepUp, 10000},
-      {"H0", "Hz", 5, kSweepUp, 1000},          {"U0", "V/s", 10, kSweepUp, 1000},
-      {"U0", "V/s", 10, kSweepCycleUp, 2000},   {"C0", "ms", 0.5f, kSweepUp, 500},
+      {"S0", "s", 2, kSweepUp, 10000},   {"S0", "ms", 2000, kSweepUp, 10000},    {"H0", "Hz", 5, kSweepUp, 1000},
+      {"U0", "V/s", 10, kSweepUp, 1000}, {"U0", "V/s", 10, kSweepCycleUp, 2000}, {"C0", "ms", 0.5f, kSweepUp, 500},
   };
   for (const Case& c : cases) {
     SetCode(*page, 0, c.code);
@@ -147,7 +152,8 @@ TEST_F(SweepDefinition, TimePerPointFollowsTheTimeAxisLetter) {
 
 // A slow sweep sends the "Feedback" box's state while the box is offered, 0 otherwise, whatever a
 // fast sweep left in the record before.
-TEST_F(SweepDefinition, ASlowSweepSendsTheFeedbackBoxOnlyWhereItIsOffered) {
+TEST_F(SweepDefinition, ASlowSweepSendsTheFeedbackBoxOnlyWhereItIsOffered)
+{
   Sweep("C0", "S1", 0.5f, -1, 1, 200, 0.5f);
   page->fixed_index = -1;
   page->IVservo_on = 1;
@@ -165,7 +171,8 @@ TEST_F(SweepDefinition, ASlowSweepSendsTheFeedbackBoxOnlyWhereItIsOffered) {
   }
 }
 
-TEST_F(SweepDefinition, FastPointSpectroscopyRecord) {
+TEST_F(SweepDefinition, FastPointSpectroscopyRecord)
+{
   Sweep("C0", "S1", 0.5f, -1, 1, 200, 0.5f);
   SetCode(*page, 7, "A7");
   page->currentBuffer = 3;
@@ -197,7 +204,8 @@ TEST_F(SweepDefinition, FastPointSpectroscopyRecord) {
   EXPECT_EQ(page->bufferTags[3].sweepControl, 1);
 }
 
-TEST_F(SweepDefinition, FastStartAndLimitAreHeldToSixteenBitCodes) {
+TEST_F(SweepDefinition, FastStartAndLimitAreHeldToSixteenBitCodes)
+{
   Sweep("C0", "S1", 20.0f, -1, 1, 200, 1);
   page->input_limit = 20;
   page->profile.maxOutput[3] = -10;  // an input whose converter end is negative
@@ -208,7 +216,8 @@ TEST_F(SweepDefinition, FastStartAndLimitAreHeldToSixteenBitCodes) {
   EXPECT_EQ(controller.fast->limit, -32767.0f);
 }
 
-TEST_F(SweepDefinition, SlowDownSweepIsSentReversedInBiasCodes) {
+TEST_F(SweepDefinition, SlowDownSweepIsSentReversedInBiasCodes)
+{
   page->slowSweep = 1;
   Sweep("S0", "S1", 1.0f, 0, 2, 100, 2);
   std::strcpy(page->profile.units[0], "s");
@@ -227,7 +236,8 @@ TEST_F(SweepDefinition, SlowDownSweepIsSentReversedInBiasCodes) {
   EXPECT_EQ(page->buffers[0].points[0].x, 2.0f) << "a slow sweep shows the plan as x";
 }
 
-TEST_F(SweepDefinition, FastElectrochemistrySweepOfAZOutput) {
+TEST_F(SweepDefinition, FastElectrochemistrySweepOfAZOutput)
+{
   page->pageKind = 1;
   page->deltaFenabled = 1;
   Sweep("U0", "S2", 2.0f, -0.5f, 0.5f, 100, 0.5f);
@@ -248,7 +258,8 @@ TEST_F(SweepDefinition, FastElectrochemistrySweepOfAZOutput) {
 // (one rising phase, x0 = 1, x1 = 2): outputs 1, 5 and 8 coded "S1", "S2", "S4" with scale factors
 // 0.5, 2, 4 and values 0.5, 3, 0.25; input 1 in volts with a limit of 2; the "Feedback" box
 // offered and on. Every number below is worked out by hand from the rules of the definition.
-TEST_F(SweepDefinition, AStartedSweepHandsTheControllerWhatEachRuleGives) {
+TEST_F(SweepDefinition, AStartedSweepHandsTheControllerWhatEachRuleGives)
+{
   struct Point {
     int index;
     float commanded;
@@ -429,7 +440,8 @@ TEST_F(SweepDefinition, AStartedSweepHandsTheControllerWhatEachRuleGives) {
   }
 }
 
-TEST_F(SweepDefinition, RefusalsSendNothing) {
+TEST_F(SweepDefinition, RefusalsSendNothing)
+{
   page->output_low = page->output_high = 1;
   EXPECT_EQ(DefineSweep(*page, 1), -1);
   page->output_high = 2;
@@ -440,7 +452,8 @@ TEST_F(SweepDefinition, RefusalsSendNothing) {
   EXPECT_EQ(controller.calls, 0);
 }
 
-TEST_F(SweepDefinition, GridSetUpFillsEveryFirstChannelBufferWithThePlan) {
+TEST_F(SweepDefinition, GridSetUpFillsEveryFirstChannelBufferWithThePlan)
+{
   SetCode(*page, 1, "S1");
   page->output_low = 0;
   page->output_high = 1;

@@ -1,21 +1,21 @@
 // START, STOP, CONTINUE, slow points phase by phase and the completion of fast curves.
-#include <QObject>
-
 #include <gtest/gtest.h>
 
-#include "page_fixture.h"
+#include <QObject>
+
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "control/services.h"
-#include "platform/window_registry.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/microscope_file.h"
+#include "page_fixture.h"
 #include "platform/number_text.h"
-#include "spectroscopy/services.h"
+#include "platform/window_registry.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_cursors.h"
 #include "spectroscopy/parameter_controls.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/sweep_run.h"
 
 namespace quorra::test {
@@ -24,7 +24,8 @@ namespace {
 // An I-V page: output 1 swept from -1 to 1 V in 4 points, measured on input 1.
 class SweepRun : public PageTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     PageTest::SetUp();
     SetCode(*page, 1, "S1");
     SetCode(*page, 3, "I1");
@@ -43,7 +44,8 @@ class SweepRun : public PageTest {
   }
 };
 
-TEST_F(SweepRun, RefusedStartLeavesTheCurveAndItsUndoCopy) {
+TEST_F(SweepRun, RefusedStartLeavesTheCurveAndItsUndoCopy)
+{
   struct Case {
     int sweep, fixed;
     float low, high;
@@ -69,7 +71,8 @@ TEST_F(SweepRun, RefusedStartLeavesTheCurveAndItsUndoCopy) {
   EXPECT_EQ(controller.calls, 0);
 }
 
-TEST_F(SweepRun, ARangeTypedToZeroAtZeroVoltsIsRefusedAtStart) {
+TEST_F(SweepRun, ARangeTypedToZeroAtZeroVoltsIsRefusedAtStart)
+{
   // The typed ends keep a thousandth of the other end apart, which is nothing at 0 V.
   page->fixed_index = -1;
   ApplyParameter(*page, kParamSweepEnd, 0, 0, 0.0f, false);
@@ -83,7 +86,8 @@ TEST_F(SweepRun, ARangeTypedToZeroAtZeroVoltsIsRefusedAtStart) {
   EXPECT_EQ(controller.calls, 0);
 }
 
-TEST_F(SweepRun, SlowSweepWhileElectrochemistrySweepsIsRefused) {
+TEST_F(SweepRun, SlowSweepWhileElectrochemistrySweepsIsRefused)
+{
   SpectroscopyPage* previous = g_spectroscopyPages[1];
   auto ec = std::make_unique<SpectroscopyPage>();
   ec->sweepRunning = 1;
@@ -97,7 +101,8 @@ TEST_F(SweepRun, SlowSweepWhileElectrochemistrySweepsIsRefused) {
   g_spectroscopyPages[1] = previous;
 }
 
-TEST_F(SweepRun, NothingStartsInViewMode) {
+TEST_F(SweepRun, NothingStartsInViewMode)
+{
   g_viewMode.store(1);
   page->fixed_index = -1;
   EXPECT_FALSE(StartSweep(*page));
@@ -105,7 +110,8 @@ TEST_F(SweepRun, NothingStartsInViewMode) {
   g_viewMode.store(0);
 }
 
-TEST_F(SweepRun, StopOfAFastSweepBringsBackTheLastCurve) {
+TEST_F(SweepRun, StopOfAFastSweepBringsBackTheLastCurve)
+{
   page->fixed_index = -1;
   ASSERT_TRUE(StartSweep(*page));
   EXPECT_EQ(page->sweep.sweepCounters[2], 1);
@@ -119,7 +125,8 @@ TEST_F(SweepRun, StopOfAFastSweepBringsBackTheLastCurve) {
   EXPECT_EQ(page->buffers[2].points[3].valid, 1u);
 }
 
-TEST_F(SweepRun, SlowSweepRunsPhaseByPhaseAndKeepsItsPointsOnStop) {
+TEST_F(SweepRun, SlowSweepRunsPhaseByPhaseAndKeepsItsPointsOnStop)
+{
   page->slowSweep = 1;
   page->fixed_index = -1;
   page->sweep_dir = kSweepCycleDown;  // from 0 V: phases {0, -1, 1}, {-1, 1, 2}, {1, 0, 1}
@@ -138,7 +145,8 @@ TEST_F(SweepRun, SlowSweepRunsPhaseByPhaseAndKeepsItsPointsOnStop) {
   EXPECT_EQ(controller.slow->command, 0);
 }
 
-TEST_F(SweepRun, LastPointOfASingleSlowSweepEndsIt) {
+TEST_F(SweepRun, LastPointOfASingleSlowSweepEndsIt)
+{
   page->slowSweep = 1;
   page->fixed_index = -1;
   ASSERT_TRUE(StartSweep(*page));
@@ -152,7 +160,8 @@ TEST_F(SweepRun, LastPointOfASingleSlowSweepEndsIt) {
   EXPECT_EQ(page->currentPhase, 0);
 }
 
-TEST_F(SweepRun, AnElectrochemistryPointMovesTheOutputThatFollowsAndStopsAtItsLimit) {
+TEST_F(SweepRun, AnElectrochemistryPointMovesTheOutputThatFollowsAndStopsAtItsLimit)
+{
   // Outputs 1, 5 and 8 each within -1 .. 1; the swept output takes the point's commanded 0.8.
   struct Case {
     int corvan2, sweep, fixed;
@@ -160,11 +169,11 @@ TEST_F(SweepRun, AnElectrochemistryPointMovesTheOutputThatFollowsAndStopsAtItsLi
     float value;
     bool limit;
   } cases[] = {
-      {0, 5, 1, 8, 0.8f - 0.3f, false},   // value 5 - value 1
+      {0, 5, 1, 8, 0.8f - 0.3f, false},  // value 5 - value 1
       {0, 1, 5, 8, 0.5f - 0.8f, false},
       {0, 1, 8, 5, -0.2f + 0.8f, false},  // value 8 + value 1
       {0, 8, 1, 5, 0.8f + 0.3f, true},
-      {0, 5, 8, 1, 0.8f + 0.2f, false},   // value 5 - value 8, the bound itself is inside
+      {0, 5, 8, 1, 0.8f + 0.2f, false},  // value 5 - value 8, the bound itself is inside
       {0, 8, 5, 1, 0.5f - 0.8f, false},
       {1, 5, 1, 8, 0.8f + 0.3f, true},    // value 5 + value 1
       {1, 1, 8, 5, -0.2f - 0.8f, false},  // value 8 - value 1
@@ -195,7 +204,9 @@ TEST_F(SweepRun, AnElectrochemistryPointMovesTheOutputThatFollowsAndStopsAtItsLi
     StorePoint(*page, 2, 1, 0, 0, 0, 0);
     const std::string trace = std::to_string(c.corvan2) + " " + std::to_string(c.sweep) + " " + std::to_string(c.fixed);
     EXPECT_FLOAT_EQ(page->controlValues[c.sweep], 0.8f) << trace;
-    if (c.follow > 0) { EXPECT_FLOAT_EQ(page->controlValues[c.follow], c.value) << trace; }
+    if (c.follow > 0) {
+      EXPECT_FLOAT_EQ(page->controlValues[c.follow], c.value) << trace;
+    }
     EXPECT_EQ(page->limitControl, c.limit ? c.follow : -1) << trace;
     EXPECT_EQ(page->sweepRunning, c.limit ? 0 : 1) << trace;
     EXPECT_EQ(controller.calls > calls, c.limit) << trace << ": the sweep is stopped at the controller";
@@ -227,7 +238,8 @@ class ServoAndApproachPages : public ControlServicesStandIn {
 
 // A sweep of Z asks before it switches the high voltage on, only while the approach page is there to
 // do it and the voltage is off; a No starts nothing.
-TEST_F(SweepRun, ZSweepAsksToSwitchTheHighVoltageOn) {
+TEST_F(SweepRun, ZSweepAsksToSwitchTheHighVoltageOn)
+{
   ServoAndApproachPages pages(*page);
   RegisterControlServices(&pages);
   QObject approachPage;
@@ -240,7 +252,7 @@ TEST_F(SweepRun, ZSweepAsksToSwitchTheHighVoltageOn) {
     bool started;
   } cases[] = {
       {"S2", 0, true, kIdNo, false}, {"S2", 0, true, kIdYes, true}, {"S6", 0, true, kIdYes, true},
-      {"S2", 1, true, 0, true},      {"S2", 0, false, 0, true},      {"S1", 0, true, 0, true},
+      {"S2", 1, true, 0, true},      {"S2", 0, false, 0, true},     {"S1", 0, true, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + " hv " + std::to_string(c.hv) + " page " + std::to_string(c.approachPage));
@@ -255,7 +267,9 @@ TEST_F(SweepRun, ZSweepAsksToSwitchTheHighVoltageOn) {
     controller.calls = 0;
     EXPECT_EQ(StartSweep(*page), c.started);
     ASSERT_EQ(messages.Boxes().size(), c.answer ? 1u : 0u);
-    if (c.answer) { EXPECT_EQ(messages.Boxes()[0].text, "HV and feedback will now be enabled !"); }
+    if (c.answer) {
+      EXPECT_EQ(messages.Boxes()[0].text, "HV and feedback will now be enabled !");
+    }
     EXPECT_EQ(pages.switchedOn, c.answer == kIdYes ? 1 : 0);
     EXPECT_EQ(controller.calls, c.started ? 1 : 0) << "a No sends nothing";
   }
@@ -265,7 +279,8 @@ TEST_F(SweepRun, ZSweepAsksToSwitchTheHighVoltageOn) {
 }
 
 // While the AC-mode window still runs its frequency sweep, START of another is refused.
-TEST_F(SweepRun, AFrequencySweepWaitsForTheAcModeWindowsSweepToEnd) {
+TEST_F(SweepRun, AFrequencySweepWaitsForTheAcModeWindowsSweepToEnd)
+{
   struct AcModeWindow : ControlServicesStandIn {
     bool IsAcModeSweepRunning() override { return running; }
     bool running = true;
@@ -288,7 +303,8 @@ TEST_F(SweepRun, AFrequencySweepWaitsForTheAcModeWindowsSweepToEnd) {
 
 // The servo page follows the sweep: it is refreshed after START, STOP, CONTINUE and the end of a
 // sweep, each time with the running state already changed.
-TEST_F(SweepRun, TheServoPageIsRefreshedWheneverTheSweepStartsOrEnds) {
+TEST_F(SweepRun, TheServoPageIsRefreshedWheneverTheSweepStartsOrEnds)
+{
   ServoAndApproachPages pages(*page);
   RegisterControlServices(&pages);
   page->slowSweep = 1;
@@ -307,10 +323,11 @@ TEST_F(SweepRun, TheServoPageIsRefreshedWheneverTheSweepStartsOrEnds) {
 // A slow point of the current input reads in the unit a fast curve of the same counts gets:
 // counts / 3276.8 volts through the input stage gain, times the conversion coefficient for a
 // current unit; another input keeps counts over the first-channel scale factor.
-TEST_F(SweepRun, SlowPointsOfTheCurrentInputReadLikeAFastCurve) {
+TEST_F(SweepRun, SlowPointsOfTheCurrentInputReadLikeAFastCurve)
+{
   BufferRecord image{};
   image.calibration.values[kCalConversion] = 10.0f;
-  image.Prog_inp_gain = 1;  // input gain 2
+  image.Prog_inp_gain = 1;       // input gain 2
   image.controller_enabled = 1;  // live on the controller: the sweep goes out
   BufferRecord* previousImage = g_bufferTable[0];
   const int32_t previousCurrent = g_currentBuffer;
@@ -322,8 +339,8 @@ TEST_F(SweepRun, SlowPointsOfTheCurrentInputReadLikeAFastCurve) {
     float scaleFactor;
     float expected;  // for 6,554 counts: 2 V at the converter, 1 V behind the gain
   } const cases[] = {
-      {'1', "nA", 1.0f, 10.0f},    {'1', "nA", 4.0f, 10.0f},    {'1', "nA", -1.0f, -10.0f},
-      {'1', "V", -1.0f, 1.0f},     {'2', "nA", 4.0f, 1638.5f},
+      {'1', "nA", 1.0f, 10.0f}, {'1', "nA", 4.0f, 10.0f},   {'1', "nA", -1.0f, -10.0f},
+      {'1', "V", -1.0f, 1.0f},  {'2', "nA", 4.0f, 1638.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.input) + " " + c.unit + " " + std::to_string(c.scaleFactor));
@@ -345,7 +362,8 @@ TEST_F(SweepRun, SlowPointsOfTheCurrentInputReadLikeAFastCurve) {
   g_currentBuffer = previousCurrent;
 }
 
-TEST_F(SweepRun, AStoppedSlowSweepIsOfferedToContinueAndAFinishedOneIsNot) {
+TEST_F(SweepRun, AStoppedSlowSweepIsOfferedToContinueAndAFinishedOneIsNot)
+{
   page->slowSweep = 1;
   page->fixed_index = -1;
   const SweepButtonContext idle;
@@ -366,7 +384,8 @@ TEST_F(SweepRun, AStoppedSlowSweepIsOfferedToContinueAndAFinishedOneIsNot) {
   EXPECT_EQ(s.cont, 0) << "a finished sweep has nothing to continue";
 }
 
-TEST_F(SweepRun, PointBeyondTheRawHalfEndsTheSweep) {
+TEST_F(SweepRun, PointBeyondTheRawHalfEndsTheSweep)
+{
   page->slowSweep = 1;
   page->fixed_index = -1;
   ASSERT_TRUE(StartSweep(*page));
@@ -374,14 +393,16 @@ TEST_F(SweepRun, PointBeyondTheRawHalfEndsTheSweep) {
   EXPECT_EQ(page->sweepRunning, 0);
 }
 
-TEST_F(SweepRun, ContinueResumesAnIdleSlowSweepWithTheLastDefinition) {
+TEST_F(SweepRun, ContinueResumesAnIdleSlowSweepWithTheLastDefinition)
+{
   page->slowSweep = 1;
   EXPECT_TRUE(ContinueSweep(*page));
   EXPECT_EQ(controller.slow->command, 2);
   EXPECT_FALSE(ContinueSweep(*page)) << "nothing while running";
 }
 
-TEST_F(SweepRun, CompletionThatArrivesDuringAnotherIsQueuedNotDropped) {
+TEST_F(SweepRun, CompletionThatArrivesDuringAnotherIsQueuedNotDropped)
+{
   page->sweepRunning = 1;
   page->mult_sweep = 0;
   page->sweep.curvePending[2] = page->sweep.curvePending[4] = 1;
@@ -396,7 +417,8 @@ TEST_F(SweepRun, CompletionThatArrivesDuringAnotherIsQueuedNotDropped) {
   EXPECT_EQ(page->sweepRunning, 0) << "a single sweep ends with its curve";
 }
 
-TEST_F(SweepRun, SecondChannelCurveTakesTheAxisOfTheLastFirstChannelCurve) {
+TEST_F(SweepRun, SecondChannelCurveTakesTheAxisOfTheLastFirstChannelCurve)
+{
   page->store_aux = 1;
   page->aux_input_id = 2;
   page->sweepRunning = 1;
@@ -411,7 +433,8 @@ TEST_F(SweepRun, SecondChannelCurveTakesTheAxisOfTheLastFirstChannelCurve) {
   EXPECT_EQ(page->sweepRunning, 0);
 }
 
-TEST_F(SweepRun, EachSlowPointStoresThreeChannelsFromTheMeterReadings) {
+TEST_F(SweepRun, EachSlowPointStoresThreeChannelsFromTheMeterReadings)
+{
   page->slowSweep = 1;
   page->fixed_index = -1;
   page->store_aux = 1;
@@ -447,7 +470,8 @@ TEST_F(SweepRun, EachSlowPointStoresThreeChannelsFromTheMeterReadings) {
   PublishMeterState(MeterState{});
 }
 
-TEST_F(SweepRun, ACompletedFastCurveTakesOutputOneFromTheImageBuffersZOffsetAgain) {
+TEST_F(SweepRun, ACompletedFastCurveTakesOutputOneFromTheImageBuffersZOffsetAgain)
+{
   // A Z sweep whose output 1 is the image buffer's Z offset, 0.5 units of the buffer per page unit.
   ScopedImageBuffer image;
   SetCode(*page, 1, "S2");
@@ -466,7 +490,8 @@ TEST_F(SweepRun, ACompletedFastCurveTakesOutputOneFromTheImageBuffersZOffsetAgai
   }
 }
 
-TEST_F(SweepRun, InputFiveIsTheAuxiliaryReadingInCurvesAndReadOuts) {
+TEST_F(SweepRun, InputFiveIsTheAuxiliaryReadingInCurvesAndReadOuts)
+{
   // A meter reply whose word 5 would read 3 V while its auxiliary input reads -2.5 V.
   MeterState meter{};
   meter.values[5] = 3.0f * 3276.8f;
@@ -496,7 +521,8 @@ TEST_F(SweepRun, InputFiveIsTheAuxiliaryReadingInCurvesAndReadOuts) {
 
 class SavingViewer : public SpectroscopyServicesStandIn {
  public:
-  void SaveData(int slot, int buffer, bool askName) override {
+  void SaveData(int slot, int buffer, bool askName) override
+  {
     saves.push_back({slot, buffer, askName, page->sweepRunning, page->fileNames[buffer]});
   }
   struct Save {
@@ -509,7 +535,8 @@ class SavingViewer : public SpectroscopyServicesStandIn {
   std::vector<Save> saves;
 };
 
-TEST_F(SweepRun, AutomaticSaveWaitsUntilTheCompletionIsOverAndNumbersTheNextFile) {
+TEST_F(SweepRun, AutomaticSaveWaitsUntilTheCompletionIsOverAndNumbersTheNextFile)
+{
   SavingViewer viewer;
   viewer.page = page.get();
   RegisterSpectroscopyServices(&viewer);
@@ -520,7 +547,9 @@ TEST_F(SweepRun, AutomaticSaveWaitsUntilTheCompletionIsOverAndNumbersTheNextFile
     const char* savedName;
     const char* nextName;
     int32_t runningAfter;
-  } cases[] = {{1, 0, "iv007", "iv008", 0}, {1, 1, "iv008", "iv009", 1}, {0, 0, "iv009", "iv010", 0},
+  } cases[] = {{1, 0, "iv007", "iv008", 0},
+               {1, 1, "iv008", "iv009", 1},
+               {0, 0, "iv009", "iv010", 0},
                {0, 1, "iv010", "iv011", 1}};
   for (const Case& c : cases) {
     viewer.saves.clear();
@@ -561,7 +590,8 @@ namespace {
 
 // A page whose output 1 is the AC-mode controller's frequency (kHz): the controller reports the
 // points, 4 from 100 to 130 kHz.
-TEST_F(SweepRun, AcModeSweepPointsLandAtTheirFrequencyAndTheLastEndsTheSweep) {
+TEST_F(SweepRun, AcModeSweepPointsLandAtTheirFrequencyAndTheLastEndsTheSweep)
+{
   SetCode(*page, 1, "M1");
   page->output_low = 100;
   page->output_high = 130;
@@ -595,7 +625,8 @@ namespace {
 // An electrochemistry time sweep: 4 points over a sweep of 0.4 s (the time axis gives the length,
 // the sweep laid its points at 0, 0.4/3, 0.8/3 and 0.4 s), the measured input with the scale
 // factor 2, the second channel on input 2; output 1 (the bias) stands at 0.25 V.
-TEST_F(SweepRun, ATimeSweepIsRecordedFromTheTimerAtItsPointsTimes) {
+TEST_F(SweepRun, ATimeSweepIsRecordedFromTheTimerAtItsPointsTimes)
+{
   page->pageKind = 1;
   page->slowSweep = 1;
   SetCode(*page, 0, "C0");

@@ -1,30 +1,30 @@
 // The viewers' file operations on a page: quick and asked saves, opening into a buffer, the switch
 // to VIEW mode on a refused file, the transfer beside image data files, the profile switch; and
 // the slot search, the menu states and the printed page's layout.
+#include <functional>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 
-#include <functional>
-#include <set>
-
+#include "commands/acquired_data_saving.h"
+#include "commands/view_mode.h"
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
 #include "data/data_file.h"
+#include "data/data_folder.h"
 #include "data/scan_settings.h"
 #include "data/view_only_state.h"
-#include "commands/acquired_data_saving.h"
-#include "commands/view_mode.h"
-#include "data/data_folder.h"
 #include "display/undo_files.h"
-#include "platform/cformat.h"
 #include "file_fixture.h"
+#include "platform/cformat.h"
 #include "platform/dialog_service.h"
 #include "platform/file_dialog_service.h"
 #include "resources/program_folder_defaults.h"
 #include "spectroscopy/active_cursor.h"
-#include "spectroscopy/page_buffers.h"
 #include "spectroscopy/curve_rebuilding.h"
+#include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/print_layout.h"
 #include "spectroscopy/services.h"
@@ -36,7 +36,8 @@ namespace {
 
 class ViewerFileTest : public FileTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     FileTest::SetUp();
     std::snprintf(g_spectroscopyLastFolder[0], kLastFolderSize, "%s", root.c_str());
     std::memset(g_spectroscopyRecentFiles, 0, sizeof g_spectroscopyRecentFiles);
@@ -45,7 +46,8 @@ class ViewerFileTest : public FileTest {
     InstallFileDialogService(&dialogs);
     InstallDialogService(&boxes);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     InstallFileDialogService(nullptr);
     InstallDialogService(nullptr);
     g_viewOnly = previousViewOnly;
@@ -53,14 +55,16 @@ class ViewerFileTest : public FileTest {
     FileTest::TearDown();
   }
   bool Exists(const std::string& name) const { return QFileInfo::exists(QString::fromStdString(root + name)); }
-  bool InRecentList(const std::string& path) const {
+  bool InRecentList(const std::string& path) const
+  {
     for (const auto& entry : g_spectroscopyRecentFiles[0])
       if (path == entry) return true;
     return false;
   }
 
   // foreign.ivs: one curve (y 0.75 at its first point) saved under the profile "other".
-  void WriteFileOfAnotherProfile() const {
+  void WriteFileOfAnotherProfile() const
+  {
     ASSERT_EQ(SaveProfile(DefaultIvProfile(), root + "Plots/other.pro"), 0);
     auto other = std::make_unique<SpectroscopyPage>();
     ASSERT_EQ(LoadProfile(*other, "other"), 0);
@@ -75,7 +79,8 @@ class ViewerFileTest : public FileTest {
   int32_t previousViewOnly = 0;
 };
 
-TEST_F(ViewerFileTest, QuickSaveWritesIntoTheLastFolderAndCountsTheNameUp) {
+TEST_F(ViewerFileTest, QuickSaveWritesIntoTheLastFolderAndCountsTheNameUp)
+{
   FillY(0, {1, 2, 3, 4});
   std::strcpy(page->fileNames[0], "scan001");
   page->file_incr = 1;
@@ -90,7 +95,8 @@ TEST_F(ViewerFileTest, QuickSaveWritesIntoTheLastFolderAndCountsTheNameUp) {
   EXPECT_STREQ(page->fileNames[0], "scan002");
 }
 
-TEST_F(ViewerFileTest, RefusedOverwriteAsksForANameAndCancellingSavesNothing) {
+TEST_F(ViewerFileTest, RefusedOverwriteAsksForANameAndCancellingSavesNothing)
+{
   FillY(0, {1, 2});
   std::strcpy(page->fileNames[0], "scan001");
   WriteBytes(root + "scan001.ivs", "old");
@@ -116,7 +122,8 @@ TEST_F(ViewerFileTest, RefusedOverwriteAsksForANameAndCancellingSavesNothing) {
   EXPECT_TRUE(Exists("other/curve.ivs"));
 }
 
-TEST_F(ViewerFileTest, AFailedWriteTurnsAutomaticSavingOffAndSaysSo) {
+TEST_F(ViewerFileTest, AFailedWriteTurnsAutomaticSavingOffAndSaysSo)
+{
   FillY(0, {1, 2});
   std::strcpy(page->fileNames[0], "scan001");
   std::snprintf(g_spectroscopyLastFolder[0], kLastFolderSize, "%s", (root + "missing/").c_str());
@@ -124,11 +131,12 @@ TEST_F(ViewerFileTest, AFailedWriteTurnsAutomaticSavingOffAndSaysSo) {
   EXPECT_EQ(SavePageData(*page, 0, false, nullptr), SaveOutcome::WriteFailed);
   EXPECT_EQ(page->auto_save, 0);
   ASSERT_FALSE(messages.Boxes().empty());
-  EXPECT_EQ(messages.Boxes().back().text, "The file could not be saved: " + root +
-                                              "missing/scan001.ivs.\nNote: Autosave has been turned off.");
+  EXPECT_EQ(messages.Boxes().back().text,
+            "The file could not be saved: " + root + "missing/scan001.ivs.\nNote: Autosave has been turned off.");
 }
 
-TEST_F(ViewerFileTest, OpeningIntoABufferTakesTheDataFileOfTheNameAndNamesTheBuffer) {
+TEST_F(ViewerFileTest, OpeningIntoABufferTakesTheDataFileOfTheNameAndNamesTheBuffer)
+{
   FillY(0, {0.5f, 1.5f, 2.5f});
   std::strcpy(page->fileNames[0], "curve");
   ASSERT_EQ(SaveDataFile(*page, root + "curve.ivs", true, 0, false), 0);
@@ -153,14 +161,16 @@ TEST_F(ViewerFileTest, OpeningIntoABufferTakesTheDataFileOfTheNameAndNamesTheBuf
   EXPECT_FLOAT_EQ(viewer->buffers[2].points[2].y, 2.5f);
 }
 
-TEST_F(ViewerFileTest, AFileOfAnotherProfileSwitchesToViewModeAndLoadsIntoTheViewOnlyPage) {
+TEST_F(ViewerFileTest, AFileOfAnotherProfileSwitchesToViewModeAndLoadsIntoTheViewOnlyPage)
+{
   WriteFileOfAnotherProfile();
 
   // The program is in the view-only state already, so the live page's own switch is what is seen.
   g_viewOnly = 1;
   EXPECT_EQ(OpenPageDataFile(*page, -1, root + "foreign.ivs", nullptr, nullptr), 0);
   ASSERT_EQ(boxes.dialogs.size(), 1u);
-  EXPECT_EQ(boxes.dialogs[0].message.text, "Parameters in file don't match currently used ones. Switching to View Mode.");
+  EXPECT_EQ(boxes.dialogs[0].message.text,
+            "Parameters in file don't match currently used ones. Switching to View Mode.");
   EXPECT_FALSE(boxes.dialogs[0].message.controlsShown);
   EXPECT_EQ(boxes.dialogs[0].message.flashSeconds, 2);
   EXPECT_EQ(page->viewOnly, 1);
@@ -179,7 +189,8 @@ TEST_F(ViewerFileTest, AFileOfAnotherProfileSwitchesToViewModeAndLoadsIntoTheVie
 
 // From the live state with an image in the buffers the switch first asks whether to keep it;
 // Cancel leaves the program live and the live page as it was: the file is not opened.
-TEST_F(ViewerFileTest, AFileOfAnotherProfileIsNotOpenedWhenTheSwitchToViewModeIsCancelled) {
+TEST_F(ViewerFileTest, AFileOfAnotherProfileIsNotOpenedWhenTheSwitchToViewModeIsCancelled)
+{
   WriteFileOfAnotherProfile();
   const int32_t count = LoadBufferCount();
   InitBufferRecords();
@@ -204,14 +215,16 @@ TEST_F(ViewerFileTest, AFileOfAnotherProfileIsNotOpenedWhenTheSwitchToViewModeIs
 class UnsavedRecorder : public SpectroscopyServicesStandIn {
  public:
   bool IsRecordingSaved(int) override { return false; }
-  int SaveRecorderData(int, const std::string& path) override {
+  int SaveRecorderData(int, const std::string& path) override
+  {
     saved.push_back(path);
     return 0;
   }
   std::vector<std::string> saved;
 };
 
-TEST_F(ViewerFileTest, TransferWritesUnsavedDataBesideTheImageFileAndTellsNothingToSaveFromAFailure) {
+TEST_F(ViewerFileTest, TransferWritesUnsavedDataBesideTheImageFileAndTellsNothingToSaveFromAFailure)
+{
   FillY(0, {1, 2});
   page->dataSaved[0] = 0;
   UnsavedRecorder recorder;
@@ -239,18 +252,21 @@ TEST_F(ViewerFileTest, TransferWritesUnsavedDataBesideTheImageFileAndTellsNothin
 class RecorderOrderLog : public SpectroscopyServicesStandIn {
  public:
   bool IsRecordingSaved(int) override { return false; }
-  int SaveRecorderData(int slot, const std::string& path) override {
+  int SaveRecorderData(int slot, const std::string& path) override
+  {
     calls.push_back(FormatC("save %d ", slot) + path);
     return 0;
   }
-  int LoadRecorderData(int slot, const std::string& path) override {
+  int LoadRecorderData(int slot, const std::string& path) override
+  {
     calls.push_back(FormatC("load %d ", slot) + path);
     return 0;
   }
   std::vector<std::string> calls;
 };
 
-TEST_F(ViewerFileTest, ImageFileSaveAndLoadReachTheElectrochemistryPageBeforeThePointPage) {
+TEST_F(ViewerFileTest, ImageFileSaveAndLoadReachTheElectrochemistryPageBeforeThePointPage)
+{
   InitBufferRecords();
   g_scanSettings = ScanSettings{};
   for (int b = 0; b < MaxBuffers; ++b) g_bufferTable[b]->samples_x = g_bufferTable[b]->samples_y = 4;
@@ -279,8 +295,8 @@ TEST_F(ViewerFileTest, ImageFileSaveAndLoadReachTheElectrochemistryPageBeforeThe
   EXPECT_TRUE(Exists("img.ivs"));
   first = 0;
   int loadedLast = 0;
-  EXPECT_EQ(DataFileEngine(nullptr, kLoadDataFile, first, loadedLast, true, false, g_bufferTable, g_scanSettings,
-                           "", root.c_str(), "img.STP", -1),
+  EXPECT_EQ(DataFileEngine(nullptr, kLoadDataFile, first, loadedLast, true, false, g_bufferTable, g_scanSettings, "",
+                           root.c_str(), "img.STP", -1),
             1);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"save 1 " + root + "img.xts", "save 0 " + root + "img.xt1",
                                                  "load 1 " + root + "img.xts", "load 0 " + root + "img.xt1"}));
@@ -296,7 +312,8 @@ TEST_F(ViewerFileTest, ImageFileSaveAndLoadReachTheElectrochemistryPageBeforeThe
 // beside it, marks the curves saved and lists the curves' file. The temporary copy kept on the way
 // into VIEW mode and the undo copy take the curves beside them as the program's own copies: the
 // curves stay unsaved, no recording goes with them and nothing enters the recent files.
-TEST_F(ViewerFileTest, ASaveHandsItsFileToTheLivePageInTheModeOfItsForm) {
+TEST_F(ViewerFileTest, ASaveHandsItsFileToTheLivePageInTheModeOfItsForm)
+{
   InitBufferRecords();
   const int32_t count = LoadBufferCount();
   StoreBufferCount(1);
@@ -328,17 +345,31 @@ TEST_F(ViewerFileTest, ASaveHandsItsFileToTheLivePageInTheModeOfItsForm) {
     int32_t savedAfter;
     std::vector<std::string> recorder;
   } cases[] = {
-      {"Save Data as one file", [] { g_scanSettings.Combine_files = 1; SaveDataCommand(235, nullptr); },
-       "scan001.ivs", 1, {"save 0 " + root + "scan001.xt1"}},
-      {"Save Data as a split set", [] { g_scanSettings.Combine_files = 0; SaveDataCommand(235, nullptr); },
-       "scan001.ivs", 1, {"save 0 " + root + "scan001.xt1"}},
+      {"Save Data as one file",
+       [] {
+         g_scanSettings.Combine_files = 1;
+         SaveDataCommand(235, nullptr);
+       },
+       "scan001.ivs",
+       1,
+       {"save 0 " + root + "scan001.xt1"}},
+      {"Save Data as a split set",
+       [] {
+         g_scanSettings.Combine_files = 0;
+         SaveDataCommand(235, nullptr);
+       },
+       "scan001.ivs",
+       1,
+       {"save 0 " + root + "scan001.xt1"}},
       {"the undo copy", [] { BackupForUndo(0, 1); }, "Undo/UNDO1.ivs", 0, {}},
       {"the copy kept on the way into VIEW mode",
        [this] {
          messages.QueueAnswer(kIdYes);  // keep the data in the buffers
          EXPECT_EQ(KeepBuffersInTempFiles("templ"), 1);
        },
-       "templ0.ivs", 0, {}},
+       "templ0.ivs",
+       0,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -366,7 +397,8 @@ TEST_F(ViewerFileTest, ASaveHandsItsFileToTheLivePageInTheModeOfItsForm) {
   StoreBufferCount(count);
 }
 
-TEST_F(ViewerFileTest, ANewPageHasNothingToWriteBesideAnImageFileOrItsUndoCopy) {
+TEST_F(ViewerFileTest, ANewPageHasNothingToWriteBesideAnImageFileOrItsUndoCopy)
+{
   // A page that has neither measured nor read anything since it was made.
   auto fresh = std::make_unique<SpectroscopyPage>();
   std::strcpy(fresh->profileName, "iv");
@@ -379,7 +411,8 @@ TEST_F(ViewerFileTest, ANewPageHasNothingToWriteBesideAnImageFileOrItsUndoCopy) 
   EXPECT_TRUE(messages.Boxes().empty());
 }
 
-TEST_F(ViewerFileTest, UndoTransferWritesSilentlyKeepsTheSavedFlagAndStaysOutOfTheRecentList) {
+TEST_F(ViewerFileTest, UndoTransferWritesSilentlyKeepsTheSavedFlagAndStaysOutOfTheRecentList)
+{
   FillY(0, {1, 2});
   page->dataSaved[0] = 0;
   std::memset(g_spectroscopyRecentFiles, 0, sizeof g_spectroscopyRecentFiles);
@@ -394,7 +427,8 @@ TEST_F(ViewerFileTest, UndoTransferWritesSilentlyKeepsTheSavedFlagAndStaysOutOfT
 
 // Closing a page writes its settings into the preference set's settings file. That file holds no
 // curves, so curves not yet saved stay unsaved (and are asked about); a data file marks them saved.
-TEST_F(ViewerFileTest, SavingTheSettingsLeavesUnsavedCurvesUnsavedAndADataFileMarksThemSaved) {
+TEST_F(ViewerFileTest, SavingTheSettingsLeavesUnsavedCurvesUnsavedAndADataFileMarksThemSaved)
+{
   state.Keep(g_settingsFileNames);
   const std::string set = root + "Preferences/kept/";
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(set)));
@@ -416,7 +450,8 @@ TEST_F(ViewerFileTest, SavingTheSettingsLeavesUnsavedCurvesUnsavedAndADataFileMa
   EXPECT_FALSE(HoldsUnsavedCurves(*page));
 }
 
-TEST_F(ViewerFileTest, SwitchingProfileAsksBeforeDiscardingUnsavedCurvesAndListsTheSettingsLoaded) {
+TEST_F(ViewerFileTest, SwitchingProfileAsksBeforeDiscardingUnsavedCurvesAndListsTheSettingsLoaded)
+{
   const std::string set = root + "Preferences/test/";
   QDir().mkpath(QString::fromStdString(set));
   std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "test");
@@ -454,7 +489,8 @@ class SlotTable : public ViewerSlotProbe {
   std::set<int> framed, hidden, withData;
 };
 
-TEST_F(ViewerFileTest, FirstStartSettingsFilesCarryTheDefaultOverlayColours) {
+TEST_F(ViewerFileTest, FirstStartSettingsFilesCarryTheDefaultOverlayColours)
+{
   ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
   auto viewer = Viewer();
   int other = 0, select = 0;
@@ -466,7 +502,8 @@ TEST_F(ViewerFileTest, FirstStartSettingsFilesCarryTheDefaultOverlayColours) {
   EXPECT_EQ(viewer->overlayColors[25], 0xFAFAFA);
 }
 
-TEST_F(ViewerFileTest, FirstStartSettingsFilesCarryThePagesStartingValues) {
+TEST_F(ViewerFileTest, FirstStartSettingsFilesCarryThePagesStartingValues)
+{
   // 200 points per sweep with a user count of 1000, dz 0.1 in 5 steps, log axes from 0.1 to 100,
   // an electrochemistry pulse of 1 s.
   ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
@@ -493,7 +530,8 @@ TEST_F(ViewerFileTest, FirstStartSettingsFilesCarryThePagesStartingValues) {
   g_controllerModel = model;
 }
 
-TEST(ViewerSlots, TheSearchTakesTheFirstSlotOfTheKindThatIsEmptyHiddenOrWithoutData) {
+TEST(ViewerSlots, TheSearchTakesTheFirstSlotOfTheKindThatIsEmptyHiddenOrWithoutData)
+{
   SlotTable busy;
   for (int slot = 0; slot < 32; ++slot) busy.framed.insert(slot), busy.withData.insert(slot);
   EXPECT_EQ(FindFreeSlot(0, false, busy), -1);
@@ -503,9 +541,9 @@ TEST(ViewerSlots, TheSearchTakesTheFirstSlotOfTheKindThatIsEmptyHiddenOrWithoutD
     const char* what;
     int kind;
     bool viewOnly;
-    int unframed;   // a slot without a viewer
-    int hidden;     // a viewer that is hidden
-    int noData;     // a visible viewer without data
+    int unframed;  // a slot without a viewer
+    int hidden;    // a viewer that is hidden
+    int noData;    // a visible viewer without data
     int expected;
   } cases[] = {
       {"a slot without a frame", 0, false, 8, -1, -1, 8},
@@ -526,7 +564,8 @@ TEST(ViewerSlots, TheSearchTakesTheFirstSlotOfTheKindThatIsEmptyHiddenOrWithoutD
   }
 }
 
-TEST(ViewerSlots, MenuStatesFollowTheVisiblePage) {
+TEST(ViewerSlots, MenuStatesFollowTheVisiblePage)
+{
   auto has = [](const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
   const ViewerMenuStates saving = MenuStatesFor(ViewerPage::Spectroscopy, false, true);
   EXPECT_TRUE(has(saving.greyed, kCmdSaveDataAs)) << "Save As waits while automatic saving is on";
@@ -545,7 +584,8 @@ TEST(ViewerSlots, MenuStatesFollowTheVisiblePage) {
   EXPECT_EQ(buffers.enabled, std::vector<int>{kCmdSaveDataAs});
 }
 
-TEST(ViewerPrinting, PlotsStackFromTheTopWithTheirLabelLines) {
+TEST(ViewerPrinting, PlotsStackFromTheTopWithTheirLabelLines)
+{
   struct Expected {
     int split;
     std::vector<PrintedPlot> plots;
@@ -569,8 +609,8 @@ TEST(ViewerPrinting, PlotsStackFromTheTopWithTheirLabelLines) {
   EXPECT_EQ(CursorReadIndex(10, 5, 200), 15);
 }
 
-
-TEST(ViewerSlots, SeveralChosenNamesAreOpenedInTheOrderTheSystemVersionCalls) {
+TEST(ViewerSlots, SeveralChosenNamesAreOpenedInTheOrderTheSystemVersionCalls)
+{
   using Names = std::vector<std::string>;
   struct Case {
     int major, minor;
@@ -595,18 +635,21 @@ TEST(ViewerSlots, SeveralChosenNamesAreOpenedInTheOrderTheSystemVersionCalls) {
 
 class PrintedPageTest : public FileTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     FileTest::SetUp();
     std::strcpy(page->inputChannels[2].name, "In3");
     std::strcpy(page->inputChannels[2].unit, "V");
     std::strcpy(page->inputChannels[4].name, "In5");
     std::strcpy(page->inputChannels[4].unit, "pA");
   }
-  std::vector<PrintedLine> Lines() const {
+  std::vector<PrintedLine> Lines() const
+  {
     return PrintedTextLines(*page, "Current vs Bias", "Bias", "01.02.2026", "10:20:30");
   }
   // The first line that starts with `prefix`.
-  static const PrintedLine* Find(const std::vector<PrintedLine>& lines, const std::string& prefix) {
+  static const PrintedLine* Find(const std::vector<PrintedLine>& lines, const std::string& prefix)
+  {
     for (const PrintedLine& line : lines)
       if (line.text.compare(0, prefix.size(), prefix) == 0) return &line;
     return nullptr;
@@ -614,7 +657,8 @@ class PrintedPageTest : public FileTest {
 };
 
 // The label lines carry each channel's axis label, derived as the first channel's display mode says.
-TEST_F(PrintedPageTest, LabelLinesCarryTheChannelsAxisLabel) {
+TEST_F(PrintedPageTest, LabelLinesCarryTheChannelsAxisLabel)
+{
   page->split_plot_id = 3;
   page->aux_input_id = 2;
   page->ch3_input_id = 4;
@@ -625,12 +669,13 @@ TEST_F(PrintedPageTest, LabelLinesCarryTheChannelsAxisLabel) {
       if (line.text.find(" channel: ") != std::string::npos) labels.push_back(line.text);
   }
   // "%s [%s]" raw; "d%s/d%s [%s]" for the slope, its unit "uY/ uX", or " " when the two are equal.
-  EXPECT_EQ(labels, (std::vector<std::string>{"3rd channel: In5 [pA]", "2nd channel: In3 [V]", "1st channel: Current [nA]",
-                                              "3rd channel: dIn5/dBias [pA/ V]", "2nd channel: dIn3/dBias [ ]",
-                                              "1st channel: dCurrent/dBias [nA/ V]"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"3rd channel: In5 [pA]", "2nd channel: In3 [V]",
+                                              "1st channel: Current [nA]", "3rd channel: dIn5/dBias [pA/ V]",
+                                              "2nd channel: dIn3/dBias [ ]", "1st channel: dCurrent/dBias [nA/ V]"}));
 }
 
-TEST_F(PrintedPageTest, TextsFollowThePlotsOfEachSplit) {
+TEST_F(PrintedPageTest, TextsFollowThePlotsOfEachSplit)
+{
   struct Expect {
     const char* prefix;
     int x, y;  // y -1: the line must be missing
@@ -640,19 +685,47 @@ TEST_F(PrintedPageTest, TextsFollowThePlotsOfEachSplit) {
     int secondInput;
     std::vector<Expect> lines;
   } cases[] = {
-      {0, 2, {{"File: ", 300, 20}, {"Plot: Current vs Bias", 300, 32}, {"Date: 01.02.2026 10:20:30", 300, 44},
-              {"Cursor 1:", 300, 481}, {"Cursor 2:", 300, 493}, {"Cursor 3:", 0, -1}, {"No data.", 300, 505},
-              {"Comments:", 300, 517}, {"1st channel", 0, -1}}},
-      {1, 2, {{"1st channel: Current", 300, 249}, {"2nd channel", 0, -1}, {"Cursor 1:", 300, 451},
-              {"Cursor 2:", 300, 463}, {"Cursor 3:     0.000V,  0.000V", 300, 475}, {"Cursor 4:", 300, 487},
-              {"No data.", 600, 499}, {"Comments:", 300, 511}}},
-      {1, 99, {{"1st channel: Current", 300, 249}, {"Cursor 2:", 300, 463}, {"Cursor 3:", 0, -1},
-               {"No data.", 600, 475}}},
-      {2, 99, {{"Signal versus Time", 300, 69}, {"1st channel: Current", 300, 359}, {"Cursor 1:", 300, 651},
-               {"Cursor 3:", 0, -1}, {"No data.", 600, 675}}},
-      {3, 2, {{"3rd channel: In5", 300, 69}, {"2nd channel: In3", 300, 269}, {"1st channel: Current", 300, 469},
-              {"Cursor 1:", 300, 671}, {"Cursor 5:     0.000V,  0.000pA", 300, 719}, {"Cursor 6:", 300, 731},
-              {"No data.", 600, 743}, {"Comments:", 300, 755}}},
+      {0,
+       2,
+       {{"File: ", 300, 20},
+        {"Plot: Current vs Bias", 300, 32},
+        {"Date: 01.02.2026 10:20:30", 300, 44},
+        {"Cursor 1:", 300, 481},
+        {"Cursor 2:", 300, 493},
+        {"Cursor 3:", 0, -1},
+        {"No data.", 300, 505},
+        {"Comments:", 300, 517},
+        {"1st channel", 0, -1}}},
+      {1,
+       2,
+       {{"1st channel: Current", 300, 249},
+        {"2nd channel", 0, -1},
+        {"Cursor 1:", 300, 451},
+        {"Cursor 2:", 300, 463},
+        {"Cursor 3:     0.000V,  0.000V", 300, 475},
+        {"Cursor 4:", 300, 487},
+        {"No data.", 600, 499},
+        {"Comments:", 300, 511}}},
+      {1,
+       99,
+       {{"1st channel: Current", 300, 249}, {"Cursor 2:", 300, 463}, {"Cursor 3:", 0, -1}, {"No data.", 600, 475}}},
+      {2,
+       99,
+       {{"Signal versus Time", 300, 69},
+        {"1st channel: Current", 300, 359},
+        {"Cursor 1:", 300, 651},
+        {"Cursor 3:", 0, -1},
+        {"No data.", 600, 675}}},
+      {3,
+       2,
+       {{"3rd channel: In5", 300, 69},
+        {"2nd channel: In3", 300, 269},
+        {"1st channel: Current", 300, 469},
+        {"Cursor 1:", 300, 671},
+        {"Cursor 5:     0.000V,  0.000pA", 300, 719},
+        {"Cursor 6:", 300, 731},
+        {"No data.", 600, 743},
+        {"Comments:", 300, 755}}},
   };
   for (const Case& c : cases) {
     page->split_plot_id = c.split;
@@ -672,7 +745,8 @@ TEST_F(PrintedPageTest, TextsFollowThePlotsOfEachSplit) {
   }
 }
 
-TEST_F(PrintedPageTest, CursorLinesReadTheShiftedPointAndKeepTheirLastValuesOutsideTheSweep) {
+TEST_F(PrintedPageTest, CursorLinesReadTheShiftedPointAndKeepTheirLastValuesOutsideTheSweep)
+{
   FillY(0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
   for (int i = 0; i < 10; ++i) page->buffers[0].points[i].x = 0.1f * i;
   page->cursors[0] = 2;
@@ -693,7 +767,8 @@ TEST_F(PrintedPageTest, CursorLinesReadTheShiftedPointAndKeepTheirLastValuesOuts
   EXPECT_EQ(Find(lines, "Cursor 2:")->text, "Cursor 2:     0.200V,  1.000nA");
 }
 
-TEST_F(PrintedPageTest, CommentsStandBesideTheirCaptionOneLineEach) {
+TEST_F(PrintedPageTest, CommentsStandBesideTheirCaptionOneLineEach)
+{
   std::strcpy(page->comments, "tip changed\r\nafter sweep 3\nok");
   const std::vector<PrintedLine> lines = Lines();
   const PrintedLine* caption = Find(lines, "Comments:");
@@ -709,16 +784,22 @@ TEST_F(PrintedPageTest, CommentsStandBesideTheirCaptionOneLineEach) {
   EXPECT_EQ(after[2].y, caption->y + 24);
 }
 
-TEST_F(PrintedPageTest, HeadingWritesTheDisplayModeWithTheProfilesSymbols) {
+TEST_F(PrintedPageTest, HeadingWritesTheDisplayModeWithTheProfilesSymbols)
+{
   struct Case {
     int mode, subMode;
     const char* heading;
   } cases[] = {
-      {0, 0, "Current vs Sample Bias"},         {1, 0, "dI/dV vs Sample Bias"},
-      {3, 0, "dlnI/dlnV vs Sample Bias"},       {2, 0, "dI/dV over I/V vs Sample Bias"},
-      {2, 1, "dI/dV over I vs Sample Bias"},    {2, 2, "dI/dV over V vs Sample Bias"},
-      {2, 3, "d\xB2I/dV\xB2 vs Sample Bias"},   {2, 4, "I/V vs Sample Bias"},
-      {2, 5, ""},                               {2, 6, "dlnI/dV vs Sample Bias"},
+      {0, 0, "Current vs Sample Bias"},
+      {1, 0, "dI/dV vs Sample Bias"},
+      {3, 0, "dlnI/dlnV vs Sample Bias"},
+      {2, 0, "dI/dV over I/V vs Sample Bias"},
+      {2, 1, "dI/dV over I vs Sample Bias"},
+      {2, 2, "dI/dV over V vs Sample Bias"},
+      {2, 3, "d\xB2I/dV\xB2 vs Sample Bias"},
+      {2, 4, "I/V vs Sample Bias"},
+      {2, 5, ""},
+      {2, 6, "dlnI/dV vs Sample Bias"},
       {2, 7, "(dlnI/dV)\xB2 vs Sample Bias"},
   };
   page->selectedPlot = 1;
@@ -729,7 +810,8 @@ TEST_F(PrintedPageTest, HeadingWritesTheDisplayModeWithTheProfilesSymbols) {
   }
 }
 
-TEST_F(PrintedPageTest, CurveXNameSaysWhereTheBiasGoes) {
+TEST_F(PrintedPageTest, CurveXNameSaysWhereTheBiasGoes)
+{
   struct Case {
     const char* what;
     const char* output1;
@@ -760,7 +842,8 @@ TEST_F(PrintedPageTest, CurveXNameSaysWhereTheBiasGoes) {
   }
 }
 
-TEST_F(PrintedPageTest, ActiveCursorSetsOutputOneFromCursorOnesPoint) {
+TEST_F(PrintedPageTest, ActiveCursorSetsOutputOneFromCursorOnesPoint)
+{
   struct Case {
     const char* what;
     int viewOnly, active, cursor;

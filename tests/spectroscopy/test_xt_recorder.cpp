@@ -1,8 +1,8 @@
 // The signal-versus-time recorder's ring, ticks, time base, scaling and cursor arithmetic.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "page_fixture.h"
 #include "spectroscopy/page_setup.h"
@@ -13,22 +13,26 @@ namespace {
 
 class XtRecorderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     rec = std::make_unique<XtRecorder>();
     rec->meterFactors[2] = 1.0f;  // In1 records meter input 2 as it is: the tick number below
     rec->recording = 1;
   }
   // One tick whose In1 value is `value`.
-  XtTickResult Tick(float value) {
+  XtTickResult Tick(float value)
+  {
     XtTickInput in;
     in.meter.values[2] = value;
     return RecordTick(*rec, in);
   }
-  void TickMany(int count) {
+  void TickMany(int count)
+  {
     for (int i = 1; i <= count; ++i) Tick(static_cast<float>(++ticks));
   }
   // Values of slot 0 for consecutive display positions.
-  void Fill(std::initializer_list<float> values) {
+  void Fill(std::initializer_list<float> values)
+  {
     rec->recording = 1;
     for (float v : values) Tick(v);
     rec->recording = 0;
@@ -38,7 +42,8 @@ class XtRecorderTest : public ::testing::Test {
   int ticks = 0;
 };
 
-TEST_F(XtRecorderTest, DefaultsGiveOneSecondPeriodAndAFreshRing) {
+TEST_F(XtRecorderTest, DefaultsGiveOneSecondPeriodAndAFreshRing)
+{
   EXPECT_FLOAT_EQ(SamplePeriod(*rec), 1.0f);
   EXPECT_EQ(rec->capacity, 5000);
   EXPECT_FALSE(HasData(*rec, -1));
@@ -48,7 +53,8 @@ TEST_F(XtRecorderTest, DefaultsGiveOneSecondPeriodAndAFreshRing) {
   EXPECT_EQ(rec->colors[7], 70u * 0x010101u);  // a slot no input selects keeps its grey
 }
 
-TEST_F(XtRecorderTest, RingWrapsAfterCapacityTicksWithOldestSampleFirst) {
+TEST_F(XtRecorderTest, RingWrapsAfterCapacityTicksWithOldestSampleFirst)
+{
   TickMany(5000);
   EXPECT_EQ(rec->wrapped, 1);
   EXPECT_EQ(rec->writeIndex, 0);
@@ -66,7 +72,8 @@ TEST_F(XtRecorderTest, RingWrapsAfterCapacityTicksWithOldestSampleFirst) {
   EXPECT_EQ(rec->saved, 0);
 }
 
-TEST_F(XtRecorderTest, CapacityLoweredBelowWriteIndexWrapsOnTheNextTick) {
+TEST_F(XtRecorderTest, CapacityLoweredBelowWriteIndexWrapsOnTheNextTick)
+{
   TickMany(300);
   ASSERT_EQ(rec->writeIndex, 300);
   ApplyCapacity(*rec, 100, true);
@@ -83,7 +90,8 @@ TEST_F(XtRecorderTest, CapacityLoweredBelowWriteIndexWrapsOnTheNextTick) {
   }
 }
 
-TEST_F(XtRecorderTest, TicksScrollThePlotOnlyOnceTheNewestSampleLeavesIt) {
+TEST_F(XtRecorderTest, TicksScrollThePlotOnlyOnceTheNewestSampleLeavesIt)
+{
   rec->shownCount = 4;
   TickMany(4);
   EXPECT_FLOAT_EQ(rec->firstShown, 0.0f);
@@ -95,7 +103,8 @@ TEST_F(XtRecorderTest, TicksScrollThePlotOnlyOnceTheNewestSampleLeavesIt) {
   EXPECT_EQ(rec->writeIndex, 5);
 }
 
-TEST_F(XtRecorderTest, TickStampsFrameAndLineWhileScanning) {
+TEST_F(XtRecorderTest, TickStampsFrameAndLineWhileScanning)
+{
   XtTickInput in;
   in.scanning = 1;
   in.frameTime = 46000.5;
@@ -109,7 +118,8 @@ TEST_F(XtRecorderTest, TickStampsFrameAndLineWhileScanning) {
   EXPECT_EQ(rec->stamps[2].frameTime, 0.0);
 }
 
-TEST_F(XtRecorderTest, EachSlotRecordsItsInput) {
+TEST_F(XtRecorderTest, EachSlotRecordsItsInput)
+{
   XtTickInput in;
   for (int i = 0; i < 12; ++i) in.meter.values[i] = 100.0f * (i + 1);
   in.meter.servoInputVoltage = 0.25f;
@@ -124,16 +134,14 @@ TEST_F(XtRecorderTest, EachSlotRecordsItsInput) {
     const char* unit4;
     float expected;
   } cases[] = {
-      {0, "nA", 300.0f},   // meter input 2, factor 1
-      {1, "nA", 50.0f},    // meter input 1 over the electrochemistry page's scale
-      {2, "nA", 50.0f},    // meter input 0 x 0.5
-      {3, "nA", 800.0f},   // meter input 3 x 2
-      {4, "V", 0.25f},     // volts when the unit begins with V
-      {4, "nA", 2.5f},
-      {5, "nA", -3.0f},
-      {11, "nA", -3.0f},   // no input: In6 again
-      {16, "nA", 50.0f},   // In7: meter input 4 x 0.1
-      {23, "nA", 1200.0f}, // In14: meter input 11 x 1
+      {0, "nA", 300.0f},                                         // meter input 2, factor 1
+      {1, "nA", 50.0f},                                          // meter input 1 over the electrochemistry page's scale
+      {2, "nA", 50.0f},                                          // meter input 0 x 0.5
+      {3, "nA", 800.0f},                                         // meter input 3 x 2
+      {4, "V", 0.25f},                                           // volts when the unit begins with V
+      {4, "nA", 2.5f},     {5, "nA", -3.0f}, {11, "nA", -3.0f},  // no input: In6 again
+      {16, "nA", 50.0f},                                         // In7: meter input 4 x 0.1
+      {23, "nA", 1200.0f},                                       // In14: meter input 11 x 1
   };
   rec->meterFactors[11] = 1.0f;
   for (const Case& c : cases) {
@@ -142,7 +150,8 @@ TEST_F(XtRecorderTest, EachSlotRecordsItsInput) {
   }
 }
 
-TEST_F(XtRecorderTest, TimeBaseKeepsTheShownSpanAndAnActiveButtonScalesAgain) {
+TEST_F(XtRecorderTest, TimeBaseKeepsTheShownSpanAndAnActiveButtonScalesAgain)
+{
   rec->shownCount = 300;
   SetTimeBase(*rec, true);
   EXPECT_FLOAT_EQ(SamplePeriod(*rec), 0.2f);
@@ -157,7 +166,8 @@ TEST_F(XtRecorderTest, TimeBaseKeepsTheShownSpanAndAnActiveButtonScalesAgain) {
   EXPECT_FLOAT_EQ(rec->shownCount, 1500.0f);
 }
 
-TEST_F(XtRecorderTest, ValueBarAndLimitBarsSurviveDegenerateLimits) {
+TEST_F(XtRecorderTest, ValueBarAndLimitBarsSurviveDegenerateLimits)
+{
   rec->currentChannel = 2;
   rec->upperLimit[2] = 0.0f;
   rec->lowerLimit[2] = -4.0f;
@@ -172,7 +182,8 @@ TEST_F(XtRecorderTest, ValueBarAndLimitBarsSurviveDegenerateLimits) {
   EXPECT_EQ(LimitBarPosition(*rec, 2, 2.5f), 250);
 }
 
-TEST_F(XtRecorderTest, ValueZoomKeepsLevelsAndRespectsLimits) {
+TEST_F(XtRecorderTest, ValueZoomKeepsLevelsAndRespectsLimits)
+{
   rec->currentChannel = 0;
   // Smallest window: zoom in stores the level without changing the window; zoom out restores it.
   rec->displayMin[0] = 1.0f;
@@ -203,7 +214,8 @@ TEST_F(XtRecorderTest, ValueZoomKeepsLevelsAndRespectsLimits) {
   EXPECT_FLOAT_EQ(rec->displayRange[0], 20.0f);
 }
 
-TEST_F(XtRecorderTest, AdjustAllStopsAtTheFirstSlotThatWouldBecomeTooNarrow) {
+TEST_F(XtRecorderTest, AdjustAllStopsAtTheFirstSlotThatWouldBecomeTooNarrow)
+{
   rec->adjustAll = 1;
   Fill({5.0f});
   rec->cursors[0] = 0;
@@ -214,7 +226,8 @@ TEST_F(XtRecorderTest, AdjustAllStopsAtTheFirstSlotThatWouldBecomeTooNarrow) {
   EXPECT_FLOAT_EQ(rec->displayRange[2], 20.0f);  // after it: untouched
 }
 
-TEST_F(XtRecorderTest, AutoScaleAndTimeAxisButtons) {
+TEST_F(XtRecorderTest, AutoScaleAndTimeAxisButtons)
+{
   Fill({1.0f, 3.0f, 2.0f});
   AutoScaleChannel(*rec, 0);
   EXPECT_FLOAT_EQ(rec->displayMin[0], 1.0f);
@@ -236,7 +249,8 @@ TEST_F(XtRecorderTest, AutoScaleAndTimeAxisButtons) {
   EXPECT_FLOAT_EQ(rec->shownCount, 60.0f);
 }
 
-TEST_F(XtRecorderTest, CursorArithmetic) {
+TEST_F(XtRecorderTest, CursorArithmetic)
+{
   SetTimeBase(*rec, true);
   EXPECT_EQ(CursorIndexOfTime(*rec, 12.3), 61);
   Fill({2.0f, -5.0f, 2.0f, 7.0f, 7.0f});
@@ -248,7 +262,8 @@ TEST_F(XtRecorderTest, CursorArithmetic) {
   EXPECT_FLOAT_EQ(IntegrateSum(*rec, 0, -1, 3), 0.0f);
 }
 
-TEST_F(XtRecorderTest, ImageLineIsFoundBetweenTheStampsOfTwoTicks) {
+TEST_F(XtRecorderTest, ImageLineIsFoundBetweenTheStampsOfTwoTicks)
+{
   XtTickInput in;
   in.scanning = 1;
   in.frameTime = 45000.25;
@@ -263,7 +278,8 @@ TEST_F(XtRecorderTest, ImageLineIsFoundBetweenTheStampsOfTwoTicks) {
   EXPECT_EQ(FindImageLine(*rec, 1.0, 12), -1);
 }
 
-TEST_F(XtRecorderTest, TraceStoresScreenPositionsAndClicksFindTheNearestSample) {
+TEST_F(XtRecorderTest, TraceStoresScreenPositionsAndClicksFindTheNearestSample)
+{
   Fill({0.0f, 10.0f, -10.0f});
   rec->selected[0] = 1;
   rec->shownCount = 3;
@@ -284,7 +300,8 @@ TEST_F(XtRecorderTest, TraceStoresScreenPositionsAndClicksFindTheNearestSample) 
 
 class XtScalesTest : public PageTest {};
 
-TEST_F(XtScalesTest, ScalesComeFromTheLivePages) {
+TEST_F(XtScalesTest, ScalesComeFromTheLivePages)
+{
   auto rec = std::make_unique<XtRecorder>();
   std::strcpy(page->inputChannels[4].name, "Current");
   std::strcpy(page->inputChannels[4].unit, "V");
@@ -312,13 +329,17 @@ TEST_F(XtScalesTest, ScalesComeFromTheLivePages) {
   EXPECT_FLOAT_EQ(rec->upperLimit[3], 6.0f);  // a view-only recorder keeps what it loaded
 }
 
-TEST_F(XtRecorderTest, CurrentWindowOfALiveRecorderScaledBeforeTheCalibrationArrives) {
+TEST_F(XtRecorderTest, CurrentWindowOfALiveRecorderScaledBeforeTheCalibrationArrives)
+{
   // The live page's calibration copy starts at its defaults (100 nA per volt) until start-up
   // copies the scanner's; a scaling in between must not narrow the Current window for good.
   auto page = std::make_unique<SpectroscopyPage>();
   SetUpPageForKind(*page, 0, 0);
   std::strcpy(rec->units[4], "nA");
-  struct Step { float conversion; float lower, upper; } steps[] = {
+  struct Step {
+    float conversion;
+    float lower, upper;
+  } steps[] = {
       {-1.0f, -1000.0f, 1000.0f},  // the page's own default: -(100 x 20 x 0.5) / 1
       {10.0f, -100.0f, 100.0f},
   };
@@ -332,7 +353,8 @@ TEST_F(XtRecorderTest, CurrentWindowOfALiveRecorderScaledBeforeTheCalibrationArr
   }
 }
 
-TEST_F(XtRecorderTest, ChannelListFollowsSelectionAndBoards) {
+TEST_F(XtRecorderTest, ChannelListFollowsSelectionAndBoards)
+{
   int slots[kXtSlots];
   SelectAllInputs(*rec);
   EXPECT_EQ(FillChannelList(*rec, false, slots), 14);

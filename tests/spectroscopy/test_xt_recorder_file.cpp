@@ -1,12 +1,12 @@
 // The recorder's ".xt1"/".xts" files: exact lines, binary and text blocks, round trips, the
 // older forms and the failures.
-#include <gtest/gtest.h>
-
-#include <QTemporaryDir>
-
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include "app/shell_state.h"
 #include "data/settings_names.h"
@@ -20,7 +20,8 @@ namespace {
 
 class XtFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ASSERT_TRUE(folder.isValid());
     root = folder.path().toStdString() + "/";
     std::memcpy(savedFolder, g_programFolder, sizeof savedFolder);
@@ -31,12 +32,14 @@ class XtFileTest : public ::testing::Test {
     InstallMessageService(&messages);
     rec = std::make_unique<XtRecorder>();
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     InstallMessageService(nullptr);
     std::memcpy(g_programFolder, savedFolder, sizeof savedFolder);
   }
   // Ticks whose slots record `first`, first + 1, ... (In1 and In3 read meter inputs 2 and 0).
-  void Record(int ticks, float first, bool scanning = false) {
+  void Record(int ticks, float first, bool scanning = false)
+  {
     rec->recording = 1;
     rec->meterFactors[0] = rec->meterFactors[2] = 1.0f;
     for (int i = 0; i < ticks; ++i) {
@@ -53,7 +56,8 @@ class XtFileTest : public ::testing::Test {
     rec->recording = 0;
   }
   // The file's bytes without its date and time lines.
-  std::string WithoutDateAndTime(const std::string& path) {
+  std::string WithoutDateAndTime(const std::string& path)
+  {
     std::string bytes = ReadBytes(path);
     for (const char* key : {"date          ", "time          "}) {
       const size_t at = bytes.find(std::string("\n") + key);
@@ -69,7 +73,8 @@ class XtFileTest : public ::testing::Test {
   std::unique_ptr<XtRecorder> rec;
 };
 
-TEST_F(XtFileTest, SettingsFormLinesAreExact) {
+TEST_F(XtFileTest, SettingsFormLinesAreExact)
+{
   rec->selected[2] = 1;
   rec->currentChannel = 2;
   rec->cursors[0] = 7;
@@ -117,7 +122,8 @@ TEST_F(XtFileTest, SettingsFormLinesAreExact) {
   EXPECT_EQ(other->cursors[0], 7);
 }
 
-TEST_F(XtFileTest, BinaryRoundTripOfAWrappedRingIsIdenticalApartFromDateAndTime) {
+TEST_F(XtFileTest, BinaryRoundTripOfAWrappedRingIsIdenticalApartFromDateAndTime)
+{
   ApplyCapacity(*rec, 150, true);
   rec->selected[0] = rec->selected[2] = 1;
   std::strcpy(rec->labels[2], "Aux in");
@@ -148,7 +154,8 @@ TEST_F(XtFileTest, BinaryRoundTripOfAWrappedRingIsIdenticalApartFromDateAndTime)
   EXPECT_EQ(WithoutDateAndTime(root + "a.xt1"), WithoutDateAndTime(root + "b.xt1"));
 }
 
-TEST_F(XtFileTest, TextBlocksCarryTimeAndValueAndInvalidRecordsComeBackInvalid) {
+TEST_F(XtFileTest, TextBlocksCarryTimeAndValueAndInvalidRecordsComeBackInvalid)
+{
   ApplyCapacity(*rec, 100, true);
   SetTimeBase(*rec, true);
   rec->selected[0] = 1;
@@ -169,7 +176,8 @@ TEST_F(XtFileTest, TextBlocksCarryTimeAndValueAndInvalidRecordsComeBackInvalid) 
   EXPECT_EQ(loaded->stamps[2].imageLine, -1);
 }
 
-TEST_F(XtFileTest, NeverRecordedDataFileHasNoDataLinesButEmptyStamps) {
+TEST_F(XtFileTest, NeverRecordedDataFileHasNoDataLinesButEmptyStamps)
+{
   ApplyCapacity(*rec, 100, true);
   rec->selected[4] = 1;
   ASSERT_EQ(SaveXtFile(*rec, root + "e.xt1", true), 0);
@@ -179,13 +187,14 @@ TEST_F(XtFileTest, NeverRecordedDataFileHasNoDataLinesButEmptyStamps) {
   ASSERT_NE(block, std::string::npos);
   const std::string stamps = bytes.substr(block + 18, 100 * 16);
   for (int i = 0; i < 100; ++i) {
-    EXPECT_EQ(stamps.substr(i * 16, 2), std::string("\xFF\xFF", 2)) << i;             // image line -1
-    EXPECT_EQ(stamps.substr(i * 16 + 8, 8), std::string(8, '\0')) << i;               // time 0.0
+    EXPECT_EQ(stamps.substr(i * 16, 2), std::string("\xFF\xFF", 2)) << i;  // image line -1
+    EXPECT_EQ(stamps.substr(i * 16 + 8, 8), std::string(8, '\0')) << i;    // time 0.0
   }
   EXPECT_EQ(bytes.substr(block + 18 + 1600), "last_entry    \n");
 }
 
-TEST_F(XtFileTest, LoadFailuresAndClamps) {
+TEST_F(XtFileTest, LoadFailuresAndClamps)
+{
   const std::string head = "ZU RORA\nsoftware      RA2002R 5.3\nFileVersion   7\n";
   struct Case {
     const char* name;
@@ -217,7 +226,8 @@ TEST_F(XtFileTest, LoadFailuresAndClamps) {
   }
 }
 
-TEST_F(XtFileTest, OlderFormsNameTheirSlotThroughControlCodes) {
+TEST_F(XtFileTest, OlderFormsNameTheirSlotThroughControlCodes)
+{
   // Version 6: the last SPSContrlDesc line decides; units and limits by control index.
   WriteBytes(root + "v6.xt1",
              "ZU RORA\nsoftware      RA2002R 5.3\nFileVersion   6\n"
@@ -245,7 +255,8 @@ TEST_F(XtFileTest, OlderFormsNameTheirSlotThroughControlCodes) {
   EXPECT_EQ(messages.Boxes().back().text, "unable to load >gone<");
 }
 
-TEST_F(XtFileTest, RecentListKeepsAListedPathWhereItIs) {
+TEST_F(XtFileTest, RecentListKeepsAListedPathWhereItIs)
+{
   AddToXtFileHistory(1, "/d/a.xts");
   AddToXtFileHistory(1, "/d/b.xts");
   AddToXtFileHistory(1, "/d/a.xts");

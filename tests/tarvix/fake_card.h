@@ -16,9 +16,10 @@
 // Every look at the clock costs a millisecond, so a wait that polls a device that never becomes
 // ready still ends; sleeps pass at once.
 class FakeClock final : public CLinkClock {
-public:
+ public:
   int64_t NowMs() override { return now.fetch_add(1) + 1; }
-  void SleepMs(int64_t ms) override {
+  void SleepMs(int64_t ms) override
+  {
     now.fetch_add(ms);
     slept.fetch_add(ms);
   }
@@ -50,12 +51,14 @@ struct FakeCard {
   bool bridging = false;
   std::vector<uint8_t> partialWord;
 
-  std::vector<uint8_t> Sent() {
+  std::vector<uint8_t> Sent()
+  {
     std::lock_guard lock(mutex);
     return fromHost;
   }
 
-  void Received(uint8_t byte) {
+  void Received(uint8_t byte)
+  {
     fromHost.push_back(byte);
     if (bridging) {
       partialWord.push_back(byte);
@@ -77,7 +80,8 @@ struct FakeCard {
   }
 
   // Words the controller behind the bridge has sent become bytes the host can read.
-  void Refill() {
+  void Refill()
+  {
     if (!bridging || !toHost.empty()) return;
     int32_t words[64];
     uint32_t got = 0;
@@ -89,14 +93,16 @@ struct FakeCard {
 };
 
 class FakePort final : public CPortDevice {
-public:
+ public:
   explicit FakePort(std::shared_ptr<FakeCard> card) : card(std::move(card)) {}
-  ~FakePort() override {
+  ~FakePort() override
+  {
     std::lock_guard lock(card->mutex);
     card->deviceClosed = true;
   }
 
-  bool Request(int32_t operation, int32_t port, int32_t& value) override {
+  bool Request(int32_t operation, int32_t port, int32_t& value) override
+  {
     std::lock_guard lock(card->mutex);
     if (card->requests++ == card->failRequest) return false;
     FakeCard& c = *card;
@@ -132,6 +138,6 @@ public:
     return true;
   }
 
-private:
+ private:
   std::shared_ptr<FakeCard> card;
 };

@@ -38,31 +38,36 @@ struct FakeLink {
   // queue words into `incoming`.
   std::function<void(FakeLink&, const int32_t* words, uint32_t count)> respond;
 
-  void Queue(const std::vector<int32_t>& words) {
+  void Queue(const std::vector<int32_t>& words)
+  {
     std::lock_guard lock(mutex);
     incoming.insert(incoming.end(), words.begin(), words.end());
   }
-  std::vector<int32_t> TakeWritten() {
+  std::vector<int32_t> TakeWritten()
+  {
     std::lock_guard lock(mutex);
     std::vector<int32_t> words;
     words.swap(written);
     return words;
   }
-  size_t Pending() {
+  size_t Pending()
+  {
     std::lock_guard lock(mutex);
     return incoming.size();
   }
 };
 
 class FakeTransport : public CTransport {
-public:
+ public:
   explicit FakeTransport(std::shared_ptr<FakeLink> link) : link(std::move(link)) {}
-  ~FakeTransport() override {
+  ~FakeTransport() override
+  {
     std::lock_guard lock(link->mutex);
     link->destroyed = true;
   }
 
-  int32_t Read(int32_t* words, uint32_t maxWords, uint32_t& got) override {
+  int32_t Read(int32_t* words, uint32_t maxWords, uint32_t& got) override
+  {
     std::lock_guard lock(link->mutex);
     ++link->readCalls;
     got = 0;
@@ -74,7 +79,8 @@ public:
     return 0;
   }
 
-  int32_t Write(const int32_t* words, uint32_t count, uint32_t& written) override {
+  int32_t Write(const int32_t* words, uint32_t count, uint32_t& written) override
+  {
     std::lock_guard lock(link->mutex);
     link->writeCalls.push_back(count);
     written = 0;
@@ -85,35 +91,40 @@ public:
     return 0;
   }
 
-  bool IoFailed() const override {
+  bool IoFailed() const override
+  {
     std::lock_guard lock(link->mutex);
     return link->ioFailed;
   }
 
-  bool SignalArrivals(std::function<void()> wake) override {
+  bool SignalArrivals(std::function<void()> wake) override
+  {
     std::lock_guard lock(link->mutex);
     link->wake = std::move(wake);
     return link->signals;
   }
 
-  int32_t Boot(CController&, const char*, const TConnectProgress&) override {
+  int32_t Boot(CController&, const char*, const TConnectProgress&) override
+  {
     std::lock_guard lock(link->mutex);
     ++link->bootCalls;
     if (link->controller) link->workerRanAtBoot = link->controller->WorkerRunning();
     return link->bootResult;
   }
 
-private:
+ private:
   std::shared_ptr<FakeLink> link;
 };
 
-inline int32_t W(float value) {
+inline int32_t W(float value)
+{
   return std::bit_cast<int32_t>(value);
 }
 
 // Waits (up to ten seconds, for loaded sanitizer runs) until the condition holds.
 template <typename Condition>
-bool WaitFor(Condition condition) {
+bool WaitFor(Condition condition)
+{
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -127,12 +138,14 @@ struct FakeConnection {
   std::shared_ptr<FakeLink> link = std::make_shared<FakeLink>();
   std::unique_ptr<CTarvixCmd> cmd = std::make_unique<CTarvixCmd>();
 
-  explicit FakeConnection(TController kind = ctDemo, bool signals = false) {
+  explicit FakeConnection(TController kind = ctDemo, bool signals = false)
+  {
     link->signals = signals;
     cmd->OpenTransport(kind, std::make_unique<FakeTransport>(link));
   }
   // Queues words and waits until the worker thread has put them into the receive ring.
-  bool Feed(const std::vector<int32_t>& words) {
+  bool Feed(const std::vector<int32_t>& words)
+  {
     const int32_t expected = cmd->ReceiveBufferLongsUsed() + static_cast<int32_t>(words.size());
     link->Queue(words);
     return WaitFor([&] { return cmd->ReceiveBufferLongsUsed() == expected; });

@@ -38,27 +38,31 @@ struct FakeUsbChip {
   std::deque<int32_t> toHost;
   std::vector<std::vector<int32_t>> commands;  // every bulk write, as words
 
-  int Count(int number) {
+  int Count(int number)
+  {
     std::lock_guard lock(mutex);
     int n = 0;
     for (int r : requests) n += r == number;
     return n;
   }
-  std::vector<std::vector<int32_t>> Commands() {
+  std::vector<std::vector<int32_t>> Commands()
+  {
     std::lock_guard lock(mutex);
     return commands;
   }
 };
 
 class FakeUsbDevice final : public CUsbDevice {
-public:
+ public:
   explicit FakeUsbDevice(std::shared_ptr<FakeUsbChip> chip) : chip(std::move(chip)) {}
-  ~FakeUsbDevice() override {
+  ~FakeUsbDevice() override
+  {
     std::lock_guard lock(chip->mutex);
     ++chip->closes;
   }
 
-  bool Descriptor(uint8_t d[18]) override {
+  bool Descriptor(uint8_t d[18]) override
+  {
     std::lock_guard lock(chip->mutex);
     if (chip->descriptorFails) return false;
     for (int i = 0; i < 18; ++i) d[i] = 0;
@@ -71,15 +75,16 @@ public:
   }
 
   int32_t Control(uint8_t type, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
-                  uint16_t length) override {
+                  uint16_t length) override
+  {
     std::lock_guard lock(chip->mutex);
     FakeUsbChip& c = *chip;
-    const int number = type == 0xC0 && request == 0x48                        ? 0
+    const int number = type == 0xC0 && request == 0x48                      ? 0
                        : type == 0x40 && request == 0x47 && value == 0x0346 ? (index == 0x10 ? 1 : 2)
                        : type == 0x40 && request == 0x47 && value == 0x034C ? 3
-                       : type == 0xC0 && request == 0x41                     ? (index >= 0x100 ? 5 : 4)
-                       : type == 0x40 && request == 0x42                     ? 6
-                                                                             : -1;
+                       : type == 0xC0 && request == 0x41                    ? (index >= 0x100 ? 5 : 4)
+                       : type == 0x40 && request == 0x42                    ? 6
+                                                                            : -1;
     c.requests.push_back(number);
     if (number == c.failRequest) return 31;
     const uint16_t next = static_cast<uint16_t>(value + 1u == c.areaEndsAfter ? 0x700u : value + 1u);
@@ -110,7 +115,8 @@ public:
     return 0;
   }
 
-  int32_t BulkIn(uint8_t* data, int32_t length, int32_t& transferred) override {
+  int32_t BulkIn(uint8_t* data, int32_t length, int32_t& transferred) override
+  {
     std::lock_guard lock(chip->mutex);
     FakeUsbChip& c = *chip;
     if (c.toHost.empty() && c.bridge != nullptr) {
@@ -129,7 +135,8 @@ public:
     return 0;
   }
 
-  int32_t BulkOut(const uint8_t* data, int32_t length, int32_t& transferred) override {
+  int32_t BulkOut(const uint8_t* data, int32_t length, int32_t& transferred) override
+  {
     std::lock_guard lock(chip->mutex);
     FakeUsbChip& c = *chip;
     std::vector<int32_t> words(static_cast<size_t>(length / 4));
@@ -154,8 +161,9 @@ public:
     return 0;
   }
 
-private:
-  static void Put16(uint8_t* at, uint16_t value) {
+ private:
+  static void Put16(uint8_t* at, uint16_t value)
+  {
     at[0] = static_cast<uint8_t>(value & 0xFF);
     at[1] = static_cast<uint8_t>(value >> 8);
   }
@@ -163,9 +171,10 @@ private:
 };
 
 class FakeUsbBus final : public CUsbBus {
-public:
+ public:
   std::vector<std::shared_ptr<FakeUsbChip>> units;  // a null unit cannot be opened
-  std::unique_ptr<CUsbDevice> OpenUnit(int32_t unit) override {
+  std::unique_ptr<CUsbDevice> OpenUnit(int32_t unit) override
+  {
     if (unit < 0 || unit >= static_cast<int32_t>(units.size()) || !units[static_cast<size_t>(unit)]) return nullptr;
     auto& chip = units[static_cast<size_t>(unit)];
     {

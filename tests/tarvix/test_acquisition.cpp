@@ -1,11 +1,11 @@
 // The acquisition mapping: the wire words each export sends through the library's own command
 // layer, the calibration values it keeps, and the refusals that keep NaN words off the wire.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "acquisition.h"
 #include "fake_transport.h"
@@ -15,12 +15,14 @@ namespace {
 using Words = std::vector<int32_t>;
 
 class Mapping {
-public:
-  Mapping() {
+ public:
+  Mapping()
+  {
     ResetAcquisitionGlobals();
     gTarvixCmd.OpenTransport(ctDemo, std::make_unique<FakeTransport>(link));
   }
-  ~Mapping() {
+  ~Mapping()
+  {
     gTarvixCmd.Scan(scStop);
     gTarvixCmd.Close();
     ResetAcquisitionGlobals();
@@ -37,19 +39,22 @@ struct ExportCase {
 
 class ExportWords : public ::testing::TestWithParam<ExportCase> {};
 
-TEST_P(ExportWords, SendsExactWords) {
+TEST_P(ExportWords, SendsExactWords)
+{
   const ExportCase& c = GetParam();
   Mapping mapping;
   EXPECT_EQ(c.call(), c.result);
   EXPECT_EQ(mapping.link->TakeWritten(), c.words);
 }
 
-int32_t None(const std::function<void()>& f) {
+int32_t None(const std::function<void()>& f)
+{
   f();
   return 0;
 }
 
-TPulseTipDefinition PulseDef(float amplitude, float level, TOutputID output, uint8_t useLevel) {
+TPulseTipDefinition PulseDef(float amplitude, float level, TOutputID output, uint8_t useLevel)
+{
   TPulseTipDefinition d{};
   d.amplitude = amplitude;
   d.duration = 40;
@@ -70,9 +75,13 @@ const ExportCase kExportCases[] = {
     {"Switch6Gain12", [] { return None([] { gTarvix.acq_def_bool_single_par(6, 12); }); }, 0, {768, 30, 3}},
     {"Switch6Gain16", [] { return None([] { gTarvix.acq_def_bool_single_par(6, 16); }); }, 0, {768, 30, 4}},
     {"Switch10", [] { return None([] { gTarvix.acq_def_bool_single_par(10, 1); }); }, 0, {513, 23, 1}},
-    {"Switch19Value2", [] { return None([] { gTarvix.acq_def_bool_single_par(19, 2); }); }, 0,
+    {"Switch19Value2",
+     [] { return None([] { gTarvix.acq_def_bool_single_par(19, 2); }); },
+     0,
      {1538, 1, 0, 1538, 3, 0, 1538, 2, 1, 1538, 4, 1}},
-    {"Switch19Value1", [] { return None([] { gTarvix.acq_def_bool_single_par(19, 1); }); }, 0,
+    {"Switch19Value1",
+     [] { return None([] { gTarvix.acq_def_bool_single_par(19, 1); }); },
+     0,
      {1538, 1, 1, 1538, 3, 1, 1538, 2, 0, 1538, 4, 0}},
     {"Switch32", [] { return None([] { gTarvix.acq_def_bool_single_par(32, 1); }); }, 0, {1538, 5, 1}},
     {"Switch4", [] { return None([] { gTarvix.acq_def_bool_single_par(4, 1); }); }, 0, {}},
@@ -91,30 +100,56 @@ const ExportCase kExportCases[] = {
     {"LetterZOffset", [] { return gTarvix.acq_def_single_par_float('z', -3.0f); }, 0, {768, 1, W(-3.0f)}},
     {"LetterUnknown", [] { return gTarvix.acq_def_single_par_float('q', 1.0f); }, 0, {}},
     {"IntParameter", [] { return None([] { gTarvix.acq_def_single_par_int('A', 7); }); }, 0, {}},
-    {"ScanStart", [] { return gTarvix.acq_def_scan(scStart, 5.0f, 10.0f); }, 0,
+    {"ScanStart",
+     [] { return gTarvix.acq_def_scan(scStart, 5.0f, 10.0f); },
+     0,
      {513, 1, W(0.05f), 513, 2, W(0.1f), 512, 1}},
     {"ScanBadCommand", [] { return gTarvix.acq_def_scan(7, 1.0f, 11.0f); }, -2, {513, 1, W(0.01f)}},
-    {"ScanArea", [] { return None([] { gTarvix.acq_def_new_scan_area(1.0f, -2.0f, 3.5f, 4.0f); }); }, 0,
+    {"ScanArea",
+     [] { return None([] { gTarvix.acq_def_new_scan_area(1.0f, -2.0f, 3.5f, 4.0f); }); },
+     0,
      {31, W(1.0f), W(-2.0f), W(3.5f), W(4.0f)}},
     {"ScanAreaNaN",
-     [] { return None([] { gTarvix.acq_def_new_scan_area(1.0f, std::numeric_limits<float>::quiet_NaN(), 3.5f, 4.0f); }); },
-     0, {}},
-    {"CalibrateOutput", [] { return None([] { gTarvix.acq_calibrate(103, 5.0f, 1.0f); }); }, 0,
+     [] {
+       return None([] { gTarvix.acq_def_new_scan_area(1.0f, std::numeric_limits<float>::quiet_NaN(), 3.5f, 4.0f); });
+     },
+     0,
+     {}},
+    {"CalibrateOutput",
+     [] { return None([] { gTarvix.acq_calibrate(103, 5.0f, 1.0f); }); },
+     0,
      {1792, 4, W(0.5f), W(1.0f)}},
-    {"CalibrateOutput102", [] { return None([] { gTarvix.acq_calibrate(102, -1.0f, 2.0f); }); }, 0,
+    {"CalibrateOutput102",
+     [] { return None([] { gTarvix.acq_calibrate(102, -1.0f, 2.0f); }); },
+     0,
      {1792, 3, W(static_cast<float>(-1.0f * 0.1)), W(2.0f)}},
-    {"CalibrateOutput105", [] { return None([] { gTarvix.acq_calibrate(105, 0.0f, 1.0f); }); }, 0,
+    {"CalibrateOutput105",
+     [] { return None([] { gTarvix.acq_calibrate(105, 0.0f, 1.0f); }); },
+     0,
      {1792, 6, W(0.0f), W(1.0f)}},
     {"Calibrate100", [] { return None([] { gTarvix.acq_calibrate(100, 5.0f, 1.0f); }); }, 0, {}},
     {"Calibrate101", [] { return None([] { gTarvix.acq_calibrate(101, 5.0f, 1.0f); }); }, 0, {}},
     {"Calibrate106", [] { return None([] { gTarvix.acq_calibrate(106, 5.0f, 1.0f); }); }, 0, {}},
-    {"CalibrateInputSelector1", [] { return None([] { gTarvix.acq_calibrate('1', 2.0f, 3.0f); }); }, 0,
+    {"CalibrateInputSelector1",
+     [] { return None([] { gTarvix.acq_calibrate('1', 2.0f, 3.0f); }); },
+     0,
      {1793, 2, W(static_cast<float>(2.0f * 0.1)), W(3.0f)}},
-    {"CalibrateInputSelector6", [] { return None([] { gTarvix.acq_calibrate('6', 0.0f, 1.0f); }); }, 0,
+    {"CalibrateInputSelector6",
+     [] { return None([] { gTarvix.acq_calibrate('6', 0.0f, 1.0f); }); },
+     0,
      {1793, 6, W(0.0f), W(1.0f)}},
-    {"CalibrateInput16", [] { return None([] { gTarvix.acq_calibrate(16, 0.0f, 1.0f); }); }, 0, {1793, 7, W(0.0f), W(1.0f)}},
-    {"CalibrateInput25", [] { return None([] { gTarvix.acq_calibrate(25, 0.0f, 1.0f); }); }, 0, {1793, 16, W(0.0f), W(1.0f)}},
-    {"CalibrateInputUnknown", [] { return None([] { gTarvix.acq_calibrate(3, 0.0f, 1.0f); }); }, 0, {1793, 0, W(0.0f), W(1.0f)}},
+    {"CalibrateInput16",
+     [] { return None([] { gTarvix.acq_calibrate(16, 0.0f, 1.0f); }); },
+     0,
+     {1793, 7, W(0.0f), W(1.0f)}},
+    {"CalibrateInput25",
+     [] { return None([] { gTarvix.acq_calibrate(25, 0.0f, 1.0f); }); },
+     0,
+     {1793, 16, W(0.0f), W(1.0f)}},
+    {"CalibrateInputUnknown",
+     [] { return None([] { gTarvix.acq_calibrate(3, 0.0f, 1.0f); }); },
+     0,
+     {1793, 0, W(0.0f), W(1.0f)}},
     {"Test", [] { return None([] { gTarvix.acq_def_test('3'); }); }, 0, {21, '3'}},
     {"TestSignExtended", [] { return None([] { gTarvix.acq_def_test(static_cast<char>(-5)); }); }, 0, {21, -5}},
     {"CenterZ", [] { return None([] { gTarvix.center_z(3, -4); }); }, 0, {48, 3, -4, 0, 0, 0, 0}},
@@ -122,9 +157,13 @@ const ExportCase kExportCases[] = {
     {"SetDacAboveFullScale", [] { return gTarvix.acq_set_dac(8, 524288.0f); }, -4, {}},
     {"SetDacOutput0", [] { return gTarvix.acq_set_dac(0, -524287.0f); }, 0, {1536, 2, W(-1.0f)}},
     {"SetDacUnknownOutput", [] { return gTarvix.acq_set_dac(4, 0.0f); }, 0, {1536, 0, W(0.0f)}},
-    {"PulseWithLevel", [] { return gTarvix.def_pulse(PulseDef(5.0f, 0.25f, 3, 1)); }, 0,
+    {"PulseWithLevel",
+     [] { return gTarvix.def_pulse(PulseDef(5.0f, 0.25f, 3, 1)); },
+     0,
      {1537, W(0.5f), 40, W(0.25f), 1, 1}},
-    {"PulseWithoutLevel", [] { return gTarvix.def_pulse(PulseDef(-2.0f, 0.25f, 11, 0)); }, 0,
+    {"PulseWithoutLevel",
+     [] { return gTarvix.def_pulse(PulseDef(-2.0f, 0.25f, 11, 0)); },
+     0,
      {1537, W(static_cast<float>(-2.0f * 0.1)), 40, W(0.0f), 6, 0}},
     {"PulseTooHigh", [] { return gTarvix.def_pulse(PulseDef(11.0f, 0.0f, 3, 0)); }, -4, {}},
     {"Relay", [] { return None([] { gTarvix.acq_relay(1); }); }, 0, {35, 1}},
@@ -137,7 +176,8 @@ const ExportCase kExportCases[] = {
 INSTANTIATE_TEST_SUITE_P(Exports, ExportWords, ::testing::ValuesIn(kExportCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ExportRecords, ApproachSendsItsTwelveWords) {
+TEST(ExportRecords, ApproachSendsItsTwelveWords)
+{
   Mapping mapping;
   TApproachDefinition d{};
   float* f = &d.motorType;
@@ -145,11 +185,12 @@ TEST(ExportRecords, ApproachSendsItsTwelveWords) {
   d.move = 1;
   d.command = 'V';
   gTarvix.acq_def_iw(d);
-  EXPECT_EQ(mapping.link->TakeWritten(), (Words{18, W(0.5f), W(1.5f), W(2.5f), W(3.5f), W(4.5f), W(6.5f), W(7.5f),
-                                              W(8.5f), W(12.5f), 1, 'V'}));
+  EXPECT_EQ(mapping.link->TakeWritten(),
+            (Words{18, W(0.5f), W(1.5f), W(2.5f), W(3.5f), W(4.5f), W(6.5f), W(7.5f), W(8.5f), W(12.5f), 1, 'V'}));
 }
 
-TBufferParamsDefinition BufferParams() {
+TBufferParamsDefinition BufferParams()
+{
   TBufferParamsDefinition d{};
   float* f = &d.xVToAngs0;
   for (int i = 1; i <= 17; ++i) f[i - 1] = static_cast<float>(i);
@@ -172,7 +213,8 @@ TBufferParamsDefinition BufferParams() {
   return d;
 }
 
-TEST(ExportRecords, BufferParametersCalibrateThenSendBothCommands) {
+TEST(ExportRecords, BufferParametersCalibrateThenSendBothCommands)
+{
   Mapping mapping;
   const TBufferParamsDefinition d = BufferParams();
   gTarvix.acq_send_parameter(d);
@@ -183,8 +225,9 @@ TEST(ExportRecords, BufferParametersCalibrateThenSendBothCommands) {
                                W(d.inputCalibration[2 * i + 1])};
     expected.insert(expected.end(), calibration.begin(), calibration.end());
   }
-  const Words commands = {43, W(1.0f), W(2.0f), W(3.0f), W(4.0f), W(5.0f), W(6.0f), W(100.0f), W(9.0f), W(10.0f),
-                          W(14.0f), W(16.0f), W(17.0f), 45, 'M', W(0.3f), W(0.01f), W(-0.02f), 1, 5};
+  const Words commands = {43,        W(1.0f), W(2.0f),  W(3.0f),   W(4.0f),  W(5.0f),  W(6.0f),
+                          W(100.0f), W(9.0f), W(10.0f), W(14.0f),  W(16.0f), W(17.0f), 45,
+                          'M',       W(0.3f), W(0.01f), W(-0.02f), 1,        5};
   expected.insert(expected.end(), commands.begin(), commands.end());
   EXPECT_EQ(mapping.link->TakeWritten(), expected);
   EXPECT_EQ(gMode, 'M');
@@ -193,7 +236,8 @@ TEST(ExportRecords, BufferParametersCalibrateThenSendBothCommands) {
   EXPECT_FLOAT_EQ(gTopographyRatio.load(), 0.1f);
 }
 
-TEST(ExportRecords, ZeroMaximaSendNoNaNWords) {
+TEST(ExportRecords, ZeroMaximaSendNoNaNWords)
+{
   Mapping mapping;
   TBufferParamsDefinition d = BufferParams();
   d.biasMaxVoltage = 0.0f;
@@ -216,11 +260,13 @@ TEST(ExportRecords, ZeroMaximaSendNoNaNWords) {
   EXPECT_TRUE(mapping.link->TakeWritten().empty());
 }
 
-TEST(ExportRecords, DataSourceListTranslatesModesAndKeepsThem) {
+TEST(ExportRecords, DataSourceListTranslatesModesAndKeepsThem)
+{
   Mapping mapping;
-  const TImageMode modes[30] = {1, 2, 8, 9, 10, 12, 13, 14, 16, 17, 18, 19, 20, 21, 22,
-                                23, 24, -1, 0, 3, 99, 15, 11, 4, 5, 6, 7, 25, 1, -1};
-  const int32_t inputs[30] = {1, 2, 4, 17, 19, 5, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14, 18, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+  const TImageMode modes[30] = {1,  2,  8,  9, 10, 12, 13, 14, 16, 17, 18, 19, 20, 21, 22,
+                                23, 24, -1, 0, 3,  99, 15, 11, 4,  5,  6,  7,  25, 1,  -1};
+  const int32_t inputs[30] = {1,  2,  4, 17, 19, 5, 3, 6, 7, 8, 9, 10, 11, 12, 13,
+                              14, 18, 0, 0,  0,  0, 0, 0, 0, 0, 0, 0,  0,  1,  0};
   TDSListDefinition list{};
   for (int i = 0; i < 30; ++i) {
     list.imageMode[i] = modes[i];
@@ -243,23 +289,27 @@ TEST(ExportRecords, DataSourceListTranslatesModesAndKeepsThem) {
   EXPECT_EQ(words[16], 16);
 }
 
-TEST(ExportRecords, TipPositionsSendAll26Points) {
+TEST(ExportRecords, TipPositionsSendAll26Points)
+{
   Mapping mapping;
   TPoint points[26];
   Words expected = {29, 26};
   for (int i = 0; i < 26; ++i) {
     points[i] = TPoint{static_cast<int16_t>(i - 5), static_cast<int16_t>(-3 * i)};
-    expected.push_back(static_cast<int32_t>(static_cast<uint16_t>(i - 5) | (static_cast<uint32_t>(static_cast<uint16_t>(-3 * i)) << 16)));
+    expected.push_back(static_cast<int32_t>(static_cast<uint16_t>(i - 5) |
+                                            (static_cast<uint32_t>(static_cast<uint16_t>(-3 * i)) << 16)));
   }
   gTarvix.acq_def_tippositions(points);
   EXPECT_EQ(mapping.link->TakeWritten(), expected);
 }
 
-TEST(ExportRecords, SlowSweepTranslatesItsChannels) {
+TEST(ExportRecords, SlowSweepTranslatesItsChannels)
+{
   struct Case {
     TChannelOut output;
     int32_t dac;
-  } const outputs[] = {{2, 8}, {5, 9}, {6, 7}, {7, 10}, {8, 3}, {10, 5}, {11, 6}, {'0', 1}, {'2', 10}, {'3', 2}, {'6', 10}, {'7', 4}, {'1', 0}, {9, 0}};
+  } const outputs[] = {{2, 8},   {5, 9},    {6, 7},   {7, 10},   {8, 3},   {10, 5},  {11, 6},
+                       {'0', 1}, {'2', 10}, {'3', 2}, {'6', 10}, {'7', 4}, {'1', 0}, {9, 0}};
   Mapping mapping;
   for (const Case& k : outputs) {
     TSlowPlotDefinition d{1, k.output, '7', '2', 20, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6, 7};
@@ -270,7 +320,8 @@ TEST(ExportRecords, SlowSweepTranslatesItsChannels) {
   }
 }
 
-TFastPlotDefinition Sweep(int32_t command, int32_t mode, float start, float end) {
+TFastPlotDefinition Sweep(int32_t command, int32_t mode, float start, float end)
+{
   TFastPlotDefinition d{};
   d.command = command;
   d.input = '2';
@@ -293,11 +344,13 @@ TFastPlotDefinition Sweep(int32_t command, int32_t mode, float start, float end)
   return d;
 }
 
-Words SweepWords(int32_t command, int32_t mode, float start, float end) {
+Words SweepWords(int32_t command, int32_t mode, float start, float end)
+{
   return {1280, command, 3, 1, 7, 4, W(start), W(end), 160, 60, mode, 90, 140, 150, 170, 180, W(768.0f), 70, 256};
 }
 
-TEST(FastSweeps, OutputAndZSweepsConvertTheirRange) {
+TEST(FastSweeps, OutputAndZSweepsConvertTheirRange)
+{
   Mapping mapping;
   gTarvix.define_spectr_scan(Sweep(1, 0, -2.0f, 3.0f));
   EXPECT_EQ(mapping.link->TakeWritten(), SweepWords(1, 0, -2.0f, 3.0f));
@@ -314,7 +367,8 @@ TEST(FastSweeps, OutputAndZSweepsConvertTheirRange) {
   EXPECT_EQ(gSpectroscopyZ, 1);
 }
 
-TEST(FastSweeps, ClosedLoopZSweepSwitchesTheServoAndEndsWithSwitch8) {
+TEST(FastSweeps, ClosedLoopZSweepSwitchesTheServoAndEndsWithSwitch8)
+{
   Mapping mapping;
   // Without force distance: the topography servo stays, the range is measured from the top.
   gTarvix.define_spectr_scan(Sweep(1, 5, 0.0f, 215.0f));
@@ -337,8 +391,8 @@ TEST(FastSweeps, ClosedLoopZSweepSwitchesTheServoAndEndsWithSwitch8) {
   EXPECT_EQ(gZCLSweepInProgress, 1);
 
   gTarvix.acq_def_bool_single_par(8, 0);
-  EXPECT_EQ(mapping.link->TakeWritten(), (Words{768, 0, W(430.0f), 768, 1, W(7.0f), 768, 11, W(0.0f), 768, 25, 0,
-                                              768, 20, 0, 768, 21, 1, 768, 22, 0}));
+  EXPECT_EQ(mapping.link->TakeWritten(), (Words{768, 0,   W(430.0f), 768, 1,   W(7.0f), 768, 11,  W(0.0f), 768, 25,
+                                                0,   768, 20,        0,   768, 21,      1,   768, 22,      0}));
   EXPECT_EQ(gZCLSweepInProgress, 0);
 
   // A stop while positioning on the Z sensor leaves the servo there; custom sweeps keep the hold.
@@ -350,7 +404,8 @@ TEST(FastSweeps, ClosedLoopZSweepSwitchesTheServoAndEndsWithSwitch8) {
   EXPECT_TRUE(mapping.link->TakeWritten().empty());
 }
 
-TEST(ExportRecords, ZeroSensitivitiesSendNoNaNWords) {
+TEST(ExportRecords, ZeroSensitivitiesSendNoNaNWords)
+{
   Mapping mapping;
   gZSensorSensitivity = 0.0f;
   gZSensitivity = 0.0f;

@@ -1,9 +1,9 @@
 // Wire words of every command encoder, with each range check and its return code.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "fake_transport.h"
 
@@ -21,18 +21,21 @@ struct EncoderCase {
 
 class CommandEncoding : public ::testing::TestWithParam<EncoderCase> {};
 
-TEST_P(CommandEncoding, SendsExactWordsOrRefuses) {
+TEST_P(CommandEncoding, SendsExactWordsOrRefuses)
+{
   const EncoderCase& c = GetParam();
   FakeConnection connection;
   EXPECT_EQ(c.call(*connection.cmd), c.result);
   EXPECT_EQ(connection.link->TakeWritten(), c.words);
 }
 
-TCustomPlotSegment Segment(float level, float duration) {
+TCustomPlotSegment Segment(float level, float duration)
+{
   return TCustomPlotSegment{3, level, duration, 7, -8, 9};
 }
 
-TFastPlotCmd Plot(float start, float end, int32_t points) {
+TFastPlotCmd Plot(float start, float end, int32_t points)
+{
   TFastPlotCmd plot{};
   for (size_t i = 0; i < plot.size(); ++i) plot[i] = static_cast<int32_t>(100 + i);
   plot[0] = 0;  // the encoder writes the code
@@ -43,16 +46,35 @@ TFastPlotCmd Plot(float start, float end, int32_t points) {
   return plot;
 }
 
-std::vector<int32_t> PlotWords(float start, float end, int32_t points) {
+std::vector<int32_t> PlotWords(float start, float end, int32_t points)
+{
   TFastPlotCmd plot = Plot(start, end, points);
   plot[0] = 1280;
   return {plot.begin(), plot.end()};
 }
 
 const EncoderCase kEncoderCases[] = {
-    {"Activate", [](CTarvixCmd& c) { c.Activate(); return 0; }, 0, {256}},
-    {"Suspend", [](CTarvixCmd& c) { c.Suspend(); return 0; }, 0, {257}},
-    {"Standby", [](CTarvixCmd& c) { c.SuspendController(); return 0; }, 0, {240}},
+    {"Activate",
+     [](CTarvixCmd& c) {
+       c.Activate();
+       return 0;
+     },
+     0,
+     {256}},
+    {"Suspend",
+     [](CTarvixCmd& c) {
+       c.Suspend();
+       return 0;
+     },
+     0,
+     {257}},
+    {"Standby",
+     [](CTarvixCmd& c) {
+       c.SuspendController();
+       return 0;
+     },
+     0,
+     {240}},
     {"Resolution", [](CTarvixCmd& c) { return c.ScanResolution(256, 128); }, 0, {50, 256, 128}},
     {"ScanStop", [](CTarvixCmd& c) { return c.Scan(0); }, 0, {512, 0}},
     {"ScanStart", [](CTarvixCmd& c) { return c.Scan(1); }, 0, {512, 1}},
@@ -85,7 +107,9 @@ const EncoderCase kEncoderCases[] = {
     {"ScanLongId19", [](CTarvixCmd& c) { return c.ScanParameter(19, int32_t{1}); }, -2, {}},
     {"ScanLongId26", [](CTarvixCmd& c) { return c.ScanParameter(26, int32_t{1}); }, -2, {}},
     {"ScanAngle0", [](CTarvixCmd& c) { return c.ScanAngle(0.0f); }, 0, {514, W(0.0f), W(1.0f)}},
-    {"ScanAngle90", [](CTarvixCmd& c) { return c.ScanAngle(90.0f); }, 0,
+    {"ScanAngle90",
+     [](CTarvixCmd& c) { return c.ScanAngle(90.0f); },
+     0,
      {514, W(static_cast<float>(std::sin(90 * 0.017453292))), W(static_cast<float>(std::cos(90 * 0.017453292)))}},
     {"ScanAngleNaN", [](CTarvixCmd& c) { return c.ScanAngle(kNaN); }, -4, {}},
     {"TopographyRange", [](CTarvixCmd& c) { return c.ServoParameter(0, 430.0f); }, 0, {768, 0, W(430.0f)}},
@@ -144,7 +168,9 @@ const EncoderCase kEncoderCases[] = {
     {"CustomPlotFloat", [](CTarvixCmd& c) { return c.SetCustomPlotParameter(1002, 2.5); }, 0, {161, 1002, W(2.5f)}},
     {"CustomPlotBool", [](CTarvixCmd& c) { return c.SetCustomPlotParameter(1003, true); }, 0, {161, 1003, 1}},
     {"CustomPlotNaN", [](CTarvixCmd& c) { return c.SetCustomPlotParameter(1002, double(kNaN)); }, -4, {}},
-    {"CustomPlotSegment", [](CTarvixCmd& c) { return c.SetCustomPlotSegment(Segment(0.5f, 2.0f), 4); }, 0,
+    {"CustomPlotSegment",
+     [](CTarvixCmd& c) { return c.SetCustomPlotSegment(Segment(0.5f, 2.0f), 4); },
+     0,
      {162, 4, 3, W(0.5f), W(2.0f), 7, -8, 9}},
     {"CustomPlotSegmentNaN", [](CTarvixCmd& c) { return c.SetCustomPlotSegment(Segment(kNaN, 2.0f), 4); }, -4, {}},
     {"CustomScanFloat", [](CTarvixCmd& c) { return c.SetCustomScanParameter(1004, -0.75); }, 0, {163, 1004, W(-0.75f)}},
@@ -159,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Encoders, CommandEncoding, ::testing::ValuesIn(kEncoder
 
 // A scan that runs refuses a second start, a prepare, a new resolution and new run-in fractions;
 // refused commands change neither the words on the wire nor the command layer's fields.
-TEST(ScanState, RunningScanRefusesWhatWouldDisturbIt) {
+TEST(ScanState, RunningScanRefusesWhatWouldDisturbIt)
+{
   FakeConnection connection;
   CTarvixCmd& cmd = *connection.cmd;
   ASSERT_EQ(cmd.ScanResolution(64, 64), 0);
@@ -186,7 +213,8 @@ TEST(ScanState, RunningScanRefusesWhatWouldDisturbIt) {
 
 // A new connection starts the controller afresh: a scan left running when the last one closed
 // does not refuse the next start, while the new connection's own scan does.
-TEST(ScanState, ANewConnectionForgetsTheScanOfTheLastOne) {
+TEST(ScanState, ANewConnectionForgetsTheScanOfTheLastOne)
+{
   FakeConnection connection;
   CTarvixCmd& cmd = *connection.cmd;
   ASSERT_EQ(cmd.Scan(scContinue), 0);
@@ -200,7 +228,8 @@ TEST(ScanState, ANewConnectionForgetsTheScanOfTheLastOne) {
   EXPECT_EQ(link->TakeWritten(), (std::vector<int32_t>{50, 32, 32, 512, 1}));
 }
 
-TEST(ScanState, FastPlotAndResolutionSetTheDecoderExpectations) {
+TEST(ScanState, FastPlotAndResolutionSetTheDecoderExpectations)
+{
   FakeConnection connection;
   EXPECT_EQ(connection.cmd->ScanResolution(300, 200), 0);
   EXPECT_EQ(connection.cmd->FastPlot(Plot(0.0f, 1.0f, 777)), 0);
@@ -210,7 +239,8 @@ TEST(ScanState, FastPlotAndResolutionSetTheDecoderExpectations) {
   EXPECT_EQ(connection.cmd->FastPlotPoints(), 777);
 }
 
-TEST(DataEnable, ActivateAndSuspendSwitchTheWorkerReading) {
+TEST(DataEnable, ActivateAndSuspendSwitchTheWorkerReading)
+{
   FakeConnection connection;
   connection.cmd->Suspend();
   EXPECT_FALSE(connection.cmd->DataEnabled());

@@ -1,11 +1,11 @@
 // The connection: ring arithmetic, the worker thread's reading and sending by kind, its failure
 // latches, Open and Close, and the firmware folder.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "fake_transport.h"
 
@@ -14,13 +14,13 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-TEST(RingArithmetic, WordsHeldAndFreeRoomKeepOneWordUnused) {
+TEST(RingArithmetic, WordsHeldAndFreeRoomKeepOneWordUnused)
+{
   struct Case {
     int32_t read, write, held, free;
   } const cases[] = {
-      {0, 0, 0, 65535},      {0, 65535, 65535, 0}, {5, 10, 5, 65530},
-      {10, 5, 65531, 4},     {65535, 0, 1, 65534}, {1, 0, 65535, 0},
-      {40000, 40000, 0, 65535},
+      {0, 0, 0, 65535},     {0, 65535, 65535, 0}, {5, 10, 5, 65530},        {10, 5, 65531, 4},
+      {65535, 0, 1, 65534}, {1, 0, 65535, 0},     {40000, 40000, 0, 65535},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CController::WordsHeld(c.read, c.write), c.held) << c.read << "," << c.write;
@@ -28,7 +28,8 @@ TEST(RingArithmetic, WordsHeldAndFreeRoomKeepOneWordUnused) {
   }
 }
 
-TEST(RingArithmetic, WordsWrapAroundTheRingEnd) {
+TEST(RingArithmetic, WordsWrapAroundTheRingEnd)
+{
   FakeConnection c;
   // Move the indices close to the end, then read across it.
   for (int round = 0; round < 8; ++round) {
@@ -51,7 +52,8 @@ struct PassCase {
 class WorkerReading : public ::testing::TestWithParam<PassCase> {};
 
 // The worker reads only while the ring has more free words than one pass may bring.
-TEST_P(WorkerReading, StopsWhenFreeRoomIsNotAboveOnePass) {
+TEST_P(WorkerReading, StopsWhenFreeRoomIsNotAboveOnePass)
+{
   const PassCase k = GetParam();
   FakeConnection c(k.kind);
   int32_t expected = 0;
@@ -76,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, WorkerReading,
                                            PassCase{ctDemo, 8192}),
                          [](const auto& info) { return "kind" + std::to_string(info.param.kind); });
 
-TEST(WorkerThread, WithDataDisabledCommandsStillGoButNothingIsRead) {
+TEST(WorkerThread, WithDataDisabledCommandsStillGoButNothingIsRead)
+{
   FakeConnection c;
   c.cmd->Suspend();
   c.link->Queue({66, 66});
@@ -89,7 +92,8 @@ TEST(WorkerThread, WithDataDisabledCommandsStillGoButNothingIsRead) {
   ASSERT_TRUE(WaitFor([&] { return c.cmd->ReceiveBufferLongsUsed() == 2; }));
 }
 
-TEST(WorkerThread, PartialWritesContinueWithTheRest) {
+TEST(WorkerThread, PartialWritesContinueWithTheRest)
+{
   FakeConnection c(ctUsb);
   c.link->wordsPerWrite = 2;
   EXPECT_EQ(c.cmd->CalibrateDAC(2, 0.5f, 1.0f), 0);
@@ -101,7 +105,8 @@ TEST(WorkerThread, PartialWritesContinueWithTheRest) {
 // On a link that tells when words arrive the worker thread pauses up to 200 ms between passes, yet
 // neither a command nor arriving words wait out the pause: a sender is released at once and the
 // words are in the ring at once.
-TEST(WorkerThread, ASignallingLinkWakesTheWorkerForCommandsAndWords) {
+TEST(WorkerThread, ASignallingLinkWakesTheWorkerForCommandsAndWords)
+{
   FakeConnection c(ctDemo, true);
   ASSERT_TRUE(WaitFor([&] {
     std::lock_guard lock(c.link->mutex);
@@ -141,7 +146,8 @@ struct FailureCase {
 class WorkerFailures : public ::testing::TestWithParam<FailureCase> {};
 
 // A transport failure becomes the status, ends the thread and releases a waiting sender.
-TEST_P(WorkerFailures, LatchStatusEndThreadAndReleaseTheSender) {
+TEST_P(WorkerFailures, LatchStatusEndThreadAndReleaseTheSender)
+{
   const FailureCase k = GetParam();
   FakeConnection c(k.kind);
   {
@@ -161,15 +167,15 @@ TEST_P(WorkerFailures, LatchStatusEndThreadAndReleaseTheSender) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, WorkerFailures,
-    ::testing::Values(
-        FailureCase{"UsbWriteNothing", ctUsb, [](FakeLink& l) { l.wordsPerWrite = 0; }, -20},
-        FailureCase{"UsbWriteError", ctUsb, [](FakeLink& l) { l.writeError = 31; }, 31},
-        FailureCase{"UsbReadError", ctUsb, [](FakeLink& l) { l.readError = 1167; }, 1167},
-        FailureCase{"PCLinkWriteFails", ctPCLinkFlashBoot, [](FakeLink& l) { l.wordsPerWrite = 0; }, -4},
-        FailureCase{"PCLinkIoFailed", ctPCLinkSoftBoot, [](FakeLink& l) { l.ioFailed = true; }, -4}),
+    ::testing::Values(FailureCase{"UsbWriteNothing", ctUsb, [](FakeLink& l) { l.wordsPerWrite = 0; }, -20},
+                      FailureCase{"UsbWriteError", ctUsb, [](FakeLink& l) { l.writeError = 31; }, 31},
+                      FailureCase{"UsbReadError", ctUsb, [](FakeLink& l) { l.readError = 1167; }, 1167},
+                      FailureCase{"PCLinkWriteFails", ctPCLinkFlashBoot, [](FakeLink& l) { l.wordsPerWrite = 0; }, -4},
+                      FailureCase{"PCLinkIoFailed", ctPCLinkSoftBoot, [](FakeLink& l) { l.ioFailed = true; }, -4}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(OpenAndClose, KindsWithoutADeviceFailAsAnAbsentDevice) {
+TEST(OpenAndClose, KindsWithoutADeviceFailAsAnAbsentDevice)
+{
   struct Case {
     TController kind;
     int32_t result;
@@ -190,7 +196,8 @@ TEST(OpenAndClose, KindsWithoutADeviceFailAsAnAbsentDevice) {
 // The boot step: PC-link boots before the worker thread, the USB module check after it starts.
 // A missing firmware file is returned but the connection stays usable; any other boot failure
 // becomes the status and drops every later command.
-TEST(OpenAndClose, BootStepResultsAndWhatTheyLeave) {
+TEST(OpenAndClose, BootStepResultsAndWhatTheyLeave)
+{
   struct Case {
     const char* name;
     TController kind;
@@ -228,7 +235,8 @@ TEST(OpenAndClose, BootStepResultsAndWhatTheyLeave) {
   }
 }
 
-TEST(OpenAndClose, CloseSendsStandbyAndLaterCommandsDoNotWait) {
+TEST(OpenAndClose, CloseSendsStandbyAndLaterCommandsDoNotWait)
+{
   FakeConnection c;
   EXPECT_EQ(c.cmd->Close(), 0);
   EXPECT_EQ(c.link->TakeWritten(), std::vector<int32_t>{240});
@@ -241,7 +249,8 @@ TEST(OpenAndClose, CloseSendsStandbyAndLaterCommandsDoNotWait) {
   EXPECT_EQ(c.cmd->Close(), -3);
 }
 
-TEST(OpenAndClose, OpenOnAnOpenConnectionEndsTheOldTransportFirst) {
+TEST(OpenAndClose, OpenOnAnOpenConnectionEndsTheOldTransportFirst)
+{
   FakeConnection c;
   auto second = std::make_shared<FakeLink>();
   ASSERT_EQ(c.cmd->OpenTransport(ctUsb, std::make_unique<FakeTransport>(second)), 0);
@@ -254,14 +263,15 @@ TEST(OpenAndClose, OpenOnAnOpenConnectionEndsTheOldTransportFirst) {
 }
 
 std::vector<std::string> gProgress;
-TEST(OpenAndClose, OpenResetsTheProgressBarFirst) {
+TEST(OpenAndClose, OpenResetsTheProgressBarFirst)
+{
   gProgress.clear();
-  TConnectProgress progress{
-      [](int32_t low, int32_t high) { gProgress.push_back("range " + std::to_string(low) + " " + std::to_string(high)); },
-      [](int32_t) { gProgress.push_back("step"); },
-      [](int32_t pos) { gProgress.push_back("pos " + std::to_string(pos)); },
-      [](int32_t) { gProgress.push_back("stepit"); },
-      [](char*) { gProgress.push_back("text"); }};
+  TConnectProgress progress{[](int32_t low, int32_t high) {
+                              gProgress.push_back("range " + std::to_string(low) + " " + std::to_string(high));
+                            },
+                            [](int32_t) { gProgress.push_back("step"); },
+                            [](int32_t pos) { gProgress.push_back("pos " + std::to_string(pos)); },
+                            [](int32_t) { gProgress.push_back("stepit"); }, [](char*) { gProgress.push_back("text"); }};
   auto cmd = std::make_unique<CTarvixCmd>();
   cmd->SetConnectProgress(progress);
   EXPECT_EQ(cmd->Open(7), -2);
@@ -276,7 +286,8 @@ TEST(OpenAndClose, OpenResetsTheProgressBarFirst) {
   EXPECT_TRUE(gProgress.empty());
 }
 
-TEST(FirmwareFolder, LimitsOfTheFolderAndOfFolderWithFileName) {
+TEST(FirmwareFolder, LimitsOfTheFolderAndOfFolderWithFileName)
+{
   auto cmd = std::make_unique<CTarvixCmd>();
   const std::string folder254 = std::string(253, 'f') + "/";
   EXPECT_EQ(cmd->SetFirmwarePath(folder254.c_str()), 0);
@@ -294,7 +305,8 @@ TEST(FirmwareFolder, LimitsOfTheFolderAndOfFolderWithFileName) {
 
 // The polling thread decodes while the caller's thread sends and the worker fills the ring: the
 // hand-over through the atomic indices and the send slot must hold (run under ThreadSanitizer).
-TEST(Threads, DecoderCommandsAndWorkerRunTogether) {
+TEST(Threads, DecoderCommandsAndWorkerRunTogether)
+{
   FakeConnection c;
   constexpr int kReplies = 3000;
   std::atomic<int> decoded{0};
@@ -313,8 +325,9 @@ TEST(Threads, DecoderCommandsAndWorkerRunTogether) {
   for (int32_t i = 0; i < kReplies; ++i) stream.insert(stream.end(), {64, i});
   stream.push_back(66);
   for (size_t offset = 0; offset < stream.size(); offset += 601) {
-    c.link->Queue(std::vector<int32_t>(stream.begin() + static_cast<std::ptrdiff_t>(offset),
-                                       stream.begin() + static_cast<std::ptrdiff_t>(std::min(stream.size(), offset + 601))));
+    c.link->Queue(
+        std::vector<int32_t>(stream.begin() + static_cast<std::ptrdiff_t>(offset),
+                             stream.begin() + static_cast<std::ptrdiff_t>(std::min(stream.size(), offset + 601))));
     EXPECT_EQ(c.cmd->ChangeDigital(1, static_cast<int32_t>(offset & 1)), 0);
   }
   poller.join();
@@ -324,7 +337,8 @@ TEST(Threads, DecoderCommandsAndWorkerRunTogether) {
 
 // Reconnecting while another thread polls: words and a taken code of the old connection are never
 // paired with the new one (a pairing would read a sample word as an unknown code and latch -13).
-TEST(Threads, OpenWhilePollingNeverMixesConnections) {
+TEST(Threads, OpenWhilePollingNeverMixesConnections)
+{
   auto cmd = std::make_unique<CTarvixCmd>();
   std::atomic<bool> done{false};
   std::atomic<int> latched{0};

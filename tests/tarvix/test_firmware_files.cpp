@@ -1,18 +1,18 @@
 // Firmware files are named by the library in one spelling; a folder copied from elsewhere may
 // spell them otherwise.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "firmware_files.h"
 
 namespace {
 
-TEST(FirmwareFiles, NamesAreFoundWithoutRegardToCaseWhenTheExactOneIsMissing) {
+TEST(FirmwareFiles, NamesAreFoundWithoutRegardToCaseWhenTheExactOneIsMissing)
+{
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("tarvix-files-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
@@ -24,7 +24,7 @@ TEST(FirmwareFiles, NamesAreFoundWithoutRegardToCaseWhenTheExactOneIsMissing) {
     const char* found;
   } const cases[] = {
       {"slave.ldr", "Slave.LDR"},
-      {"link.bin", "link.bin"},  // the exact name wins over another spelling
+      {"link.bin", "link.bin"},          // the exact name wins over another spelling
       {"usb_0001.bin", "usb_0001.bin"},  // missing: the name as asked, for the caller to fail on
   };
   for (const Case& k : cases) {

@@ -1,37 +1,53 @@
 // A caller's view of the library: it knows only the public header, loads libtarvix.so at run time
 // and takes the 28 exports by name.
 #include <dlfcn.h>
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "tarvix.h"
 
 namespace {
 
 const char* const kExports[28] = {
-    "LibraryVersion",       "Open",
-    "Close",                "SetFirmwarePath",
-    "SetConnectProgress",   "acq_def_bool_single_par",
-    "acq_def_single_par_float", "acq_def_single_par_int",
-    "acq_def_scan",         "acq_def_new_scan_area",
-    "acq_def_iw",           "acq_send_parameter",
-    "acq_calibrate",        "acq_def_test",
-    "acq_def_ds_list",      "center_z",
-    "define_spectr_scan",   "define_slow_spectroscopy_scan",
-    "acq_set_dac",          "acq_def_tippositions",
-    "def_pulse",            "acq_relay",
-    "acq_arrange_buffers",  "acq_position_tip",
-    "acq_disable_data",     "acq_enable_data",
-    "acq_send_DSP_command", "process_io",
+    "LibraryVersion",
+    "Open",
+    "Close",
+    "SetFirmwarePath",
+    "SetConnectProgress",
+    "acq_def_bool_single_par",
+    "acq_def_single_par_float",
+    "acq_def_single_par_int",
+    "acq_def_scan",
+    "acq_def_new_scan_area",
+    "acq_def_iw",
+    "acq_send_parameter",
+    "acq_calibrate",
+    "acq_def_test",
+    "acq_def_ds_list",
+    "center_z",
+    "define_spectr_scan",
+    "define_slow_spectroscopy_scan",
+    "acq_set_dac",
+    "acq_def_tippositions",
+    "def_pulse",
+    "acq_relay",
+    "acq_arrange_buffers",
+    "acq_position_tip",
+    "acq_disable_data",
+    "acq_enable_data",
+    "acq_send_DSP_command",
+    "process_io",
 };
 
 template <typename F>
-F Export(void* library, const char* name) {
+F Export(void* library, const char* name)
+{
   return reinterpret_cast<F>(dlsym(library, name));
 }
 
-TEST(LibraryExports, LoadedAtRunTimeWithAll28ExportsAndTheirFirstResults) {
+TEST(LibraryExports, LoadedAtRunTimeWithAll28ExportsAndTheirFirstResults)
+{
   void* library = dlopen(TARVIX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   for (const char* name : kExports) EXPECT_NE(dlsym(library, name), nullptr) << name;
@@ -71,7 +87,8 @@ TEST(LibraryExports, LoadedAtRunTimeWithAll28ExportsAndTheirFirstResults) {
   dlclose(library);
 }
 
-TEST(LibraryExports, TextCommandAnswerArrivesAsReply160OfProcessIo) {
+TEST(LibraryExports, TextCommandAnswerArrivesAsReply160OfProcessIo)
+{
   void* library = dlopen(TARVIX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   const auto send = Export<decltype(&acq_send_DSP_command)>(library, "acq_send_DSP_command");

@@ -1,12 +1,12 @@
 // Module firmware of a USB controller: the commands the check sends against a controller that
 // answers the query with its module table, the packets of a reloaded module, and the refusal of
 // tables whose sizes do not fit together.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "fake_transport.h"
 
@@ -18,7 +18,8 @@ std::vector<std::string> gModuleTexts;
 int gModuleSteps = 0;
 
 // A module table reply: [163, total], then [162, unused, header, count, entries, padding].
-Words TableReply(const std::vector<std::pair<int32_t, int32_t>>& modules, int padding = 0) {
+Words TableReply(const std::vector<std::pair<int32_t, int32_t>>& modules, int padding = 0)
+{
   Words body{0, 0x5A, static_cast<int32_t>(modules.size())};
   for (const auto& [module, version] : modules) body.insert(body.end(), {module, 0, version});
   body.insert(body.end(), static_cast<size_t>(padding), 0x77);
@@ -28,14 +29,14 @@ Words TableReply(const std::vector<std::pair<int32_t, int32_t>>& modules, int pa
 }
 
 class ModuleController {
-public:
+ public:
   // `reply` answers the query command [4]; every command is recorded.
-  explicit ModuleController(Words reply) {
+  explicit ModuleController(Words reply)
+  {
     gModuleTexts.clear();
     gModuleSteps = 0;
-    folder = std::filesystem::temp_directory_path() /
-             ("tarvix-modules-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder = std::filesystem::temp_directory_path() / ("tarvix-modules-" + std::to_string(::getpid()) + "-" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder);
     EXPECT_EQ(c.cmd->SetFirmwarePath((folder.string() + "/").c_str()), 0);
     TConnectProgress progress{};
@@ -48,19 +49,22 @@ public:
       if (failAfterQuery && count == 1 && words[0] == 4) link.writeError = 31;
     };
   }
-  ~ModuleController() {
+  ~ModuleController()
+  {
     c.cmd->Close();
     std::filesystem::remove_all(folder);
   }
   // A module file: the version, low byte first, then `bytes` program bytes 0, 1, 2 ...
-  void File(int32_t module, uint32_t version, size_t bytes) {
+  void File(int32_t module, uint32_t version, size_t bytes)
+  {
     char name[16];
     std::snprintf(name, sizeof name, "%04i.bin", module);
     std::ofstream out(folder / name, std::ios::binary);
     for (int shift = 0; shift < 32; shift += 8) out.put(static_cast<char>((version >> shift) & 0xFF));
     for (size_t i = 0; i < bytes; ++i) out.put(static_cast<char>(i & 0xFF));
   }
-  std::vector<Words> Commands() {
+  std::vector<Words> Commands()
+  {
     std::lock_guard lock(c.link->mutex);
     return commands;
   }
@@ -69,21 +73,24 @@ public:
   std::filesystem::path folder;
   bool failAfterQuery = false;
 
-private:
+ private:
   std::vector<Words> commands;  // under the link's lock
 };
 
-std::vector<Words> Quietening() {
+std::vector<Words> Quietening()
+{
   return std::vector<Words>(17, Words{240});
 }
 
-std::vector<Words> Then(std::vector<Words> first, const std::vector<Words>& more) {
+std::vector<Words> Then(std::vector<Words> first, const std::vector<Words>& more)
+{
   first.insert(first.end(), more.begin(), more.end());
   return first;
 }
 
 // A 32-word upload packet of module `module` carrying program bytes from `from` on.
-Words Packet(int32_t module, size_t from, size_t bytes) {
+Words Packet(int32_t module, size_t from, size_t bytes)
+{
   Words packet(32, 0);
   packet[0] = 2;
   packet[1] = module;
@@ -93,7 +100,8 @@ Words Packet(int32_t module, size_t from, size_t bytes) {
   return packet;
 }
 
-TEST(ModuleFirmware, ModulesThatAllMatchAreOnlyQueriedAndRun) {
+TEST(ModuleFirmware, ModulesThatAllMatchAreOnlyQueriedAndRun)
+{
   ModuleController m(TableReply({{1, 7}, {2, 0x01020304}}));
   m.File(1, 7, 40);
   m.File(2, 0x01020304, 40);
@@ -103,7 +111,8 @@ TEST(ModuleFirmware, ModulesThatAllMatchAreOnlyQueriedAndRun) {
   EXPECT_EQ(gModuleSteps, 300);
 }
 
-TEST(ModuleFirmware, DifferingModuleIsErasedAndReloadedInPackets) {
+TEST(ModuleFirmware, DifferingModuleIsErasedAndReloadedInPackets)
+{
   struct Case {
     size_t bytes;
     std::vector<Words> packets;
@@ -128,7 +137,8 @@ TEST(ModuleFirmware, DifferingModuleIsErasedAndReloadedInPackets) {
   }
 }
 
-TEST(ModuleFirmware, MissingModuleFileRunsTheFirmwareItHas) {
+TEST(ModuleFirmware, MissingModuleFileRunsTheFirmwareItHas)
+{
   ModuleController m(TableReply({{1, 7}, {12, 9}}));
   m.File(1, 8, 40);
   // Module 1 is reloaded, module 12 has no file: the controller is started and -6 reported.
@@ -136,7 +146,8 @@ TEST(ModuleFirmware, MissingModuleFileRunsTheFirmwareItHas) {
   EXPECT_EQ(m.Commands(), Then(Quietening(), {{4}, {1, 1}, Packet(1, 0, 40), {3, 0}}));
 }
 
-TEST(ModuleFirmware, TablesThatDoNotFitAreRefusedAndConsumed) {
+TEST(ModuleFirmware, TablesThatDoNotFitAreRefusedAndConsumed)
+{
   std::vector<std::pair<int32_t, int32_t>> eleven;
   for (int32_t i = 1; i <= 11; ++i) eleven.emplace_back(i, 0);
   Words tooFewWords = TableReply({{1, 7}, {2, 7}});
@@ -166,7 +177,8 @@ TEST(ModuleFirmware, TablesThatDoNotFitAreRefusedAndConsumed) {
   EXPECT_EQ(table[1], 0u);
 }
 
-TEST(ModuleFirmware, QueryReadsTheTableAndTakesTheWholeReply) {
+TEST(ModuleFirmware, QueryReadsTheTableAndTakesTheWholeReply)
+{
   // A stray 162 before the size is dropped; the padding is taken; a reply after it stays.
   Words reply = TableReply({{3, 11}, {5, 13}}, 2);
   reply.insert(reply.begin(), 162);
@@ -179,7 +191,8 @@ TEST(ModuleFirmware, QueryReadsTheTableAndTakesTheWholeReply) {
   EXPECT_EQ(m.c.cmd->GetReceiveBufferData(), 66);
 }
 
-TEST(ModuleFirmware, NoTableIsATimeOut) {
+TEST(ModuleFirmware, NoTableIsATimeOut)
+{
   // Another reply ahead of the table blocks the query until it times out.
   for (const Words& reply : {Words{}, Words{24, 1, 2, 3}}) {
     ModuleController m(reply);
@@ -188,7 +201,8 @@ TEST(ModuleFirmware, NoTableIsATimeOut) {
   }
 }
 
-TEST(ModuleFirmware, FailedEraseAndUploadAreReported) {
+TEST(ModuleFirmware, FailedEraseAndUploadAreReported)
+{
   ModuleController m(TableReply({{1, 7}}));
   m.File(1, 8, 40);
   m.failAfterQuery = true;

@@ -1,12 +1,11 @@
 // The PC-link card against a card in memory: word transfer byte by byte, the soft and flash
 // boots with their byte streams, the flash image's placement, and the link failures of each phase.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "fake_card.h"
 #include "fake_transport.h"
@@ -17,19 +16,22 @@ using Bytes = std::vector<uint8_t>;
 
 std::vector<std::string> gCardTexts;
 
-Bytes Join(std::initializer_list<Bytes> parts) {
+Bytes Join(std::initializer_list<Bytes> parts)
+{
   Bytes all;
   for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
 }
 
 // Loader values 0x1200 + (i % 16): their bytes never look like the boot dialogue's.
-uint16_t LoaderValue(int i) {
+uint16_t LoaderValue(int i)
+{
   return static_cast<uint16_t>(0x1200 + i % 16);
 }
 
 // The lines from..to-1 as the card receives them, low byte first.
-Bytes LoaderBytes(int from, int to) {
+Bytes LoaderBytes(int from, int to)
+{
   Bytes bytes;
   for (int i = from; i < to; ++i) {
     bytes.push_back(static_cast<uint8_t>(LoaderValue(i) & 0xFF));
@@ -39,13 +41,13 @@ Bytes LoaderBytes(int from, int to) {
 }
 
 class CardRig {
-public:
-  CardRig() {
+ public:
+  CardRig()
+  {
     gCardTexts.clear();
     progress.SetText = [](char* text) { gCardTexts.emplace_back(text); };
-    folder = std::filesystem::temp_directory_path() /
-             ("tarvix-card-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder = std::filesystem::temp_directory_path() / ("tarvix-card-" + std::to_string(::getpid()) + "-" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     folderText = folder.string() + "/";
@@ -53,7 +55,8 @@ public:
   ~CardRig() { std::filesystem::remove_all(folder); }
 
   // A loader file: the version line (link.ldr only), then `lines` values.
-  void Loader(const char* name, int lines, int version = -1) {
+  void Loader(const char* name, int lines, int version = -1)
+  {
     std::ofstream out(folder / name, std::ios::binary);
     char text[16];
     if (version >= 0) {
@@ -65,14 +68,16 @@ public:
       out << text;
     }
   }
-  void Image(uint16_t version, const Bytes& image) {
+  void Image(uint16_t version, const Bytes& image)
+  {
     std::ofstream out(folder / "link.bin", std::ios::binary);
     out.put(static_cast<char>(version & 0xFF));
     out.put(static_cast<char>(version >> 8));
     for (uint8_t byte : image) out.put(static_cast<char>(byte));
   }
 
-  CPCLinkController& Link() {
+  CPCLinkController& Link()
+  {
     if (!link) link = std::make_unique<CPCLinkController>(std::make_unique<FakePort>(card), false, clock);
     return *link;
   }
@@ -87,7 +92,8 @@ public:
   std::unique_ptr<CPCLinkController> link;
 };
 
-TEST(PCLinkWords, WordsTravelLowByteFirstAndStuckBytesTimeOut) {
+TEST(PCLinkWords, WordsTravelLowByteFirstAndStuckBytesTimeOut)
+{
   CardRig rig;
   EXPECT_TRUE(rig.Link().PutLinkData(0x11223344));
   EXPECT_EQ(rig.card->Sent(), (Bytes{0x44, 0x33, 0x22, 0x11}));
@@ -127,7 +133,8 @@ TEST(PCLinkWords, WordsTravelLowByteFirstAndStuckBytesTimeOut) {
   EXPECT_TRUE(stuck.card->Sent().empty());
 }
 
-TEST(PCLinkSoftBoot, RunningControllerWithTheFoldersVersionIsNotReset) {
+TEST(PCLinkSoftBoot, RunningControllerWithTheFoldersVersionIsNotReset)
+{
   CardRig rig;
   rig.Loader("link.ldr", 800, 0x0207);
   rig.card->version = 0x0207;
@@ -138,7 +145,8 @@ TEST(PCLinkSoftBoot, RunningControllerWithTheFoldersVersionIsNotReset) {
   EXPECT_EQ(gCardTexts, std::vector<std::string>{"Booting controller, please wait."});
 }
 
-TEST(PCLinkSoftBoot, ResetLoadsBothProgramsAsTheLoaderFilesSay) {
+TEST(PCLinkSoftBoot, ResetLoadsBothProgramsAsTheLoaderFilesSay)
+{
   struct Case {
     const char* name;
     int linkLines, slaveLines;
@@ -167,7 +175,8 @@ TEST(PCLinkSoftBoot, ResetLoadsBothProgramsAsTheLoaderFilesSay) {
   }
 }
 
-TEST(PCLinkSoftBoot, FailuresAreReported) {
+TEST(PCLinkSoftBoot, FailuresAreReported)
+{
   struct Case {
     const char* name;
     bool link, slave;
@@ -206,7 +215,8 @@ struct FlashStep {
   bool operator==(const FlashStep&) const = default;
 };
 
-std::vector<FlashStep> FlashSteps(const Bytes& sent, size_t from) {
+std::vector<FlashStep> FlashSteps(const Bytes& sent, size_t from)
+{
   std::vector<FlashStep> steps;
   for (size_t i = from; i + 6 <= sent.size() && sent[i] == 0x11; i += 6) {
     steps.push_back({static_cast<char>(sent[i + 1]),
@@ -215,11 +225,13 @@ std::vector<FlashStep> FlashSteps(const Bytes& sent, size_t from) {
   return steps;
 }
 
-FlashStep Program(uint32_t address, uint8_t byte) {
+FlashStep Program(uint32_t address, uint8_t byte)
+{
   return {'G', address * 256 + byte};
 }
 
-TEST(PCLinkFlashBoot, MatchingFlashIsLeftAlone) {
+TEST(PCLinkFlashBoot, MatchingFlashIsLeftAlone)
+{
   CardRig rig;
   rig.Image(0x0404, {1, 2, 3});
   rig.card->version = 0x0404;
@@ -228,7 +240,8 @@ TEST(PCLinkFlashBoot, MatchingFlashIsLeftAlone) {
   EXPECT_TRUE(rig.card->resets.empty());
 }
 
-TEST(PCLinkFlashBoot, DifferingFlashIsErasedAndProgrammed) {
+TEST(PCLinkFlashBoot, DifferingFlashIsErasedAndProgrammed)
+{
   CardRig rig;
   rig.Image(0x0405, {0xA1, 0xB2, 0xC3});
   rig.Loader("slave.ldr", 2);
@@ -237,14 +250,27 @@ TEST(PCLinkFlashBoot, DifferingFlashIsErasedAndProgrammed) {
   const Bytes sent = rig.card->Sent();
   ASSERT_GE(sent.size(), 2u);
   EXPECT_EQ((Bytes{sent[0], sent[1]}), (Bytes{0x33, 0x31}));
-  const std::vector<FlashStep> expected = {
-      {'F', 0x20000}, {'F', 0x30000}, {'F', 0x40000}, {'F', 0x50000},
-      // The image: each 16-bit word high byte first, the odd last byte alone.
-      Program(0x20000, 0xB2), Program(0x20001, 0xA1), Program(0x20002, 0xC3),
-      // The slave loader: its line count, then each line low byte first.
-      Program(0x40000, 2), Program(0x40001, 0), Program(0x40002, 0), Program(0x40003, 0),
-      Program(0x40004, 0x00), Program(0x40005, 0x12), Program(0x40006, 0x01), Program(0x40007, 0x12),
-      Program(0x3FFFC, 0x12), Program(0x3FFFD, 0x12), Program(0x3FFFE, 0x12), Program(0x3FFFF, 0x12)};
+  const std::vector<FlashStep> expected = {{'F', 0x20000},
+                                           {'F', 0x30000},
+                                           {'F', 0x40000},
+                                           {'F', 0x50000},
+                                           // The image: each 16-bit word high byte first, the odd last byte alone.
+                                           Program(0x20000, 0xB2),
+                                           Program(0x20001, 0xA1),
+                                           Program(0x20002, 0xC3),
+                                           // The slave loader: its line count, then each line low byte first.
+                                           Program(0x40000, 2),
+                                           Program(0x40001, 0),
+                                           Program(0x40002, 0),
+                                           Program(0x40003, 0),
+                                           Program(0x40004, 0x00),
+                                           Program(0x40005, 0x12),
+                                           Program(0x40006, 0x01),
+                                           Program(0x40007, 0x12),
+                                           Program(0x3FFFC, 0x12),
+                                           Program(0x3FFFD, 0x12),
+                                           Program(0x3FFFE, 0x12),
+                                           Program(0x3FFFF, 0x12)};
   EXPECT_EQ(FlashSteps(sent, 2), expected);
   EXPECT_EQ(sent.size(), 2 + 6 * expected.size());
   EXPECT_EQ(rig.card->resets, (std::vector<int32_t>{0x0101, 0x0E0E}));
@@ -254,7 +280,8 @@ TEST(PCLinkFlashBoot, DifferingFlashIsErasedAndProgrammed) {
             (std::vector<std::string>{"Booting controller, please wait.", "Updating firmware, please wait."}));
 }
 
-TEST(PCLinkFlashBoot, LinkFailureInAnyPhaseIsReportedAndNothingFollows) {
+TEST(PCLinkFlashBoot, LinkFailureInAnyPhaseIsReportedAndNothingFollows)
+{
   // The card stops taking bytes after the dialogue's two and then `bytes` more.
   struct Case {
     const char* name;
@@ -291,7 +318,8 @@ TEST(PCLinkFlashBoot, LinkFailureInAnyPhaseIsReportedAndNothingFollows) {
   EXPECT_TRUE(rig.Link().IoFailed());
 }
 
-TEST(PCLinkFlashBoot, HandshakeRetriesAndTheFlashLoader) {
+TEST(PCLinkFlashBoot, HandshakeRetriesAndTheFlashLoader)
+{
   // Never an answer: three resets, then the version step still runs with the last result.
   CardRig silent;
   silent.Image(0x0404, {});
@@ -299,8 +327,8 @@ TEST(PCLinkFlashBoot, HandshakeRetriesAndTheFlashLoader) {
   silent.card->version = 0x0404;
   EXPECT_EQ(silent.Flash(), -10);
   EXPECT_EQ(silent.card->Sent(), (Bytes{0x33, 0x33, 0x33, 0x33, 0x31}));
-  EXPECT_EQ(silent.card->resets, (std::vector<int32_t>{0x0101, 0x0F0F, 0x0E0E, 0x0101, 0x0F0F, 0x0E0E, 0x0101,
-                                                       0x0F0F, 0x0E0E}));
+  EXPECT_EQ(silent.card->resets,
+            (std::vector<int32_t>{0x0101, 0x0F0F, 0x0E0E, 0x0101, 0x0F0F, 0x0E0E, 0x0101, 0x0F0F, 0x0E0E}));
 
   // The flash loader waits: the slave program is loaded, then the version is asked.
   CardRig loader;
@@ -316,15 +344,16 @@ TEST(PCLinkFlashBoot, HandshakeRetriesAndTheFlashLoader) {
   EXPECT_EQ(missing.Flash(), -6);
 }
 
-TEST(PCLinkConnection, SoftBootThenWordsFlowThroughTheCard) {
+TEST(PCLinkConnection, SoftBootThenWordsFlowThroughTheCard)
+{
   auto card = std::make_shared<FakeCard>();
   auto behind = std::make_shared<FakeLink>();
   FakeTransport controller(behind);
   card->version = 0x0207;
   card->bridge = &controller;
   card->bridgeAfterVersion = true;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("tarvix-card-conn-" + std::to_string(::getpid()));
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("tarvix-card-conn-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   // The folder's file is spelt otherwise than the library asks for it.
   std::ofstream(folder / "LINK.LDR") << "207\r\n";

@@ -1,10 +1,10 @@
 // Decoding of the controller's replies: thresholds, body layouts, the status latch, the queue of
 // text answers and the bounds on counts and slots that come from the wire.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "acquisition.h"
 #include "debug_box.h"
@@ -12,20 +12,23 @@
 
 namespace {
 
-std::vector<int32_t> Range(int32_t first, int32_t count) {
+std::vector<int32_t> Range(int32_t first, int32_t count)
+{
   std::vector<int32_t> words;
   for (int32_t i = 0; i < count; ++i) words.push_back(first + i);
   return words;
 }
 
-std::vector<int32_t> Concat(std::initializer_list<std::vector<int32_t>> parts) {
+std::vector<int32_t> Concat(std::initializer_list<std::vector<int32_t>> parts)
+{
   std::vector<int32_t> all;
   for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
 }
 
 // Samples two to a word, the first in the low half.
-std::vector<int32_t> Packed(const std::vector<uint16_t>& samples) {
+std::vector<int32_t> Packed(const std::vector<uint16_t>& samples)
+{
   std::vector<int32_t> words;
   for (size_t i = 0; i < samples.size(); i += 2) {
     const uint32_t high = i + 1 < samples.size() ? samples[i + 1] : 0xABCD;
@@ -42,7 +45,8 @@ struct FixedReply {
 
 class FixedLengthReplies : public ::testing::TestWithParam<FixedReply> {};
 
-TEST_P(FixedLengthReplies, WaitForTheFirstWordsOfWhatFollows) {
+TEST_P(FixedLengthReplies, WaitForTheFirstWordsOfWhatFollows)
+{
   const FixedReply reply = GetParam();
   FakeConnection c;
   ASSERT_TRUE(c.Feed(Concat({{reply.code}, Range(1000, reply.bodyWords)})));
@@ -63,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, FixedLengthReplies,
                                            FixedReply{66, 0, 0}),
                          [](const auto& info) { return std::to_string(info.param.code); });
 
-TEST(ReplyBodies, FixedRepliesFillTheirFields) {
+TEST(ReplyBodies, FixedRepliesFillTheirFields)
+{
   FakeConnection c;
   std::vector<int32_t> meter = Range(1, 16);
   meter.push_back(W(2.5f));
@@ -71,7 +76,8 @@ TEST(ReplyBodies, FixedRepliesFillTheirFields) {
   meter.push_back(W(-1.25f));
   meter.push_back(W(40.0f));
   for (int32_t w : Range(23, 4)) meter.push_back(w);
-  for (int i = 0; i < 25; ++i) meter.push_back(static_cast<int32_t>((static_cast<uint32_t>(-i - 1) << 16) | (i & 0xFFFF)));
+  for (int i = 0; i < 25; ++i)
+    meter.push_back(static_cast<int32_t>((static_cast<uint32_t>(-i - 1) << 16) | (i & 0xFFFF)));
   ASSERT_TRUE(c.Feed(Concat({{24}, Range(-3, 6), {35, 7, 39}, meter, {47, W(40.0f), 3, 64, 9, 65, 11, 66}})));
 
   TControllerResponse* r = c.cmd->ProcessData();
@@ -105,7 +111,8 @@ TEST(ReplyBodies, FixedRepliesFillTheirFields) {
   EXPECT_EQ(r->scanInProgress, 7);
 }
 
-TEST(ReplyBodies, OneReplyPerCall) {
+TEST(ReplyBodies, OneReplyPerCall)
+{
   FakeConnection c;
   ASSERT_TRUE(c.Feed({66, 66, 66}));
   EXPECT_EQ(c.cmd->ProcessData()->type, 66);
@@ -115,7 +122,8 @@ TEST(ReplyBodies, OneReplyPerCall) {
   EXPECT_EQ(c.cmd->ProcessData()->type, 0);
 }
 
-std::vector<uint16_t> Ramp(int32_t count) {
+std::vector<uint16_t> Ramp(int32_t count)
+{
   std::vector<uint16_t> samples;
   for (int32_t i = 0; i < count; ++i) samples.push_back(static_cast<uint16_t>(1000 + 7 * i));
   return samples;
@@ -130,7 +138,8 @@ class ScanLines : public ::testing::TestWithParam<LineCase> {};
 
 // An even line waits for one word beyond its body, an odd one only for its body; the odd line's
 // last entry is the unused high half of its last word.
-TEST_P(ScanLines, ReturnedAtTheHostsThreshold) {
+TEST_P(ScanLines, ReturnedAtTheHostsThreshold)
+{
   const LineCase line = GetParam();
   FakeConnection c;
   ASSERT_EQ(c.cmd->ScanResolution(line.pixels, line.pixels), 0);
@@ -156,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, ScanLines,
                          [](const auto& info) { return std::to_string(info.param.pixels); });
 
 // Lines and sweeps that cross the end of the ring arrive whole.
-TEST(RingEnd, LinesAndSweepsAcrossTheEndOfTheRing) {
+TEST(RingEnd, LinesAndSweepsAcrossTheEndOfTheRing)
+{
   // Started here, the scan line crosses the end; started 400 words earlier, the sweep does.
   for (const int32_t start : {65300, 64900}) {
     FakeConnection c;
@@ -189,7 +199,8 @@ TEST(RingEnd, LinesAndSweepsAcrossTheEndOfTheRing) {
   }
 }
 
-TEST(FastPlot, EvenCountWaitsForOneWordBeyondItsBody) {
+TEST(FastPlot, EvenCountWaitsForOneWordBeyondItsBody)
+{
   FakeConnection c;
   TFastPlotCmd plot{};
   plot[18] = 4;
@@ -202,7 +213,8 @@ TEST(FastPlot, EvenCountWaitsForOneWordBeyondItsBody) {
   EXPECT_EQ(std::vector<int32_t>(r->fastPlotData, r->fastPlotData + 4), (std::vector<int32_t>{1, 2, 3, 4}));
 }
 
-TEST(FastPlot, SamplesAreSignExtendedAndWaitForTheHostsCount) {
+TEST(FastPlot, SamplesAreSignExtendedAndWaitForTheHostsCount)
+{
   FakeConnection c;
   TFastPlotCmd plot{};
   plot[18] = 3;
@@ -221,7 +233,8 @@ TEST(FastPlot, SamplesAreSignExtendedAndWaitForTheHostsCount) {
   EXPECT_EQ(std::vector<int32_t>(r->fastPlotData, r->fastPlotData + 4), (std::vector<int32_t>{1, -1, -32768, 2}));
 }
 
-TEST(StatusLatch, UnknownCodeLatchesMinus13AndDropsCommands) {
+TEST(StatusLatch, UnknownCodeLatchesMinus13AndDropsCommands)
+{
   FakeConnection c;
   ASSERT_TRUE(c.Feed({77, 66}));
   TControllerResponse* r = c.cmd->ProcessData();
@@ -243,7 +256,8 @@ TEST(StatusLatch, UnknownCodeLatchesMinus13AndDropsCommands) {
   EXPECT_EQ(r->type, 0);
 }
 
-TEST(StatusLatch, EndOfScanCodeClearsTheScanStateBeforeItsBody) {
+TEST(StatusLatch, EndOfScanCodeClearsTheScanStateBeforeItsBody)
+{
   FakeConnection c;
   ASSERT_EQ(c.cmd->Scan(scStart), 0);
   ASSERT_TRUE(c.Feed({65}));
@@ -252,7 +266,8 @@ TEST(StatusLatch, EndOfScanCodeClearsTheScanStateBeforeItsBody) {
   EXPECT_EQ(c.cmd->Scan(scStart), 0);
 }
 
-TEST(OpenResets, WordsAndTakenCodeOfAnOldConnectionAreNotDecoded) {
+TEST(OpenResets, WordsAndTakenCodeOfAnOldConnectionAreNotDecoded)
+{
   FakeConnection c;
   ASSERT_TRUE(c.Feed({39, 1, 2, 3}));
   EXPECT_EQ(c.cmd->ProcessData()->type, 0);  // meter code taken, body incomplete
@@ -267,7 +282,8 @@ TEST(OpenResets, WordsAndTakenCodeOfAnOldConnectionAreNotDecoded) {
 }
 
 // Counts from the wire never index past the record, and an over-long reply is consumed whole.
-TEST(WireBounds, OverlongScanLineIsCutAndTheStreamStaysInStep) {
+TEST(WireBounds, OverlongScanLineIsCutAndTheStreamStaysInStep)
+{
   FakeConnection c;
   ASSERT_EQ(c.cmd->ScanResolution(1024, 1024), 0);
   const std::vector<uint16_t> samples = Ramp(3000);
@@ -281,7 +297,8 @@ TEST(WireBounds, OverlongScanLineIsCutAndTheStreamStaysInStep) {
   EXPECT_EQ(r->scanPrepared, 8);
 }
 
-TEST(WireBounds, LineLongerThanExpectedWaitsForItsWords) {
+TEST(WireBounds, LineLongerThanExpectedWaitsForItsWords)
+{
   FakeConnection c;
   ASSERT_EQ(c.cmd->ScanResolution(4, 4), 0);
   const std::vector<int32_t> reply = Concat({{38, 1, 2, 10}, Packed(Ramp(10))});
@@ -294,7 +311,8 @@ TEST(WireBounds, LineLongerThanExpectedWaitsForItsWords) {
   EXPECT_EQ(r->lineData[9], Ramp(10)[9]);
 }
 
-TEST(WireBounds, NegativeAndOverlongCountsOfFastPlotData) {
+TEST(WireBounds, NegativeAndOverlongCountsOfFastPlotData)
+{
   FakeConnection c;
   ASSERT_TRUE(c.Feed({26, 1, -5, 0, 0, 66}));
   TControllerResponse* r = c.cmd->ProcessData();
@@ -313,7 +331,8 @@ TEST(WireBounds, NegativeAndOverlongCountsOfFastPlotData) {
   EXPECT_EQ(c.cmd->ProcessData()->type, 66);
 }
 
-TEST(WireBounds, SlotOutsideTheSourceListIsNotRescaled) {
+TEST(WireBounds, SlotOutsideTheSourceListIsNotRescaled)
+{
   FakeConnection c;
   ResetAcquisitionGlobals();
   gZSensorAsTopo.store(1);
@@ -329,7 +348,8 @@ TEST(WireBounds, SlotOutsideTheSourceListIsNotRescaled) {
   ResetAcquisitionGlobals();
 }
 
-TEST(ZSensorLines, TopographySlotsAreRescaledRoundedHalfToEvenAndClamped) {
+TEST(ZSensorLines, TopographySlotsAreRescaledRoundedHalfToEvenAndClamped)
+{
   struct Case {
     float ratio;
     uint16_t in;
@@ -339,8 +359,8 @@ TEST(ZSensorLines, TopographySlotsAreRescaledRoundedHalfToEvenAndClamped) {
       {0.5f, 32768 + 5, 32768 + 2},  // 2.5 -> 2
       {0.5f, 32768 - 3, 32768 - 2},  // -1.5 -> -2
       {0.5f, 0, 16384},
-      {2.0f, 65535, 65535},          // clamped to 32767
-      {2.0f, 0, 0},                  // clamped to -32768
+      {2.0f, 65535, 65535},  // clamped to 32767
+      {2.0f, 0, 0},          // clamped to -32768
       {1.0f, 12345, 12345},
   };
   FakeConnection c;
@@ -363,7 +383,8 @@ TEST(ZSensorLines, TopographySlotsAreRescaledRoundedHalfToEvenAndClamped) {
 }
 
 // Debug texts: two characters a word, the first in bits 16 to 23.
-std::vector<int32_t> DebugReply(const std::string& text, bool withArgument, int32_t argument) {
+std::vector<int32_t> DebugReply(const std::string& text, bool withArgument, int32_t argument)
+{
   std::vector<int32_t> words = {256, withArgument ? 1 : 0, static_cast<int32_t>(text.size())};
   for (size_t i = 0; i < text.size(); i += 2) {
     const uint32_t second = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
@@ -374,11 +395,13 @@ std::vector<int32_t> DebugReply(const std::string& text, bool withArgument, int3
 }
 
 std::vector<std::string> gShown;
-void RecordDebugBox(const char* text, const char* caption) {
+void RecordDebugBox(const char* text, const char* caption)
+{
   gShown.push_back(std::string(caption) + "|" + text);
 }
 
-TEST(DebugText, ShownOnceOneWordBeyondTheTextHasArrived) {
+TEST(DebugText, ShownOnceOneWordBeyondTheTextHasArrived)
+{
   FakeConnection c;
   gShown.clear();
   SetDebugBoxHandler(RecordDebugBox);
@@ -403,7 +426,8 @@ TEST(DebugText, ShownOnceOneWordBeyondTheTextHasArrived) {
   SetDebugBoxHandler(nullptr);
 }
 
-TEST(WireBounds, DebugTextLengthsThatCannotIndexOrBlock) {
+TEST(WireBounds, DebugTextLengthsThatCannotIndexOrBlock)
+{
   FakeConnection c;
   gShown.clear();
   SetDebugBoxHandler(RecordDebugBox);
@@ -427,7 +451,8 @@ TEST(WireBounds, DebugTextLengthsThatCannotIndexOrBlock) {
   SetDebugBoxHandler(nullptr);
 }
 
-TEST(CustomAnswers, QueuedAnswerComesFirstWithStatusZero) {
+TEST(CustomAnswers, QueuedAnswerComesFirstWithStatusZero)
+{
   // The library's own connection is in a failed state.
   ASSERT_EQ(gTarvixCmd.Open(0), -2);
   QueueCustomString("OK");
@@ -442,7 +467,8 @@ TEST(CustomAnswers, QueuedAnswerComesFirstWithStatusZero) {
   EXPECT_EQ(r->type, 0);
 }
 
-TEST(CustomAnswers, LengthsArePaddedAndTheTextIsNeverReadPastItsEnd) {
+TEST(CustomAnswers, LengthsArePaddedAndTheTextIsNeverReadPastItsEnd)
+{
   struct Case {
     size_t length;
     int32_t queued;

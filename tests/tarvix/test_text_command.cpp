@@ -1,10 +1,10 @@
 // acq_send_DSP_command: the wire words each text sends, the answer the next process_io returns, and
 // the refusals that keep a bad value or a zero sensitivity from reaching the controller.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "acquisition.h"
 #include "fake_transport.h"
@@ -15,19 +15,22 @@ using Words = std::vector<int32_t>;
 
 // The library's own connection on a fake link, with fresh globals and no answer waiting.
 class TextCommandLink {
-public:
-  TextCommandLink() {
+ public:
+  TextCommandLink()
+  {
     ResetAcquisitionGlobals();
     QueueCustomString("");
     gTarvixCmd.OpenTransport(ctDemo, std::make_unique<FakeTransport>(link));
   }
-  ~TextCommandLink() {
+  ~TextCommandLink()
+  {
     gTarvixCmd.Close();
     QueueCustomString("");
     ResetAcquisitionGlobals();
   }
   // The text of the queued answer, or "(none)" when process_io returns no answer.
-  static std::string Answer() {
+  static std::string Answer()
+  {
     const TControllerResponse* r = ProcessIo();
     if (r->type != 160) return "(none)";
     return std::string(r->customText, strnlen(r->customText, sizeof r->customText));
@@ -35,7 +38,8 @@ public:
   std::shared_ptr<FakeLink> link = std::make_shared<FakeLink>();
 };
 
-std::string Text(const char* module, const char* version, const std::string& lines = "") {
+std::string Text(const char* module, const char* version, const std::string& lines = "")
+{
   return std::string("Module\t") + module + "\r\nVersion\t" + version + "\r\n" + lines;
 }
 
@@ -49,7 +53,8 @@ struct TextCase {
 
 class TextCommands : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(TextCommands, SendsWordsAndAnswers) {
+TEST_P(TextCommands, SendsWordsAndAnswers)
+{
   const TextCase& c = GetParam();
   TextCommandLink link;
   c.before();
@@ -83,15 +88,24 @@ const TextCase kTextCases[] = {
     {"DacNaN", Text("5", "0.10", "3\tnan\r\n"), {}, "Unknown Parameter"},
     {"DacNotANumber", Text("5", "0.10", "3\tfive\r\n"), {}, "Unknown Parameter"},
     {"DacLineWithoutLineFeed", Text("5", "0.10", "3\t5\r"), {}, "Unknown Parameter"},
-    {"DacLinesBeforeFailureStaySent", Text("5", "0.10", "3\t5\r\n4\t-10\r\n2\t11\r\n"),
-     {1536, 3, W(0.5f), 1536, 4, W(-1.0f)}, "Unknown Parameter"},
+    {"DacLinesBeforeFailureStaySent",
+     Text("5", "0.10", "3\t5\r\n4\t-10\r\n2\t11\r\n"),
+     {1536, 3, W(0.5f), 1536, 4, W(-1.0f)},
+     "Unknown Parameter"},
     // Module 3: custom spectroscopy.
-    {"Segment", Text("3", "0.20", "2\t1.9\t1.5\t0.25\t3.9\t-4.7\t0\r\n"),
-     {162, 1, 1, W(1.5f), W(0.25f), 3, -4, 0}, "OK"},
-    {"SegmentAfterZSweep", Text("3", "0.20", "1\t1\t107.5\t2\t0\t0\t0\r\n"), {162, 0, 1, W(0.5f), W(2.0f), 0, 0, 0},
-     "OK", [] { gSpectroscopyZ = 1; }},
-    {"SegmentAfterClosedLoopZSweep", Text("3", "0.20", "1\t1\t20\t2\t0\t0\t0\r\n"),
-     {162, 0, 1, W(1.0f), W(2.0f), 0, 0, 0}, "OK",
+    {"Segment",
+     Text("3", "0.20", "2\t1.9\t1.5\t0.25\t3.9\t-4.7\t0\r\n"),
+     {162, 1, 1, W(1.5f), W(0.25f), 3, -4, 0},
+     "OK"},
+    {"SegmentAfterZSweep",
+     Text("3", "0.20", "1\t1\t107.5\t2\t0\t0\t0\r\n"),
+     {162, 0, 1, W(0.5f), W(2.0f), 0, 0, 0},
+     "OK",
+     [] { gSpectroscopyZ = 1; }},
+    {"SegmentAfterClosedLoopZSweep",
+     Text("3", "0.20", "1\t1\t20\t2\t0\t0\t0\r\n"),
+     {162, 0, 1, W(1.0f), W(2.0f), 0, 0, 0},
+     "OK",
      [] {
        gSpectroscopyZ = 1;
        gZCLForceDistance = 1;
@@ -101,34 +115,49 @@ const TextCase kTextCases[] = {
     {"SegmentMissingValue", Text("3", "0.20", "1\t1\t2\t3\t4\t5\r\n"), {}, "Unknown Parameter"},
     {"SegmentIdEleven", Text("3", "0.20", "11\t1\t2\t3\t4\t5\t6\r\n"), {}, "Unknown Parameter"},
     {"StartOnlyOnExactlyOne", Text("3", "0.20", "1000\t0.5\r\n1000\t1\r\n"), {161, 1000, 1}, "OK"},
-    {"PlotSwitchesAndFloats", Text("3", "0.20", "1003\t0.9\r\n1006\t-1.5\r\n1002\t0.75\r\n"),
-     {161, 1003, 0, 161, 1006, 1, 161, 1002, W(0.75f)}, "OK"},
+    {"PlotSwitchesAndFloats",
+     Text("3", "0.20", "1003\t0.9\r\n1006\t-1.5\r\n1002\t0.75\r\n"),
+     {161, 1003, 0, 161, 1006, 1, 161, 1002, W(0.75f)},
+     "OK"},
     {"PlotIdOutsideTable", Text("3", "0.20", "1010\t1\r\n"), {}, "Unknown Parameter"},
     // Module 4: custom scanning.
     {"ScanBuffers", Text("4", "0.30", "1\t1\r\n30\t0.5\r\n"), {164, 0, 1, 164, 29, 0}, "OK"},
-    {"ScanParameters", Text("4", "0.30", "1000\t2\r\n2001\t3\r\n1007\t3.9\r\n1009\t0.125\r\n"),
-     {163, 2001, 1, 163, 1007, 3, 163, 1009, W(0.125f)}, "OK"},
+    {"ScanParameters",
+     Text("4", "0.30", "1000\t2\r\n2001\t3\r\n1007\t3.9\r\n1009\t0.125\r\n"),
+     {163, 2001, 1, 163, 1007, 3, 163, 1009, W(0.125f)},
+     "OK"},
     {"ScanIdOutsideTable", Text("4", "0.30", "31\t1\r\n"), {}, "Unknown Parameter"},
     // Module 6: position sensors and the Z closed loop.
     {"SensorServoNegated", Text("6", "0.10", "1\t2\r\n2\t-0.5\r\n"), {768, 8, W(-2.0f), 768, 9, W(0.5f)}, "OK"},
-    {"SensorScanParameters", Text("6", "0.10", "20\t3\r\n22\t5\r\n31\t4\r\n33\t2\r\n40\t1\r\n"),
-     {513, 5, W(3.0f), 513, 9, W(0.5f), 513, 8, W(4.0f), 513, 12, W(0.2f), 513, 25, 1}, "OK"},
-    {"SensorCalibration", Text("6", "0.10", "10\t2\r\n11\t5\r\n"),
-     {1793, 1, W(0.0f), W(2.0f), 1793, 1, W(0.5f), W(2.0f)}, "OK"},
+    {"SensorScanParameters",
+     Text("6", "0.10", "20\t3\r\n22\t5\r\n31\t4\r\n33\t2\r\n40\t1\r\n"),
+     {513, 5, W(3.0f), 513, 9, W(0.5f), 513, 8, W(4.0f), 513, 12, W(0.2f), 513, 25, 1},
+     "OK"},
+    {"SensorCalibration",
+     Text("6", "0.10", "10\t2\r\n11\t5\r\n"),
+     {1793, 1, W(0.0f), W(2.0f), 1793, 1, W(0.5f), W(2.0f)},
+     "OK"},
     {"ClosedLoopOn", Text("6", "0.10", "5\t1\r\n"), {768, 20, 1, 768, 25, 1}, "OK"},
-    {"ClosedLoopOffKeepsSensorAsTopo", Text("6", "0.10", "5\t0\r\n"), {768, 20, 1, 768, 25, 0}, "OK",
+    {"ClosedLoopOffKeepsSensorAsTopo",
+     Text("6", "0.10", "5\t0\r\n"),
+     {768, 20, 1, 768, 25, 0},
+     "OK",
      [] { gZSensorAsTopo.store(1); }},
     {"SensorIdSeven", Text("6", "0.10", "7\t1\r\n"), {}, "Unknown Parameter"},
     {"ZeroSensorSensitivityRefused", Text("6", "0.10", "12\t0\r\n"), {}, "Unknown Parameter"},
     {"ZeroZSensitivityRefused", Text("6", "0.10", "13\t0\r\n"), {}, "Unknown Parameter"},
-    {"SensorSensitivitySendsSetpoint", Text("6", "0.10", "3\t4\r\n12\t2\r\n"), {768, 11, W(0.2f), 768, 11, W(0.2f)},
-     "OK", [] { gZSensorSensitivity = 2e-9f; }},
+    {"SensorSensitivitySendsSetpoint",
+     Text("6", "0.10", "3\t4\r\n12\t2\r\n"),
+     {768, 11, W(0.2f), 768, 11, W(0.2f)},
+     "OK",
+     [] { gZSensorSensitivity = 2e-9f; }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, TextCommands, ::testing::ValuesIn(kTextCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TextCommandLimits, AtMost120CharactersAreRead) {
+TEST(TextCommandLimits, AtMost120CharactersAreRead)
+{
   // 24 header characters and twelve 8-character lines: exactly 120.
   std::string lines;
   for (int i = 0; i < 12; ++i) lines += "3\t5.00\r\n";
@@ -148,7 +177,8 @@ TEST(TextCommandLimits, AtMost120CharactersAreRead) {
   EXPECT_EQ(TextCommandLink::Answer(), "(none)");
 }
 
-TEST(TextCommandLimits, AnswerIsReply160ThroughTheExport) {
+TEST(TextCommandLimits, AnswerIsReply160ThroughTheExport)
+{
   TextCommandLink link;
   gTarvix.acq_send_DSP_command(Text("5", "0.10", "3\t5\r\n").c_str());
   const TControllerResponse* r = ProcessIo();
@@ -158,7 +188,8 @@ TEST(TextCommandLimits, AnswerIsReply160ThroughTheExport) {
   EXPECT_EQ(std::string(r->customText, 4), std::string("OK\0\0", 4));
 }
 
-TEST(TextCommandState, SensorSettingsKeepTheirValues) {
+TEST(TextCommandState, SensorSettingsKeepTheirValues)
+{
   TextCommandLink link;
   gZVoltageMax = 100.0f;
   gZSensitivity = 2e-10f;

@@ -1,13 +1,12 @@
 // The USB controller against devices in memory: finding it among other devices, the interface
 // chip's firmware file and update rounds, the empty chip, and the module check through the word
 // stream of an opened connection.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "fake_card.h"
 #include "fake_transport.h"
@@ -21,7 +20,8 @@ std::vector<std::string> gUsbTexts;
 int gUsbSteps = 0;
 
 // Bytes of a chip firmware file: i & 0xFF at offset i, the version at offset 20.
-std::vector<uint8_t> ChipImage(uint16_t version, size_t size) {
+std::vector<uint8_t> ChipImage(uint16_t version, size_t size)
+{
   std::vector<uint8_t> bytes(size);
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i & 0xFF);
   if (size >= 22) {
@@ -32,15 +32,15 @@ std::vector<uint8_t> ChipImage(uint16_t version, size_t size) {
 }
 
 class UsbRig {
-public:
-  UsbRig() {
+ public:
+  UsbRig()
+  {
     gUsbTexts.clear();
     gUsbSteps = 0;
     progress.SetText = [](char* text) { gUsbTexts.emplace_back(text); };
     progress.StepIt = [](int32_t amount) { gUsbSteps += amount; };
-    folder = std::filesystem::temp_directory_path() /
-             ("tarvix-usb-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder = std::filesystem::temp_directory_path() / ("tarvix-usb-" + std::to_string(::getpid()) + "-" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     folderText = folder.string() + "/";
@@ -48,7 +48,8 @@ public:
   }
   ~UsbRig() { std::filesystem::remove_all(folder); }
 
-  void File(const char* name, const std::vector<uint8_t>& bytes) {
+  void File(const char* name, const std::vector<uint8_t>& bytes)
+  {
     std::ofstream out(folder / name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
@@ -63,7 +64,8 @@ public:
   std::unique_ptr<CUsbController> controller;
 };
 
-TEST(UsbTransport, ControllerIsFoundBehindOtherDevicesWhichAreClosedAgain) {
+TEST(UsbTransport, ControllerIsFoundBehindOtherDevicesWhichAreClosedAgain)
+{
   UsbRig rig;
   auto foreign = [](uint16_t vendor, bool descriptorFails) {
     auto device = std::make_shared<FakeUsbChip>();
@@ -88,7 +90,8 @@ TEST(UsbTransport, ControllerIsFoundBehindOtherDevicesWhichAreClosedAgain) {
   EXPECT_EQ(rig.chip->closes, 1);
 }
 
-TEST(UsbTransport, FailuresWhileOpening) {
+TEST(UsbTransport, FailuresWhileOpening)
+{
   struct Case {
     const char* name;
     uint16_t product;
@@ -96,12 +99,9 @@ TEST(UsbTransport, FailuresWhileOpening) {
     bool progress, anyDevice;
     int32_t result;
   } const cases[] = {
-      {"no progress", 1, 100, false, true, -14},
-      {"no controller", 1, 100, true, false, -3},
-      {"file too large", 1, 1793, true, true, -16},
-      {"file missing", 2, -1, true, true, -6},
-      {"no version word", 1, 21, true, true, -18},
-      {"unknown product", 7, 100, true, true, -17},
+      {"no progress", 1, 100, false, true, -14},    {"no controller", 1, 100, true, false, -3},
+      {"file too large", 1, 1793, true, true, -16}, {"file missing", 2, -1, true, true, -6},
+      {"no version word", 1, 21, true, true, -18},  {"unknown product", 7, 100, true, true, -17},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -117,7 +117,8 @@ TEST(UsbTransport, FailuresWhileOpening) {
   }
 }
 
-TEST(UsbTransport, OlderChipFirmwareIsWrittenAndTheChipEnumeratesAgain) {
+TEST(UsbTransport, OlderChipFirmwareIsWrittenAndTheChipEnumeratesAgain)
+{
   UsbRig rig;
   rig.chip->product = 2;
   rig.chip->release = 3;
@@ -138,7 +139,8 @@ TEST(UsbTransport, OlderChipFirmwareIsWrittenAndTheChipEnumeratesAgain) {
   EXPECT_EQ(gUsbSteps, 600);
 }
 
-TEST(UsbTransport, UpdatesThatDoNotTakeOrFailEndTheOpen) {
+TEST(UsbTransport, UpdatesThatDoNotTakeOrFailEndTheOpen)
+{
   struct Case {
     const char* name;
     int releaseAfterRestart;
@@ -170,7 +172,8 @@ TEST(UsbTransport, UpdatesThatDoNotTakeOrFailEndTheOpen) {
   }
 }
 
-TEST(UsbTransport, EmptyChipIsLoadedWithTwoKilobytesAndOpenAsksForAPowerCycle) {
+TEST(UsbTransport, EmptyChipIsLoadedWithTwoKilobytesAndOpenAsksForAPowerCycle)
+{
   UsbRig rig;
   rig.chip->product = CUsbController::kLoaderProduct;
   rig.chip->busyPolls = 3;
@@ -197,7 +200,8 @@ TEST(UsbTransport, EmptyChipIsLoadedWithTwoKilobytesAndOpenAsksForAPowerCycle) {
   EXPECT_LT(busy.chip->Count(0), 10000);
 }
 
-TEST(UsbTransport, UserDataFollowsTheChipsNextAddresses) {
+TEST(UsbTransport, UserDataFollowsTheChipsNextAddresses)
+{
   UsbRig rig;
   rig.File("usb_0001.bin", ChipImage(1, 100));
   ASSERT_EQ(rig.Create(), 0);
@@ -214,7 +218,8 @@ TEST(UsbTransport, UserDataFollowsTheChipsNextAddresses) {
 }
 
 // The module check of an opened USB connection, through the chip's bulk words.
-TEST(UsbConnection, ModuleCheckRunsThroughTheOpenedConnection) {
+TEST(UsbConnection, ModuleCheckRunsThroughTheOpenedConnection)
+{
   struct Case {
     const char* name;
     std::vector<std::pair<int32_t, int32_t>> modules;
@@ -225,8 +230,12 @@ TEST(UsbConnection, ModuleCheckRunsThroughTheOpenedConnection) {
   } const cases[] = {
       {"all match", {{1, 7}, {2, 8}}, 40, 0, 0, {{3, 0}}},
       {"one differs", {{1, 7}, {2, 9}}, 120, 2, 0, {}},
-      {"eleven modules", {{1, 7}, {2, 8}, {3, 7}, {4, 7}, {5, 7}, {6, 7}, {7, 7}, {8, 7}, {9, 7}, {10, 7}, {11, 7}},
-       40, 0, -4, {}},
+      {"eleven modules",
+       {{1, 7}, {2, 8}, {3, 7}, {4, 7}, {5, 7}, {6, 7}, {7, 7}, {8, 7}, {9, 7}, {10, 7}, {11, 7}},
+       40,
+       0,
+       -4,
+       {}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -248,12 +257,11 @@ TEST(UsbConnection, ModuleCheckRunsThroughTheOpenedConnection) {
     EXPECT_EQ(cmd.OpenTransport(ctUsb, std::move(rig.controller)), k.result);
     const std::vector<Words> commands = rig.chip->Commands();
     ASSERT_GE(commands.size(), 18u);
-    EXPECT_EQ(std::vector<Words>(commands.begin(), commands.begin() + 18),
-              [] {
-                std::vector<Words> head(17, Words{240});
-                head.push_back({4});
-                return head;
-              }());
+    EXPECT_EQ(std::vector<Words>(commands.begin(), commands.begin() + 18), [] {
+      std::vector<Words> head(17, Words{240});
+      head.push_back({4});
+      return head;
+    }());
     std::vector<Words> after(commands.begin() + 18, commands.end());
     if (std::string(k.name) == "one differs") {
       // Module 2 has version 2 in its file, 9 in the controller: erased, reloaded in a packet of
@@ -270,7 +278,8 @@ TEST(UsbConnection, ModuleCheckRunsThroughTheOpenedConnection) {
   }
 }
 
-TEST(UsbConnection, ModuleCheckReadsTheTableWhileDataIsDisabled) {
+TEST(UsbConnection, ModuleCheckReadsTheTableWhileDataIsDisabled)
+{
   // A connection opened again after data was disabled: the check still sees the table, and data
   // stays disabled for the caller to enable.
   UsbRig rig;

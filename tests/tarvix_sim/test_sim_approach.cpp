@@ -1,7 +1,7 @@
 // Approach and stepper motors of the simulated controller.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 #include "firmware/approach.h"
 #include "firmware/host_cmd.h"
@@ -13,7 +13,8 @@ namespace fw = firmware;
 
 namespace {
 
-int32_t MeterApproachWord(Board& board) {
+int32_t MeterApproachWord(Board& board)
+{
   std::vector<Reply> seen;
   EXPECT_TRUE(board.RunUntil(rcMeter, 6000, &seen));
   return seen.back().body[20];
@@ -21,7 +22,8 @@ int32_t MeterApproachWord(Board& board) {
 
 }  // namespace
 
-TEST(SimApproach, MovesCountStepsOnEitherMotorType) {
+TEST(SimApproach, MovesCountStepsOnEitherMotorType)
+{
   struct Case {
     const char* what;
     float motorType;
@@ -32,10 +34,8 @@ TEST(SimApproach, MovesCountStepsOnEitherMotorType) {
     int32_t stepsCounted;
   };
   const Case cases[] = {
-      {"type 6 forward 10", 6, 0, '1', 10, 1.0f, 10},
-      {"type 6 back 4", 6, 0, '2', 4, -0.4f, 4},
-      {"type 2 motor 4 forward 1", 2, 4, '1', 1, 0.3f, 3},
-      {"type 2 motor 1 forward 3", 2, 1, '1', 3, 0.3f, 3},
+      {"type 6 forward 10", 6, 0, '1', 10, 1.0f, 10},           {"type 6 back 4", 6, 0, '2', 4, -0.4f, 4},
+      {"type 2 motor 4 forward 1", 2, 4, '1', 1, 0.3f, 3},      {"type 2 motor 1 forward 3", 2, 1, '1', 3, 0.3f, 3},
       {"type 2 rotating motor back 2", 2, 3, '2', 2, -0.2f, 2},
   };
   for (const Case& c : cases) {
@@ -58,7 +58,8 @@ TEST(SimApproach, MovesCountStepsOnEitherMotorType) {
   }
 }
 
-TEST(SimApproach, OtherMotorTypesDoNotMove) {
+TEST(SimApproach, OtherMotorTypesDoNotMove)
+{
   Board board;
   board.Activate();
   board.Send(ApproachCommand(1, 20, 0.1f, 0, 4.3f, 0, 10, 0, 0, 0, '1'));
@@ -67,7 +68,8 @@ TEST(SimApproach, OtherMotorTypesDoNotMove) {
   EXPECT_EQ(fw::gCoarsePosition, 0.0f);
 }
 
-TEST(SimApproach, DirectApproachFindsContactAndTheMeterReportsItOnce) {
+TEST(SimApproach, DirectApproachFindsContactAndTheMeterReportsItOnce)
+{
   Board board;
   board.Activate();
   board.Send({ccServoParameter, 0, F(100.0f)});
@@ -86,7 +88,8 @@ TEST(SimApproach, DirectApproachFindsContactAndTheMeterReportsItOnce) {
   EXPECT_EQ(MeterApproachWord(board), 3);
 }
 
-TEST(SimApproach, StopDuringADirectApproachRestoresTheServoSettings) {
+TEST(SimApproach, StopDuringADirectApproachRestoresTheServoSettings)
+{
   Board board;  // inactive: commands are carried out, slices do not run
   board.Send({ccServoParameter, 0, F(50.0f)});
   board.Send({ccServoParameter, 1, F(200.0f)});
@@ -100,7 +103,8 @@ TEST(SimApproach, StopDuringADirectApproachRestoresTheServoSettings) {
   EXPECT_EQ(fw::gLockServoSettings, 0);
 }
 
-TEST(SimApproach, IncrementalApproachInSTMSeesTheRetractedZAsContact) {
+TEST(SimApproach, IncrementalApproachInSTMSeesTheRetractedZAsContact)
+{
   Board board;
   board.Activate();
   board.Send(ApproachCommand(6, 20, 0.1f, 0, 4.3f, 0, 0, 0, 20.0f, 1, '1'));
@@ -110,7 +114,8 @@ TEST(SimApproach, IncrementalApproachInSTMSeesTheRetractedZAsContact) {
   EXPECT_EQ(fw::gApproachState, fw::kContact);
 }
 
-TEST(SimApproach, IncrementalSweepNeverDrivesZPastTheEndOfItsRange) {
+TEST(SimApproach, IncrementalSweepNeverDrivesZPastTheEndOfItsRange)
+{
   struct Case {
     float speed;  // pacing = speed x 0.05; the Z increment is range / pacing
     float range;
@@ -132,7 +137,8 @@ TEST(SimApproach, IncrementalSweepNeverDrivesZPastTheEndOfItsRange) {
   }
 }
 
-TEST(SimApproach, ACModeDirectApproachCalibratesAndReportsTheSetpoint) {
+TEST(SimApproach, ACModeDirectApproachCalibratesAndReportsTheSetpoint)
+{
   Board board;
   board.Activate();
   board.Send({ccBufferParameters2, 'M', F(0.1f), F(0), F(0), 0, 0});  // stop level 327

@@ -1,9 +1,9 @@
 // The simulated board: command slot and assembly, transmit ring, pass counters, loopback, reply
 // encoders.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "firmware/host_cmd.h"
 #include "firmware/response.h"
@@ -13,7 +13,8 @@
 using namespace sim;
 namespace fw = firmware;
 
-TEST(SimBoard, CommandSlotTakesOneCommandAtATimeAndRefusesAnOverlongBlock) {
+TEST(SimBoard, CommandSlotTakesOneCommandAtATimeAndRefusesAnOverlongBlock)
+{
   Board board;
   const int32_t first[3] = {ccScanParameter, 0, F(10.0f)};
   const int32_t second[1] = {ccActivate};
@@ -29,7 +30,8 @@ TEST(SimBoard, CommandSlotTakesOneCommandAtATimeAndRefusesAnOverlongBlock) {
   EXPECT_EQ(fw::gCommandSize.load(), 0u);
 }
 
-TEST(SimBoard, OneCommandWordPerPassAndUnknownCodesAreDropped) {
+TEST(SimBoard, OneCommandWordPerPassAndUnknownCodesAreDropped)
+{
   struct Case {
     const char* what;
     std::vector<int32_t> words;
@@ -58,7 +60,8 @@ TEST(SimBoard, OneCommandWordPerPassAndUnknownCodesAreDropped) {
   }
 }
 
-TEST(SimBoard, TransmitRingKeepsOneWordUnused) {
+TEST(SimBoard, TransmitRingKeepsOneWordUnused)
+{
   Board board;
   int32_t word = 0;
   EXPECT_EQ(fw::ReadTXQueue(&word, 1), 0u);
@@ -77,7 +80,8 @@ TEST(SimBoard, TransmitRingKeepsOneWordUnused) {
   EXPECT_EQ(words[1], -2);
 }
 
-TEST(SimBoard, PacingSleepIsDueOnceEvery1001Passes) {
+TEST(SimBoard, PacingSleepIsDueOnceEvery1001Passes)
+{
   Board board;
   std::vector<int64_t> due;
   for (int64_t pass = 1; pass <= 3003; ++pass)
@@ -85,7 +89,8 @@ TEST(SimBoard, PacingSleepIsDueOnceEvery1001Passes) {
   EXPECT_EQ(due, (std::vector<int64_t>{1001, 2002, 3003}));
 }
 
-TEST(SimBoard, MeterReplyEvery5025PassesCarriesTheScopeSamples) {
+TEST(SimBoard, MeterReplyEvery5025PassesCarriesTheScopeSamples)
+{
   Board board;
   board.Activate();
   board.Send({ccServoParameter, 6, F(1.0f)});  // Z output 1 V, looped back to input slot 2
@@ -103,7 +108,8 @@ TEST(SimBoard, MeterReplyEvery5025PassesCarriesTheScopeSamples) {
   for (int i = 27; i < 52; ++i) EXPECT_EQ(body[static_cast<size_t>(i)], 156 | (156 << 16)) << i;
 }
 
-TEST(SimBoard, OutputConvertersLoopBackToTheirInputSlots) {
+TEST(SimBoard, OutputConvertersLoopBackToTheirInputSlots)
+{
   struct Case {
     int32_t dac;
     int slot;
@@ -122,7 +128,8 @@ TEST(SimBoard, OutputConvertersLoopBackToTheirInputSlots) {
   }
 }
 
-TEST(SimBoard, InactiveFirmwareDispatchesCommandsButSendsNothing) {
+TEST(SimBoard, InactiveFirmwareDispatchesCommandsButSendsNothing)
+{
   Board board;
   board.Send({ccChangeDac, 1, F(0.25f)});
   board.Send({ccScan, 1});
@@ -131,7 +138,8 @@ TEST(SimBoard, InactiveFirmwareDispatchesCommandsButSendsNothing) {
   EXPECT_FLOAT_EQ(fw::gCurrentDACValue[1], 0.25f * 8388607.0f);
 }
 
-TEST(SimBoard, RestartKeepsActivityAndDACValuesButSetsUpCalibrationsAndRingAgain) {
+TEST(SimBoard, RestartKeepsActivityAndDACValuesButSetsUpCalibrationsAndRingAgain)
+{
   Board board;
   board.Activate();
   board.Send({ccCalibrateOutput, 2, F(0.0f), F(2.0f)});
@@ -147,7 +155,8 @@ TEST(SimBoard, RestartKeepsActivityAndDACValuesButSetsUpCalibrationsAndRingAgain
   EXPECT_FALSE(fw::TXQueueIsNotEmpty());
 }
 
-TEST(SimReplies, EncodersRefuseWhileTransmissionIsDisabled) {
+TEST(SimReplies, EncodersRefuseWhileTransmissionIsDisabled)
+{
   Board board;
   const int32_t six[6] = {};
   const int16_t samples[4] = {};
@@ -166,7 +175,8 @@ TEST(SimReplies, EncodersRefuseWhileTransmissionIsDisabled) {
   EXPECT_TRUE(fw::TXQueueIsNotEmpty());
 }
 
-TEST(SimReplies, ScanLineNeedsMoreThanHalfItsCountPlus17FreeWords) {
+TEST(SimReplies, ScanLineNeedsMoreThanHalfItsCountPlus17FreeWords)
+{
   Board board;
   fw::gTransmitEnabled = true;
   std::vector<uint16_t> line(256, 7);
@@ -181,7 +191,8 @@ TEST(SimReplies, ScanLineNeedsMoreThanHalfItsCountPlus17FreeWords) {
   EXPECT_EQ(fw::TXQueueFree(), 146u - 132u);
 }
 
-TEST(SimReplies, OddSampleCountsLeaveTheLastHighHalfEmpty) {
+TEST(SimReplies, OddSampleCountsLeaveTheLastHighHalfEmpty)
+{
   Board board;
   fw::gTransmitEnabled = true;
   const int16_t samples[5] = {1, -2, 3, -4, 5};
@@ -195,7 +206,8 @@ TEST(SimReplies, OddSampleCountsLeaveTheLastHighHalfEmpty) {
   EXPECT_EQ(static_cast<uint32_t>(words[7]), 0x00000005u);
 }
 
-TEST(SimReplies, HostLogSendsOneDebugTextPerConversion) {
+TEST(SimReplies, HostLogSendsOneDebugTextPerConversion)
+{
   Board board;
   EXPECT_EQ(fw::HostLog("x=%d", 5), -4);
   EXPECT_FALSE(fw::TXQueueIsNotEmpty());

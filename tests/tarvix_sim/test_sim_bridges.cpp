@@ -1,15 +1,14 @@
 // The real transports' code paths end to end: the PC-link card in memory (and, further down, the
 // USB device in memory) carries the words of the simulated controller, and a frame is scanned
 // through the library as a caller drives it.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "../tarvix/fake_card.h"
 #include "../tarvix/fake_usb.h"
@@ -22,7 +21,8 @@ namespace {
 
 // Polls until a reply of `type` arrives, counting the scan lines on the way; false on time-out or
 // a failed connection.
-bool PollUntil(int32_t type, int& lines) {
+bool PollUntil(int32_t type, int& lines)
+{
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < end) {
     const TControllerResponse* r = process_io();
@@ -38,7 +38,8 @@ bool PollUntil(int32_t type, int& lines) {
 }
 
 // With the connection open: one frame of 32 x 32 pixels in two buffers.
-void ScanOneFrame() {
+void ScanOneFrame()
+{
   gTarvix.acq_enable_data();
   int lines = 0;
   ASSERT_TRUE(PollUntil(rcHardwareInfo, lines));
@@ -65,17 +66,18 @@ void ScanOneFrame() {
 // The simulated controller and a firmware folder; the connection is closed before either goes.
 struct BridgeRig {
   // The simulated firmware starts afresh with its transport.
-  BridgeRig() {
+  BridgeRig()
+  {
     ResetAcquisitionGlobals();
-    folder = std::filesystem::temp_directory_path() /
-             ("tarvix-bridge-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder = std::filesystem::temp_directory_path() / ("tarvix-bridge-" + std::to_string(::getpid()) + "-" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder);
     EXPECT_EQ(gTarvixCmd.SetFirmwarePath((folder.string() + "/").c_str()), 0);
     // Data left disabled by an earlier connection would keep the module table in the device.
     gTarvixCmd.Activate();
   }
-  ~BridgeRig() {
+  ~BridgeRig()
+  {
     gTarvixCmd.Close();
     char empty[1] = "";
     gTarvixCmd.SetFirmwarePath(empty);
@@ -86,7 +88,8 @@ struct BridgeRig {
   std::filesystem::path folder;
 };
 
-TEST(SimBridges, FrameScannedThroughThePCLinkCard) {
+TEST(SimBridges, FrameScannedThroughThePCLinkCard)
+{
   BridgeRig rig;
   ASSERT_TRUE(rig.controller);
   std::ofstream(rig.folder / "link.ldr") << "3\r\n";
@@ -104,7 +107,8 @@ TEST(SimBridges, FrameScannedThroughThePCLinkCard) {
   EXPECT_EQ(gTarvixCmd.Close(), 0);
 }
 
-TEST(SimBridges, FrameScannedThroughTheUsbDevice) {
+TEST(SimBridges, FrameScannedThroughTheUsbDevice)
+{
   BridgeRig rig;
   ASSERT_TRUE(rig.controller);
   // A chip firmware file of the chip's release: the chip is left alone.

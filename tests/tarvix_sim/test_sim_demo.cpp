@@ -1,8 +1,8 @@
 // The demo transport with its firmware thread, alone and under the connection's Open and Close.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "demo.h"
 #include "sim_harness.h"
@@ -15,7 +15,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // Reads from the transport until `code` has been seen or the time is up.
-std::vector<Reply> ReadUntil(CDemoController& demo, int32_t code, std::chrono::milliseconds limit) {
+std::vector<Reply> ReadUntil(CDemoController& demo, int32_t code, std::chrono::milliseconds limit)
+{
   std::vector<int32_t> words;
   const auto end = Clock::now() + limit;
   while (Clock::now() < end) {
@@ -31,7 +32,8 @@ std::vector<Reply> ReadUntil(CDemoController& demo, int32_t code, std::chrono::m
   return SplitReplies(words);
 }
 
-bool Has(const std::vector<Reply>& replies, int32_t code) {
+bool Has(const std::vector<Reply>& replies, int32_t code)
+{
   for (const Reply& reply : replies)
     if (reply.code == code) return true;
   return false;
@@ -39,7 +41,8 @@ bool Has(const std::vector<Reply>& replies, int32_t code) {
 
 }  // namespace
 
-TEST(SimDemoTransport, FirmwareRunsInOneThreadAndAnswersOnlyOnceActivated) {
+TEST(SimDemoTransport, FirmwareRunsInOneThreadAndAnswersOnlyOnceActivated)
+{
   fw::ResetFirmware();
   {
     CDemoController demo;
@@ -64,7 +67,8 @@ TEST(SimDemoTransport, FirmwareRunsInOneThreadAndAnswersOnlyOnceActivated) {
   EXPECT_EQ(FirmwareThreads(0), 0);
 }
 
-TEST(SimDemoTransport, ABlockLongerThanTheSlotArrivesWhole) {
+TEST(SimDemoTransport, ABlockLongerThanTheSlotArrivesWhole)
+{
   fw::ResetFirmware();
   CDemoController demo;
   // Three commands in one block of 34 words: the 31-word buffer directions, the high voltage and
@@ -78,7 +82,8 @@ TEST(SimDemoTransport, ABlockLongerThanTheSlotArrivesWhole) {
   EXPECT_TRUE(Has(ReadUntil(demo, rcHardwareInfo, std::chrono::seconds(5)), rcHardwareInfo));
 }
 
-TEST(SimDemoTransport, ANewTransportEndsTheOldFirmwareAndTheOldWriteStopsWaiting) {
+TEST(SimDemoTransport, ANewTransportEndsTheOldFirmwareAndTheOldWriteStopsWaiting)
+{
   fw::ResetFirmware();
   auto first = std::make_unique<CDemoController>();
   auto second = std::make_unique<CDemoController>();
@@ -100,7 +105,8 @@ TEST(SimDemoTransport, ANewTransportEndsTheOldFirmwareAndTheOldWriteStopsWaiting
   fw::ResetFirmware();
 }
 
-TEST(SimDemoTransport, OpenCloseOpenThroughTheConnectionLeavesOneFirmwareThread) {
+TEST(SimDemoTransport, OpenCloseOpenThroughTheConnectionLeavesOneFirmwareThread)
+{
   fw::ResetFirmware();
   ASSERT_EQ(Open(ctDemo), 0);
   EXPECT_EQ(FirmwareThreads(1), 1);
@@ -117,7 +123,8 @@ TEST(SimDemoTransport, OpenCloseOpenThroughTheConnectionLeavesOneFirmwareThread)
   EXPECT_EQ(FirmwareThreads(0), 0);
 }
 
-TEST(SimDemoTransport, ASlowSweepTakesTheTimeItsPassesCountAtTheControllersClock) {
+TEST(SimDemoTransport, ASlowSweepTakesTheTimeItsPassesCountAtTheControllersClock)
+{
   fw::ResetFirmware();
   CDemoController demo;
   uint32_t written = 0;

@@ -1,35 +1,58 @@
 // The simulated controller through the library's 28 exports, loaded at run time as a caller does.
-#include <dlfcn.h>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstring>
+#include <dlfcn.h>
 #include <thread>
 #include <vector>
 
-#include "tarvix.h"
+#include <gtest/gtest.h>
+
 #include "sim_harness.h"
+#include "tarvix.h"
 #include "thread_count.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const kExports[28] = {
-    "LibraryVersion", "Open", "Close", "SetFirmwarePath", "SetConnectProgress", "acq_def_bool_single_par",
-    "acq_def_single_par_float", "acq_def_single_par_int", "acq_def_scan", "acq_def_new_scan_area", "acq_def_iw",
-    "acq_send_parameter", "acq_calibrate", "acq_def_test", "acq_def_ds_list", "center_z", "define_spectr_scan",
-    "define_slow_spectroscopy_scan", "acq_set_dac", "acq_def_tippositions", "def_pulse", "acq_relay",
-    "acq_arrange_buffers", "acq_position_tip", "acq_disable_data", "acq_enable_data", "acq_send_DSP_command",
-    "process_io"};
+const char* const kExports[28] = {"LibraryVersion",
+                                  "Open",
+                                  "Close",
+                                  "SetFirmwarePath",
+                                  "SetConnectProgress",
+                                  "acq_def_bool_single_par",
+                                  "acq_def_single_par_float",
+                                  "acq_def_single_par_int",
+                                  "acq_def_scan",
+                                  "acq_def_new_scan_area",
+                                  "acq_def_iw",
+                                  "acq_send_parameter",
+                                  "acq_calibrate",
+                                  "acq_def_test",
+                                  "acq_def_ds_list",
+                                  "center_z",
+                                  "define_spectr_scan",
+                                  "define_slow_spectroscopy_scan",
+                                  "acq_set_dac",
+                                  "acq_def_tippositions",
+                                  "def_pulse",
+                                  "acq_relay",
+                                  "acq_arrange_buffers",
+                                  "acq_position_tip",
+                                  "acq_disable_data",
+                                  "acq_enable_data",
+                                  "acq_send_DSP_command",
+                                  "process_io"};
 
 struct Library {
   void* handle = dlopen(TARVIX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-  ~Library() {
+  ~Library()
+  {
     if (handle) dlclose(handle);
   }
   template <typename F>
-  F* Get(const char* name) const {
+  F* Get(const char* name) const
+  {
     return reinterpret_cast<F*>(dlsym(handle, name));
   }
 };
@@ -43,18 +66,20 @@ struct Seen {
 };
 
 class Caller {
-public:
+ public:
   explicit Caller(const Library& library)
       : open(library.Get<decltype(::Open)>("Open")),
         close(library.Get<decltype(::Close)>("Close")),
-        processIo(library.Get<decltype(::process_io)>("process_io")) {}
+        processIo(library.Get<decltype(::process_io)>("process_io"))
+  {}
 
   decltype(::Open)* open;
   decltype(::Close)* close;
   decltype(::process_io)* processIo;
 
   // Polls until a reply of `type` arrives (meter replies are skipped); false on time-out.
-  bool PollUntil(int32_t type, std::vector<Seen>& seen, std::chrono::seconds limit = std::chrono::seconds(30)) {
+  bool PollUntil(int32_t type, std::vector<Seen>& seen, std::chrono::seconds limit = std::chrono::seconds(30))
+  {
     const auto end = Clock::now() + limit;
     while (Clock::now() < end) {
       const TControllerResponse* r = processIo();
@@ -82,7 +107,8 @@ public:
 };
 
 // Checks one frame of 32 lines of the X image (slot 0) and the Y image (slot 1) starting at `at`.
-void ExpectFrame(const std::vector<Seen>& seen, size_t at) {
+void ExpectFrame(const std::vector<Seen>& seen, size_t at)
+{
   ASSERT_GE(seen.size(), at + 64);
   uint16_t previousY = 0;
   for (int32_t line = 0; line < 32; ++line) {
@@ -106,7 +132,8 @@ void ExpectFrame(const std::vector<Seen>& seen, size_t at) {
 
 }  // namespace
 
-TEST(SimThroughExports, ScanFramesAndReconnectAsACallerSeesThem) {
+TEST(SimThroughExports, ScanFramesAndReconnectAsACallerSeesThem)
+{
   Library library;
   ASSERT_NE(library.handle, nullptr) << dlerror();
   for (const char* name : kExports) EXPECT_NE(dlsym(library.handle, name), nullptr) << name;
@@ -137,7 +164,7 @@ TEST(SimThroughExports, ScanFramesAndReconnectAsACallerSeesThem) {
 
   singleParFloat('r', 0.0f);  // scan angle 0
   sendParameter(sim::FrameParameters());
-  relay(1);                    // high voltage on, so that the scan moves X and Y
+  relay(1);                     // high voltage on, so that the scan moves X and Y
   singleParFloat('n', 200.0f);  // 100 lines per second: 3 output steps per pixel
   ASSERT_EQ(arrange(32), 0);
   area(10000.0f, 100.0f, 10000.0f, 100.0f);

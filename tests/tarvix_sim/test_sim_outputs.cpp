@@ -1,9 +1,9 @@
 // Dispatcher and outputs of the simulated controller: activation, DACs with calibration and ramps,
 // pulses, high voltage, test mode, buffer parameters, input calibration, meter words, suspension.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "firmware/approach.h"
 #include "firmware/host_cmd.h"
@@ -15,7 +15,8 @@ namespace fw = firmware;
 
 namespace {
 
-std::vector<int32_t> NextMeter(Board& board) {
+std::vector<int32_t> NextMeter(Board& board)
+{
   std::vector<Reply> seen;
   EXPECT_TRUE(board.RunUntil(rcMeter, 6000, &seen));
   for (auto it = seen.rbegin(); it != seen.rend(); ++it)
@@ -25,7 +26,8 @@ std::vector<int32_t> NextMeter(Board& board) {
 
 }  // namespace
 
-TEST(SimOutputs, EveryActivateSendsOneHardwareInformationReply) {
+TEST(SimOutputs, EveryActivateSendsOneHardwareInformationReply)
+{
   Board board;
   board.Send({ccActivate});
   board.Send({ccActivate});
@@ -38,7 +40,8 @@ TEST(SimOutputs, EveryActivateSendsOneHardwareInformationReply) {
   }
 }
 
-TEST(SimOutputs, RampedDACChangesEndExactlyOnTheirTarget) {
+TEST(SimOutputs, RampedDACChangesEndExactlyOnTheirTarget)
+{
   struct Case {
     const char* what;
     float normal;
@@ -63,7 +66,8 @@ TEST(SimOutputs, RampedDACChangesEndExactlyOnTheirTarget) {
   }
 }
 
-TEST(SimOutputs, CalibratedDAC1IsClampedToTheConverterAndDAC2IsNot) {
+TEST(SimOutputs, CalibratedDAC1IsClampedToTheConverterAndDAC2IsNot)
+{
   Board board;
   board.Send({ccCalibrateOutput, 1, F(0), F(2.0f)});
   board.Send({ccCalibrateOutput, 2, F(0), F(2.0f)});
@@ -78,7 +82,8 @@ TEST(SimOutputs, CalibratedDAC1IsClampedToTheConverterAndDAC2IsNot) {
   EXPECT_NEAR(fw::gNormalOutputs[11], 0.25f, 1e-6f);
 }
 
-TEST(SimOutputs, PulseOnAnOutputDACRestoresItsLevel) {
+TEST(SimOutputs, PulseOnAnOutputDACRestoresItsLevel)
+{
   Board board;
   board.Send({ccChangeDac, 3, F(0.5f)});
   board.Send({ccPulse, F(0.9f), 100, F(0), 3, 0});
@@ -90,7 +95,8 @@ TEST(SimOutputs, PulseOnAnOutputDACRestoresItsLevel) {
   EXPECT_FLOAT_EQ(fw::gCurrentDACValue[3], 0.5f * 8388607.0f);
 }
 
-TEST(SimOutputs, HighVoltageOffCentresTheScanOutputsAndScanStepsNoLongerMoveThem) {
+TEST(SimOutputs, HighVoltageOffCentresTheScanOutputsAndScanStepsNoLongerMoveThem)
+{
   Board board;
   board.Activate();
   board.Send({ccHighVoltage, 1});
@@ -109,7 +115,8 @@ TEST(SimOutputs, HighVoltageOffCentresTheScanOutputsAndScanStepsNoLongerMoveThem
   EXPECT_EQ(fw::gNormalOutputs[4], 0.0f);
 }
 
-TEST(SimOutputs, TestModeZeroMovesTheTipBackToItsScanPosition) {
+TEST(SimOutputs, TestModeZeroMovesTheTipBackToItsScanPosition)
+{
   Board board;
   board.Send({ccHighVoltage, 1});
   board.Send({ccScanAngle, F(0), F(1)});
@@ -124,7 +131,8 @@ TEST(SimOutputs, TestModeZeroMovesTheTipBackToItsScanPosition) {
   EXPECT_FLOAT_EQ(fw::gNormalOutputs[4], y);
 }
 
-TEST(SimOutputs, MeterWordsReportInputsAndStates) {
+TEST(SimOutputs, MeterWordsReportInputsAndStates)
+{
   Board board;
   board.Activate();
   board.Send({ccChangeDac, 3, F(0.1f)});
@@ -147,7 +155,8 @@ TEST(SimOutputs, MeterWordsReportInputsAndStates) {
   EXPECT_EQ(meter[1], 32767);  // on, with no Z input: 0 + 32,767
 }
 
-TEST(SimOutputs, SuspendStopsEveryActivityAndZeroesTheDACs) {
+TEST(SimOutputs, SuspendStopsEveryActivityAndZeroesTheDACs)
+{
   Board board;
   board.Activate();
   board.Send({ccHighVoltage, 1});
@@ -167,7 +176,8 @@ TEST(SimOutputs, SuspendStopsEveryActivityAndZeroesTheDACs) {
   EXPECT_EQ(fw::gStepsTraveled, 0) << "the move does not resume";
 }
 
-TEST(SimOutputs, HighVoltageOffEndsAnApproachMove) {
+TEST(SimOutputs, HighVoltageOffEndsAnApproachMove)
+{
   Board board;
   board.Activate();
   board.Send({ccHighVoltage, 1});
@@ -182,7 +192,8 @@ TEST(SimOutputs, HighVoltageOffEndsAnApproachMove) {
   EXPECT_EQ(fw::gApproachState, 0);
 }
 
-TEST(SimOutputs, SecondBufferParametersSetModeStopLevelAndRamp) {
+TEST(SimOutputs, SecondBufferParametersSetModeStopLevelAndRamp)
+{
   struct Case {
     int32_t mode;
     float stopVolts;
@@ -198,7 +209,8 @@ TEST(SimOutputs, SecondBufferParametersSetModeStopLevelAndRamp) {
   }
 }
 
-TEST(SimOutputs, InputCalibrationStoresPairsOnlyForTheUpperSlots) {
+TEST(SimOutputs, InputCalibrationStoresPairsOnlyForTheUpperSlots)
+{
   Board board;
   board.Send({ccCalibrateInput, 3, F(0.5f), F(2.0f)});   // slot 8
   board.Send({ccCalibrateInput, 1, F(0.5f), F(3.0f)});   // slot 5: second processor

@@ -1,10 +1,10 @@
 // Spectroscopy of the simulated controller: fast sweeps of every mode, averaging, Z cycles, limits,
 // custom segments, sweeps at scan points, slow sweeps, and the bounds of the sweep tables.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "firmware/host_cmd.h"
 #include "firmware/image.h"
@@ -21,7 +21,8 @@ constexpr int32_t kDAC1Input = 5;  // input id of DAC 1's loopback
 constexpr int32_t kZInput = 2;     // input id of the Z output's loopback
 
 // Runs until `count` fast-plot replies have arrived; returns them.
-std::vector<Reply> FastPlots(Board& board, size_t count, int64_t limit = 200000) {
+std::vector<Reply> FastPlots(Board& board, size_t count, int64_t limit = 200000)
+{
   std::vector<Reply> plots;
   for (int64_t pass = 0; pass < limit && plots.size() < count; ++pass) {
     board.Pass();
@@ -32,9 +33,13 @@ std::vector<Reply> FastPlots(Board& board, size_t count, int64_t limit = 200000)
   return plots;
 }
 
-std::vector<int32_t> Data(const Reply& plot) { return Samples(plot, 4, plot.body[1], true); }
+std::vector<int32_t> Data(const Reply& plot)
+{
+  return Samples(plot, 4, plot.body[1], true);
+}
 
-std::vector<int32_t> SingleSweep(std::vector<int32_t> command) {
+std::vector<int32_t> SingleSweep(std::vector<int32_t> command)
+{
   Board board;
   board.Activate();
   board.Send(command);
@@ -45,7 +50,8 @@ std::vector<int32_t> SingleSweep(std::vector<int32_t> command) {
 
 }  // namespace
 
-TEST(SimFastPlot, SweepsOfEachModeReturnTheLoopedBackOutput) {
+TEST(SimFastPlot, SweepsOfEachModeReturnTheLoopedBackOutput)
+{
   struct Case {
     const char* what;
     std::vector<int32_t> command;
@@ -56,8 +62,8 @@ TEST(SimFastPlot, SweepsOfEachModeReturnTheLoopedBackOutput) {
        FastPlotCommand(1, 1, kDAC1Input, -16384, 16384, 0, 200), -16383, 0, 16219},
       {"mode 5: Z out to half scale and back, read on the Z input",
        FastPlotCommand(1, fw::kZOutput, kZInput, 0.0f, 0.5f, 5, 200), 0, 16383, 163},
-      {"mode 1: Z modulation, which no input sees", FastPlotCommand(1, fw::kZOutput, kZInput, 0.0f, 0.5f, 1, 200), 0,
-       0, 0},
+      {"mode 1: Z modulation, which no input sees", FastPlotCommand(1, fw::kZOutput, kZInput, 0.0f, 0.5f, 1, 200), 0, 0,
+       0},
   };
   for (const Case& c : cases) {
     const auto data = SingleSweep(c.command);
@@ -74,7 +80,8 @@ TEST(SimFastPlot, SweepsOfEachModeReturnTheLoopedBackOutput) {
   EXPECT_FALSE(fw::FastPlotActive());
 }
 
-TEST(SimFastPlot, ModeZeroRisesMonotonicallyAndTheDACReturnsToItsLevel) {
+TEST(SimFastPlot, ModeZeroRisesMonotonicallyAndTheDACReturnsToItsLevel)
+{
   Board board;
   board.Activate();
   board.Send({ccChangeDac, 1, F(0.125f)});
@@ -87,7 +94,8 @@ TEST(SimFastPlot, ModeZeroRisesMonotonicallyAndTheDACReturnsToItsLevel) {
   EXPECT_FLOAT_EQ(fw::gCurrentDACValue[1], 0.125f * 8388607.0f);
 }
 
-TEST(SimFastPlot, CustomSegmentsRampUpAndBack) {
+TEST(SimFastPlot, CustomSegmentsRampUpAndBack)
+{
   Board board;
   board.Activate();
   board.Send({ccCustomPlotParameter, 1001, 1});
@@ -106,7 +114,8 @@ TEST(SimFastPlot, CustomSegmentsRampUpAndBack) {
   EXPECT_NEAR(data.back(), 0, 140);
 }
 
-TEST(SimFastPlot, CustomSegmentsOnZStartFromThePresentZ) {
+TEST(SimFastPlot, CustomSegmentsOnZStartFromThePresentZ)
+{
   Board board;
   board.Activate();
   board.Send({ccServoParameter, 6, F(21.0f)});  // Z at a tenth of the maximum
@@ -123,7 +132,8 @@ TEST(SimFastPlot, CustomSegmentsOnZStartFromThePresentZ) {
   for (size_t i = 1; i < data.size(); ++i) EXPECT_GT(data[i], data[i - 1]) << i;
 }
 
-TEST(SimFastPlot, CustomSegmentsThatDoNotAddUpSendAnEmptySweepAtOnce) {
+TEST(SimFastPlot, CustomSegmentsThatDoNotAddUpSendAnEmptySweepAtOnce)
+{
   Board board;
   board.Activate();
   board.Send({ccCustomPlotParameter, 1001, 1});
@@ -136,7 +146,8 @@ TEST(SimFastPlot, CustomSegmentsThatDoNotAddUpSendAnEmptySweepAtOnce) {
   EXPECT_FALSE(fw::FastPlotActive());
 }
 
-TEST(SimFastPlot, AveragedSweepIsSentOnceAsTheMeanAndZCyclesOncePerCycle) {
+TEST(SimFastPlot, AveragedSweepIsSentOnceAsTheMeanAndZCyclesOncePerCycle)
+{
   const auto single = SingleSweep(FastPlotCommand(1, 1, kDAC1Input, -16384, 16384, 0, 50));
   Board board;
   board.Activate();
@@ -157,7 +168,8 @@ TEST(SimFastPlot, AveragedSweepIsSentOnceAsTheMeanAndZCyclesOncePerCycle) {
   EXPECT_FALSE(fw::FastPlotActive());
 }
 
-TEST(SimFastPlot, UpperLimitSkipsTheZSweepUntilZComesBack) {
+TEST(SimFastPlot, UpperLimitSkipsTheZSweepUntilZComesBack)
+{
   auto command = FastPlotCommand(1, fw::kZOutput, kZInput, 0.0f, 0.5f, 5, 200);
   command[8] = F(8000.0f);  // upper limit level in ADC units
   const auto data = SingleSweep(command);
@@ -173,7 +185,8 @@ TEST(SimFastPlot, UpperLimitSkipsTheZSweepUntilZComesBack) {
   EXPECT_NE(data.back(), 32767);
 }
 
-TEST(SimFastPlot, PointCountsAreBoundedAndTinySweepsStayFinite) {
+TEST(SimFastPlot, PointCountsAreBoundedAndTinySweepsStayFinite)
+{
   struct Case {
     int32_t mode;
     int32_t points;
@@ -193,14 +206,16 @@ TEST(SimFastPlot, PointCountsAreBoundedAndTinySweepsStayFinite) {
   }
 }
 
-TEST(SimFastPlot, SegmentIndexesBeyondTheListAreRefusedAndAFullListEnds) {
+TEST(SimFastPlot, SegmentIndexesBeyondTheListAreRefusedAndAFullListEnds)
+{
   Board board;
   board.Activate();
   board.Send({ccCustomPlotSegment, 11, 1, F(-1.0f), F(0), 10, 0, 0});
   board.Send({ccCustomPlotSegment, -1, 1, F(-1.0f), F(0), 10, 0, 0});
   for (const auto& segment : fw::gFastPlotParameters.segments) EXPECT_EQ(segment.points, 0);
   // Eleven ramps and no end marker: the sweep ends after the eleventh.
-  for (int32_t i = 0; i < 11; ++i) board.Send({ccCustomPlotSegment, i, 1, F(-0.1f * static_cast<float>(i)), F(0), 10, 0, 0});
+  for (int32_t i = 0; i < 11; ++i)
+    board.Send({ccCustomPlotSegment, i, 1, F(-0.1f * static_cast<float>(i)), F(0), 10, 0, 0});
   board.Send({ccCustomPlotParameter, 1001, 1});
   board.Send(FastPlotCommand(1, 1, kDAC1Input, 0, 0, 0, 110));
   const auto plots = FastPlots(board, 1, 20000);
@@ -209,12 +224,14 @@ TEST(SimFastPlot, SegmentIndexesBeyondTheListAreRefusedAndAFullListEnds) {
   EXPECT_FALSE(fw::FastPlotActive());
 }
 
-TEST(SimFastPlot, SegmentTriggerActionsDriveTheDigitalLines) {
+TEST(SimFastPlot, SegmentTriggerActionsDriveTheDigitalLines)
+{
   struct Case {
     int32_t action;
     int32_t line1, line2;
   };
-  const Case cases[] = {{1, 0, 0}, {2, 1, 0}, {3, 0, 0}, {4, 1, 0}, {5, 0, 0}, {6, 0, 1}, {7, 0, 0}, {8, 0, 1}, {9, 0, 0}};
+  const Case cases[] = {{1, 0, 0}, {2, 1, 0}, {3, 0, 0}, {4, 1, 0}, {5, 0, 0},
+                        {6, 0, 1}, {7, 0, 0}, {8, 0, 1}, {9, 0, 0}};
   for (const Case& c : cases) {
     Board board;
     board.Activate();
@@ -228,7 +245,8 @@ TEST(SimFastPlot, SegmentTriggerActionsDriveTheDigitalLines) {
   }
 }
 
-TEST(SimFastPlot, GridSweepsDuringAScanCarryTheirGridIndex) {
+TEST(SimFastPlot, GridSweepsDuringAScanCarryTheirGridIndex)
+{
   Board board;
   board.Activate();
   board.Send({ccHighVoltage, 1});
@@ -259,7 +277,8 @@ TEST(SimFastPlot, GridSweepsDuringAScanCarryTheirGridIndex) {
   EXPECT_EQ(sweeps, (std::vector<std::array<int32_t, 3>>{{100, 6, 5}, {101, 16, 5}, {102, 6, 15}, {103, 16, 15}}));
 }
 
-TEST(SimSlowPlot, SendsOneReplyPerPointAcrossAStopAndResumeThenEnds) {
+TEST(SimSlowPlot, SendsOneReplyPerPointAcrossAStopAndResumeThenEnds)
+{
   Board board;
   board.Activate();
   // Outputs DAC 1 and DAC 2, inputs 5 (DAC 1's loopback) and 4 (DAC 2's), 100 points.
@@ -292,7 +311,8 @@ TEST(SimSlowPlot, SendsOneReplyPerPointAcrossAStopAndResumeThenEnds) {
   EXPECT_EQ(fw::gSlowPlotDivisor, 0);
 }
 
-TEST(SimFastPlot, ADefinitionArrivingDuringASweepLeavesItsPassAndTheLevelItReturnsTo) {
+TEST(SimFastPlot, ADefinitionArrivingDuringASweepLeavesItsPassAndTheLevelItReturnsTo)
+{
   const auto single = SingleSweep(FastPlotCommand(1, 1, kDAC1Input, -16384, 16384, 0, 50));
   const struct {
     const char* what;

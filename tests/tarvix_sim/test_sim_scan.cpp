@@ -1,7 +1,7 @@
 // Scan geometry and scan run of the simulated controller.
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "firmware/host_cmd.h"
 #include "firmware/image.h"
@@ -15,17 +15,19 @@ namespace {
 constexpr int32_t kXImage = 9;   // input id of the looped-back X position
 constexpr int32_t kYImage = 10;  // input id of the looped-back Y position
 
-std::vector<int32_t> PerSlot(std::initializer_list<std::pair<int, int32_t>> values, int32_t code) {
+std::vector<int32_t> PerSlot(std::initializer_list<std::pair<int, int32_t>> values, int32_t code)
+{
   std::vector<int32_t> words(31, 0);
   words[0] = code;
   for (const auto& [slot, value] : values) words[static_cast<size_t>(1 + slot)] = value;
   return words;
 }
 
-// High voltage on, angle 0, a square area of 100 A near the middle of the scanner's range, the given resolution and line rate, and the
-// buffer slots with their input ids and directions (1 forward, 2 backward).
+// High voltage on, angle 0, a square area of 100 A near the middle of the scanner's range, the given resolution and
+// line rate, and the buffer slots with their input ids and directions (1 forward, 2 backward).
 void SetUpScan(Board& board, int32_t resolution, float lineRate, std::initializer_list<std::pair<int, int32_t>> ids,
-               std::initializer_list<std::pair<int, int32_t>> directions) {
+               std::initializer_list<std::pair<int, int32_t>> directions)
+{
   board.Activate();
   board.Send({ccHighVoltage, 1});
   board.Send({ccScanAngle, F(0), F(1)});
@@ -36,14 +38,16 @@ void SetUpScan(Board& board, int32_t resolution, float lineRate, std::initialize
   board.Send(PerSlot(directions, ccBufferDirections));
 }
 
-std::vector<Reply> WithoutMeters(const std::vector<Reply>& replies) {
+std::vector<Reply> WithoutMeters(const std::vector<Reply>& replies)
+{
   std::vector<Reply> kept;
   for (const Reply& reply : replies)
     if (reply.code != rcMeter) kept.push_back(reply);
   return kept;
 }
 
-std::vector<Reply> RunFrame(Board& board, int64_t limit = 2000000) {
+std::vector<Reply> RunFrame(Board& board, int64_t limit = 2000000)
+{
   std::vector<Reply> seen;
   EXPECT_TRUE(board.RunUntil(rcEndOfScan, limit, &seen));
   return WithoutMeters(seen);
@@ -51,7 +55,8 @@ std::vector<Reply> RunFrame(Board& board, int64_t limit = 2000000) {
 
 }  // namespace
 
-TEST(SimScanGeometry, DistancesFollowTheCalibrationAndTheTableIsLinearWithoutRunIn) {
+TEST(SimScanGeometry, DistancesFollowTheCalibrationAndTheTableIsLinearWithoutRunIn)
+{
   Board board;
   EXPECT_NEAR(fw::calc_x_position_in_dac_units(10.0f), 2.0f * 8388607.0f * 0.2f / 420.0f, 0.01f);
   EXPECT_NEAR(fw::calc_x_position_in_dac_units(10.0f), 7989.15f, 0.01f);
@@ -63,7 +68,8 @@ TEST(SimScanGeometry, DistancesFollowTheCalibrationAndTheTableIsLinearWithoutRun
   EXPECT_NEAR(fw::calc_x_position_in_dac_units(10.0f), 2.0f * 8388607.0f * v / 420.0f, 0.05f);
 }
 
-TEST(SimScanGeometry, BeforeAnyScanAngleEveryMoveEndsAtTheImageCentre) {
+TEST(SimScanGeometry, BeforeAnyScanAngleEveryMoveEndsAtTheImageCentre)
+{
   Board board;
   board.Send({ccHighVoltage, 1});
   std::vector<std::pair<float, float>> ends;
@@ -78,7 +84,8 @@ TEST(SimScanGeometry, BeforeAnyScanAngleEveryMoveEndsAtTheImageCentre) {
   EXPECT_GT(fw::gNormalOutputs[3], ends[0].first);
 }
 
-TEST(SimScanGeometry, MovesStopAtTheEndsOfTheConverterRange) {
+TEST(SimScanGeometry, MovesStopAtTheEndsOfTheConverterRange)
+{
   struct Case {
     float start;
     float normal;
@@ -94,7 +101,8 @@ TEST(SimScanGeometry, MovesStopAtTheEndsOfTheConverterRange) {
   }
 }
 
-TEST(SimScanRun, DefaultScanSendsItsFirstLineAfter256PixelsOf18Passes) {
+TEST(SimScanRun, DefaultScanSendsItsFirstLineAfter256PixelsOf18Passes)
+{
   Board board;
   board.Activate();
   board.Send({ccResolution, 256, 256});
@@ -112,7 +120,8 @@ TEST(SimScanRun, DefaultScanSendsItsFirstLineAfter256PixelsOf18Passes) {
   EXPECT_EQ(passes, 256 * 18);
 }
 
-TEST(SimScanRun, FrameSendsEveryLineOfEachSlotWithTheLoopedBackPositions) {
+TEST(SimScanRun, FrameSendsEveryLineOfEachSlotWithTheLoopedBackPositions)
+{
   Board board;
   SetUpScan(board, 16, 200, {{0, kXImage}, {1, kYImage}}, {{0, 1}, {1, 1}});
   board.Send({ccScan, 1});
@@ -135,7 +144,8 @@ TEST(SimScanRun, FrameSendsEveryLineOfEachSlotWithTheLoopedBackPositions) {
     EXPECT_EQ(y.body[1], line);
     const auto xs = Samples(x, 3, 16, false);
     const auto ys = Samples(y, 3, 16, false);
-    for (int i = 1; i < 16; ++i) EXPECT_GT(xs[static_cast<size_t>(i)], xs[static_cast<size_t>(i - 1)]) << line << " " << i;
+    for (int i = 1; i < 16; ++i)
+      EXPECT_GT(xs[static_cast<size_t>(i)], xs[static_cast<size_t>(i - 1)]) << line << " " << i;
     for (int i = 1; i < 16; ++i) EXPECT_EQ(ys[static_cast<size_t>(i)], ys[0]) << line;
     if (!previousY.empty()) {
       EXPECT_GT(ys[0], previousY[0]) << line;
@@ -147,7 +157,8 @@ TEST(SimScanRun, FrameSendsEveryLineOfEachSlotWithTheLoopedBackPositions) {
   EXPECT_FALSE(fw::ScanIsInProgress());
 }
 
-TEST(SimScanRun, SlotsReceiveOnlyTheirOwnPassAndUnfedInputsAreFlat) {
+TEST(SimScanRun, SlotsReceiveOnlyTheirOwnPassAndUnfedInputsAreFlat)
+{
   Board board;
   // Slot 0 forward, slot 1 backward, slot 2 forward on an input nothing feeds.
   SetUpScan(board, 8, 200, {{0, kXImage}, {1, kXImage}, {2, 1}}, {{0, 1}, {1, 2}, {2, 1}});
@@ -170,7 +181,8 @@ TEST(SimScanRun, SlotsReceiveOnlyTheirOwnPassAndUnfedInputsAreFlat) {
   }
 }
 
-TEST(SimScanRun, SlotCountFromTheFirstSelectedSlotDecidesWhichSlotsRun) {
+TEST(SimScanRun, SlotCountFromTheFirstSelectedSlotDecidesWhichSlotsRun)
+{
   Board board;
   // Slots 0 and 2 selected, slot 1 left at id 0: two buffers, slots 0 and 1.
   SetUpScan(board, 8, 200, {{0, kXImage}, {2, kYImage}}, {{0, 1}, {1, 1}, {2, 1}});
@@ -184,7 +196,8 @@ TEST(SimScanRun, SlotCountFromTheFirstSelectedSlotDecidesWhichSlotsRun) {
   EXPECT_EQ(lines[2], 0);
 }
 
-TEST(SimScanRun, InterleaveSlotLinesFollowTheMainPassOfTheSameLine) {
+TEST(SimScanRun, InterleaveSlotLinesFollowTheMainPassOfTheSameLine)
+{
   Board board;
   SetUpScan(board, 8, 200, {{0, kXImage}, {1, kYImage}}, {{0, 1}, {1, 1}});
   board.Send({ccCustomScanParameter, 1001, 1});
@@ -201,7 +214,8 @@ TEST(SimScanRun, InterleaveSlotLinesFollowTheMainPassOfTheSameLine) {
   }
 }
 
-TEST(SimScanRun, ContinuousScanRestartsOnlyOnceTheHostHasReadEverything) {
+TEST(SimScanRun, ContinuousScanRestartsOnlyOnceTheHostHasReadEverything)
+{
   Board board;
   SetUpScan(board, 8, 200, {{0, kXImage}}, {{0, 1}});
   board.Send({ccScanParameter, 21, 1});
@@ -225,7 +239,8 @@ TEST(SimScanRun, ContinuousScanRestartsOnlyOnceTheHostHasReadEverything) {
   EXPECT_EQ(stop.back().code, rcEndOfScan);
 }
 
-TEST(SimScanRun, AlternateFrameDirectionFlipsFromFrameToFrame) {
+TEST(SimScanRun, AlternateFrameDirectionFlipsFromFrameToFrame)
+{
   Board board;
   SetUpScan(board, 8, 200, {{0, kYImage}}, {{0, 1}});
   board.Send({ccScanParameter, 20, 1});
@@ -250,7 +265,8 @@ TEST(SimScanRun, AlternateFrameDirectionFlipsFromFrameToFrame) {
   EXPECT_EQ(firstLines, (std::vector<int32_t>{0, 7, 0}));  // a top-down frame starts at the last line
 }
 
-TEST(SimScanRun, WithTheHighVoltageOffTheScanRunsButThePositionsStayFlat) {
+TEST(SimScanRun, WithTheHighVoltageOffTheScanRunsButThePositionsStayFlat)
+{
   Board board;
   SetUpScan(board, 8, 200, {{0, kXImage}}, {{0, 1}});
   board.Send({ccHighVoltage, 0});
@@ -266,7 +282,8 @@ TEST(SimScanRun, WithTheHighVoltageOffTheScanRunsButThePositionsStayFlat) {
   EXPECT_EQ(lines, 8);
 }
 
-TEST(SimScanRun, TipMoveDuringAScanChangesNothingAndANewAreaWaitsForTheLinePair) {
+TEST(SimScanRun, TipMoveDuringAScanChangesNothingAndANewAreaWaitsForTheLinePair)
+{
   Board board;
   SetUpScan(board, 8, 200, {{0, kXImage}}, {{0, 1}});
   board.Send({ccScan, 1});
@@ -286,7 +303,8 @@ TEST(SimScanRun, TipMoveDuringAScanChangesNothingAndANewAreaWaitsForTheLinePair)
   EXPECT_EQ(fw::ScanState.passDirection, 1);
 }
 
-TEST(SimScanBounds, TablesIndexedByTheHostsNumbersAreNeverOverrun) {
+TEST(SimScanBounds, TablesIndexedByTheHostsNumbersAreNeverOverrun)
+{
   {
     Board board;
     for (int32_t refused : {0, -5, 1540, 100000}) {
@@ -298,7 +316,7 @@ TEST(SimScanBounds, TablesIndexedByTheHostsNumbersAreNeverOverrun) {
   }
   {
     Board board;
-    board.Send({ccScanParameter, 1, F(10.0f)});                 // run-in ten times the line
+    board.Send({ccScanParameter, 1, F(10.0f)});               // run-in ten times the line
     board.Send(BufferParameters1(210, 1, 1000.0f, 1000.0f));  // margins of 1000 %
     const auto& p = fw::ScanParameters;
     EXPECT_LE(2 * p.xRunIn + p.xMargin + p.xResolution + 1, fw::kXTableSize);
@@ -316,10 +334,19 @@ TEST(SimScanBounds, TablesIndexedByTheHostsNumbersAreNeverOverrun) {
   }
 }
 
-TEST(SimScanBounds, SlotsWhoseLineDoesNotFitTheLineStoreAreNotSent) {
+TEST(SimScanBounds, SlotsWhoseLineDoesNotFitTheLineStoreAreNotSent)
+{
   Board board;
-  SetUpScan(board, 1000, 5000, {{0, kXImage}, {1, kXImage}, {2, kXImage}, {3, kXImage}, {4, kXImage},
-                                 {5, kXImage}, {6, kXImage}, {7, kXImage}, {8, kXImage}},
+  SetUpScan(board, 1000, 5000,
+            {{0, kXImage},
+             {1, kXImage},
+             {2, kXImage},
+             {3, kXImage},
+             {4, kXImage},
+             {5, kXImage},
+             {6, kXImage},
+             {7, kXImage},
+             {8, kXImage}},
             {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}});
   board.Send({ccScan, 1});
   std::vector<Reply> seen;
@@ -333,7 +360,8 @@ TEST(SimScanBounds, SlotsWhoseLineDoesNotFitTheLineStoreAreNotSent) {
   EXPECT_EQ(slots, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6}));  // 7 x 1,000 samples fit, 8 do not
 }
 
-TEST(SimScanBounds, ASingleLineImageScansWithoutANonFiniteOutput) {
+TEST(SimScanBounds, ASingleLineImageScansWithoutANonFiniteOutput)
+{
   Board board;
   SetUpScan(board, 1, 200, {{0, kYImage}}, {{0, 1}});
   board.Send({ccScan, 1});
@@ -345,7 +373,8 @@ TEST(SimScanBounds, ASingleLineImageScansWithoutANonFiniteOutput) {
   EXPECT_TRUE(std::isfinite(fw::y_lookup(0)));
 }
 
-TEST(SimScanGeometry, RunInAndRunOutSlowTheTipLinearlyToRestAtTheTableEnds) {
+TEST(SimScanGeometry, RunInAndRunOutSlowTheTipLinearlyToRestAtTheTableEnds)
+{
   Board board;
   board.Send({ccResolution, 8, 8});
   board.Send({ccScanParameter, 1, F(0.5f)});  // run-in of 4 indexes at each end
@@ -364,7 +393,8 @@ TEST(SimScanGeometry, RunInAndRunOutSlowTheTipLinearlyToRestAtTheTableEnds) {
   EXPECT_NEAR(fw::x_start_in_dac_units, -0.5f * 1.5f * step, 0.01f);
 }
 
-TEST(SimScanRun, AFullTransmitRingHoldsTheScanInsteadOfLosingLines) {
+TEST(SimScanRun, AFullTransmitRingHoldsTheScanInsteadOfLosingLines)
+{
   Board board;
   SetUpScan(board, 16, 200, {{0, kXImage}}, {{0, 1}});
   board.Send({ccScan, 1});

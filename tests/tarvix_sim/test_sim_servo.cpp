@@ -1,8 +1,8 @@
 // Z servo of the simulated controller: range and offset, direct Z output, centre Z, Z scale.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "firmware/host_cmd.h"
 #include "firmware/servo.h"
@@ -11,12 +11,15 @@
 using namespace sim;
 namespace fw = firmware;
 
-TEST(SimServo, RangeIsQuantisedToTwelveBitsOfTwiceTheMaximum) {
+TEST(SimServo, RangeIsQuantisedToTwelveBitsOfTwiceTheMaximum)
+{
   struct Case {
     float request;
     float range;
   };
-  const Case cases[] = {{100.0f, 976.0f * 420.0f / 4095.0f}, {0.0f, 420.0f / 4095.0f}, {-100.0f, 976.0f * 420.0f / 4095.0f},
+  const Case cases[] = {{100.0f, 976.0f * 420.0f / 4095.0f},
+                        {0.0f, 420.0f / 4095.0f},
+                        {-100.0f, 976.0f * 420.0f / 4095.0f},
                         {1000.0f, 420.0f}};
   for (const Case& c : cases) {
     Board board;
@@ -25,7 +28,8 @@ TEST(SimServo, RangeIsQuantisedToTwelveBitsOfTwiceTheMaximum) {
   }
 }
 
-TEST(SimServo, OffsetIsLimitedToTheRangeAndReportedByTheMeter) {
+TEST(SimServo, OffsetIsLimitedToTheRangeAndReportedByTheMeter)
+{
   Board board;
   board.Activate();
   board.Send({ccServoParameter, 0, F(100.0f)});
@@ -42,7 +46,8 @@ TEST(SimServo, OffsetIsLimitedToTheRangeAndReportedByTheMeter) {
   EXPECT_EQ(seen.back().body[17], 0);
 }
 
-TEST(SimServo, DirectZOutputLoopsBackToTheServoInput) {
+TEST(SimServo, DirectZOutputLoopsBackToTheServoInput)
+{
   Board board;
   board.Send({ccServoParameter, 6, F(1.0f)});
   EXPECT_NEAR(fw::gModulationDAC, 39945.7f, 0.1f);
@@ -51,13 +56,15 @@ TEST(SimServo, DirectZOutputLoopsBackToTheServoInput) {
   EXPECT_NEAR(fw::GetZVolts(), 1.0f, 1e-5f);
 }
 
-TEST(SimServo, CentreZActsOnlyWithFlag7) {
+TEST(SimServo, CentreZActsOnlyWithFlag7)
+{
   struct Case {
     int32_t mode;
     int32_t flag;
     float zOutputVolts;  // on converter 1 afterwards
   };
-  const Case cases[] = {{11, 6, 5.0f}, {11, 7, -210.0f}, {5, 7, 0.0f}, {5, 0, 5.0f}, {10, 7, 5.0f}, {12, 7, 5.0f}, {99, 7, 5.0f}};
+  const Case cases[] = {{11, 6, 5.0f}, {11, 7, -210.0f}, {5, 7, 0.0f}, {5, 0, 5.0f},
+                        {10, 7, 5.0f}, {12, 7, 5.0f},    {99, 7, 5.0f}};
   for (const Case& c : cases) {
     Board board;
     board.Send({ccServoParameter, 6, F(5.0f)});
@@ -66,7 +73,8 @@ TEST(SimServo, CentreZActsOnlyWithFlag7) {
   }
 }
 
-TEST(SimServo, AZeroOrNonFiniteMaximumZVoltageKeepsTheScale) {
+TEST(SimServo, AZeroOrNonFiniteMaximumZVoltageKeepsTheScale)
+{
   const float values[] = {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
   for (float maximum : values) {
     Board board;
@@ -83,7 +91,8 @@ TEST(SimServo, AZeroOrNonFiniteMaximumZVoltageKeepsTheScale) {
   EXPECT_EQ(fw::ServoSense(), -1.0f);
 }
 
-TEST(SimServo, ServoParametersAndTheMeterWordsTheyShowUp) {
+TEST(SimServo, ServoParametersAndTheMeterWordsTheyShowUp)
+{
   struct Case {
     const char* what;
     std::vector<int32_t> command;
@@ -115,7 +124,8 @@ TEST(SimServo, ServoParametersAndTheMeterWordsTheyShowUp) {
   }
 }
 
-TEST(SimServo, ZSensorSwitchIsIgnoredWhileASweepRuns) {
+TEST(SimServo, ZSensorSwitchIsIgnoredWhileASweepRuns)
+{
   Board board;
   board.Activate();
   board.Send(FastPlotCommand(1, 1, 5, -100, 100, 0, 2000));

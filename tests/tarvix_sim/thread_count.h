@@ -9,7 +9,8 @@
 
 namespace sim {
 
-inline int CountThreadsNamed(const std::string& name) {
+inline int CountThreadsNamed(const std::string& name)
+{
   int count = 0;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::ifstream comm(task.path() / "comm");
@@ -22,7 +23,8 @@ inline int CountThreadsNamed(const std::string& name) {
 // The firmware threads once the count has reached `expected`, or after two seconds. A joined
 // thread's entry can stay listed for a moment after the join returns (the kernel wakes the joiner
 // before it has taken the thread off the list), so a count right after a join can be one too high.
-inline int FirmwareThreads(int expected, const std::string& name = "tarvix-fw") {
+inline int FirmwareThreads(int expected, const std::string& name = "tarvix-fw")
+{
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   int count = CountThreadsNamed(name);
   while (count != expected && std::chrono::steady_clock::now() < deadline) {

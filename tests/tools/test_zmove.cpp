@@ -1,20 +1,19 @@
 // The installation at exit, carried out in a program folder of its own: old files kept in
 // "Backup", new ones from "Updates" in place, a program run only when the update delivered it, and a
 // failure part-way leaving every old file where it was.
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "app/software_update.h"
 #include "platform/message_service.h"
@@ -25,26 +24,30 @@ namespace {
 
 class ZmoveTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ASSERT_TRUE(dir.isValid());
     folder = dir.path().toStdString() + "/";
     for (const char* sub : {"bin", "Updates", "Updates/bin", "Backup"}) mkdir((folder + sub).c_str(), 0755);
   }
   void Write(const std::string& name, const std::string& text) { std::ofstream(folder + name) << text; }
-  std::string Read(const std::string& name) {
+  std::string Read(const std::string& name)
+  {
     std::ifstream in(folder + name);
     std::ostringstream s;
     s << in.rdbuf();
     return in ? s.str() : std::string("(missing)");
   }
-  bool Reported(const InstallOutcome& o, const std::string& start) {
+  bool Reported(const InstallOutcome& o, const std::string& start)
+  {
     return std::any_of(o.report.begin(), o.report.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
   }
   QTemporaryDir dir;
   std::string folder;
 };
 
-TEST_F(ZmoveTest, NewFilesReplaceTheOldOnesAndOnlyDeliveredProgramsRun) {
+TEST_F(ZmoveTest, NewFilesReplaceTheOldOnesAndOnlyDeliveredProgramsRun)
+{
   Write("bin/quorra", "old");
   Write("Updates/bin/quorra", "new");
   Write("Updates/post.sh", "#!/bin/sh\necho \"$1\" > ran.txt\n");
@@ -65,7 +68,8 @@ TEST_F(ZmoveTest, NewFilesReplaceTheOldOnesAndOnlyDeliveredProgramsRun) {
   EXPECT_TRUE(Reported(o, "not on this system: copy /Y \"helper.dll\""));
 }
 
-TEST_F(ZmoveTest, AFailurePartWayKeepsEveryOldFile) {
+TEST_F(ZmoveTest, AFailurePartWayKeepsEveryOldFile)
+{
   Write("bin/quorra", "old");
   Write("bin/tarvix", "old lib");
   Write("Updates/bin/quorra", "new");  // the new library was never downloaded
@@ -80,7 +84,8 @@ TEST_F(ZmoveTest, AFailurePartWayKeepsEveryOldFile) {
   EXPECT_EQ(o.report.back(), "FAILED: the old files are kept");
 }
 
-TEST_F(ZmoveTest, NothingIsMovedOutsideTheProgramFolder) {
+TEST_F(ZmoveTest, NothingIsMovedOutsideTheProgramFolder)
+{
   QTemporaryDir outside;
   ASSERT_EQ(symlink(outside.path().toLocal8Bit().constData(), (folder + "link").c_str()), 0);
   Write("Updates/a", "new");
@@ -94,7 +99,8 @@ TEST_F(ZmoveTest, NothingIsMovedOutsideTheProgramFolder) {
 
 // The exit writes the batch and hands it to quorra-zmove, which waits for the program to end; the
 // next start tells a failure once.
-TEST_F(ZmoveTest, ExitHandsTheBatchToTheHelperAndTheNextStartReportsAFailure) {
+TEST_F(ZmoveTest, ExitHandsTheBatchToTheHelperAndTheNextStartReportsAFailure)
+{
   TestMessageService boxes;
   ScopedMessageService boxScope{boxes};
   char self[4096] = {};

@@ -1,21 +1,21 @@
 // quorra-zmove BATCH [PID]: waits until the program with PID has ended, then carries out the
 // installation batch it wrote, and leaves its report in the program folder's "Updates/zmove.log"
 // for the next start.
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <signal.h>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 #include "zmove.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   if (argc < 2) {
     std::cerr << "usage: quorra-zmove BATCH [PID]\n";
     return 2;

@@ -1,15 +1,14 @@
 #include "zmove.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/software_update.h"
 #include "platform/file_stream.h"
@@ -19,7 +18,8 @@ namespace quorra {
 namespace {
 
 // The quoted and unquoted words of a batch line.
-std::vector<std::string> Words(const std::string& line) {
+std::vector<std::string> Words(const std::string& line)
+{
   std::vector<std::string> words;
   size_t i = 0;
   while (i < line.size()) {
@@ -28,8 +28,10 @@ std::vector<std::string> Words(const std::string& line) {
     std::string word;
     bool quoted = false;
     while (i < line.size() && (quoted || line[i] != ' ')) {
-      if (line[i] == '"') quoted = !quoted;
-      else word += line[i];
+      if (line[i] == '"')
+        quoted = !quoted;
+      else
+        word += line[i];
       ++i;
     }
     words.push_back(word);
@@ -37,11 +39,15 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, const char* prefix)
+{
+  return text.rfind(prefix, 0) == 0;
+}
 
 // A path of the batch inside the program folder: relative, no "..", and its existing folder part,
 // symbolic links resolved, still inside the program folder. Missing folders are made.
-std::optional<std::string> InsideFolder(const std::string& folder, const std::string& listed) {
+std::optional<std::string> InsideFolder(const std::string& folder, const std::string& listed)
+{
   std::string relative = SafeUpdatePath(listed);
   if (relative.empty()) return std::nullopt;
   // The batch names "updates\" and "backup\" as the other system found them, in any letter case.
@@ -52,7 +58,8 @@ std::optional<std::string> InsideFolder(const std::string& folder, const std::st
   return folder + relative;
 }
 
-bool Exists(const std::string& path) {
+bool Exists(const std::string& path)
+{
   struct stat s;
   return lstat(path.c_str(), &s) == 0;
 }
@@ -63,7 +70,8 @@ struct Move {
 
 }  // namespace
 
-InstallOutcome CarryOutInstallBatch(const std::string& batch) {
+InstallOutcome CarryOutInstallBatch(const std::string& batch)
+{
   InstallOutcome out;
   std::vector<std::string> lines;
   size_t from = 0;

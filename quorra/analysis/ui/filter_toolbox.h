@@ -13,45 +13,45 @@ class ToolBandBar;
 class CToolboxCoverage;
 
 class CToolboxFrame : public QWidget {
-    Q_OBJECT
-public:
-    explicit CToolboxFrame(QWidget* owner);
-    // Refreshes both pages' tool states (CToolboxPage1/2::UpdateTools).
-    void UpdateTools();
-    ToolBandBar& FilterBar() { return *m_filter; }
-    ToolBandBar& MatrixBar() { return *m_matrix; }
-    ToolBandBar& FftBar() { return *m_fft; }
-    CToolboxCoverage& Coverage() { return *m_cover; }
-    // The frame is shown with its "FFT" page in front.
-    bool IsFftPageShown() const;
-    // The Filter and Matrix pages' parameter texts into the filter settings.
-    void ReadParameterTexts();
+  Q_OBJECT
+ public:
+  explicit CToolboxFrame(QWidget* owner);
+  // Refreshes both pages' tool states (CToolboxPage1/2::UpdateTools).
+  void UpdateTools();
+  ToolBandBar& FilterBar() { return *m_filter; }
+  ToolBandBar& MatrixBar() { return *m_matrix; }
+  ToolBandBar& FftBar() { return *m_fft; }
+  CToolboxCoverage& Coverage() { return *m_cover; }
+  // The frame is shown with its "FFT" page in front.
+  bool IsFftPageShown() const;
+  // The Filter and Matrix pages' parameter texts into the filter settings.
+  void ReadParameterTexts();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;  // closing only hides the frame
-    void showEvent(QShowEvent* event) override;    // a shown page is refreshed
+ protected:
+  void closeEvent(QCloseEvent* event) override;  // closing only hides the frame
+  void showEvent(QShowEvent* event) override;    // a shown page is refreshed
 
-private:
-    void BuildFilterPage(QWidget* page);
-    void BuildMatrixPage(QWidget* page);
-    void BuildFftPage(QWidget* page);
-    void OnFftTool(int id);
-    void UpdateFftTools();
-    void UpdateGridTools(bool twoD);
-    void OnFilterTool(int id);
-    void OnMatrixTool(int id);
-    void ReadFilterTexts();
-    void ReadMatrixTexts();
-    void ShowKernel(int index);
-    void ShowPendingFilter();
+ private:
+  void BuildFilterPage(QWidget* page);
+  void BuildMatrixPage(QWidget* page);
+  void BuildFftPage(QWidget* page);
+  void OnFftTool(int id);
+  void UpdateFftTools();
+  void UpdateGridTools(bool twoD);
+  void OnFilterTool(int id);
+  void OnMatrixTool(int id);
+  void ReadFilterTexts();
+  void ReadMatrixTexts();
+  void ShowKernel(int index);
+  void ShowPendingFilter();
 
-    ToolBandBar* m_filter = nullptr;
-    ToolBandBar* m_matrix = nullptr;
-    ToolBandBar* m_fft = nullptr;
-    QTabWidget* m_sheet = nullptr;
-    QWidget* m_fftPage = nullptr;
-    CToolboxCoverage* m_cover = nullptr;
-    bool m_placed = false;  // placed on the screen at its first showing
+  ToolBandBar* m_filter = nullptr;
+  ToolBandBar* m_matrix = nullptr;
+  ToolBandBar* m_fft = nullptr;
+  QTabWidget* m_sheet = nullptr;
+  QWidget* m_fftPage = nullptr;
+  CToolboxCoverage* m_cover = nullptr;
+  bool m_placed = false;  // placed on the screen at its first showing
 };
 
 // CBufferWindowDlg::CreateFilterToolbox: creates the frame once, hidden, and registers it.

@@ -1,4 +1,3 @@
-#include "platform/window_registry.h"
 #include "app/ui/browser_dlg.h"
 
 #include <QCloseEvent>
@@ -11,6 +10,7 @@
 #include "app/program_identity.h"
 #include "platform/app_windows.h"
 #include "platform/message_boxes.h"
+#include "platform/window_registry.h"
 
 namespace {
 
@@ -20,102 +20,103 @@ QPointer<CBrowserDlg> s_browserDlg;
 
 CBrowserDlg::CBrowserDlg(QWidget* owner) : QWidget(owner, Qt::Window), m_browser(new QTextBrowser(this))
 {
-    m_browser->setOpenExternalLinks(true);
-    resize(564, 361);  // 376 by 222 dialog units
-    m_browser->setGeometry(0, 0, width(), height());
+  m_browser->setOpenExternalLinks(true);
+  resize(564, 361);  // 376 by 222 dialog units
+  m_browser->setGeometry(0, 0, width(), height());
 }
 
 CBrowserDlg::~CBrowserDlg()
 {
-    delete m_browser;
-    m_browser = nullptr;
+  delete m_browser;
+  m_browser = nullptr;
 }
 
 void CBrowserDlg::Navigate(const QString& address)
 {
-    m_address = address;
-    const QUrl url = QUrl::fromUserInput(address);
-    if (url.isLocalFile() && QFileInfo::exists(url.toLocalFile())) {
-        m_browser->setSource(url);
-        return;
-    }
-    m_browser->setHtml(QStringLiteral("<a href=\"%1\">%1</a>").arg(address.toHtmlEscaped()));
-    QDesktopServices::openUrl(url);
+  m_address = address;
+  const QUrl url = QUrl::fromUserInput(address);
+  if (url.isLocalFile() && QFileInfo::exists(url.toLocalFile())) {
+    m_browser->setSource(url);
+    return;
+  }
+  m_browser->setHtml(QStringLiteral("<a href=\"%1\">%1</a>").arg(address.toHtmlEscaped()));
+  QDesktopServices::openUrl(url);
 }
 
 void CBrowserDlg::closeEvent(QCloseEvent* event)
 {
-    hide();
-    event->ignore();
+  hide();
+  event->ignore();
 }
 
 void CBrowserDlg::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
-    if (m_browser)
-        m_browser->setGeometry(0, 0, width(), height());
-    update();
+  QWidget::resizeEvent(event);
+  if (m_browser) m_browser->setGeometry(0, 0, width(), height());
+  update();
 }
 
 namespace quorra {
 
-CBrowserDlg* BrowserDlg() { return s_browserDlg.data(); }
+CBrowserDlg* BrowserDlg()
+{
+  return s_browserDlg.data();
+}
 
 CBrowserDlg* EnsureBrowserDlg(QWidget* owner)
 {
-    if (!s_browserDlg) {
-        s_browserDlg = new CBrowserDlg(owner);
-        RegisterWindow(WindowId::Browser, s_browserDlg.data());
-    }
-    return s_browserDlg.data();
+  if (!s_browserDlg) {
+    s_browserDlg = new CBrowserDlg(owner);
+    RegisterWindow(WindowId::Browser, s_browserDlg.data());
+  }
+  return s_browserDlg.data();
 }
 
 void DestroyBrowserDlg()
 {
-    delete s_browserDlg.data();
-    RegisterWindow(WindowId::Browser, nullptr);
+  delete s_browserDlg.data();
+  RegisterWindow(WindowId::Browser, nullptr);
 }
 
 void ShowReadMe(QWidget* owner)
 {
-    const QString page = FirstReadMePath();
-    if (page.isEmpty())
-        return;
-    CheckScriptHost();
-    CBrowserDlg* dlg = EnsureBrowserDlg(owner);
-    if (!dlg) {
-        ShowWarning(MainFrameWindow(), "Unable to open Webbrowser to view README file.");
-        return;
-    }
-    dlg->setWindowTitle(QStringLiteral("Readme File"));
-    dlg->show();
-    dlg->Browser()->setVisible(true);
-    dlg->Navigate(page);
-    dlg->update();
+  const QString page = FirstReadMePath();
+  if (page.isEmpty()) return;
+  CheckScriptHost();
+  CBrowserDlg* dlg = EnsureBrowserDlg(owner);
+  if (!dlg) {
+    ShowWarning(MainFrameWindow(), "Unable to open Webbrowser to view README file.");
+    return;
+  }
+  dlg->setWindowTitle(QStringLiteral("Readme File"));
+  dlg->show();
+  dlg->Browser()->setVisible(true);
+  dlg->Navigate(page);
+  dlg->update();
 }
 
 void ShowMakerWebPage(QWidget* owner)
 {
-    CBrowserDlg* dlg = EnsureBrowserDlg(owner);
-    if (!dlg) {
-        ShowWarning(MainFrameWindow(), "unable to create browserDlg");
-        return;
-    }
-    dlg->setWindowTitle(QStringLiteral("Webpage View"));
-    dlg->show();
-    dlg->Browser()->setVisible(true);
-    dlg->Navigate(MakerWebPage());
-    dlg->update();
+  CBrowserDlg* dlg = EnsureBrowserDlg(owner);
+  if (!dlg) {
+    ShowWarning(MainFrameWindow(), "unable to create browserDlg");
+    return;
+  }
+  dlg->setWindowTitle(QStringLiteral("Webpage View"));
+  dlg->show();
+  dlg->Browser()->setVisible(true);
+  dlg->Navigate(MakerWebPage());
+  dlg->update();
 }
 
 void OpenSupportMail(QWidget* owner)
 {
-    CBrowserDlg* dlg = EnsureBrowserDlg(owner);
-    if (!dlg) {
-        ShowWarning(MainFrameWindow(), "unable to create browserDlg");
-        return;
-    }
-    dlg->Navigate(MakerSupportMail());
+  CBrowserDlg* dlg = EnsureBrowserDlg(owner);
+  if (!dlg) {
+    ShowWarning(MainFrameWindow(), "unable to create browserDlg");
+    return;
+  }
+  dlg->Navigate(MakerSupportMail());
 }
 
 }  // namespace quorra

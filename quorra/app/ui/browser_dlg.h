@@ -8,24 +8,24 @@
 class QTextBrowser;
 
 class CBrowserDlg : public QWidget {
-    Q_OBJECT
-public:
-    explicit CBrowserDlg(QWidget* owner);
-    ~CBrowserDlg() override;
+  Q_OBJECT
+ public:
+  explicit CBrowserDlg(QWidget* owner);
+  ~CBrowserDlg() override;
 
-    QTextBrowser* Browser() const { return m_browser; }
-    // A local file is shown in the window; any other address goes to the desktop's handler
-    // (browser or mail program) and the window shows it as a link.
-    void Navigate(const QString& address);
-    QString Address() const { return m_address; }
+  QTextBrowser* Browser() const { return m_browser; }
+  // A local file is shown in the window; any other address goes to the desktop's handler
+  // (browser or mail program) and the window shows it as a link.
+  void Navigate(const QString& address);
+  QString Address() const { return m_address; }
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
-private:
-    QTextBrowser* m_browser;
-    QString m_address;
+ private:
+  QTextBrowser* m_browser;
+  QString m_address;
 };
 
 namespace quorra {

@@ -1,11 +1,11 @@
 #include "app/ui/download_dlg.h"
 
+#include <unistd.h>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <unistd.h>
 
 #include "app/shell_state.h"
 #include "app/ui/main_frame.h"
@@ -22,7 +22,8 @@
 
 namespace quorra {
 
-CDownloadDlg::CDownloadDlg(UpdateServer server, QWidget* parent) : QDialog(parent), m_server(std::move(server)) {
+CDownloadDlg::CDownloadDlg(UpdateServer server, QWidget* parent) : QDialog(parent), m_server(std::move(server))
+{
   setWindowTitle(QStringLiteral("Download Dialog"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
@@ -39,9 +40,13 @@ CDownloadDlg::CDownloadDlg(UpdateServer server, QWidget* parent) : QDialog(paren
   connect(m_timer, &QTimer::timeout, this, &CDownloadDlg::OnTimer);
 }
 
-CDownloadDlg::~CDownloadDlg() { Stop(); }
+CDownloadDlg::~CDownloadDlg()
+{
+  Stop();
+}
 
-void CDownloadDlg::showEvent(QShowEvent* event) {
+void CDownloadDlg::showEvent(QShowEvent* event)
+{
   QDialog::showEvent(event);
   if (m_worker.joinable()) return;
   const UpdateServer server = m_server;
@@ -54,7 +59,8 @@ void CDownloadDlg::showEvent(QShowEvent* event) {
   m_timer->start(100);
 }
 
-void CDownloadDlg::OnTimer() {
+void CDownloadDlg::OnTimer()
+{
   // Read first, so that the text shown last is the one the work ended with.
   const bool done = m_done.load();
   const std::string text = m_progress.Status();
@@ -67,21 +73,24 @@ void CDownloadDlg::OnTimer() {
   }
 }
 
-void CDownloadDlg::Stop() {
+void CDownloadDlg::Stop()
+{
   m_timer->stop();
   if (m_worker.joinable()) {
     m_worker.join();
   }
 }
 
-void CDownloadDlg::reject() {
+void CDownloadDlg::reject()
+{
   // Every transfer ends with the dialog; what was fetched whole stays in "Updates".
   m_progress.cancel.store(true);
   Stop();
   QDialog::reject();
 }
 
-void CheckForUpdates(const UpdateServer& server) {
+void CheckForUpdates(const UpdateServer& server)
+{
   if (theApp.m_updatePending) {
     ShowWarning(MainFrameWindow(), "Update process already completed.\nPlease restart Program.");
     return;
@@ -106,12 +115,14 @@ void CheckForUpdates(const UpdateServer& server) {
   if (AskYesNo(MainFrameWindow(), outcome.message.c_str()) == kIdYes && g_mainFrame) g_mainFrame->ExitProgram();
 }
 
-void OfferWeeklyUpdateCheck(double today) {
+void OfferWeeklyUpdateCheck(double today)
+{
   if (g_controllerAbsent.load() || g_updateDates[1] == 0.0 || today <= g_updateDates[1]) return;
   // Moved on before the question, so that No also waits for the next week; the exit keeps it on disk.
   g_updateDates[1] = today + 8;
-  if (AskYesNo(MainFrameWindow(), "Do you want to check for Updates? \nThis program may terminate at the end of the "
-                                  "update process.\nDo you want to continue?") == kIdYes)
+  if (AskYesNo(MainFrameWindow(),
+               "Do you want to check for Updates? \nThis program may terminate at the end of the "
+               "update process.\nDo you want to continue?") == kIdYes)
     CheckForUpdates();
 }
 

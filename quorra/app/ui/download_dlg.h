@@ -2,10 +2,10 @@
 // The software update's "Download Dialog": the status of the work, which runs on its own thread
 // (see app/update_client.h), and Cancel once a file is being fetched. Closing it ends every
 // transfer.
-#include <QDialog>
-
 #include <atomic>
 #include <thread>
+
+#include <QDialog>
 
 #include "app/update_client.h"
 

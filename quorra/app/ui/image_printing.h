@@ -2,12 +2,12 @@
 // Printing the image window (the Data Buffers window with all visible tiles) on one page, through
 // the print dialog or on the default printer, and the two ways other windows print themselves:
 // at once, or at the next tick of the acquisition timer.
+#include <memory>
+
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
-
-#include <memory>
 
 #include "platform/print_service.h"
 #include "platform/window_handle.h"
@@ -21,14 +21,13 @@ extern QPointer<QObject> g_pendingPrintWindow;
 // Where the image window's picture goes on the page, in device pixels, before the isotropic
 // mapping shrinks one side to keep the window's aspect ratio.
 struct PrintViewport {
-    QPoint origin;
-    QSize extent;
+  QPoint origin;
+  QSize extent;
 };
 // With `width` above 0 the picture is placed at left/top and `width` inches on a page of
 // pageWidth x pageHeight inches; otherwise (and for a page without a size) it fills the printable
 // width W and height H from left/top inches at 300 pixels per inch.
-PrintViewport ComputePrintViewport(float left, float top, float width, float pageHeight, float pageWidth, int W,
-                                   int H);
+PrintViewport ComputePrintViewport(float left, float top, float width, float pageHeight, float pageWidth, int W, int H);
 // The viewport extent that an isotropic mapping of `windowExtent` into `viewportExtent` uses: the
 // side with the larger scale is shrunk so that both scale alike; the signs stay.
 QSize IsotropicExtent(QSize windowExtent, QSize viewportExtent);

@@ -2,12 +2,12 @@
 // What every print command of the program shares: the print job with its page size, and the copy
 // of a window's picture (or a rectangle of the image window's 1280 x 1024 picture) stretched onto
 // one printer page at a position and width given in inches.
-#include <QImage>
-#include <QPainter>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include <QImage>
+#include <QPainter>
 
 #include "platform/print_service.h"
 #include "platform/window_handle.h"
@@ -20,9 +20,9 @@ extern float g_pageHeightInches;
 
 // Left and top position and width of the printed picture, in inches.
 struct PrintLayout {
-    float left = 0.0f;
-    float top = 0.0f;
-    float width = 0.0f;
+  float left = 0.0f;
+  float top = 0.0f;
+  float width = 0.0f;
 };
 static_assert(sizeof(PrintLayout) == 12);
 extern PrintLayout g_printLayout;
@@ -36,10 +36,10 @@ extern const QImage* g_printSourceDC;
 // The image window's print selection: left, top, right and bottom in pixels of its 1280 x 1024
 // picture, set by its mouse selection.
 struct PrintSelection {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
 };
 extern PrintSelection g_printSelection;
 // The selection with its right and bottom corner limited to the picture's last column and row.

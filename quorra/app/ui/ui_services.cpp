@@ -13,27 +13,25 @@ namespace quorra {
 
 void InstallUiServices(QWidget* mainWindow)
 {
-    static QtMessageService messageService;
-    static QtDialogService dialogService;
-    static QtPrintService printService;
-    static QtFileDialogService fileDialogService;
-    // Pages reach their controls by id and draw their scales through the window service.
-    static QtWindowService windowService;
-    InstallWindowService(&windowService);
-    InstallMessageService(&messageService);
-    InstallDialogService(&dialogService);
-    InstallPrintService(&printService);
-    InstallFileDialogService(&fileDialogService);
-    RegisterRawImportPanel();
-    RegisterFilePreviewPanel();
-    if (!mainWindow)
-        return;
-    dialogService.SetDialogOwner(mainWindow);
-    SetMainFrameWindow(mainWindow);
-    QObject::connect(mainWindow, &QObject::destroyed, [mainWindow] {
-        if (MainFrameWindow() == mainWindow)
-            SetMainFrameWindow(nullptr);
-    });
+  static QtMessageService messageService;
+  static QtDialogService dialogService;
+  static QtPrintService printService;
+  static QtFileDialogService fileDialogService;
+  // Pages reach their controls by id and draw their scales through the window service.
+  static QtWindowService windowService;
+  InstallWindowService(&windowService);
+  InstallMessageService(&messageService);
+  InstallDialogService(&dialogService);
+  InstallPrintService(&printService);
+  InstallFileDialogService(&fileDialogService);
+  RegisterRawImportPanel();
+  RegisterFilePreviewPanel();
+  if (!mainWindow) return;
+  dialogService.SetDialogOwner(mainWindow);
+  SetMainFrameWindow(mainWindow);
+  QObject::connect(mainWindow, &QObject::destroyed, [mainWindow] {
+    if (MainFrameWindow() == mainWindow) SetMainFrameWindow(nullptr);
+  });
 }
 
 }  // namespace quorra

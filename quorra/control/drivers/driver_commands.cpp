@@ -22,27 +22,42 @@ namespace quorra {
 
 namespace {
 
-uint32_t Bits(float v) {
+uint32_t Bits(float v)
+{
   uint32_t w;
   std::memcpy(&w, &v, 4);
   return w;
 }
 
-uint32_t Int(int32_t v) { return static_cast<uint32_t>(v); }
-uint32_t Trunc(float v) { return Int(std::isfinite(v) ? static_cast<int32_t>(v) : 0); }
+uint32_t Int(int32_t v)
+{
+  return static_cast<uint32_t>(v);
+}
+uint32_t Trunc(float v)
+{
+  return Int(std::isfinite(v) ? static_cast<int32_t>(v) : 0);
+}
 
-const BufferRecord& Current() { return *g_bufferTable[g_currentBuffer]; }
-float ZSensitivity() { return Current().calibration.values[kCalZSens]; }
+const BufferRecord& Current()
+{
+  return *g_bufferTable[g_currentBuffer];
+}
+float ZSensitivity()
+{
+  return Current().calibration.values[kCalZSens];
+}
 
 }  // namespace
 
-void InProgramDriver::ResetCommonState() {
+void InProgramDriver::ResetCommonState()
+{
   dspDataNew = dspDataLength = dspDataOverrun = dspDataKind = 0;
   approachWave = 0;
   approachScriptPending = 1;
 }
 
-std::string InProgramDriver::ProgramFile(const char* subFolder, const char* name) {
+std::string InProgramDriver::ProgramFile(const char* subFolder, const char* name)
+{
   namespace fs = std::filesystem;
   const fs::path folder = fs::path(g_programFolder) / subFolder;
   const fs::path exact = folder / name;
@@ -59,41 +74,52 @@ std::string InProgramDriver::ProgramFile(const char* subFolder, const char* name
 }
 
 WordStreamDriver::WordStreamDriver(DriverClock& clock, bool usb, int32_t ringSize)
-    : InProgramDriver(clock), usb(usb), ring(static_cast<size_t>(ringSize), 0u) {}
+    : InProgramDriver(clock), usb(usb), ring(static_cast<size_t>(ringSize), 0u)
+{}
 
-int32_t WordStreamDriver::RingFree() const {
+int32_t WordStreamDriver::RingFree() const
+{
   const int32_t size = static_cast<int32_t>(ring.size());
   return ringRead > ringWrite ? ringRead - ringWrite - 1 : ringRead - ringWrite + size - 1;
 }
 
-int32_t WordStreamDriver::RingWaiting() const {
+int32_t WordStreamDriver::RingWaiting() const
+{
   const int32_t size = static_cast<int32_t>(ring.size());
   return ringWrite >= ringRead ? ringWrite - ringRead : ringWrite - ringRead + size;
 }
 
-uint32_t WordStreamDriver::RingPeek(int32_t ahead) const {
+uint32_t WordStreamDriver::RingPeek(int32_t ahead) const
+{
   return ring[static_cast<size_t>((ringRead + ahead) % static_cast<int32_t>(ring.size()))];
 }
 
-uint32_t WordStreamDriver::RingTake() {
+uint32_t WordStreamDriver::RingTake()
+{
   const uint32_t w = ring[static_cast<size_t>(ringRead)];
   ringRead = (ringRead + 1) % static_cast<int32_t>(ring.size());
   return w;
 }
 
-void WordStreamDriver::RingAppend(uint32_t word) {
+void WordStreamDriver::RingAppend(uint32_t word)
+{
   if (RingFree() <= 0) return;  // a full ring keeps what it has
   ring[static_cast<size_t>(ringWrite)] = word;
   ringWrite = (ringWrite + 1) % static_cast<int32_t>(ring.size());
 }
 
-int32_t WordStreamDriver::Send(std::initializer_list<uint32_t> words) {
+int32_t WordStreamDriver::Send(std::initializer_list<uint32_t> words)
+{
   return SendBlock(words.begin(), static_cast<int32_t>(words.size()));
 }
 
-void WordStreamDriver::SendInitCommand() { Send({32, 0}); }
+void WordStreamDriver::SendInitCommand()
+{
+  Send({32, 0});
+}
 
-void WordStreamDriver::SendDSPCommand(const char* text) {
+void WordStreamDriver::SendDSPCommand(const char* text)
+{
   if (!OnlineGateOpen() || !text) return;
   // With its terminator the text takes 1 to 121 bytes; the block carries 120 of them, so a text
   // of 120 characters goes without its terminator.
@@ -105,13 +131,13 @@ void WordStreamDriver::SendDSPCommand(const char* text) {
   uint8_t bytes[120] = {};
   std::memcpy(bytes, text, std::min<size_t>(length, sizeof bytes));
   for (int i = 0; i < 30; ++i)
-    words[2 + i] = static_cast<uint32_t>(bytes[4 * i] | bytes[4 * i + 1] << 8 |
-                                         bytes[4 * i + 2] << 16 |
+    words[2 + i] = static_cast<uint32_t>(bytes[4 * i] | bytes[4 * i + 1] << 8 | bytes[4 * i + 2] << 16 |
                                          static_cast<uint32_t>(bytes[4 * i + 3]) << 24);
   Send(words);
 }
 
-void WordStreamDriver::PositionTip(int32_t x, int32_t y, int32_t mode) {
+void WordStreamDriver::PositionTip(int32_t x, int32_t y, int32_t mode)
+{
   if (!OnlineGateOpen()) return;
   const BufferRecord& b = Current();
   x = std::clamp(x, 0, std::max(0, b.samples_x - 1));
@@ -119,18 +145,20 @@ void WordStreamDriver::PositionTip(int32_t x, int32_t y, int32_t mode) {
   Send({33, Int(mode), Int(x), Int(y)});
 }
 
-void WordStreamDriver::ArrangeBuffers() {
+void WordStreamDriver::ArrangeBuffers()
+{
   if (!OnlineGateOpen()) return;
-  Send({50, Int(g_scanSettings.uniform_groups), Int(Current().samples_x),
-        Int(g_bufferTable[1]->samples_x)});
+  Send({50, Int(g_scanSettings.uniform_groups), Int(Current().samples_x), Int(g_bufferTable[1]->samples_x)});
 }
 
-void WordStreamDriver::SetRelay(int32_t state) {
+void WordStreamDriver::SetRelay(int32_t state)
+{
   if (!OnlineGateOpen()) return;
   Send({35, Int(state)});
 }
 
-void WordStreamDriver::DefineSetpoint(int32_t buffer, float setpoint) {
+void WordStreamDriver::DefineSetpoint(int32_t buffer, float setpoint)
+{
   // FireWire sends the set-point whatever the buffer's controller-enabled byte says.
   if (usb && !BufferGateOpen(buffer)) return;
   if (buffer < 0 || buffer >= kBufferRecordCount) return;
@@ -141,7 +169,8 @@ void WordStreamDriver::DefineSetpoint(int32_t buffer, float setpoint) {
   DefineFloatParameter(buffer, 's', logarithm);
 }
 
-void WordStreamDriver::DefineTipPositions() {
+void WordStreamDriver::DefineTipPositions()
+{
   if (!BufferGateOpen(g_currentBuffer)) return;
   const TipPositionList list = BuildTipPositions();
   std::vector<uint32_t> words = {29, 26};
@@ -149,12 +178,14 @@ void WordStreamDriver::DefineTipPositions() {
   Send(words);
 }
 
-void WordStreamDriver::SetDac(int32_t channel, float value) {
+void WordStreamDriver::SetDac(int32_t channel, float value)
+{
   if (!BufferGateOpen(g_currentBuffer)) return;
   Send({24, Int(channel), Bits(value)});
 }
 
-void WordStreamDriver::DefineDataSources() {
+void WordStreamDriver::DefineDataSources()
+{
   if (!BufferGateOpen(g_currentBuffer)) return;
   DataSourceListRecord r = BuildDataSourceList();
   if (!usb) {
@@ -169,12 +200,14 @@ void WordStreamDriver::DefineDataSources() {
   }
 }
 
-void WordStreamDriver::DefineTest(int32_t test) {
+void WordStreamDriver::DefineTest(int32_t test)
+{
   if (usb && !OnlineGateOpen()) return;
   Send({21, Int(test)});
 }
 
-void WordStreamDriver::SendBufferParameters(int32_t buffer) {
+void WordStreamDriver::SendBufferParameters(int32_t buffer)
+{
   if (!BufferGateOpen(buffer)) return;
   BufferRecord& b = *g_bufferTable[buffer];
   const BufferRecord& r0 = *g_bufferTable[0];
@@ -187,8 +220,10 @@ void WordStreamDriver::SendBufferParameters(int32_t buffer) {
 
   const BufferParamsRecord lib = BuildBufferParameters(buffer, CurrentControllerSettingsInputs());
   int32_t mode = 'A';
-  if (r0.op_mode == 'S') mode = 'S';
-  else if (r0.op_mode == 'A' && r0.sub_mode == 'M') mode = 'M';
+  if (r0.op_mode == 'S')
+    mode = 'S';
+  else if (r0.op_mode == 'A' && r0.sub_mode == 'M')
+    mode = 'M';
   // The mode is a letter.
   // NOLINTNEXTLINE(bugprone-signed-char-misuse)
   if (usb) mode = r0.op_mode;
@@ -223,15 +258,18 @@ void WordStreamDriver::SendBufferParameters(int32_t buffer) {
   Send(third);
 }
 
-void WordStreamDriver::DefineApproach(int32_t direction, int32_t command) {
+void WordStreamDriver::DefineApproach(int32_t direction, int32_t command)
+{
   if (!BufferGateOpen(g_currentBuffer)) return;
   const float* p = g_approachParameters[0].values;
   const int32_t flags = static_cast<int32_t>(p[5]);
   const bool waveCommand = command == '1' || command == '2' || command == 'u' || command == 'd';
   if (static_cast<int32_t>(p[0]) == 4 && (flags & 0xC) == 0xC && waveCommand) {
     int table = 0;
-    if (direction != 0) table = command == '1' ? 2 : 3;
-    else table = (command == '1' || command == 'u') ? 0 : 1;
+    if (direction != 0)
+      table = command == '1' ? 2 : 3;
+    else
+      table = (command == '1' || command == 'u') ? 0 : 1;
     auto sendTable = [this](uint32_t code, const uint32_t* entries, int32_t count) {
       for (int32_t chunk = 0; chunk * 26 < count; ++chunk) {
         const int32_t n = std::min<int32_t>(26, count - chunk * 26);
@@ -255,39 +293,48 @@ void WordStreamDriver::DefineApproach(int32_t direction, int32_t command) {
   Send(words);
 }
 
-void WordStreamDriver::DefineNewScanArea(int32_t buffer, float a, float b, float c, float d) {
+void WordStreamDriver::DefineNewScanArea(int32_t buffer, float a, float b, float c, float d)
+{
   if (!BufferGateOpen(buffer)) return;
   Send({31, Bits(a), Bits(c), Bits(b), Bits(d)});
 }
 
-void WordStreamDriver::DefineScan(int32_t command) {
+void WordStreamDriver::DefineScan(int32_t command)
+{
   if (!BufferGateOpen(g_currentBuffer)) return;
   if (command == 1 || command == 2) g_scanStartPending = 1;
   // The scan's x and y scale are its overscan percentages, as the library's scan command takes them.
-  Send({16, Int(command), Int(Current().source_mode), 0, Int(g_pointCounts.averaging),
-        Int(g_pointCounts.smoothing), Bits(g_scanSettings.OverscanXPrcnt),
-        Bits(g_scanSettings.OverscanYPrcnt), 0, 0});
+  Send({16, Int(command), Int(Current().source_mode), 0, Int(g_pointCounts.averaging), Int(g_pointCounts.smoothing),
+        Bits(g_scanSettings.OverscanXPrcnt), Bits(g_scanSettings.OverscanYPrcnt), 0, 0});
 }
 
-void WordStreamDriver::DefineBoolParameter(int32_t id, int32_t value) {
+void WordStreamDriver::DefineBoolParameter(int32_t id, int32_t value)
+{
   if (!BufferGateOpen(g_currentBuffer)) return;
   Send({20, Int(id), Int(usb && id == 3 ? 0 : value)});
 }
 
-void WordStreamDriver::DefineFloatParameter(int32_t buffer, int32_t letter, float value) {
+void WordStreamDriver::DefineFloatParameter(int32_t buffer, int32_t letter, float value)
+{
   if (!BufferGateOpen(buffer)) return;
   if (letter == 'f' || letter == 'n') value *= 2.0f;
   Send({17, Int(letter), Bits(value)});
 }
 
-void WordStreamDriver::EnableData() { Send({27, 0}); }
-void WordStreamDriver::DisableData() { Send({34, 0}); }
+void WordStreamDriver::EnableData()
+{
+  Send({27, 0});
+}
+void WordStreamDriver::DisableData()
+{
+  Send({34, 0});
+}
 
 namespace {
 // The sweep record's leading fields as the word-form sweep commands carry them.
-void AppendSweepHead(std::vector<uint32_t>& w, const SpectroscopySweepDefinition& d) {
-  for (uint8_t byte : {d.command, d.inputChannel, d.outputChannel, d.reverse, d.secondChannel,
-                       d.zMode, d.thirdChannel})
+void AppendSweepHead(std::vector<uint32_t>& w, const SpectroscopySweepDefinition& d)
+{
+  for (uint8_t byte : {d.command, d.inputChannel, d.outputChannel, d.reverse, d.secondChannel, d.zMode, d.thirdChannel})
     w.push_back(byte);
   for (float v : {d.buffer, d.averagingMode, d.averages, d.points}) w.push_back(Trunc(v));
   w.push_back(Bits(d.start));
@@ -298,7 +345,8 @@ void AppendSweepHead(std::vector<uint32_t>& w, const SpectroscopySweepDefinition
 }
 }  // namespace
 
-void WordStreamDriver::DefineSlowSpectroscopy(const SpectroscopySweepDefinition* d) {
+void WordStreamDriver::DefineSlowSpectroscopy(const SpectroscopySweepDefinition* d)
+{
   if (!BufferGateOpen(g_currentBuffer) || !d) return;
   control().PrepareSlowSweep(d->command, g_bufferTable[0]->op_mode == 'S');
   std::vector<uint32_t> w = {25};
@@ -306,7 +354,8 @@ void WordStreamDriver::DefineSlowSpectroscopy(const SpectroscopySweepDefinition*
   Send(w);
 }
 
-void WordStreamDriver::DefineSpectroscopy(const SpectroscopySweepDefinition* d) {
+void WordStreamDriver::DefineSpectroscopy(const SpectroscopySweepDefinition* d)
+{
   if (!BufferGateOpen(g_currentBuffer) || !d) return;
   std::vector<uint32_t> w = {23};
   AppendSweepHead(w, *d);
@@ -319,26 +368,27 @@ void WordStreamDriver::DefineSpectroscopy(const SpectroscopySweepDefinition* d) 
   Send(w);
 }
 
-void WordStreamDriver::CenterZ(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f,
-                               int32_t) {
+void WordStreamDriver::CenterZ(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t)
+{
   if (!BufferGateOpen(g_currentBuffer)) return;
   Send({48, Int(a & 0xFF), Int(b & 0xFF), Int(c & 0xFF), Int(d), Int(e), Int(f)});
 }
 
-void WordStreamDriver::SendWordFormPulse(float amplitude, float duration, float dz,
-                                         int32_t ampFlag, int32_t dzFlag) {
+void WordStreamDriver::SendWordFormPulse(float amplitude, float duration, float dz, int32_t ampFlag, int32_t dzFlag)
+{
   const float sensitivity = ZSensitivity();
   const float level = sensitivity != 0.0f ? dz / sensitivity : 0.0f;
-  Send({26, 1, Bits(amplitude), Trunc(duration), Bits(level), 1, 0, Int(ampFlag), 0,
-        Int(dzFlag)});
+  Send({26, 1, Bits(amplitude), Trunc(duration), Bits(level), 1, 0, Int(ampFlag), 0, Int(dzFlag)});
 }
 
-void WordStreamDriver::ApplyZPulse(float duration, float dz) {
+void WordStreamDriver::ApplyZPulse(float duration, float dz)
+{
   if (!BufferGateOpen(g_currentBuffer) || dz == 0.0f) return;
   SendWordFormPulse(0.0f, duration, dz, 0, 1);
 }
 
-void WordStreamDriver::ApplyTipPulse(float duration, float amplitude) {
+void WordStreamDriver::ApplyTipPulse(float duration, float amplitude)
+{
   if (!BufferGateOpen(g_currentBuffer)) return;
   SendWordFormPulse(amplitude, duration, 0.0f, 1, 0);
 }

@@ -25,7 +25,8 @@ class EmptyLink : public CFireWireDriver::Link {
 };
 EmptyLink g_emptyLink;
 
-uint32_t WordAt(const uint8_t* p) {
+uint32_t WordAt(const uint8_t* p)
+{
   return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
 }
 }  // namespace
@@ -33,11 +34,16 @@ uint32_t WordAt(const uint8_t* p) {
 CFireWireDriver g_fireWireDriver;
 
 CFireWireDriver::CFireWireDriver(DriverClock& clock)
-    : WordStreamDriver(clock, false, kFireWireRingWords), link(&g_emptyLink) {}
+    : WordStreamDriver(clock, false, kFireWireRingWords), link(&g_emptyLink)
+{}
 
-void CFireWireDriver::SetLink(Link* l) { link = l ? l : &g_emptyLink; }
+void CFireWireDriver::SetLink(Link* l)
+{
+  link = l ? l : &g_emptyLink;
+}
 
-int32_t CFireWireDriver::Initialize(WindowHandle mainWindow) {
+int32_t CFireWireDriver::Initialize(WindowHandle mainWindow)
+{
   ResetCommonState();
   reserved[0] = reserved[1] = 0;
   RingReset();
@@ -47,11 +53,13 @@ int32_t CFireWireDriver::Initialize(WindowHandle mainWindow) {
   return 1;
 }
 
-int32_t CFireWireDriver::SendBlock(const uint32_t* words, int32_t count) {
+int32_t CFireWireDriver::SendBlock(const uint32_t* words, int32_t count)
+{
   return link->SendBlock(words, count * 4);
 }
 
-bool CFireWireDriver::RefillOnce() {
+bool CFireWireDriver::RefillOnce()
+{
   if (RingFree() <= kReplyBlockWords + 85) return false;  // more than 112 free words
   uint8_t block[kReplyBlockBytes] = {};
   if (!link->ReadBlock(block, kReplyBlockBytes, 0xFFFFFFFFu, kReplyAddress, retry)) return false;
@@ -61,12 +69,14 @@ bool CFireWireDriver::RefillOnce() {
   return true;
 }
 
-void CFireWireDriver::ProcessReplies() {
+void CFireWireDriver::ProcessReplies()
+{
   RefillOnce();
   HandleRingReplies(false, true);
 }
 
-int32_t CFireWireDriver::WaitControllerReady() {
+int32_t CFireWireDriver::WaitControllerReady()
+{
   if (g_viewMode.load() != 0) return 1;
   for (int read = 0; read <= 100; ++read) {
     if (read > 0) Clock().Sleep(100);
@@ -83,14 +93,15 @@ int32_t CFireWireDriver::WaitControllerReady() {
   return 0;
 }
 
-uint16_t CFireWireDriver::QueryFirmwareVersion() {
+uint16_t CFireWireDriver::QueryFirmwareVersion()
+{
   uint8_t bytes[4] = {};
-  if (!link->ReadBlock(bytes, 4, 0xFFFFFFFFu, kVersionAddress, retry))
-    return static_cast<uint16_t>(-1);
+  if (!link->ReadBlock(bytes, 4, 0xFFFFFFFFu, kVersionAddress, retry)) return static_cast<uint16_t>(-1);
   return static_cast<uint16_t>(WordAt(bytes));
 }
 
-int32_t CFireWireDriver::QueryMaster(void* moduleTable) {
+int32_t CFireWireDriver::QueryMaster(void* moduleTable)
+{
   uint32_t* table = static_cast<uint32_t*>(moduleTable);
   if (table) std::memset(table, 0, 256);
   // One reply block a round; the query shows nothing on the status line.
@@ -106,9 +117,9 @@ int32_t CFireWireDriver::QueryMaster(void* moduleTable) {
       [](const char*) {});
 }
 
-void CFireWireDriver::ProgramFlash(const char* primary, int32_t primarySector,
-                                   const char* secondary, int32_t secondarySector,
-                                   const char* tertiary, int32_t tertiarySector) {
+void CFireWireDriver::ProgramFlash(const char* primary, int32_t primarySector, const char* secondary,
+                                   int32_t secondarySector, const char* tertiary, int32_t tertiarySector)
+{
   DisableData();
   if (!g_progressDlg.IsCreated()) g_progressDlg.Create(window);
   g_progressDlg.ShowWindow(true);
@@ -123,11 +134,10 @@ void CFireWireDriver::ProgramFlash(const char* primary, int32_t primarySector,
   EnableData();
 }
 
-int32_t CFireWireDriver::WriteFlash(const char* primary, int32_t primarySector,
-                                    const char* secondary, int32_t secondarySector,
-                                    const char* tertiary, int32_t tertiarySector) {
-  const std::string p = primary ? primary : "", s = secondary ? secondary : "",
-                    t = tertiary ? tertiary : "";
+int32_t CFireWireDriver::WriteFlash(const char* primary, int32_t primarySector, const char* secondary,
+                                    int32_t secondarySector, const char* tertiary, int32_t tertiarySector)
+{
+  const std::string p = primary ? primary : "", s = secondary ? secondary : "", t = tertiary ? tertiary : "";
   // All three files come from the program folder itself.
   std::FILE* file = OpenPrimaryAndErase(ProgramFile("", p.c_str()), p, primarySector);
   if (!file) return 0;

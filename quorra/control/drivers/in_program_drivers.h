@@ -93,8 +93,7 @@ class WordStreamDriver : public InProgramDriver {
   void DisableData() override;
   void DefineSlowSpectroscopy(const SpectroscopySweepDefinition* definition) override;
   void DefineSpectroscopy(const SpectroscopySweepDefinition* definition) override;
-  void CenterZ(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f,
-               int32_t g) override;
+  void CenterZ(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g) override;
   void ApplyZPulse(float duration, float dz) override;
   void ApplyTipPulse(float duration, float amplitude) override;
 
@@ -134,7 +133,8 @@ class WordStreamDriver : public InProgramDriver {
 
  protected:
   int32_t Send(std::initializer_list<uint32_t> words);
-  int32_t Send(const std::vector<uint32_t>& words) {
+  int32_t Send(const std::vector<uint32_t>& words)
+  {
     return SendBlock(words.data(), static_cast<int32_t>(words.size()));
   }
   // Handles the replies waiting in the ring; `lineEndsPass` (USB) ends the pass after a scan
@@ -142,8 +142,7 @@ class WordStreamDriver : public InProgramDriver {
   // empty or a reply is incomplete.
   void HandleRingReplies(bool lineEndsPass, bool firewire);
   virtual bool RefillOnce() { return false; }
-  void SendWordFormPulse(float amplitude, float duration, float dz, int32_t ampFlag,
-                         int32_t dzFlag);
+  void SendWordFormPulse(float amplitude, float duration, float dz, int32_t ampFlag, int32_t dzFlag);
   // Flash programming packets: the command code for an address, a sector erase with its
   // progress, a raw file in 32-byte packets (pairs exchanged), hexadecimal words in packets of
   // 16, and a text file behind its line count.
@@ -191,10 +190,10 @@ class CUsbDriver : public WordStreamDriver {
 
   // Flash programming of the primary and secondary files (the tertiary pair is not used): the
   // data stop, the progress dialog, WriteFlash, the data restart.
-  void ProgramFlash(const char* primary, int32_t primarySector, const char* secondary,
-                    int32_t secondarySector, const char* tertiary, int32_t tertiarySector) override;
-  int32_t WriteFlash(const char* primary, int32_t primarySector, const char* secondary,
-                     int32_t secondarySector, const char* tertiary, int32_t tertiarySector) override;
+  void ProgramFlash(const char* primary, int32_t primarySector, const char* secondary, int32_t secondarySector,
+                    const char* tertiary, int32_t tertiarySector) override;
+  int32_t WriteFlash(const char* primary, int32_t primarySector, const char* secondary, int32_t secondarySector,
+                     const char* tertiary, int32_t tertiarySector) override;
 
  private:
   int32_t WaitReady();
@@ -208,8 +207,7 @@ class CFireWireDriver : public WordStreamDriver {
    public:
     virtual ~Link() = default;
     virtual int32_t SendBlock(const uint32_t* words, int32_t bytes) = 0;
-    virtual int32_t ReadBlock(uint8_t* buffer, int32_t bytes, uint32_t high, uint32_t low,
-                              int32_t retry) = 0;
+    virtual int32_t ReadBlock(uint8_t* buffer, int32_t bytes, uint32_t high, uint32_t low, int32_t retry) = 0;
   };
   static constexpr uint32_t kStatusAddress = 0xF0002004u;
   static constexpr uint32_t kVersionAddress = 0xF0002000u;
@@ -228,10 +226,10 @@ class CFireWireDriver : public WordStreamDriver {
   int32_t SendBlock(const uint32_t* words, int32_t count) override;
   // Flash programming of the three files: the data stop, the progress dialog, WriteFlash, the
   // data restart.
-  void ProgramFlash(const char* primary, int32_t primarySector, const char* secondary,
-                    int32_t secondarySector, const char* tertiary, int32_t tertiarySector) override;
-  int32_t WriteFlash(const char* primary, int32_t primarySector, const char* secondary,
-                     int32_t secondarySector, const char* tertiary, int32_t tertiarySector) override;
+  void ProgramFlash(const char* primary, int32_t primarySector, const char* secondary, int32_t secondarySector,
+                    const char* tertiary, int32_t tertiarySector) override;
+  int32_t WriteFlash(const char* primary, int32_t primarySector, const char* secondary, int32_t secondarySector,
+                     const char* tertiary, int32_t tertiarySector) override;
   std::string devicePath;
 
   // Waits for the controller's ready status: 1 when it reads 0 (and at once in VIEW mode); a busy
@@ -298,8 +296,7 @@ class CPCLinkDriver : public InProgramDriver {
   void DisableData() override;
   void DefineSlowSpectroscopy(const SpectroscopySweepDefinition* definition) override;
   void DefineSpectroscopy(const SpectroscopySweepDefinition* definition) override;
-  void CenterZ(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f,
-               int32_t g) override;
+  void CenterZ(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g) override;
   void ApplyPulse(int32_t output, float duration, float amplitude, float dz) override;
   void ApplyZPulse(float duration, float dz) override;
   void ApplyTipPulse(float duration, float amplitude) override;
@@ -309,10 +306,10 @@ class CPCLinkDriver : public InProgramDriver {
 
   // The flash programming of the primary file and of the secondary one into `secondarySector`
   // (the primary sector and the tertiary pair are not used).
-  void ProgramFlash(const char* primary, int32_t primarySector, const char* secondary,
-                    int32_t secondarySector, const char* tertiary, int32_t tertiarySector) override;
-  int32_t WriteFlash(const char* primary, int32_t primarySector, const char* secondary,
-                     int32_t secondarySector, const char* tertiary, int32_t tertiarySector) override;
+  void ProgramFlash(const char* primary, int32_t primarySector, const char* secondary, int32_t secondarySector,
+                    const char* tertiary, int32_t tertiarySector) override;
+  int32_t WriteFlash(const char* primary, int32_t primarySector, const char* secondary, int32_t secondarySector,
+                     const char* tertiary, int32_t tertiarySector) override;
   // The boot-table loaders, given a file name below the program folder (exposed for their tests).
   bool LoadBootFile(const std::string& name);
   bool LoadSecondBootFile(const std::string& name);

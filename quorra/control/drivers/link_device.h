@@ -34,9 +34,9 @@ uint32_t LinkRequestBytes();
 
 int32_t WriteLinkControl(int16_t value);  // port 0
 int32_t WriteLinkData(int16_t value);     // port 5
-uint16_t ReadLinkOutputStatus();           // port 7, bit 0: the card takes a byte
-uint16_t ReadLinkInputStatus();            // port 6, bit 0: a byte waits
-uint16_t ReadLinkData();                   // port 4
+uint16_t ReadLinkOutputStatus();          // port 7, bit 0: the card takes a byte
+uint16_t ReadLinkInputStatus();           // port 6, bit 0: a byte waits
+uint16_t ReadLinkData();                  // port 4
 // The two entry points that only forward.
 uint16_t ReadLinkInputStatusAgain();
 uint16_t ReadLinkDataAgain();
@@ -57,8 +57,8 @@ class UsbStillDevice {
   // The 18-byte device descriptor; false when the request fails.
   virtual bool Descriptor(uint8_t descriptor[18]) = 0;
   // One vendor request; data carries `length` bytes in the request's direction.
-  virtual bool Vendor(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
-                      uint8_t* data, uint16_t length) = 0;
+  virtual bool Vendor(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
+                      uint16_t length) = 0;
   // True when the whole count moved.
   virtual bool BulkRead(uint8_t* data, int32_t count) = 0;
   virtual bool BulkWrite(const uint8_t* data, int32_t count) = 0;
@@ -81,10 +81,8 @@ int32_t OpenUsbDevice(uint16_t productId);
 // 1 closed, 0 nothing open. The second pipe handle is dropped with the main one.
 int32_t CloseUsbDevice();
 bool UsbDeviceOpen();
-int32_t UsbVendorRequestIn(uint8_t request, uint16_t value, uint16_t index, uint16_t length,
-                           uint8_t* data);
-int32_t UsbVendorRequestOut(uint8_t request, uint16_t value, uint16_t index, uint16_t length,
-                            uint8_t* data);
+int32_t UsbVendorRequestIn(uint8_t request, uint16_t value, uint16_t index, uint16_t length, uint8_t* data);
+int32_t UsbVendorRequestOut(uint8_t request, uint16_t value, uint16_t index, uint16_t length, uint8_t* data);
 int32_t UsbBulkRead(int32_t count, uint8_t* buffer);
 int32_t UsbBulkWrite(int32_t count, const uint8_t* buffer);
 int32_t UsbBulkReadSecond(int32_t count, uint8_t* buffer);

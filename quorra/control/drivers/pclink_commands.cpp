@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/message_boxes.h"
 #include "app/services.h"
 #include "control/acquisition_pump.h"
 #include "control/controller_records.h"
@@ -13,15 +12,16 @@
 #include "control/drivers/in_program_drivers.h"
 #include "control/group_enable.h"
 #include "control/lib_controller.h"
-#include "control/pump_snapshot.h"
 #include "control/line_trip.h"
+#include "control/pump_snapshot.h"
 #include "control/services.h"
 #include "control/setpoint_conversion.h"
 #include "control/sps_grid_data.h"
-#include "platform/ui_calls.h"
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
+#include "platform/ui_calls.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/spectroscopy_sweep_definition.h"
 #include "spectroscopy/sweep_run.h"
@@ -30,13 +30,18 @@ namespace quorra {
 
 namespace {
 
-bool LinkGate(int buffer) {
+bool LinkGate(int buffer)
+{
   return buffer >= 0 && buffer < kBufferRecordCount && g_bufferTable[buffer]->controller_enabled == 1;
 }
-int32_t LinkTrunc(float v) { return std::isfinite(v) ? static_cast<int32_t>(v) : 0; }
+int32_t LinkTrunc(float v)
+{
+  return std::isfinite(v) ? static_cast<int32_t>(v) : 0;
+}
 // The link items of a sweep carry the same 32-bit values as the word form's words: an integer
 // field goes as its integer, a float field as its bits, whatever the item's letter.
-int32_t FloatBits(float v) {
+int32_t FloatBits(float v)
+{
   int32_t bits;
   std::memcpy(&bits, &v, 4);
   return bits;
@@ -44,7 +49,8 @@ int32_t FloatBits(float v) {
 
 }  // namespace
 
-void CPCLinkDriver::SendDSPCommand(const char* text) {
+void CPCLinkDriver::SendDSPCommand(const char* text)
+{
   if (!LinkOnline() || !text) return;
   const size_t length = std::strlen(text);
   WriteByte(160);
@@ -52,7 +58,8 @@ void CPCLinkDriver::SendDSPCommand(const char* text) {
   for (size_t i = 0; i <= length; ++i) WriteByte(static_cast<uint8_t>(text[i]));
 }
 
-void CPCLinkDriver::PositionTip(int32_t x, int32_t y, int32_t mode) {
+void CPCLinkDriver::PositionTip(int32_t x, int32_t y, int32_t mode)
+{
   if (!LinkOnline()) return;
   const BufferRecord& b = *g_bufferTable[g_currentBuffer];
   x = std::clamp(x, 0, std::max(0, b.samples_x - 1));
@@ -63,7 +70,8 @@ void CPCLinkDriver::PositionTip(int32_t x, int32_t y, int32_t mode) {
   WriteLong(y);
 }
 
-void CPCLinkDriver::ArrangeBuffers() {
+void CPCLinkDriver::ArrangeBuffers()
+{
   if (!LinkOnline()) return;
   WriteByte(50);
   WriteByte(static_cast<uint8_t>(g_scanSettings.uniform_groups));
@@ -71,13 +79,15 @@ void CPCLinkDriver::ArrangeBuffers() {
   WriteLong(g_bufferTable[1]->samples_x);
 }
 
-void CPCLinkDriver::SetRelay(int32_t state) {
+void CPCLinkDriver::SetRelay(int32_t state)
+{
   if (!LinkOnline()) return;
   WriteByte(35);
   WriteByte(static_cast<uint8_t>(state));
 }
 
-void CPCLinkDriver::DefineSetpoint(int32_t buffer, float setpoint) {
+void CPCLinkDriver::DefineSetpoint(int32_t buffer, float setpoint)
+{
   if (!LinkGate(buffer)) return;
   int32_t count = 0;
   float logarithm = 0.0f;
@@ -90,7 +100,8 @@ void CPCLinkDriver::DefineSetpoint(int32_t buffer, float setpoint) {
   WriteFloat(logarithm);
 }
 
-void CPCLinkDriver::DefineTipPositions() {
+void CPCLinkDriver::DefineTipPositions()
+{
   if (!LinkGate(g_currentBuffer)) return;
   WriteByte(29);
   WriteLong(26);
@@ -109,14 +120,16 @@ void CPCLinkDriver::DefineTipPositions() {
   WriteLong(0);
 }
 
-void CPCLinkDriver::SetDac(int32_t channel, float value) {
+void CPCLinkDriver::SetDac(int32_t channel, float value)
+{
   if (!LinkGate(g_currentBuffer)) return;
   WriteByte(24);
   WriteByte(static_cast<uint8_t>(channel));
   WriteFloat(value);
 }
 
-void CPCLinkDriver::DefineDataSources() {
+void CPCLinkDriver::DefineDataSources()
+{
   if (!LinkGate(g_currentBuffer)) return;
   const DataSourceListRecord r = BuildDataSourceList();
   int first = 0;
@@ -136,12 +149,14 @@ void CPCLinkDriver::DefineDataSources() {
   for (int i = 60; i < 120; ++i) WriteFloat(r.Float(static_cast<size_t>(i)));
 }
 
-void CPCLinkDriver::DefineTest(int32_t test) {
+void CPCLinkDriver::DefineTest(int32_t test)
+{
   WriteByte(21);
   WriteByte(static_cast<uint8_t>(test));
 }
 
-void CPCLinkDriver::SendBufferParameters(int32_t buffer) {
+void CPCLinkDriver::SendBufferParameters(int32_t buffer)
+{
   if (!LinkGate(buffer) || !LinkOnline()) return;
   BufferRecord& b = *g_bufferTable[buffer];
   const BufferParamsRecord lib = BuildBufferParameters(buffer, CurrentControllerSettingsInputs());
@@ -172,14 +187,17 @@ void CPCLinkDriver::SendBufferParameters(int32_t buffer) {
   }
 }
 
-void CPCLinkDriver::DefineApproach(int32_t direction, int32_t command) {
+void CPCLinkDriver::DefineApproach(int32_t direction, int32_t command)
+{
   if (!LinkGate(g_currentBuffer) || !LinkOnline()) return;
   float* p = g_approachParameters[0].values;
   const bool waveCommand = command == '1' || command == '2' || command == 'u' || command == 'd';
   if (static_cast<int32_t>(p[0]) == 4 && (LinkTrunc(p[5]) & 0xC) == 0xC && waveCommand) {
     int table = 0;
-    if (direction != 0) table = command == '1' ? 2 : 3;
-    else table = (command == '1' || command == 'u') ? 0 : 1;
+    if (direction != 0)
+      table = command == '1' ? 2 : 3;
+    else
+      table = (command == '1' || command == 'u') ? 0 : 1;
     WriteByte(30);
     WriteLong(approachWave);
     for (uint32_t entry : approachWaveTable[table]) WriteLong(static_cast<int32_t>(entry));
@@ -197,7 +215,8 @@ void CPCLinkDriver::DefineApproach(int32_t direction, int32_t command) {
   WriteByte(static_cast<uint8_t>(command));
 }
 
-void CPCLinkDriver::DefineNewScanArea(int32_t buffer, float a, float b, float c, float d) {
+void CPCLinkDriver::DefineNewScanArea(int32_t buffer, float a, float b, float c, float d)
+{
   if (!LinkGate(buffer)) return;
   WriteByte(31);
   WriteFloat(a);
@@ -206,7 +225,8 @@ void CPCLinkDriver::DefineNewScanArea(int32_t buffer, float a, float b, float c,
   WriteFloat(d);
 }
 
-void CPCLinkDriver::DefineScan(int32_t command) {
+void CPCLinkDriver::DefineScan(int32_t command)
+{
   if (!LinkGate(g_currentBuffer)) return;
   if (command == 1 || command == 2) g_scanStartPending = 1;
   WriteByte(16);
@@ -222,14 +242,16 @@ void CPCLinkDriver::DefineScan(int32_t command) {
   WriteLong(0);
 }
 
-void CPCLinkDriver::DefineBoolParameter(int32_t id, int32_t value) {
+void CPCLinkDriver::DefineBoolParameter(int32_t id, int32_t value)
+{
   if (!LinkGate(g_currentBuffer)) return;
   WriteByte(20);
   WriteByte(static_cast<uint8_t>(id));
   WriteByte(static_cast<uint8_t>(value));
 }
 
-void CPCLinkDriver::DefineFloatParameter(int32_t buffer, int32_t letter, float value) {
+void CPCLinkDriver::DefineFloatParameter(int32_t buffer, int32_t letter, float value)
+{
   if (!LinkGate(buffer)) return;
   if (letter == 'f' || letter == 'n') value *= 2.0f;
   WriteByte(17);
@@ -237,15 +259,22 @@ void CPCLinkDriver::DefineFloatParameter(int32_t buffer, int32_t letter, float v
   WriteFloat(value);
 }
 
-void CPCLinkDriver::EnableData() { WriteByteSlow(27); }
-void CPCLinkDriver::DisableData() { WriteByte(34); }
+void CPCLinkDriver::EnableData()
+{
+  WriteByteSlow(27);
+}
+void CPCLinkDriver::DisableData()
+{
+  WriteByte(34);
+}
 
-void CPCLinkDriver::DefineSlowSpectroscopy(const SpectroscopySweepDefinition* d) {
+void CPCLinkDriver::DefineSlowSpectroscopy(const SpectroscopySweepDefinition* d)
+{
   if (!LinkGate(g_currentBuffer) || !d || !Newer()) return;
   control().PrepareSlowSweep(d->command, g_bufferTable[0]->op_mode == 'S');
   WriteByte(25);
-  for (uint8_t v : {d->command, d->inputChannel, d->outputChannel, d->reverse, d->secondChannel,
-                    d->zMode, d->thirdChannel})
+  for (uint8_t v :
+       {d->command, d->inputChannel, d->outputChannel, d->reverse, d->secondChannel, d->zMode, d->thirdChannel})
     WriteByte(v);
   for (float v : {d->buffer, d->averagingMode, d->averages, d->points}) WriteLong(LinkTrunc(v));
   WriteFloat(d->start);
@@ -255,12 +284,13 @@ void CPCLinkDriver::DefineSlowSpectroscopy(const SpectroscopySweepDefinition* d)
   WriteLong(d->averagingWord);
 }
 
-void CPCLinkDriver::DefineSpectroscopy(const SpectroscopySweepDefinition* d) {
+void CPCLinkDriver::DefineSpectroscopy(const SpectroscopySweepDefinition* d)
+{
   if (!LinkGate(g_currentBuffer) || !d) return;
   if (Newer()) {
     WriteByte(23);
-    for (uint8_t v : {d->command, d->inputChannel, d->outputChannel, d->reverse, d->secondChannel,
-                      d->zMode, d->thirdChannel})
+    for (uint8_t v :
+         {d->command, d->inputChannel, d->outputChannel, d->reverse, d->secondChannel, d->zMode, d->thirdChannel})
       WriteByte(v);
   } else {
     WriteByte(d->secondChannel == 1 ? 24 : d->secondChannel == 3 ? 42 : 23);
@@ -280,7 +310,8 @@ void CPCLinkDriver::DefineSpectroscopy(const SpectroscopySweepDefinition* d) {
   WriteLong(d->pre_sweep_dly);
 }
 
-void CPCLinkDriver::CenterZ(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t) {
+void CPCLinkDriver::CenterZ(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t)
+{
   if (!LinkGate(g_currentBuffer)) return;
   WriteByte(48);
   WriteByte(static_cast<uint8_t>(a));
@@ -292,8 +323,8 @@ void CPCLinkDriver::CenterZ(int32_t a, int32_t b, int32_t c, int32_t d, int32_t 
   WriteLong(f);
 }
 
-void CPCLinkDriver::SendLinkPulse(float amplitude, float duration, float level, uint8_t ampFlag,
-                                  uint8_t dzFlag) {
+void CPCLinkDriver::SendLinkPulse(float amplitude, float duration, float level, uint8_t ampFlag, uint8_t dzFlag)
+{
   WriteByte(26);
   WriteByte(1);
   WriteFloat(amplitude);
@@ -307,31 +338,35 @@ void CPCLinkDriver::SendLinkPulse(float amplitude, float duration, float level, 
 }
 
 namespace {
-float LinkPulseLevel(float dz) {
+float LinkPulseLevel(float dz)
+{
   const float s = g_bufferTable[g_currentBuffer]->calibration.values[kCalZSens];
   return s != 0.0f ? dz / s : 0.0f;
 }
 }  // namespace
 
-void CPCLinkDriver::ApplyPulse(int32_t, float duration, float amplitude, float dz) {
+void CPCLinkDriver::ApplyPulse(int32_t, float duration, float amplitude, float dz)
+{
   if (!LinkGate(g_currentBuffer)) return;
-  SendLinkPulse(amplitude, duration, LinkPulseLevel(dz), 1,
-                dz != 0.0f && g_controllerModel >= 200 ? 1 : 0);
+  SendLinkPulse(amplitude, duration, LinkPulseLevel(dz), 1, dz != 0.0f && g_controllerModel >= 200 ? 1 : 0);
 }
 
-void CPCLinkDriver::ApplyZPulse(float duration, float dz) {
+void CPCLinkDriver::ApplyZPulse(float duration, float dz)
+{
   if (!LinkGate(g_currentBuffer) || dz == 0.0f) return;
   SendLinkPulse(0.0f, duration, LinkPulseLevel(dz), 0, 1);
 }
 
-void CPCLinkDriver::ApplyTipPulse(float duration, float amplitude) {
+void CPCLinkDriver::ApplyTipPulse(float duration, float amplitude)
+{
   if (!LinkGate(g_currentBuffer)) return;
   SendLinkPulse(amplitude, duration, 0.0f, 1, 0);
 }
 
 // ---- Replies -------------------------------------------------------------------------------------
 
-void CPCLinkDriver::ProcessReplies() {
+void CPCLinkDriver::ProcessReplies()
+{
   if (!(ReadLinkInputStatus() & 1)) return;
   for (int i = 0; i < 10; ++i) {
     const uint8_t code = ReadByte();
@@ -346,7 +381,8 @@ namespace {
 
 // The rules of this driver's loop: the refresh after a changed scan or servo state goes without
 // the deferred caption redraw and the cross-section redraw; what a reply sends goes on the link.
-DriverReplyRules LinkRules(CPCLinkDriver& driver) {
+DriverReplyRules LinkRules(CPCLinkDriver& driver)
+{
   DriverReplyRules rules;
   rules.fullRefresh = false;
   rules.driver = &driver;
@@ -356,7 +392,8 @@ DriverReplyRules LinkRules(CPCLinkDriver& driver) {
 // UI thread: a curve of the older form into the point-spectroscopy page: counts of the current
 // input scaled by the current buffer's conversion and input stage, the points' x left as they are,
 // then the page's sweep-complete handling at once.
-void StoreOlderCurve(int32_t b, const std::vector<int32_t>& values) {
+void StoreOlderCurve(int32_t b, const std::vector<int32_t>& values)
+{
   SpectroscopyPage* page = g_spectroscopyPages[0];
   if (!page || b < 0 || b >= kSpectroscopyBuffers) return;
   if (page->sweep.command == 0) {
@@ -380,23 +417,27 @@ void StoreOlderCurve(int32_t b, const std::vector<int32_t>& values) {
 
 // UI thread: a scope trace of n points across the signal monitor's trace area, the previous one
 // taken away first; both are drawn with n - 1 points.
-void DrawLinkScopeTrace(const std::vector<int32_t>& values) {
+void DrawLinkScopeTrace(const std::vector<int32_t>& values)
+{
   ScopeArea area;
   const int n = static_cast<int>(values.size());
   if (n < 2 || !control().GetScopeArea(area)) return;
   const BufferRecord& cur = *g_bufferTable[g_currentBuffer];
-  const ScopeScale scale{g_scopeTraceSelector, g_scanSettings.scope_mult, g_scanSettings.scope_offset,
-                         InputStageGain(cur.Prog_inp_gain), cur.op_mode == 'A', cur.calibration.values[kCalConversion]};
+  const ScopeScale scale{g_scopeTraceSelector,        g_scanSettings.scope_mult,
+                         g_scanSettings.scope_offset, InputStageGain(cur.Prog_inp_gain),
+                         cur.op_mode == 'A',          cur.calibration.values[kCalConversion]};
   if (g_scopeTrace.drawn) control().DrawScopeTrace(g_scopeTrace.points, n - 1, true);
   ComputeScopeTracePoints(area, values.data(), n, scale, area.left + 2.0f,
-                          static_cast<float>(area.right - area.left + 1) / static_cast<float>(n - 1), g_scopeTrace.points);
+                          static_cast<float>(area.right - area.left + 1) / static_cast<float>(n - 1),
+                          g_scopeTrace.points);
   control().DrawScopeTrace(g_scopeTrace.points, n - 1, false);
   g_scopeTrace.drawn = 1;
 }
 
 }  // namespace
 
-void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
+void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass)
+{
   auto response = std::make_unique<TControllerResponse>();
   TControllerResponse& r = *response;
   std::memset(&r, 0, sizeof r);
@@ -426,8 +467,10 @@ void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
       PostToUi([w] {
         SpectroscopyPage* sps = g_spectroscopyPages[0];
         SpectroscopyPage* ec = g_spectroscopyPages[1];
-        if (sps && sps->sweepRunning && sps->slowSweep) HandlePointMessage(*sps, w);
-        else if (ec && ec->sweepRunning) HandlePointMessage(*ec, w);
+        if (sps && sps->sweepRunning && sps->slowSweep)
+          HandlePointMessage(*sps, w);
+        else if (ec && ec->sweepRunning)
+          HandlePointMessage(*ec, w);
       });
       return;
     }
@@ -583,7 +626,8 @@ void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
   }
 }
 
-void CPCLinkDriver::LinkMeter(bool full) {
+void CPCLinkDriver::LinkMeter(bool full)
+{
   const bool newer = Newer();
   // 39 and the newer 32 carry their states as 16-bit words, the older 32 as bytes.
   const bool words = full || newer;
@@ -648,8 +692,10 @@ void CPCLinkDriver::LinkMeter(bool full) {
   m.servoSignal = m.servoInputVoltage * snapshot.conversion;
   m.zVoltage = z * kCountToVolt - 10.0f;
   if (count > 0) {
-    if (LoadScanning() == 0) g_timeConstant = static_cast<float>(count) * 0.07272f;
-    else m.scanProgress = 15625.0f / static_cast<float>(count);
+    if (LoadScanning() == 0)
+      g_timeConstant = static_cast<float>(count) * 0.07272f;
+    else
+      m.scanProgress = 15625.0f / static_cast<float>(count);
   }
   PublishMeterState(m);
   if (esdChanged) g_acAmplitudeChanged.store(1);

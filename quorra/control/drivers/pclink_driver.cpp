@@ -35,7 +35,8 @@ constexpr int kFastPolls = 10000;
 constexpr int kWaitRounds = 300;
 constexpr int kWaitRoundTicks = 100;
 
-uint32_t LinkFloatBits(float v) {
+uint32_t LinkFloatBits(float v)
+{
   uint32_t w;
   std::memcpy(&w, &v, 4);
   return w;
@@ -49,30 +50,40 @@ CPCLinkDriver g_pcLinkDriver;
 
 CPCLinkDriver::CPCLinkDriver(DriverClock& clock) : InProgramDriver(clock) {}
 
-bool CPCLinkDriver::Newer() const { return g_controllerModel >= 100; }
+bool CPCLinkDriver::Newer() const
+{
+  return g_controllerModel >= 100;
+}
 
-int32_t CPCLinkDriver::Initialize(WindowHandle mainWindow) {
+int32_t CPCLinkDriver::Initialize(WindowHandle mainWindow)
+{
   ResetCommonState();
   reserved[0] = 0;
   window = mainWindow;
   return 1;
 }
 
-void CPCLinkDriver::Report(const std::string& text) {
+void CPCLinkDriver::Report(const std::string& text)
+{
   linkReports.push_back(text);
   if (linkMessages) ShowWarning(nullptr, text.c_str());
 }
 
 // The wait between the slow polls: 100 ticks of the clock (a millisecond each).
-void CPCLinkDriver::BusyWait() { Clock().Sleep(kWaitRoundTicks); }
+void CPCLinkDriver::BusyWait()
+{
+  Clock().Sleep(kWaitRoundTicks);
+}
 
-bool CPCLinkDriver::PollLink(bool output, int polls) {
+bool CPCLinkDriver::PollLink(bool output, int polls)
+{
   for (int i = 0; i < polls; ++i)
     if ((output ? ReadLinkOutputStatus() : ReadLinkInputStatus()) & 1) return true;
   return false;
 }
 
-int32_t CPCLinkDriver::WaitLink(bool output) {
+int32_t CPCLinkDriver::WaitLink(bool output)
+{
   if (PollLink(output, kFastPolls)) return 1;
   for (int round = 0; round < kWaitRounds; ++round) {
     BusyWait();
@@ -82,10 +93,17 @@ int32_t CPCLinkDriver::WaitLink(bool output) {
   return 0;
 }
 
-int32_t CPCLinkDriver::WaitOutputReady() { return View().load() != 0 ? 1 : WaitLink(true); }
-int32_t CPCLinkDriver::WaitInputReady() { return View().load() != 0 ? 0 : WaitLink(false); }
+int32_t CPCLinkDriver::WaitOutputReady()
+{
+  return View().load() != 0 ? 1 : WaitLink(true);
+}
+int32_t CPCLinkDriver::WaitInputReady()
+{
+  return View().load() != 0 ? 0 : WaitLink(false);
+}
 
-int32_t CPCLinkDriver::WaitOutputReadySlow() {
+int32_t CPCLinkDriver::WaitOutputReadySlow()
+{
   if (View().load() != 0) return 0;
   if (PollLink(true, 1000)) return 1;
   for (int round = 0; round < 20; ++round) {
@@ -97,14 +115,16 @@ int32_t CPCLinkDriver::WaitOutputReadySlow() {
   return 0;
 }
 
-int32_t CPCLinkDriver::WaitInputReadyQuick() {
+int32_t CPCLinkDriver::WaitInputReadyQuick()
+{
   if (View().load() != 0) return 0;
   if (PollLink(false, kFastPolls)) return 1;
   View() = 1;
   return 0;
 }
 
-int32_t CPCLinkDriver::WriteBytes(uint32_t value, int n, int32_t (CPCLinkDriver::*wait)()) {
+int32_t CPCLinkDriver::WriteBytes(uint32_t value, int n, int32_t (CPCLinkDriver::*wait)())
+{
   for (int i = 0; i < n; ++i) {
     (this->*wait)();
     if (View().load() == 0) WriteLinkData(static_cast<int16_t>((value >> (8 * i)) & 0xFFu));
@@ -112,7 +132,8 @@ int32_t CPCLinkDriver::WriteBytes(uint32_t value, int n, int32_t (CPCLinkDriver:
   return View().load();
 }
 
-uint32_t CPCLinkDriver::ReadBytes(int n, int32_t (CPCLinkDriver::*wait)()) {
+uint32_t CPCLinkDriver::ReadBytes(int n, int32_t (CPCLinkDriver::*wait)())
+{
   if (View().load() != 0) return 0;
   uint32_t value = 0;
   for (int i = 0; i < n; ++i) {
@@ -122,40 +143,71 @@ uint32_t CPCLinkDriver::ReadBytes(int n, int32_t (CPCLinkDriver::*wait)()) {
   return value;
 }
 
-int32_t CPCLinkDriver::WriteByte(uint8_t v) { return WriteBytes(v, 1, &CPCLinkDriver::WaitOutputReady); }
-int32_t CPCLinkDriver::WriteWord(uint16_t v) { return WriteBytes(v, 2, &CPCLinkDriver::WaitOutputReady); }
-int32_t CPCLinkDriver::WriteLong(int32_t v) {
+int32_t CPCLinkDriver::WriteByte(uint8_t v)
+{
+  return WriteBytes(v, 1, &CPCLinkDriver::WaitOutputReady);
+}
+int32_t CPCLinkDriver::WriteWord(uint16_t v)
+{
+  return WriteBytes(v, 2, &CPCLinkDriver::WaitOutputReady);
+}
+int32_t CPCLinkDriver::WriteLong(int32_t v)
+{
   return WriteBytes(static_cast<uint32_t>(v), 4, &CPCLinkDriver::WaitOutputReady);
 }
-int32_t CPCLinkDriver::WriteFloat(float v) { return WriteBytes(LinkFloatBits(v), 4, &CPCLinkDriver::WaitOutputReady); }
-int32_t CPCLinkDriver::WriteByteSlow(uint8_t v) { return WriteBytes(v, 1, &CPCLinkDriver::WaitOutputReadySlow); }
-int32_t CPCLinkDriver::WriteWordSlow(uint16_t v) { return WriteBytes(v, 2, &CPCLinkDriver::WaitOutputReadySlow); }
-int32_t CPCLinkDriver::WriteLongSlow(int32_t v) {
+int32_t CPCLinkDriver::WriteFloat(float v)
+{
+  return WriteBytes(LinkFloatBits(v), 4, &CPCLinkDriver::WaitOutputReady);
+}
+int32_t CPCLinkDriver::WriteByteSlow(uint8_t v)
+{
+  return WriteBytes(v, 1, &CPCLinkDriver::WaitOutputReadySlow);
+}
+int32_t CPCLinkDriver::WriteWordSlow(uint16_t v)
+{
+  return WriteBytes(v, 2, &CPCLinkDriver::WaitOutputReadySlow);
+}
+int32_t CPCLinkDriver::WriteLongSlow(int32_t v)
+{
   return WriteBytes(static_cast<uint32_t>(v), 4, &CPCLinkDriver::WaitOutputReadySlow);
 }
-uint8_t CPCLinkDriver::ReadByte() { return static_cast<uint8_t>(ReadBytes(1, &CPCLinkDriver::WaitInputReady)); }
-uint16_t CPCLinkDriver::ReadWord() { return static_cast<uint16_t>(ReadBytes(2, &CPCLinkDriver::WaitInputReady)); }
-int32_t CPCLinkDriver::ReadLong() { return static_cast<int32_t>(ReadBytes(4, &CPCLinkDriver::WaitInputReady)); }
-float CPCLinkDriver::ReadFloat() {
+uint8_t CPCLinkDriver::ReadByte()
+{
+  return static_cast<uint8_t>(ReadBytes(1, &CPCLinkDriver::WaitInputReady));
+}
+uint16_t CPCLinkDriver::ReadWord()
+{
+  return static_cast<uint16_t>(ReadBytes(2, &CPCLinkDriver::WaitInputReady));
+}
+int32_t CPCLinkDriver::ReadLong()
+{
+  return static_cast<int32_t>(ReadBytes(4, &CPCLinkDriver::WaitInputReady));
+}
+float CPCLinkDriver::ReadFloat()
+{
   const uint32_t bits = ReadBytes(4, &CPCLinkDriver::WaitInputReady);
   float v;
   std::memcpy(&v, &bits, 4);
   return v;
 }
-uint8_t CPCLinkDriver::ReadByteQuick() {
+uint8_t CPCLinkDriver::ReadByteQuick()
+{
   return static_cast<uint8_t>(ReadBytes(1, &CPCLinkDriver::WaitInputReadyQuick));
 }
-uint16_t CPCLinkDriver::ReadWordQuick() {
+uint16_t CPCLinkDriver::ReadWordQuick()
+{
   return static_cast<uint16_t>(ReadBytes(2, &CPCLinkDriver::WaitInputReadyQuick));
 }
 
-void CPCLinkDriver::ResetLink(uint8_t value) {
+void CPCLinkDriver::ResetLink(uint8_t value)
+{
   if (!g_controllerAbsent.load()) WriteLinkControl(value);
 }
 
 // ---- Boot ---------------------------------------------------------------------------------------
 
-int32_t CPCLinkDriver::Restart(bool flashBoot) {
+int32_t CPCLinkDriver::Restart(bool flashBoot)
+{
   if (flashBoot) {
     WriteLinkControl(0x101);
     Clock().Sleep(2000);
@@ -203,7 +255,8 @@ int32_t CPCLinkDriver::Restart(bool flashBoot) {
   return 1;
 }
 
-bool CPCLinkDriver::OpenLink(bool flashBoot) {
+bool CPCLinkDriver::OpenLink(bool flashBoot)
+{
   View() = 0;
   shell().DrawTitleBitmap();
   if (g_controllerAbsent.load()) {
@@ -212,23 +265,25 @@ bool CPCLinkDriver::OpenLink(bool flashBoot) {
   }
   if (!LinkDeviceOpen() && !OpenLinkDevice(0)) {
     const int error = errno;
-    ShowWarning(nullptr, FormatC(flashBoot ? "Unable to open WinRTdev0, error code %u"
-                                           : "Unable open WinRTdev0, error code %u",
-                                 static_cast<unsigned>(error))
-                             .c_str());
+    ShowWarning(nullptr,
+                FormatC(flashBoot ? "Unable to open WinRTdev0, error code %u" : "Unable open WinRTdev0, error code %u",
+                        static_cast<unsigned>(error))
+                    .c_str());
     View() = 1;
     return false;
   }
   return true;
 }
 
-int32_t CPCLinkDriver::BootController(int32_t, std::atomic<int32_t>* viewFlag, int32_t messages) {
+int32_t CPCLinkDriver::BootController(int32_t, std::atomic<int32_t>* viewFlag, int32_t messages)
+{
   linkMessages = messages;
   if (viewFlag) g_linkViewFlag = viewFlag;
   return g_controllerModel == 305 ? FlashBoot() : SoftBoot();
 }
 
-int32_t CPCLinkDriver::FlashBoot() {
+int32_t CPCLinkDriver::FlashBoot()
+{
   if (!OpenLink(true)) return 0;
   for (int restarts = 0;; ++restarts) {
     Report("INQUIRE BOOT sending ..");
@@ -277,7 +332,8 @@ int32_t CPCLinkDriver::FlashBoot() {
   return 0;
 }
 
-int32_t CPCLinkDriver::SoftBoot() {
+int32_t CPCLinkDriver::SoftBoot()
+{
   if (!OpenLink(false)) return 0;
   if (!g_progressDlg.IsCreated()) g_progressDlg.Create(window);
   g_progressDlg.ShowWindow(true);
@@ -332,7 +388,8 @@ int32_t CPCLinkDriver::SoftBoot() {
   return 0;
 }
 
-int32_t CPCLinkDriver::BootOnce(int32_t hold, int32_t progress) {
+int32_t CPCLinkDriver::BootOnce(int32_t hold, int32_t progress)
+{
   View() = 0;
   if (progress >= 0 && g_progressDlg.IsCreated()) g_progressDlg.SetWindowText("Resetting Controller ... ");
   restartHold = hold;
@@ -355,8 +412,8 @@ int32_t CPCLinkDriver::BootOnce(int32_t hold, int32_t progress) {
       const bool ok = c[0] == 'A' ? LoadBootFile(file) : LoadSecondBootFile(file);
       Report(FormatC(ok ? "BOOT ONCE loded ok: %s" : "Fault in BOOT ONCE: %s", file));
     } else {
-      const bool ok = (c[2] == 'P' || c[2] == 'S') ? DspBoot(path, number, c[2], c[3] - '0')
-                                                   : TransputerBoot(path, '0', c[3]);
+      const bool ok =
+          (c[2] == 'P' || c[2] == 'S') ? DspBoot(path, number, c[2], c[3] - '0') : TransputerBoot(path, '0', c[3]);
       if (!ok) {
         Report(FormatC("BOOT FAULT: %s", file));
         break;
@@ -371,7 +428,8 @@ constexpr const char* kLoaderEof = "attempt to read past eof (loader loop), l= %
 constexpr const char* kProgramEof = "attempt to read past eof (program loop), l= %i)";
 }  // namespace
 
-bool CPCLinkDriver::SendBootWords(std::FILE* file, int32_t count, bool send, const char* eofText) {
+bool CPCLinkDriver::SendBootWords(std::FILE* file, int32_t count, bool send, const char* eofText)
+{
   for (int32_t l = 0; l < count; ++l) {
     uint16_t w = 0;
     if (!ReadHexWord(file, w)) {
@@ -383,13 +441,15 @@ bool CPCLinkDriver::SendBootWords(std::FILE* file, int32_t count, bool send, con
   return true;
 }
 
-FileCloser CPCLinkDriver::OpenBootFile(const std::string& name, const char* missingText) {
+FileCloser CPCLinkDriver::OpenBootFile(const std::string& name, const char* missingText)
+{
   FileCloser file(std::fopen(ProgramFile("", name.c_str()).c_str(), "rb"), std::fclose);
   if (!file) ShowWarning(nullptr, FormatC(missingText, name.c_str()).c_str());
   return file;
 }
 
-bool CPCLinkDriver::LoadBootFile(const std::string& name) {
+bool CPCLinkDriver::LoadBootFile(const std::string& name)
+{
   const FileCloser file = OpenBootFile(name, "the following file in BOOTTAB/DEF cant be opened: %s");
   if (!file) return false;
   const int32_t lines = CountLines(file.get());
@@ -409,18 +469,22 @@ bool CPCLinkDriver::LoadBootFile(const std::string& name) {
   return View().load() == 0;
 }
 
-bool CPCLinkDriver::LoadSecondBootFile(const std::string& name) {
+bool CPCLinkDriver::LoadSecondBootFile(const std::string& name)
+{
   const FileCloser file = OpenBootFile(name, "the following file in BOOTTAB/DEF can not be opened: %s");
   if (!file) return false;
   const int32_t lines = CountLines(file.get());
   if (!SendBootWords(file.get(), 768, false, kLoaderEof)) return false;
-  if (lines == 1536) ShowWarning(nullptr, "no program to boot");
-  else if (!SendBootWords(file.get(), lines - 1536, true, kProgramEof)) return false;
+  if (lines == 1536)
+    ShowWarning(nullptr, "no program to boot");
+  else if (!SendBootWords(file.get(), lines - 1536, true, kProgramEof))
+    return false;
   if (!SendBootWords(file.get(), 432, true, kLoaderEof)) return false;
   return View().load() == 0;
 }
 
-bool CPCLinkDriver::TransputerBoot(const std::string& path, char link, char raw) {
+bool CPCLinkDriver::TransputerBoot(const std::string& path, char link, char raw)
+{
   Report(FormatC("BOOTING TRANSPUTER, FILE: %s", path.c_str()));
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
@@ -458,7 +522,8 @@ bool CPCLinkDriver::TransputerBoot(const std::string& path, char link, char raw)
   return true;
 }
 
-bool CPCLinkDriver::DspBoot(const std::string& path, int32_t number, char kind, int32_t linkNumber) {
+bool CPCLinkDriver::DspBoot(const std::string& path, int32_t number, char kind, int32_t linkNumber)
+{
   (void)number;
   Report(FormatC("BOOTING DSP, FILE: %s", path.c_str()));
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -486,7 +551,8 @@ bool CPCLinkDriver::DspBoot(const std::string& path, int32_t number, char kind, 
   return true;
 }
 
-uint16_t CPCLinkDriver::QueryFirmwareVersion() {
+uint16_t CPCLinkDriver::QueryFirmwareVersion()
+{
   WriteByteSlow('1');
   if (View().load() != 0) return static_cast<uint16_t>(-1);
   Clock().Sleep(2000);
@@ -495,14 +561,16 @@ uint16_t CPCLinkDriver::QueryFirmwareVersion() {
 
 // ---- Flash --------------------------------------------------------------------------------------
 
-void CPCLinkDriver::ProgramByte(uint32_t address, uint8_t byte) {
+void CPCLinkDriver::ProgramByte(uint32_t address, uint8_t byte)
+{
   WriteByte(17);
   WriteByte('G');
   WriteLong(static_cast<int32_t>(byte | address << 8));
 }
 
-void CPCLinkDriver::ProgramFlash(const char* primary, int32_t, const char* secondary, int32_t sector,
-                                 const char*, int32_t) {
+void CPCLinkDriver::ProgramFlash(const char* primary, int32_t, const char* secondary, int32_t sector, const char*,
+                                 int32_t)
+{
   if (!g_progressDlg.IsCreated()) g_progressDlg.Create(window);
   g_progressDlg.ShowWindow(true);
   g_progressDlg.SetPos(0);
@@ -515,8 +583,9 @@ void CPCLinkDriver::ProgramFlash(const char* primary, int32_t, const char* secon
   g_progressDlg.ShowWindow(false);
 }
 
-int32_t CPCLinkDriver::WriteFlash(const char* primary, int32_t, const char* secondary, int32_t sector,
-                                  const char*, int32_t) {
+int32_t CPCLinkDriver::WriteFlash(const char* primary, int32_t, const char* secondary, int32_t sector, const char*,
+                                  int32_t)
+{
   const std::string primaryName = primary ? primary : "";
   std::FILE* file = primaryName.empty() ? nullptr : std::fopen(ProgramFile("", primaryName.c_str()).c_str(), "rb");
   if (!file) {
@@ -558,7 +627,8 @@ int32_t CPCLinkDriver::WriteFlash(const char* primary, int32_t, const char* seco
     return 0;
   }
   const std::string secondaryName = secondary ? secondary : "";
-  std::FILE* second = secondaryName.empty() ? nullptr : std::fopen(ProgramFile("", secondaryName.c_str()).c_str(), "rb");
+  std::FILE* second =
+      secondaryName.empty() ? nullptr : std::fopen(ProgramFile("", secondaryName.c_str()).c_str(), "rb");
   if (!second) {
     ShowWarning(nullptr, FormatC("FLASH program: file %s not found", secondaryName.c_str()).c_str());
     return 0;

@@ -25,7 +25,10 @@ constexpr int32_t kMaxPacketBytes = 128;
 constexpr int32_t kMaxReadBlocks = 64;
 
 // The driver's own failure texts appear in a plain box.
-void UsbMessage(const char* text) { ShowWarning(nullptr, text); }
+void UsbMessage(const char* text)
+{
+  ShowWarning(nullptr, text);
+}
 
 }  // namespace
 
@@ -33,7 +36,8 @@ CUsbDriver g_usbDriver;
 
 CUsbDriver::CUsbDriver(DriverClock& clock) : WordStreamDriver(clock, true, kUsbRingWords) {}
 
-int32_t CUsbDriver::Initialize(WindowHandle mainWindow) {
+int32_t CUsbDriver::Initialize(WindowHandle mainWindow)
+{
   ResetCommonState();
   reserved[1] = 0;
   RingReset();
@@ -41,7 +45,8 @@ int32_t CUsbDriver::Initialize(WindowHandle mainWindow) {
   return 1;
 }
 
-int32_t CUsbDriver::SendBlock(const uint32_t* words, int32_t count) {
+int32_t CUsbDriver::SendBlock(const uint32_t* words, int32_t count)
+{
   if (g_viewMode.load() != 0) return 0;
   const int32_t bytes = count * 4;
   if (bytes > kMaxPacketBytes) {
@@ -69,7 +74,8 @@ int32_t CUsbDriver::SendBlock(const uint32_t* words, int32_t count) {
   return 1;
 }
 
-int32_t CUsbDriver::ReadIntoRing(int32_t allowed, bool exact) {
+int32_t CUsbDriver::ReadIntoRing(int32_t allowed, bool exact)
+{
   if (g_viewMode.load() != 0) return 0;
   if (receiveDisabled) return 1;
   int32_t blocks = allowed;
@@ -102,47 +108,54 @@ int32_t CUsbDriver::ReadIntoRing(int32_t allowed, bool exact) {
   return 1;
 }
 
-int32_t CUsbDriver::WriteControlRegister(int32_t enable) {
+int32_t CUsbDriver::WriteControlRegister(int32_t enable)
+{
   const int32_t ok = UsbVendorRequestOut(71, 838, enable ? 9 : 10, 0, nullptr);
   if (!ok) g_viewMode = 1;
   dataEnabled = enable ? 1 : 0;
   return ok;
 }
 
-void CUsbDriver::ProcessReplies() {
+void CUsbDriver::ProcessReplies()
+{
   // Fill once when the ring has room for more than one 128-byte block.
   const int32_t room = RingFree() * 4;
   if (room > kMaxPacketBytes && !ReadIntoRing(room / kMaxPacketBytes)) return;
   HandleRingReplies(true, false);
 }
 
-void CUsbDriver::ApplyPulse(int32_t, float duration, float amplitude, float dz) {
+void CUsbDriver::ApplyPulse(int32_t, float duration, float amplitude, float dz)
+{
   if (!BufferGateOpen(g_currentBuffer)) return;
   if (duration == 0.0f && amplitude == 0.0f && dz == 0.0f) return;
   SendWordFormPulse(amplitude, duration, dz, 1, dz != 0.0f ? 1 : 0);
 }
 
-void CUsbDriver::EnableData() {
+void CUsbDriver::EnableData()
+{
   if (!OnlineGateOpen()) return;
   Send({27, 0});
   receiveDisabled = 0;
   WriteControlRegister(1);
 }
 
-void CUsbDriver::DisableData() {
+void CUsbDriver::DisableData()
+{
   WriteControlRegister(0);
   if (!OnlineGateOpen()) return;
   Send({34, 0});
   receiveDisabled = 1;
 }
 
-void CUsbDriver::SendCommand47(int32_t a, int32_t b, int32_t c) {
+void CUsbDriver::SendCommand47(int32_t a, int32_t b, int32_t c)
+{
   if (!BufferGateOpen(g_currentBuffer)) return;
-  Send({47, static_cast<uint32_t>(g_scanSettings.atomtrack_on), static_cast<uint32_t>(b),
-        static_cast<uint32_t>(c), static_cast<uint32_t>(a)});
+  Send({47, static_cast<uint32_t>(g_scanSettings.atomtrack_on), static_cast<uint32_t>(b), static_cast<uint32_t>(c),
+        static_cast<uint32_t>(a)});
 }
 
-int32_t CUsbDriver::WaitReady() {
+int32_t CUsbDriver::WaitReady()
+{
   // The chip answers its status in one byte; 0 is ready.
   for (int i = 0; i < 10000; ++i) {
     uint8_t status = 1;
@@ -152,7 +165,8 @@ int32_t CUsbDriver::WaitReady() {
   return 0;
 }
 
-int32_t CUsbDriver::Connect() {
+int32_t CUsbDriver::Connect()
+{
   RingReset();
   receiveDisabled = 0;
   if (!g_controllerAbsent.load()) {
@@ -183,7 +197,8 @@ int32_t CUsbDriver::Connect() {
   return 0;
 }
 
-void CUsbDriver::Close() {
+void CUsbDriver::Close()
+{
   if (g_viewMode.load() == 0) {
     Send({32, 0});
     Clock().Sleep(1);
@@ -198,7 +213,8 @@ void CUsbDriver::Close() {
   CloseUsbDevice();
 }
 
-uint16_t CUsbDriver::QueryFirmwareVersion() {
+uint16_t CUsbDriver::QueryFirmwareVersion()
+{
   if (g_viewMode.load() != 0) return 1;
   uint8_t version[2] = {};
   if (!UsbVendorRequestIn(72, 842, 0, 2, version)) {
@@ -208,7 +224,8 @@ uint16_t CUsbDriver::QueryFirmwareVersion() {
   return static_cast<uint16_t>(version[0] | version[1] << 8);
 }
 
-int32_t CUsbDriver::UpdateUsbFirmware(const char* name) {
+int32_t CUsbDriver::UpdateUsbFirmware(const char* name)
+{
   DisableData();
   std::FILE* file = std::fopen(ProgramFile("Firmware", name ? name : "").c_str(), "rb");
   if (!file) return -10;
@@ -240,7 +257,8 @@ int32_t CUsbDriver::UpdateUsbFirmware(const char* name) {
   return 0;
 }
 
-int32_t CUsbDriver::QueryMaster(void* moduleTable) {
+int32_t CUsbDriver::QueryMaster(void* moduleTable)
+{
   uint32_t* table = static_cast<uint32_t*>(moduleTable);
   UsbVendorRequestOut(71, 838, 9, 0, nullptr);
   dataEnabled = 1;
@@ -252,7 +270,8 @@ int32_t CUsbDriver::QueryMaster(void* moduleTable) {
 }
 
 void CUsbDriver::ProgramFlash(const char* primary, int32_t primarySector, const char* secondary,
-                              int32_t secondarySector, const char* tertiary, int32_t tertiarySector) {
+                              int32_t secondarySector, const char* tertiary, int32_t tertiarySector)
+{
   Send({34, 0});
   receiveDisabled = 1;
   // The pump acknowledges that it rests before the flash is touched, and goes on only once the
@@ -274,7 +293,8 @@ void CUsbDriver::ProgramFlash(const char* primary, int32_t primarySector, const 
 }
 
 int32_t CUsbDriver::WriteFlash(const char* primary, int32_t primarySector, const char* secondary,
-                               int32_t secondarySector, const char*, int32_t) {
+                               int32_t secondarySector, const char*, int32_t)
+{
   const std::string primaryName = primary ? primary : "";
   const std::string primaryPath = ProgramFile("Firmware", primaryName.c_str());
   std::FILE* file = OpenPrimaryAndErase(primaryPath, primaryName, primarySector);
@@ -288,12 +308,14 @@ int32_t CUsbDriver::WriteFlash(const char* primary, int32_t primarySector, const
   const uint32_t address = static_cast<uint32_t>(primarySector) * 0x10000u;
   // The file's own name says whether it is raw, whatever the folders above it are called.
   if (primaryName.find(".bin") != std::string::npos) {
-    g_progressDlg.SetStatusText(FormatC("Programming %s into sector %x...", primaryName.c_str(), primarySector).c_str());
+    g_progressDlg.SetStatusText(
+        FormatC("Programming %s into sector %x...", primaryName.c_str(), primarySector).c_str());
     if (!SendRawFlash(file, address)) return 0;
   } else if (!SendHexFlash(file, address, CountLines(file), false)) {
     return 0;
   }
-  std::FILE* second = secondaryName.empty() ? nullptr : std::fopen(ProgramFile("Firmware", secondaryName.c_str()).c_str(), "rb");
+  std::FILE* second =
+      secondaryName.empty() ? nullptr : std::fopen(ProgramFile("Firmware", secondaryName.c_str()).c_str(), "rb");
   if (!second) {
     ShowWarning(nullptr, FormatC("FLASH program: file %s (secondary) not found", secondaryName.c_str()).c_str());
     return 0;

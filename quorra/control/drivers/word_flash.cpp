@@ -10,18 +10,21 @@
 
 namespace quorra {
 
-int32_t WordStreamDriver::StartFirmware() {
+int32_t WordStreamDriver::StartFirmware()
+{
   Send({3, 0});
   return 0;
 }
 
-int32_t WordStreamDriver::EraseFlash(int32_t module) {
+int32_t WordStreamDriver::EraseFlash(int32_t module)
+{
   Clock().Sleep(50);
   Send({1, static_cast<uint32_t>(module)});
   return 0;
 }
 
-int32_t WordStreamDriver::UploadFlash(int32_t module, const char* path) {
+int32_t WordStreamDriver::UploadFlash(int32_t module, const char* path)
+{
   Clock().Sleep(50);
   std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
   if (!file) return -3;
@@ -45,7 +48,8 @@ int32_t WordStreamDriver::UploadFlash(int32_t module, const char* path) {
   return 0;
 }
 
-void WordStreamDriver::TakeModuleTable(uint32_t* table) {
+void WordStreamDriver::TakeModuleTable(uint32_t* table)
+{
   RingTake();  // 162
   RingTake();
   const uint32_t first = RingTake();
@@ -64,7 +68,8 @@ void WordStreamDriver::TakeModuleTable(uint32_t* table) {
 }
 
 int32_t WordStreamDriver::QueryModules(uint32_t* table, const std::function<bool()>& readRound,
-                                       const std::function<void(const char*)>& status) {
+                                       const std::function<void(const char*)>& status)
+{
   status("QUERY MASTER, waiting ...");
   Clock().Sleep(500);
   Send({4, 0});
@@ -80,8 +85,7 @@ int32_t WordStreamDriver::QueryModules(uint32_t* table, const std::function<bool
       status("REPLY_INFOSIZE received.");
       Clock().Sleep(500);
     }
-    if (RingWaiting() > 0 && RingPeek() == 162 && static_cast<uint32_t>(RingWaiting()) > expected)
-      complete = true;
+    if (RingWaiting() > 0 && RingPeek() == 162 && static_cast<uint32_t>(RingWaiting()) > expected) complete = true;
   }
   if (!complete) {
     status("QUERY MASTER returns -2");
@@ -94,13 +98,15 @@ int32_t WordStreamDriver::QueryModules(uint32_t* table, const std::function<bool
   return 0;
 }
 
-uint32_t WordStreamDriver::FlashCode(uint32_t address) const {
+uint32_t WordStreamDriver::FlashCode(uint32_t address) const
+{
   // The FireWire controller takes program packets above its first megabyte with another code.
   if (usb) return 17;
   return address <= 0x100000u ? 76u : 17u;
 }
 
-void WordStreamDriver::EraseFlashSector(int32_t sector) {
+void WordStreamDriver::EraseFlashSector(int32_t sector)
+{
   const uint32_t address = static_cast<uint32_t>(sector) * 0x10000u;
   g_progressDlg.SetStatusText(FormatC("Erasing sector %x", sector).c_str());
   Send({FlashCode(address), 'F', address});
@@ -111,8 +117,8 @@ void WordStreamDriver::EraseFlashSector(int32_t sector) {
   }
 }
 
-std::FILE* WordStreamDriver::OpenPrimaryAndErase(const std::string& path, const std::string& name,
-                                                int32_t sector) {
+std::FILE* WordStreamDriver::OpenPrimaryAndErase(const std::string& path, const std::string& name, int32_t sector)
+{
   std::FILE* file = name.empty() ? nullptr : std::fopen(path.c_str(), "rb");
   if (!file) {
     ShowWarning(nullptr, FormatC("FLASH program aborted: file %s (primary) not found", name.c_str()).c_str());
@@ -124,7 +130,8 @@ std::FILE* WordStreamDriver::OpenPrimaryAndErase(const std::string& path, const 
   return file;
 }
 
-int32_t WordStreamDriver::SendRawFlash(std::FILE* file, uint32_t address) {
+int32_t WordStreamDriver::SendRawFlash(std::FILE* file, uint32_t address)
+{
   for (;;) {
     Clock().Sleep(4);
     uint8_t bytes[32] = {};
@@ -134,8 +141,7 @@ int32_t WordStreamDriver::SendRawFlash(std::FILE* file, uint32_t address) {
       for (int i = 0; i < 8; ++i) {
         // The bytes of each pair change places.
         const uint8_t* q = bytes + 4 * i;
-        packet.push_back(static_cast<uint32_t>(q[1] | q[0] << 8 | q[3] << 16) |
-                         static_cast<uint32_t>(q[2]) << 24);
+        packet.push_back(static_cast<uint32_t>(q[1] | q[0] << 8 | q[3] << 16) | static_cast<uint32_t>(q[2]) << 24);
       }
       if (!Send(packet)) {
         // This packet's bytes and every byte after them stay unsent.
@@ -152,8 +158,8 @@ int32_t WordStreamDriver::SendRawFlash(std::FILE* file, uint32_t address) {
   }
 }
 
-int32_t WordStreamDriver::SendHexFlash(std::FILE* file, uint32_t address, int32_t lines,
-                                       bool padTo48) {
+int32_t WordStreamDriver::SendHexFlash(std::FILE* file, uint32_t address, int32_t lines, bool padTo48)
+{
   for (int32_t done = 0; done < lines;) {
     const int32_t n = std::min<int32_t>(16, lines - done);
     uint16_t words[16] = {};
@@ -173,7 +179,8 @@ int32_t WordStreamDriver::SendHexFlash(std::FILE* file, uint32_t address, int32_
   return 1;
 }
 
-int32_t WordStreamDriver::SendCountedHexFlash(std::FILE* file, const std::string& name, int32_t sector) {
+int32_t WordStreamDriver::SendCountedHexFlash(std::FILE* file, const std::string& name, int32_t sector)
+{
   const uint32_t address = static_cast<uint32_t>(sector) * 0x10000u;
   g_progressDlg.SetStatusText(FormatC("Programming %s into sector %x...", name.c_str(), sector).c_str());
   const int32_t lines = CountLines(file);
@@ -181,7 +188,8 @@ int32_t WordStreamDriver::SendCountedHexFlash(std::FILE* file, const std::string
   return SendHexFlash(file, address + 4, lines, true);
 }
 
-void WordStreamDriver::MarkSectorTwo() {
+void WordStreamDriver::MarkSectorTwo()
+{
   Clock().Sleep(4);
   Send({FlashCode(0x3FFFC), 'G', 0x3FFFC, 4, 0x12121212u});
 }

@@ -6,17 +6,17 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/message_boxes.h"
 #include "control/acquisition_pump.h"
 #include "control/controller_state.h"
 #include "control/drivers/in_program_drivers.h"
-#include "control/private_message.h"
-#include "platform/ui_calls.h"
 #include "control/line_trip.h"
+#include "control/private_message.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/scan_settings.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
+#include "platform/ui_calls.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/sweep_run.h"
 
@@ -24,10 +24,11 @@ namespace quorra {
 
 namespace {
 
-constexpr int32_t kMaxLineWords = 512;   // 1,024 samples, two to a word
+constexpr int32_t kMaxLineWords = 512;  // 1,024 samples, two to a word
 constexpr int32_t kMaxCurveSamples = 2048;
 
-int32_t LivePagePoints() {
+int32_t LivePagePoints()
+{
   const SpectroscopyPage* page = g_spectroscopyPages[0];
   return page ? std::clamp(page->data_channels, 0, kMaxCurveSamples) : 0;
 }
@@ -35,7 +36,8 @@ int32_t LivePagePoints() {
 // UI thread: the point-spectroscopy page's slow point with atom tracking on: words 4 and 5, a tip
 // position, become pixel coordinates of the current buffer; the column goes into word 3, the row
 // into meter value 4, and a row that had to be limited to the buffer sends the point with wParam 99.
-void TrackedTipToPixels(PrivateMessage& m) {
+void TrackedTipToPixels(PrivateMessage& m)
+{
   int32_t* w = m.slowPoint;
   if (!g_scanSettings.atomtrack_on) {
     w[4] = w[5] = 0;
@@ -56,7 +58,8 @@ void TrackedTipToPixels(PrivateMessage& m) {
   };
   bool columnLimited = false, limited = false;
   const int32_t x = pixel(w[4], b.start_x, b.length_x, b.samples_x, b.range_x, columnLimited);
-  const int32_t y = pixel(w[5], b.start_y, b.length_y, b.samples_y, b.range_y, limited);  // only the row's limit is told
+  const int32_t y =
+      pixel(w[5], b.start_y, b.length_y, b.samples_y, b.range_y, limited);  // only the row's limit is told
   MeterState meter = ReadMeterState();
   meter.values[4] = static_cast<float>(y);
   PublishMeterState(meter);
@@ -67,7 +70,8 @@ void TrackedTipToPixels(PrivateMessage& m) {
 
 }  // namespace
 
-void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
+void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire)
+{
   auto response = std::make_unique<TControllerResponse>();
   // What a reply makes the program send goes out on this driver's own link.
   DriverReplyRules linkRules;
@@ -91,11 +95,13 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
         if (firewire) {
           // Stored in the sweeping page at once, with no message.
           PostToUi([message] {
-            const int32_t (&words)[6] = message.slowPoint;
+            const int32_t(&words)[6] = message.slowPoint;
             SpectroscopyPage* sps = g_spectroscopyPages[0];
             SpectroscopyPage* ec = g_spectroscopyPages[1];
-            if (sps && sps->sweepRunning) HandlePointMessage(*sps, words);
-            else if (ec && ec->sweepRunning) HandlePointMessage(*ec, words);
+            if (sps && sps->sweepRunning)
+              HandlePointMessage(*sps, words);
+            else if (ec && ec->sweepRunning)
+              HandlePointMessage(*ec, words);
           });
           continue;
         }
@@ -252,8 +258,7 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
           const uint32_t w = RingTake();
           for (int k = 0; k < 4; ++k) {
             const int32_t at = 4 * i + k;
-            if (store && at < static_cast<int32_t>(sizeof dspData))
-              dspData[at] = static_cast<uint8_t>(w >> (8 * k));
+            if (store && at < static_cast<int32_t>(sizeof dspData)) dspData[at] = static_cast<uint8_t>(w >> (8 * k));
           }
         }
         dspDataOverrun = dspDataNew ? 1 : 0;
@@ -262,8 +267,7 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
       }
       default: {
         g_viewMode = 1;
-        const std::string text = FormatC(
-            "Unknown command received from controller %x.\nAborting Acquisition!", code);
+        const std::string text = FormatC("Unknown command received from controller %x.\nAborting Acquisition!", code);
         PostToUi([text] { ShowWarning(nullptr, text.c_str()); });
         return;
       }
@@ -272,7 +276,8 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
 }
 
 void WordStreamDriver::ReportLinkFault(const char* operation, uint32_t systemError, uint32_t command,
-                                       int32_t returnValue) {
+                                       int32_t returnValue)
+{
   g_viewMode = 1;
   ShowWarning(nullptr, FormatC("Firewire error Ex: %s\nerror:%x, command:%x, retval:%x, retry= %i", operation,
                                systemError, command, static_cast<uint32_t>(returnValue), retry)

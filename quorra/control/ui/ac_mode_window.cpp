@@ -1,5 +1,7 @@
 #include "control/ui/ac_mode_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -10,14 +12,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
-#include "platform/app_windows.h"
 #include "app/progress_dlg.h"
 #include "app/ui/main_frame.h"
+#include "platform/app_windows.h"
 #include "platform/cformat.h"
-#include "platform/window_registry.h"
 #include "platform/ui/edit_mark.h"
+#include "platform/window_registry.h"
 
 namespace quorra {
 
@@ -26,16 +26,18 @@ namespace {
 // The controller's own panel: its settings as the controller holds them and the amplitude of the
 // last sweep over frequency.
 class AcModePanel : public QWidget {
-public:
+ public:
   AcModePanel(SimulatedAcModeController& controller, const AcModeSession& session, QWidget* parent)
-      : QWidget(parent), m_controller(controller), m_session(session) {
+      : QWidget(parent), m_controller(controller), m_session(session)
+  {
     setObjectName(QStringLiteral("1614"));
     setAccessibleName(QStringLiteral("AC-mode controller"));
     setMinimumSize(420, 260);
   }
 
-protected:
-  void paintEvent(QPaintEvent*) override {
+ protected:
+  void paintEvent(QPaintEvent*) override
+  {
     QPainter p(this);
     p.fillRect(rect(), QColor(236, 236, 236));
     auto number = [this](int id) {
@@ -49,7 +51,8 @@ protected:
         QString::fromLatin1(m_session.Connected() ? "connected" : "not connected"),
         QString::fromLatin1(FormatC("frequency %.0f Hz", number(kAcFrequency)).c_str()),
         QString::fromLatin1(FormatC("drive %.3f", number(kAcDrive)).c_str()),
-        QString::fromLatin1(FormatC("phase gain %.0f  offset %.2f", number(kAcPhaseGain), number(kAcPhaseOffset)).c_str()),
+        QString::fromLatin1(
+            FormatC("phase gain %.0f  offset %.2f", number(kAcPhaseGain), number(kAcPhaseOffset)).c_str()),
         QString::fromLatin1(FormatC("port %.0f", number(kAcPort)).c_str()),
         QString::fromLatin1(number(kAcMode) != 0 ? "AC mode on" : "AC mode off"),
         QString::fromLatin1(number(kAcDriveOn) != 0 ? "drive on" : "drive off"),
@@ -75,8 +78,10 @@ protected:
     for (size_t i = 0; i < points.size(); ++i) {
       const QPointF at(plot.left() + (points[i].frequency - f0) / (f1 - f0) * plot.width(),
                        plot.bottom() - points[i].amplitude / top * (plot.height() - 4));
-      if (i == 0) path.moveTo(at);
-      else path.lineTo(at);
+      if (i == 0)
+        path.moveTo(at);
+      else
+        path.lineTo(at);
     }
     p.setPen(QPen(QColor(0, 0, 200), 1.5));
     p.drawPath(path);
@@ -87,14 +92,15 @@ protected:
     p.drawText(plot.left() + 4, plot.top() + 14, QString::fromLatin1(FormatC("peak %.3f V", top).c_str()));
   }
 
-private:
+ private:
   SimulatedAcModeController& m_controller;
   const AcModeSession& m_session;
 };
 
 }  // namespace
 
-CACModeDlg::CACModeDlg(QWidget* owner) : QDialog(owner, Qt::Tool) {
+CACModeDlg::CACModeDlg(QWidget* owner) : QDialog(owner, Qt::Tool)
+{
   setObjectName(QStringLiteral("258"));
   setWindowTitle(QStringLiteral("AC Mode Controls"));
   m_session = std::make_unique<AcModeSession>(m_controller, *this);
@@ -135,7 +141,8 @@ CACModeDlg::CACModeDlg(QWidget* owner) : QDialog(owner, Qt::Tool) {
 
 CACModeDlg::~CACModeDlg() = default;
 
-void CACModeDlg::PollController() {
+void CACModeDlg::PollController()
+{
   try {
     m_controller.Poll();
   } catch (const AcModeControlError&) {
@@ -144,11 +151,18 @@ void CACModeDlg::PollController() {
   if (!m_controller.HasDueEvents()) m_poll->stop();
 }
 
-void CACModeDlg::StartTimer(int milliseconds) { m_timer->start(milliseconds); }
+void CACModeDlg::StartTimer(int milliseconds)
+{
+  m_timer->start(milliseconds);
+}
 
-void CACModeDlg::KillTimer() { m_timer->stop(); }
+void CACModeDlg::KillTimer()
+{
+  m_timer->stop();
+}
 
-void CACModeDlg::ShowProgress(int steps, const char* text) {
+void CACModeDlg::ShowProgress(int steps, const char* text)
+{
   if (!g_progressDlg.IsCreated()) g_progressDlg.Create(MainFrameWindow());
   if (!g_progressDlg.IsCreated()) return;
   g_progressDlg.SetWindowText("Tarvix");
@@ -159,11 +173,13 @@ void CACModeDlg::ShowProgress(int steps, const char* text) {
   m_progressShown = true;
 }
 
-void CACModeDlg::StepProgress() {
+void CACModeDlg::StepProgress()
+{
   if (m_progressShown) g_progressDlg.StepIt();
 }
 
-void CACModeDlg::FlashProgressFailure() {
+void CACModeDlg::FlashProgressFailure()
+{
   if (!m_progressShown) return;
   g_progressDlg.SetStatusText("Unable to connect AC-mode controller !");
   for (int k = 0; k < 10; ++k) {
@@ -174,17 +190,20 @@ void CACModeDlg::FlashProgressFailure() {
   g_progressDlg.ShowWindow(false);
 }
 
-void CACModeDlg::HideProgress() {
+void CACModeDlg::HideProgress()
+{
   if (m_progressShown) g_progressDlg.ShowWindow(false);
   m_progressShown = false;
 }
 
-void CACModeDlg::Pause(int milliseconds) {
+void CACModeDlg::Pause(int milliseconds)
+{
   QThread::msleep(static_cast<unsigned long>(milliseconds));
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void CACModeDlg::MakeNotTopmost() {
+void CACModeDlg::MakeNotTopmost()
+{
   if (!(windowFlags() & Qt::WindowStaysOnTopHint)) return;
   // A change of the window's flags hides it: a shown window is shown again.
   const bool shown = isVisible();
@@ -192,17 +211,22 @@ void CACModeDlg::MakeNotTopmost() {
   if (shown) show();
 }
 
-void CACModeDlg::changeEvent(QEvent* event) {
+void CACModeDlg::changeEvent(QEvent* event)
+{
   QDialog::changeEvent(event);
   // Active, the window brings the main window up behind it without taking the focus.
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) CMainFrameDlg::ShowBehind(this);
 }
 
-void CACModeDlg::closeEvent(QCloseEvent* event) {
+void CACModeDlg::closeEvent(QCloseEvent* event)
+{
   hide();
   event->ignore();
 }
 
-CACModeDlg* CreateAcModeWindow(QWidget* owner) { return new CACModeDlg(owner); }
+CACModeDlg* CreateAcModeWindow(QWidget* owner)
+{
+  return new CACModeDlg(owner);
+}
 
 }  // namespace quorra

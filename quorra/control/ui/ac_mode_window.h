@@ -2,9 +2,9 @@
 // The "AC Mode Controls" window: hosts the AC-mode controller's own panel (its settings and the
 // resonance of the last sweep) and the small connect button, and runs the controller for the rest
 // of the program through AcModeSession. Created once at start-up and only hidden when closed.
-#include <QDialog>
-
 #include <memory>
+
+#include <QDialog>
 
 #include "control/ac_mode_controller.h"
 #include "control/ac_mode_session.h"
@@ -15,7 +15,7 @@ namespace quorra {
 
 class CACModeDlg : public QDialog, public AcModeHost {
   Q_OBJECT
-public:
+ public:
   explicit CACModeDlg(QWidget* owner);
   ~CACModeDlg() override;
 
@@ -31,11 +31,11 @@ public:
   void Pause(int milliseconds) override;
   void MakeNotTopmost() override;
 
-protected:
+ protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
 
-private:
+ private:
   void PollController();
 
   SimulatedAcModeController m_controller;

@@ -1,5 +1,9 @@
 #include "control/ui/advanced_scan_page.h"
 
+#include <cstdio>
+#include <optional>
+#include <utility>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -8,10 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <cstdio>
-#include <optional>
-#include <utility>
-
 #include "control/advanced_scan_logic.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
@@ -19,13 +19,13 @@
 #include "control/scan_area.h"
 #include "control/services.h"
 #include "control/ui/page_controls.h"
-#include "platform/ui/value_field.h"
 #include "data/buffer_banks.h"
 #include "data/view_only_state.h"
 #include "display/tile_drawing.h"
 #include "platform/ui/dialog_controls.h"
-#include "platform/window_registry.h"
 #include "platform/ui/edit_mark.h"
+#include "platform/ui/value_field.h"
+#include "platform/window_registry.h"
 #include "scripting/script_process.h"
 
 namespace quorra {
@@ -35,7 +35,8 @@ namespace {
 const char* const kResolutions[] = {"128", "256", "512", "1024", "user"};
 constexpr int kUserEntry = 4;
 
-QString Fixed(const char* format, double value) {
+QString Fixed(const char* format, double value)
+{
   char text[32];
   std::snprintf(text, sizeof text, format, value);
   return QString::fromLatin1(text);
@@ -43,7 +44,8 @@ QString Fixed(const char* format, double value) {
 
 }  // namespace
 
-CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent) {
+CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent)
+{
   setObjectName(QStringLiteral("288"));
   auto* grid = new QGridLayout(this);
 
@@ -250,12 +252,14 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent) {
   RegisterWindow(WindowId::AdvancedScanPage, this);
 }
 
-void CScanCntrlPage3::showEvent(QShowEvent* event) {
+void CScanCntrlPage3::showEvent(QShowEvent* event)
+{
   QWidget::showEvent(event);
   UpdateControls();
 }
 
-void CScanCntrlPage3::ApplyResolution(int points) {
+void CScanCntrlPage3::ApplyResolution(int points)
+{
   ValidateResolution(points);
   // A resolution picked in the list ends the offer to continue the last scan, whether the change
   // then goes ahead or the operator declines it.
@@ -265,17 +269,19 @@ void CScanCntrlPage3::ApplyResolution(int points) {
   control().RefreshScanControlPages();
 }
 
-void CScanCntrlPage3::OnResolutionSelected() {
+void CScanCntrlPage3::OnResolutionSelected()
+{
   if (g_viewOnly) return;
   const int index = m_resolution->currentIndex();
   const QString text = index == kUserEntry ? m_userResolution->text() : m_resolution->currentText();
   ApplyResolution(text.trimmed().toInt());
 }
 
-void CScanCntrlPage3::OnUserResolution() {
+void CScanCntrlPage3::OnUserResolution()
+{
   if (g_viewOnly || m_refreshing || m_resolution->currentIndex() != kUserEntry) return;
-  const std::optional<float> typed =
-      TakeFieldNumber(m_userResolution, [this] { m_userResolution->setText(QString::number(CurrentRecord().samples_x)); });
+  const std::optional<float> typed = TakeFieldNumber(
+      m_userResolution, [this] { m_userResolution->setText(QString::number(CurrentRecord().samples_x)); });
   if (!typed) return;
   int points = static_cast<int>(*typed);
   ValidateResolution(points);
@@ -286,7 +292,8 @@ void CScanCntrlPage3::OnUserResolution() {
   ShowResolution(g_currentBuffer);
 }
 
-void CScanCntrlPage3::ShowResolution(int buffer) {
+void CScanCntrlPage3::ShowResolution(int buffer)
+{
   if (buffer < 0 || buffer >= MaxBuffers) return;
   const BufferRecord& r = BufferAt(buffer);
   const bool scanning = LoadScanning() != 0;
@@ -304,7 +311,8 @@ void CScanCntrlPage3::ShowResolution(int buffer) {
   m_refreshing = refreshing;
 }
 
-void CScanCntrlPage3::ShowTipHome() {
+void CScanCntrlPage3::ShowTipHome()
+{
   const BufferRecord& r = CurrentRecord();
   const bool untilted = r.tilt_angle_zx == 0.0f && r.tilt_angle_zy == 0.0f;
   const bool refreshing = std::exchange(m_refreshing, true);
@@ -313,7 +321,8 @@ void CScanCntrlPage3::ShowTipHome() {
   m_tipHome->setEnabled(untilted);
 }
 
-void CScanCntrlPage3::ShowPointCounts() {
+void CScanCntrlPage3::ShowPointCounts()
+{
   const BufferRecord& r = CurrentRecord();
   m_samplesPerPoint->setText(QString::number(g_pointCounts.averaging));
   if (g_pointCounts.smoothing > 0 && r.samples_x > 0) {
@@ -322,7 +331,8 @@ void CScanCntrlPage3::ShowPointCounts() {
   }
 }
 
-void CScanCntrlPage3::UpdateControls() {
+void CScanCntrlPage3::UpdateControls()
+{
   m_refreshing = true;
   const BufferRecord& r = CurrentRecord();
   const ScanSettings& s = g_scanSettings;

@@ -1,7 +1,8 @@
 #include "control/ui/aux_io_window.h"
-#include "platform/ui/value_field.h"
 
+#include <cstdio>
 #include <optional>
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLCDNumber>
@@ -10,12 +11,11 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include <cstdio>
-
 #include "control/controller_base.h"
 #include "control/monitor_logic.h"
 #include "control/ui/page_controls.h"
 #include "platform/ui/dialog_controls.h"
+#include "platform/ui/value_field.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
@@ -28,7 +28,8 @@ constexpr int kSpinIds[2] = {1090, 1093};
 
 }  // namespace
 
-CAuxIODlg::CAuxIODlg(QWidget* owner) : QDialog(owner, Qt::Tool) {
+CAuxIODlg::CAuxIODlg(QWidget* owner) : QDialog(owner, Qt::Tool)
+{
   setObjectName(QStringLiteral("236"));
   setWindowTitle(QStringLiteral("Aux I/O channels"));
   auto* layout = new QGridLayout(this);
@@ -67,8 +68,8 @@ CAuxIODlg::CAuxIODlg(QWidget* owner) : QDialog(owner, Qt::Tool) {
     int id;
     const char* caption;
   };
-  static constexpr Board kBoards[3] = {{1766, "Corvan1/Corvan2 Main"}, {1767, "Corvan2 Interface"},
-                                       {1768, "Corvan2 Auxiliary"}};
+  static constexpr Board kBoards[3] = {
+      {1766, "Corvan1/Corvan2 Main"}, {1767, "Corvan2 Interface"}, {1768, "Corvan2 Auxiliary"}};
   for (int b = 0; b < 3; ++b) {
     auto* box = new QGroupBox(QString::fromLatin1(kBoards[b].caption), this);
     box->setObjectName(QString::number(kBoards[b].id));
@@ -78,7 +79,8 @@ CAuxIODlg::CAuxIODlg(QWidget* owner) : QDialog(owner, Qt::Tool) {
       grid->addWidget(new QLabel(QStringLiteral("input #%1").arg(i + 1), box), i, 0);
       m_displays[n] = new QLCDNumber(7, box);
       m_displays[n]->setObjectName(QString::number(1488 + n));
-      m_displays[n]->setAccessibleName(QStringLiteral("%1 input #%2").arg(QString::fromLatin1(kBoards[b].caption)).arg(i + 1));
+      m_displays[n]->setAccessibleName(
+          QStringLiteral("%1 input #%2").arg(QString::fromLatin1(kBoards[b].caption)).arg(i + 1));
       m_displays[n]->setSegmentStyle(QLCDNumber::Flat);
       m_displays[n]->setMinimumHeight(24);
       grid->addWidget(m_displays[n], i, 1);
@@ -97,7 +99,8 @@ CAuxIODlg::CAuxIODlg(QWidget* owner) : QDialog(owner, Qt::Tool) {
   RegisterWindow(WindowId::AuxIo, this);
 }
 
-void CAuxIODlg::SetAuxOutput(int channel, float volts) {
+void CAuxIODlg::SetAuxOutput(int channel, float volts)
+{
   if (channel < 0 || channel > 1) return;
   volts = ClampAuxVolts(volts);
   g_auxOutputs[channel] = volts;
@@ -108,22 +111,26 @@ void CAuxIODlg::SetAuxOutput(int channel, float volts) {
   m_setting = false;
 }
 
-void CAuxIODlg::SetDisplay(int control, double volts) {
+void CAuxIODlg::SetDisplay(int control, double volts)
+{
   if (QLCDNumber* d = Display(control)) d->display(QString::number(volts, 'f', 3));
 }
 
-QLCDNumber* CAuxIODlg::Display(int control) const {
+QLCDNumber* CAuxIODlg::Display(int control) const
+{
   return control >= 1488 && control <= 1499 ? m_displays[control - 1488] : nullptr;
 }
 
-void CAuxIODlg::showEvent(QShowEvent* event) {
+void CAuxIODlg::showEvent(QShowEvent* event)
+{
   QDialog::showEvent(event);
   ShowOutputs();
 }
 
 // Dragging the thumb sets the value it points at; the arrows step by 0.1 V; other actions leave
 // the output as it is.
-void CAuxIODlg::OnSliderAction(int channel, int action) {
+void CAuxIODlg::OnSliderAction(int channel, int action)
+{
   if (m_setting) return;
   TakeSliderAction(
       m_sliders[channel], action, true, AuxSliderPosition(g_auxOutputs[channel]),
@@ -132,10 +139,14 @@ void CAuxIODlg::OnSliderAction(int channel, int action) {
       [&](int position) { SetAuxOutput(channel, AuxVoltsOfSlider(position)); });
 }
 
-void CAuxIODlg::ShowOutputs() {
+void CAuxIODlg::ShowOutputs()
+{
   for (int k = 0; k < 2; ++k) m_edits[k]->setText(PrintedNumber("%0.2f", g_auxOutputs[k]));
 }
 
-CAuxIODlg* CreateAuxIoWindow(QWidget* owner) { return new CAuxIODlg(owner); }
+CAuxIODlg* CreateAuxIoWindow(QWidget* owner)
+{
+  return new CAuxIODlg(owner);
+}
 
 }  // namespace quorra

@@ -14,7 +14,7 @@ class PageSpin;
 
 class CAuxIODlg : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit CAuxIODlg(QWidget* owner);
 
   // Limits the output to +-10 V, keeps and shows it, and sends it to DAC output 10 + channel.
@@ -23,10 +23,10 @@ public:
   void SetDisplay(int control, double volts);
   QLCDNumber* Display(int control) const;
 
-protected:
+ protected:
   void showEvent(QShowEvent* event) override;
 
-private:
+ private:
   void OnSliderAction(int channel, int action);
   void ShowOutputs();
 

@@ -1,5 +1,7 @@
 #include "control/ui/esd_page.h"
 
+#include <cstdio>
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -8,20 +10,18 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <cstdio>
-
 #include "app/gdi_primitives.h"
 #include "app/value_scale.h"
 #include "control/controller_state.h"
 #include "control/esd_approach.h"
 #include "control/servo_settings.h"
 #include "control/ui/page_controls.h"
-#include "platform/ui/value_field.h"
 #include "data/header_values.h"
 #include "data/scan_settings.h"
 #include "data/settings_names.h"
 #include "data/view_only_state.h"
 #include "platform/ui/dialog_controls.h"
+#include "platform/ui/value_field.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 
@@ -96,7 +96,9 @@ CScanCntrlPageCustomZ::CScanCntrlPageCustomZ(QWidget* parent) : QWidget(parent)
     m_drift->setChecked(false);
     EsdRetract();
   });
-  connect(stop, &QPushButton::clicked, this, [] { if (!g_viewOnly) EsdStop(); });
+  connect(stop, &QPushButton::clicked, this, [] {
+    if (!g_viewOnly) EsdStop();
+  });
   connect(m_reverse, &QCheckBox::toggled, this, [](bool on) { g_esd.senseFlag = on ? 0 : 1; });
 
   m_from = MakePageEdit(this, 106, "ramp from[V]");
@@ -121,12 +123,18 @@ CScanCntrlPageCustomZ::CScanCntrlPageCustomZ(QWidget* parent) : QWidget(parent)
     if (on && g_scanSettings.auto_optimize) m_drift->setChecked(false);
   });
 
-  grid->addWidget(EsdLabel(this, "Before each ESD step, Z is extended under servo control to probe for tunneling. "
-                                 "Z is retracted if no tunneling is detected."), 9, 0, 1, 5);
-  grid->addWidget(EsdLabel(this, "Speed of ESD advance is determined by \"I GAIN\" and \"SERVO RANGE\" in "
-                                 "\"SCAN CONTROL\" window."), 10, 0, 1, 5);
-  grid->addWidget(EsdLabel(this, "Operate only if Servo Range > 50 nm. Press this button once tunneling is "
-                                 "reached. Does not work with \"auto optimize\" selected."), 11, 0, 1, 5);
+  grid->addWidget(EsdLabel(this,
+                           "Before each ESD step, Z is extended under servo control to probe for tunneling. "
+                           "Z is retracted if no tunneling is detected."),
+                  9, 0, 1, 5);
+  grid->addWidget(EsdLabel(this,
+                           "Speed of ESD advance is determined by \"I GAIN\" and \"SERVO RANGE\" in "
+                           "\"SCAN CONTROL\" window."),
+                  10, 0, 1, 5);
+  grid->addWidget(EsdLabel(this,
+                           "Operate only if Servo Range > 50 nm. Press this button once tunneling is "
+                           "reached. Does not work with \"auto optimize\" selected."),
+                  11, 0, 1, 5);
   grid->setRowStretch(12, 1);
   RegisterWindow(WindowId::EsdApproachPage, this);
 }
@@ -147,7 +155,10 @@ void CScanCntrlPageCustomZ::SetVoltage(float volts)
   ShowEsdPosition();
 }
 
-void CScanCntrlPageCustomZ::ReapplyEsdVoltage() { SetVoltage(EsdVoltage()); }
+void CScanCntrlPageCustomZ::ReapplyEsdVoltage()
+{
+  SetVoltage(EsdVoltage());
+}
 
 void CScanCntrlPageCustomZ::OnScroll(int action)
 {

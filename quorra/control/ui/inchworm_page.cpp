@@ -1,5 +1,9 @@
 #include "control/ui/inchworm_page.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,35 +16,37 @@
 #include <QRadioButton>
 #include <QSlider>
 
-#include <algorithm>
-#include <cstdio>
-#include <vector>
-
 #include "app/main_frame_logic.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/inchworm_approach.h"
 #include "control/lib_controller.h"
 #include "control/servo_settings.h"
-#include "platform/number_text.h"
 #include "control/ui/page_controls.h"
-#include "platform/ui/value_field.h"
 #include "data/buffer_banks.h"
 #include "data/microscope_file.h"
 #include "data/scan_settings.h"
 #include "data/settings_names.h"
 #include "data/view_only_state.h"
+#include "platform/number_text.h"
 #include "platform/ui/dialog_controls.h"
-#include "platform/window_registry.h"
 #include "platform/ui/edit_mark.h"
+#include "platform/ui/value_field.h"
+#include "platform/window_registry.h"
 
 namespace quorra {
 
 namespace {
 
-float* LiveApproach() { return g_approachParameters[0].values; }
+float* LiveApproach()
+{
+  return g_approachParameters[0].values;
+}
 
-float MaxZVolt() { return CurrentRecord().calibration.values[kCalMaxZVolt]; }
+float MaxZVolt()
+{
+  return CurrentRecord().calibration.values[kCalMaxZVolt];
+}
 
 QSlider* MakeSlider(QWidget* parent, int id, const char* name)
 {
@@ -67,7 +73,8 @@ class WaveformPreview : public QFrame {
   WaveformPreview(QWidget* parent, QComboBox* choice) : QFrame(parent), m_choice(choice) {}
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent*) override
+  {
     QPainter dc(this);
     dc.fillRect(rect(), QColor(150, 150, 150));
     const int table = std::clamp(m_choice->currentIndex(), 0, 3);
@@ -131,7 +138,10 @@ CScanCntrlPageIW::CScanCntrlPageIW(QWidget* parent) : QWidget(parent)
   m_speed->setTickPosition(QSlider::TicksBelow);
   m_speedField = MakePageEdit(this, 1567, "manual speed [Hz]");
   auto* speedSpin = new PageSpin(this, 1154, "manual speed [Hz]", false);
-  connect(speedSpin, &PageSpin::Stepped, this, [this](int step) { m_speed->setValue(m_speed->value() + step); OnSpeedSlider(m_speed->value()); });
+  connect(speedSpin, &PageSpin::Stepped, this, [this](int step) {
+    m_speed->setValue(m_speed->value() + step);
+    OnSpeedSlider(m_speed->value());
+  });
   m_low = new QRadioButton(QStringLiteral("low"), this);
   m_low->setObjectName(QStringLiteral("382"));
   m_low->setToolTip(QStringLiteral("slow approach speed"));
@@ -205,8 +215,12 @@ CScanCntrlPageIW::CScanCntrlPageIW(QWidget* parent) : QWidget(parent)
     SetIncrementalApproach(on);
     UpdateControls();
   });
-  OnBoxChanged(m_autoStart, m_refreshing, [](bool on) { if (!g_viewOnly) g_scanSettings.apr_autostart = on ? 1 : 0; });
-  OnBoxChanged(m_center, m_refreshing, [](bool on) { if (!g_viewOnly) g_scanSettings.apr_center = on ? 1 : 0; });
+  OnBoxChanged(m_autoStart, m_refreshing, [](bool on) {
+    if (!g_viewOnly) g_scanSettings.apr_autostart = on ? 1 : 0;
+  });
+  OnBoxChanged(m_center, m_refreshing, [](bool on) {
+    if (!g_viewOnly) g_scanSettings.apr_center = on ? 1 : 0;
+  });
   OnBoxChanged(m_remote, m_refreshing, [this](bool) {
     if (g_viewOnly) return;
     ToggleRemote();
@@ -216,7 +230,9 @@ CScanCntrlPageIW::CScanCntrlPageIW(QWidget* parent) : QWidget(parent)
     m_besockeOn = on;
     if (!g_viewOnly) SetBesockeApproach(on);
   });
-  connect(zero, &QPushButton::clicked, this, [] { if (!g_viewOnly) ResetCoarseZ(); });
+  connect(zero, &QPushButton::clicked, this, [] {
+    if (!g_viewOnly) ResetCoarseZ();
+  });
 
   // The scripted stick-slip approach.
   m_script = new QWidget(this);
@@ -286,11 +302,23 @@ void CScanCntrlPageIW::Move(void (*movement)())
   UpdateControls();
 }
 
-void CScanCntrlPageIW::OnManualClose() { Move(InchwormManualClose); }
-void CScanCntrlPageIW::OnManualOpen() { Move(InchwormManualOpen); }
-void CScanCntrlPageIW::OnStop() { Move(InchwormStop); }
+void CScanCntrlPageIW::OnManualClose()
+{
+  Move(InchwormManualClose);
+}
+void CScanCntrlPageIW::OnManualOpen()
+{
+  Move(InchwormManualOpen);
+}
+void CScanCntrlPageIW::OnStop()
+{
+  Move(InchwormStop);
+}
 
-bool CScanCntrlPageIW::LowSelected() const { return m_low->isChecked(); }
+bool CScanCntrlPageIW::LowSelected() const
+{
+  return m_low->isChecked();
+}
 
 void CScanCntrlPageIW::OnSpeedSlider(int position)
 {
@@ -313,8 +341,10 @@ void CScanCntrlPageIW::OnStopAt()
   std::optional<float> v = TakeFieldNumber(m_stopAt, [this] { UpdateControls(); });
   if (!v) return;
   const float kept = ApplyStopAt(*v);
-  if (kept > *v) m_stopAt->setText(PrintedNumber("%4.3f", kept));
-  else if (kept < *v) m_stopAt->setText(PrintedNumber("%4.0f", kept));
+  if (kept > *v)
+    m_stopAt->setText(PrintedNumber("%4.3f", kept));
+  else if (kept < *v)
+    m_stopAt->setText(PrintedNumber("%4.0f", kept));
 }
 
 void CScanCntrlPageIW::OnApproachBias()
@@ -323,8 +353,10 @@ void CScanCntrlPageIW::OnApproachBias()
   std::optional<float> v = TakeFieldNumber(m_servo[0], [this] { UpdateControls(); });
   if (!v) return;
   std::optional<float> kept = v ? ApplyApproachBias(*v) : std::nullopt;
-  if (kept && *kept != *v) m_servo[0]->setText(PrintedNumber("%4.0f", *kept));
-  else if (!kept) UpdateControls();
+  if (kept && *kept != *v)
+    m_servo[0]->setText(PrintedNumber("%4.0f", *kept));
+  else if (!kept)
+    UpdateControls();
 }
 
 void CScanCntrlPageIW::OnApproachGain()
@@ -333,8 +365,10 @@ void CScanCntrlPageIW::OnApproachGain()
   std::optional<float> v = TakeFieldNumber(m_servo[1], [this] { UpdateControls(); });
   if (!v) return;
   const float kept = ApplyApproachGain(*v);
-  if (kept > *v) m_servo[1]->setText(PrintedNumber("%4.3f", kept));
-  else if (kept < *v) m_servo[1]->setText(PrintedNumber("%4.0f", kept));
+  if (kept > *v)
+    m_servo[1]->setText(PrintedNumber("%4.3f", kept));
+  else if (kept < *v)
+    m_servo[1]->setText(PrintedNumber("%4.0f", kept));
 }
 
 void CScanCntrlPageIW::OnApproachRange()
@@ -344,8 +378,10 @@ void CScanCntrlPageIW::OnApproachRange()
   if (!v) return;
   std::optional<float> shown = v ? ApplyApproachRange(*v) : std::nullopt;
   if (!shown) return UpdateControls();
-  if (*shown > *v) m_servo[2]->setText(PrintedNumber("%4.3f", *shown));
-  else if (*shown < *v) m_servo[2]->setText(PrintedNumber("%4.0f", *shown));
+  if (*shown > *v)
+    m_servo[2]->setText(PrintedNumber("%4.3f", *shown));
+  else if (*shown < *v)
+    m_servo[2]->setText(PrintedNumber("%4.0f", *shown));
 }
 
 void CScanCntrlPageIW::MarkArgsChanged()
@@ -360,8 +396,8 @@ void CScanCntrlPageIW::OnApply()
   float values[6];
   int count = m_args[5]->isVisible() ? 6 : 5;
   for (int i = 0; i < count; ++i) {
-    std::optional<float> v = TakeFieldNumber(
-        m_args[i], [this, i] { m_args[i]->setText(PrintedNumber("%0.1f", g_approachScriptArgs[i])); });
+    std::optional<float> v =
+        TakeFieldNumber(m_args[i], [this, i] { m_args[i]->setText(PrintedNumber("%0.1f", g_approachScriptArgs[i])); });
     values[i] = v.value_or(g_approachScriptArgs[i]);
   }
   ApplyApproachScriptArgs(values, count);
@@ -392,7 +428,8 @@ void CScanCntrlPageIW::UpdateControls()
   const bool scripted = IsScriptedApproach();
   const int device = static_cast<int>(a[0]);
   if (scripted)
-    m_title->setText(QStringLiteral("Scripted Approach Control: %1").arg(QString::fromLatin1(g_settingsFileNames.approachScript)));
+    m_title->setText(
+        QStringLiteral("Scripted Approach Control: %1").arg(QString::fromLatin1(g_settingsFileNames.approachScript)));
   else
     m_title->setText(device == 1 ? QStringLiteral("Inchworm") : QStringLiteral("Stickslip"));
 
@@ -402,10 +439,14 @@ void CScanCntrlPageIW::UpdateControls()
   const int state = g_approachState.load();
   const int direction = g_approachDirection.load();
   int framed = -1;
-  if (state == 1) framed = direction == 0 ? 2 : 4;
-  else if (state == 2) framed = direction == 0 ? 3 : 5;
-  else if (state == 100) framed = 2;
-  else if (state == 101) framed = 3;
+  if (state == 1)
+    framed = direction == 0 ? 2 : 4;
+  else if (state == 2)
+    framed = direction == 0 ? 3 : 5;
+  else if (state == 100)
+    framed = 2;
+  else if (state == 101)
+    framed = 3;
   for (int i = 0; i < 6; ++i)
     m_move[i]->setStyleSheet(i == framed ? QStringLiteral("QPushButton { border: 2px solid red; }") : QString());
   ShowApproachPicture(m_indicator, kApproachIdle);
@@ -423,8 +464,10 @@ void CScanCntrlPageIW::UpdateControls()
     m_speedField->setText(PrintedNumber("%0.1f", *hz));
   }
   const int choice = StoredSpeedChoice();
-  if (choice == 1) m_low->setChecked(true);
-  else if (choice == 2) m_high->setChecked(true);
+  if (choice == 1)
+    m_low->setChecked(true);
+  else if (choice == 2)
+    m_high->setChecked(true);
 
   m_servo[0]->setText(PrintedNumber("%.5g", a[13]));
   m_servo[1]->setText(PrintedNumber("%.5g", a[15]));
@@ -446,9 +489,13 @@ void CScanCntrlPageIW::UpdateControls()
   m_refreshing = false;
 }
 
-void CScanCntrlPageIW::OnScriptSelected() { m_preview->update(); }
+void CScanCntrlPageIW::OnScriptSelected()
+{
+  m_preview->update();
+}
 
-void CScanCntrlPageIW::ShowStatus(int second) {
+void CScanCntrlPageIW::ShowStatus(int second)
+{
   ShowApproachPicture(m_indicator, ApproachIndicatorPicture(g_approachState.load(), second));
   ShowCoarseZ(m_coarseZ, FormatCoarseZ(ReadMeterState().readout, false));
 }

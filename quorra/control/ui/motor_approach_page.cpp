@@ -1,5 +1,7 @@
 #include "control/ui/motor_approach_page.h"
 
+#include <utility>
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,36 +14,39 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include <utility>
-
 #include "app/main_frame_logic.h"
 #include "control/controller_state.h"
 #include "control/servo_settings.h"
 #include "control/ui/page_controls.h"
-#include "platform/ui/value_field.h"
 #include "control/ui/scan_control_sheet.h"
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
 #include "data/view_only_state.h"
 #include "platform/ui/dialog_controls.h"
-#include "platform/window_registry.h"
 #include "platform/ui/edit_mark.h"
+#include "platform/ui/value_field.h"
+#include "platform/window_registry.h"
 
 namespace quorra {
 
 namespace {
 
-QString ApproachText(const char* format, double value) { return QString::asprintf(format, value); }
+QString ApproachText(const char* format, double value)
+{
+  return QString::asprintf(format, value);
+}
 
 // A frame around a movement button: red while that movement runs, yellow for the button just
 // pressed, none otherwise.
-void FrameButton(QPushButton* button, const char* colour) {
-  button->setStyleSheet(colour ? QStringLiteral("QPushButton { border: 2px solid %1; padding: 3px; }")
-                                     .arg(QLatin1String(colour))
-                               : QString());
+void FrameButton(QPushButton* button, const char* colour)
+{
+  button->setStyleSheet(
+      colour ? QStringLiteral("QPushButton { border: 2px solid %1; padding: 3px; }").arg(QLatin1String(colour))
+             : QString());
 }
 
-QSlider* MakeSpeedSlider(QWidget* parent, int id, const char* tip) {
+QSlider* MakeSpeedSlider(QWidget* parent, int id, const char* tip)
+{
   auto* s = new QSlider(Qt::Horizontal, parent);
   DescribeControl(s, id, tip);
   s->setRange(0, 100);
@@ -51,13 +56,15 @@ QSlider* MakeSpeedSlider(QWidget* parent, int id, const char* tip) {
   return s;
 }
 
-QLabel* MakeApproachLabel(QWidget* parent, int id, const char* text) {
+QLabel* MakeApproachLabel(QWidget* parent, int id, const char* text)
+{
   auto* l = new QLabel(QString::fromUtf8(text), parent);
   if (id) l->setObjectName(QString::number(id));
   return l;
 }
 
-QTabWidget* ApproachSheetOf(QWidget* page) {
+QTabWidget* ApproachSheetOf(QWidget* page)
+{
   for (QWidget* w = page ? page->parentWidget() : nullptr; w; w = w->parentWidget())
     if (auto* sheet = qobject_cast<QTabWidget*>(w)) return sheet;
   return nullptr;
@@ -65,7 +72,8 @@ QTabWidget* ApproachSheetOf(QWidget* page) {
 
 }  // namespace
 
-CScanCntrlPage1::CScanCntrlPage1(QWidget* parent) : QWidget(parent) {
+CScanCntrlPage1::CScanCntrlPage1(QWidget* parent) : QWidget(parent)
+{
   setObjectName(QStringLiteral("289"));
   m_moveTimer = new QTimer(this);
   m_moveTimer->setSingleShot(true);
@@ -77,7 +85,8 @@ CScanCntrlPage1::CScanCntrlPage1(QWidget* parent) : QWidget(parent) {
   RegisterWindow(WindowId::ApproachPage, this);
 }
 
-void CScanCntrlPage1::BuildControls() {
+void CScanCntrlPage1::BuildControls()
+{
   auto* grid = new QGridLayout(this);
 
   // Movements.
@@ -195,14 +204,15 @@ void CScanCntrlPage1::BuildControls() {
 
   // The approach gain and range fields, their labels and "Incremental" belong to the page's
   // template but are never used with a motor; the small button has no command.
-  QWidget* unused[] = {MakePageEdit(this, 1091, "use THIS servo gain during approach"),
-                       MakePageEdit(this, 1310, "use THIS servo range during approach"),
-                       MakeControl<QLabel>(this, 1311),
-                       MakeControl<QLabel>(this, 1312),
-                       MakeControl<QLabel>(this, 1313),
-                       MakePageCheck(this, 1393, "Incremental", "Probe for tunnel current\nbefore making the next step"),
-                       MakeControl<QLabel>(this, 1556),
-                       MakePageButton(this, 1557, "", nullptr)};
+  QWidget* unused[] = {
+      MakePageEdit(this, 1091, "use THIS servo gain during approach"),
+      MakePageEdit(this, 1310, "use THIS servo range during approach"),
+      MakeControl<QLabel>(this, 1311),
+      MakeControl<QLabel>(this, 1312),
+      MakeControl<QLabel>(this, 1313),
+      MakePageCheck(this, 1393, "Incremental", "Probe for tunnel current\nbefore making the next step"),
+      MakeControl<QLabel>(this, 1556),
+      MakePageButton(this, 1557, "", nullptr)};
   for (QWidget* w : unused) {
     w->hide();
     w->setEnabled(false);
@@ -210,18 +220,29 @@ void CScanCntrlPage1::BuildControls() {
   unused[7]->setAccessibleName(QStringLiteral("spare"));
 }
 
-void CScanCntrlPage1::showEvent(QShowEvent* event) {
+void CScanCntrlPage1::showEvent(QShowEvent* event)
+{
   QWidget::showEvent(event);
   UpdateControls();
 }
 
-void CScanCntrlPage1::Highlight(QPushButton* button) { FrameButton(button, "yellow"); }
+void CScanCntrlPage1::Highlight(QPushButton* button)
+{
+  FrameButton(button, "yellow");
+}
 
-void CScanCntrlPage1::OnApproach() { RunAutomaticMove(m_approach, &MotorApproach::Approach); }
+void CScanCntrlPage1::OnApproach()
+{
+  RunAutomaticMove(m_approach, &MotorApproach::Approach);
+}
 
-void CScanCntrlPage1::OnWithdraw() { RunAutomaticMove(m_withdraw, &MotorApproach::Withdraw); }
+void CScanCntrlPage1::OnWithdraw()
+{
+  RunAutomaticMove(m_withdraw, &MotorApproach::Withdraw);
+}
 
-void CScanCntrlPage1::RunAutomaticMove(QPushButton* button, bool (MotorApproach::*move)()) {
+void CScanCntrlPage1::RunAutomaticMove(QPushButton* button, bool (MotorApproach::*move)())
+{
   Highlight(button);
   if (!(m_motor.*move)()) {
     FrameButton(button, nullptr);  // the operator kept the scan: nothing moves
@@ -230,30 +251,35 @@ void CScanCntrlPage1::RunAutomaticMove(QPushButton* button, bool (MotorApproach:
   UpdateControls();
 }
 
-void CScanCntrlPage1::OnManualMove(bool close) {
+void CScanCntrlPage1::OnManualMove(bool close)
+{
   Highlight(close ? m_close : m_open);
   if (const auto ms = m_motor.ManualMove(close)) m_moveTimer->start(*ms);
   OnApproachStateChanged();
 }
 
-void CScanCntrlPage1::OnMoveTimer() {
+void CScanCntrlPage1::OnMoveTimer()
+{
   m_moveTimer->stop();
   m_motor.MoveTimeElapsed();
   UpdateControls();
 }
 
-void CScanCntrlPage1::OnStop() {
+void CScanCntrlPage1::OnStop()
+{
   m_motor.Stop();
   m_moveTimer->stop();
   UpdateControls();
 }
 
-void CScanCntrlPage1::ClearMove() {
+void CScanCntrlPage1::ClearMove()
+{
   m_motor.movement = kMotorMoveNone;
   UpdateControls();
 }
 
-void CScanCntrlPage1::ShowSpeed(bool approach, float percent) {
+void CScanCntrlPage1::ShowSpeed(bool approach, float percent)
+{
   const bool was = std::exchange(m_refreshing, true);
   // The percent is clamped to 0 .. 100: adding a half rounds it.
   // NOLINTNEXTLINE(bugprone-incorrect-roundings)
@@ -262,27 +288,34 @@ void CScanCntrlPage1::ShowSpeed(bool approach, float percent) {
   m_refreshing = was;
 }
 
-void CScanCntrlPage1::OnSpeedSlider(bool approach, int position) {
+void CScanCntrlPage1::OnSpeedSlider(bool approach, int position)
+{
   if (m_refreshing) return;
   ShowSpeed(approach, approach ? m_motor.SetApproachSpeedPercent(static_cast<float>(position))
-                                : m_motor.SetWithdrawSpeedPercent(static_cast<float>(position)));
+                               : m_motor.SetWithdrawSpeedPercent(static_cast<float>(position)));
 }
 
-void CScanCntrlPage1::OnSpeedEdited(bool approach) {
+void CScanCntrlPage1::OnSpeedEdited(bool approach)
+{
   QLineEdit* edit = m_speedEdit[approach ? 0 : 1];
   const std::optional<float> typed = TakeFieldNumber(edit, [this] { ShowStoredSpeeds(); });
-  if (typed) ShowSpeed(approach, approach ? m_motor.SetApproachSpeedPercent(*typed) : m_motor.SetWithdrawSpeedPercent(*typed));
+  if (typed)
+    ShowSpeed(approach, approach ? m_motor.SetApproachSpeedPercent(*typed) : m_motor.SetWithdrawSpeedPercent(*typed));
 }
 
-void CScanCntrlPage1::ShowStoredSpeeds() {
+void CScanCntrlPage1::ShowStoredSpeeds()
+{
   for (bool approach : {true, false}) {
     const auto p = approach ? MotorApproach::ApproachSpeedPercent() : MotorApproach::WithdrawSpeedPercent();
-    if (p) ShowSpeed(approach, *p);
-    else m_speedEdit[approach ? 0 : 1]->clear();  // no maximum speed known: nothing to show
+    if (p)
+      ShowSpeed(approach, *p);
+    else
+      m_speedEdit[approach ? 0 : 1]->clear();  // no maximum speed known: nothing to show
   }
 }
 
-void CScanCntrlPage1::OnTravelEdited(int parameter, QLineEdit* edit) {
+void CScanCntrlPage1::OnTravelEdited(int parameter, QLineEdit* edit)
+{
   const std::optional<float> typed =
       TakeFieldNumber(edit, [edit, parameter] { edit->setText(GeneralNumberText(ShownTravel(parameter))); });
   if (!typed) return;
@@ -290,7 +323,8 @@ void CScanCntrlPage1::OnTravelEdited(int parameter, QLineEdit* edit) {
   if (t.showBack) edit->setText(ApproachText("%0.1f", t.shown));
 }
 
-void CScanCntrlPage1::OnStopAtEdited() {
+void CScanCntrlPage1::OnStopAtEdited()
+{
   const std::optional<float> typed =
       TakeFieldNumber(m_stopAt, [this] { m_stopAt->setText(GeneralNumberText(g_scanSettings.pzd_stop_na)); });
   if (!typed) return;
@@ -298,13 +332,15 @@ void CScanCntrlPage1::OnStopAtEdited() {
   if (r.limited) m_stopAt->setText(GeneralNumberText(r.value));
 }
 
-void CScanCntrlPage1::OnMotorSelected(int motor) {
+void CScanCntrlPage1::OnMotorSelected(int motor)
+{
   if (m_refreshing) return;
   SelectMotor(motor);
   UpdateControls();
 }
 
-void CScanCntrlPage1::OnOption(int id) {
+void CScanCntrlPage1::OnOption(int id)
+{
   if (m_refreshing) return;
   if (id == 1007) {
     g_scanSettings.apr_autostart = !g_scanSettings.apr_autostart;
@@ -317,7 +353,8 @@ void CScanCntrlPage1::OnOption(int id) {
   UpdateControls();
 }
 
-void CScanCntrlPage1::UpdateControls() {
+void CScanCntrlPage1::UpdateControls()
+{
   const bool was = std::exchange(m_refreshing, true);
   const BufferRecord& b = CurrentRecord();
   const int device = static_cast<int>(g_approachParameters[0].values[0]);
@@ -335,7 +372,9 @@ void CScanCntrlPage1::UpdateControls() {
   m_openScanTab->setChecked(g_scanSettings.apr_switch_d != 0);
   m_openScanTab->setEnabled(g_scanSettings.apr_autostart == 0);
 
-  const char* travelTip = dc ? "Travel in seconds" : (device == 2 || device == 6) ? "Travel in microns" : "Travel in steps";
+  const char* travelTip = dc                             ? "Travel in seconds"
+                          : (device == 2 || device == 6) ? "Travel in microns"
+                                                         : "Travel in steps";
   m_manualTravel->setToolTip(QString::fromLatin1(travelTip));
   m_manualTravel->setAccessibleName(QString::fromLatin1(travelTip));
   const int motor = static_cast<int>(g_approachParameters[0].values[3]);
@@ -347,11 +386,13 @@ void CScanCntrlPage1::UpdateControls() {
   m_autoUnit->setVisible(!dc);
   m_manualUnit->setText(QString::fromUtf8(dc ? "[s]" : "[µm]"));
   m_travelCaption->setText(QString::fromUtf8(dc ? "Travel[s]" : "Travel[µm]"));
-  m_speedGroup->setTitle(dc ? QStringLiteral("Motor Speed (Manual && Automatic)") : QStringLiteral("Motor Speed (Automatic)"));
+  m_speedGroup->setTitle(dc ? QStringLiteral("Motor Speed (Manual && Automatic)")
+                            : QStringLiteral("Motor Speed (Automatic)"));
   const bool stepper = device == 2 || device == 6;
   for (auto [edit, parameter] : {std::pair{m_manualTravel, 8}, std::pair{m_autoTravel, 9}})
     if (!edit->hasFocus())
-      edit->setText(stepper ? ApproachText("%0.1f", ShownTravel(parameter)) : GeneralNumberText(ShownTravel(parameter)));
+      edit->setText(stepper ? ApproachText("%0.1f", ShownTravel(parameter))
+                            : GeneralNumberText(ShownTravel(parameter)));
 
   const bool acAfm = b.op_mode != 'S' && b.sub_mode == 'M';
   m_stopAtUnit->setText(b.op_mode == 'S' ? QStringLiteral("nA") : acAfm ? QString() : QStringLiteral("V"));
@@ -367,27 +408,36 @@ void CScanCntrlPage1::UpdateControls() {
   m_refreshing = was;
 }
 
-void CScanCntrlPage1::ShowStatus(int second) {
+void CScanCntrlPage1::ShowStatus(int second)
+{
   ShowApproachPicture(m_indicator, ApproachIndicatorPicture(g_approachState.load(), second));
   ShowCoarseZ(m_coarseZ, FormatCoarseZ(ReadMeterState().readout, true));
 }
 
 namespace {
 
-const WindowId kApproachPageIds[3] = {WindowId::ApproachPage, WindowId::InchwormApproachPage, WindowId::EsdApproachPage};
+const WindowId kApproachPageIds[3] = {WindowId::ApproachPage, WindowId::InchwormApproachPage,
+                                      WindowId::EsdApproachPage};
 
-void RefreshApproachPage(QWidget* page) {
-  if (auto* motor = qobject_cast<CScanCntrlPage1*>(page)) motor->UpdateControls();
-  else page->update();
+void RefreshApproachPage(QWidget* page)
+{
+  if (auto* motor = qobject_cast<CScanCntrlPage1*>(page))
+    motor->UpdateControls();
+  else
+    page->update();
 }
 
 }  // namespace
 
-void ShowApproachPageOfDevice() {
+void ShowApproachPageOfDevice()
+{
   QTabWidget* sheet = ApproachSheetOf(qobject_cast<QWidget*>(RegisteredWindow(WindowId::ScanPage)));
   if (!sheet) return;
   const int device = static_cast<int>(g_approachParameters[0].values[0]);
-  const int wanted = device == 2 || device == 3 || device == 6 ? 0 : device == 1 || device == 4 ? 1 : device == 5 ? 2 : -1;
+  const int wanted = device == 2 || device == 3 || device == 6 ? 0
+                     : device == 1 || device == 4              ? 1
+                     : device == 5                             ? 2
+                                                               : -1;
   if (wanted < 0) return;
   auto* page = qobject_cast<QWidget*>(RegisteredWindow(kApproachPageIds[wanted]));
   if (!page) return;  // that page is not built: the sheet keeps the one it has
@@ -400,7 +450,8 @@ void ShowApproachPageOfDevice() {
   RefreshApproachPage(page);
 }
 
-void RepaintApproachPages() {
+void RepaintApproachPages()
+{
   QTabWidget* sheet = ApproachSheetOf(qobject_cast<QWidget*>(RegisteredWindow(WindowId::ScanPage)));
   if (!sheet) return;
   for (WindowId id : kApproachPageIds)

@@ -1,5 +1,7 @@
 #include "control/ui/oversampling_dlg.h"
 
+#include <utility>
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -8,8 +10,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-
-#include <utility>
 
 #include "app/services.h"
 #include "control/oversampling.h"
@@ -29,32 +29,39 @@ constexpr const char* kButtonCaptions[7] = {"0", "2", "4", "8", "16", "32", "max
 
 }  // namespace
 
-OversamplingGraph::OversamplingGraph(QWidget* parent) : QWidget(parent) {
+OversamplingGraph::OversamplingGraph(QWidget* parent) : QWidget(parent)
+{
   setObjectName(QStringLiteral("4200"));
   setAccessibleName(QStringLiteral("oversampling graph"));
   setMinimumSize(240, 160);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void OversamplingGraph::paintEvent(QPaintEvent*) {
+void OversamplingGraph::paintEvent(QPaintEvent*)
+{
   QPainter p(this);
-  if (m_picture.isNull()) p.fillRect(rect(), palette().window());
-  else p.drawImage(0, 0, m_picture);
+  if (m_picture.isNull())
+    p.fillRect(rect(), palette().window());
+  else
+    p.drawImage(0, 0, m_picture);
 }
 
-ColorTextLabel::ColorTextLabel(QWidget* parent, int id) : QWidget(parent) {
+ColorTextLabel::ColorTextLabel(QWidget* parent, int id) : QWidget(parent)
+{
   setObjectName(QString::number(id));
   setMinimumSize(80, 22);
 }
 
-void ColorTextLabel::SetText(const QString& text, int colorIndex) {
+void ColorTextLabel::SetText(const QString& text, int colorIndex)
+{
   m_text = text;
   m_color = colorIndex;
   setAccessibleName(text);
   update();
 }
 
-void ColorTextLabel::paintEvent(QPaintEvent*) {
+void ColorTextLabel::paintEvent(QPaintEvent*)
+{
   if (m_text.isEmpty()) return;
   QPainter p(this);
   p.setFont(PixelFont(font()));
@@ -62,7 +69,8 @@ void ColorTextLabel::paintEvent(QPaintEvent*) {
   p.drawText(QRect(4, 4, width() - 4, height() - 4), Qt::AlignLeft | Qt::AlignTop, m_text);
 }
 
-COversamplingDlg::COversamplingDlg(QWidget* owner) : QDialog(owner) {
+COversamplingDlg::COversamplingDlg(QWidget* owner) : QDialog(owner)
+{
   setWindowTitle(QStringLiteral("Oversampling"));
   auto* menu = new QMenuBar(this);
   QAction* print = menu->addAction(QStringLiteral("Print..."));
@@ -88,8 +96,8 @@ COversamplingDlg::COversamplingDlg(QWidget* owner) : QDialog(owner) {
       const int id = firstIds[row] + i;
       auto* b = new QRadioButton(QString::fromLatin1(kButtonCaptions[i]), box);
       b->setObjectName(QString::number(id));
-      b->setAccessibleName(QStringLiteral("%1 oversampling %2").arg(QLatin1String(rowNames[row]),
-                                                                    QLatin1String(kButtonCaptions[i])));
+      b->setAccessibleName(
+          QStringLiteral("%1 oversampling %2").arg(QLatin1String(rowNames[row]), QLatin1String(kButtonCaptions[i])));
       b->setAutoExclusive(false);  // the checks are set by the redraw, from the factors
       OnBoxChanged(b, m_showing, [this, id](bool) { OnChoice(id); });
       line->addWidget(b);
@@ -128,12 +136,16 @@ COversamplingDlg::COversamplingDlg(QWidget* owner) : QDialog(owner) {
   grid->addLayout(buttons, 6, 0, 1, 4);
 }
 
-void COversamplingDlg::OnMenuCommand(int command) {
-  if (command == 101) shell().SchedulePrintWindow(this);
-  else if (command == 102) CopyWindowToClipboard(this);
+void COversamplingDlg::OnMenuCommand(int command)
+{
+  if (command == 101)
+    shell().SchedulePrintWindow(this);
+  else if (command == 102)
+    CopyWindowToClipboard(this);
 }
 
-void COversamplingDlg::OnChoice(int id) {
+void COversamplingDlg::OnChoice(int id)
+{
   if (ChooseOversampling(g_oversampling, id)) {
     Redraw();
     return;
@@ -146,7 +158,8 @@ void COversamplingDlg::OnChoice(int id) {
   m_showing = showing;
 }
 
-void COversamplingDlg::DrawGraph() {
+void COversamplingDlg::DrawGraph()
+{
   QImage& picture = m_graph->Picture();
   if (picture.size() != m_graph->size()) picture = QImage(m_graph->size(), QImage::Format_RGB32);
   if (picture.isNull()) return;
@@ -188,7 +201,8 @@ void COversamplingDlg::DrawGraph() {
   m_graph->update();
 }
 
-void COversamplingDlg::Redraw() {
+void COversamplingDlg::Redraw()
+{
   const OversamplingView view = RecomputeOversampling(g_oversampling);
   DrawGraph();
   const bool showing = std::exchange(m_showing, true);
@@ -205,17 +219,20 @@ void COversamplingDlg::Redraw() {
   m_warning->SetText(view.locked ? QStringLiteral("NO MODIFICATIONS ALLOWED DURING SCAN") : QString(), 253);
 }
 
-void COversamplingDlg::showEvent(QShowEvent* event) {
+void COversamplingDlg::showEvent(QShowEvent* event)
+{
   QDialog::showEvent(event);
   Redraw();
 }
 
-void COversamplingDlg::moveEvent(QMoveEvent* event) {
+void COversamplingDlg::moveEvent(QMoveEvent* event)
+{
   QDialog::moveEvent(event);
   if (isActiveWindow()) Redraw();
 }
 
-int RunOversamplingDialog(QWidget* owner) {
+int RunOversamplingDialog(QWidget* owner)
+{
   COversamplingDlg dialog(owner);
   return dialog.exec();
 }

@@ -13,37 +13,37 @@ namespace quorra {
 // The graph (control 4200): a picture that each redraw paints anew.
 class OversamplingGraph : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit OversamplingGraph(QWidget* parent);
   QImage& Picture() { return m_picture; }
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
 
-private:
+ private:
   QImage m_picture;
 };
 
 // A label whose text is drawn at (4, 4) in a colour of the colour table on a transparent ground.
 class ColorTextLabel : public QWidget {
   Q_OBJECT
-public:
+ public:
   ColorTextLabel(QWidget* parent, int id);
   void SetText(const QString& text, int colorIndex);
   const QString& Text() const { return m_text; }
   int ColorIndex() const { return m_color; }
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
 
-private:
+ private:
   QString m_text;
   int m_color = 0;
 };
 
 class COversamplingDlg : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit COversamplingDlg(QWidget* owner);
 
   // Recomputes the maximum, limits the factors and shows everything anew.
@@ -53,11 +53,11 @@ public:
   // A radio button of either row (4109 .. 4115, 4130 .. 4136).
   void OnChoice(int id);
 
-protected:
+ protected:
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
 
-private:
+ private:
   void DrawGraph();
 
   QRadioButton* m_buttons[2][7] = {};

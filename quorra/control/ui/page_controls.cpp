@@ -1,5 +1,8 @@
 #include "control/ui/page_controls.h"
 
+#include <cstdio>
+#include <iterator>
+
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
@@ -9,9 +12,6 @@
 #include <QToolButton>
 #include <QVariant>
 
-#include <cstdio>
-#include <iterator>
-
 #include "data/view_only_state.h"
 #include "platform/number_format.h"
 
@@ -19,27 +19,32 @@ namespace quorra {
 
 namespace {
 
-QString TipText(const char* tip) { return QString::fromLatin1(tip); }
+QString TipText(const char* tip)
+{
+  return QString::fromLatin1(tip);
+}
 
 }  // namespace
 
-void DescribeControl(QWidget* w, int id, const char* tip) {
+void DescribeControl(QWidget* w, int id, const char* tip)
+{
   w->setObjectName(QString::number(id));
   w->setToolTip(TipText(tip));
   w->setAccessibleName(TipText(tip).replace(QLatin1Char('\n'), QLatin1Char(' ')));
 }
 
-QLineEdit* MakePageEdit(QWidget* parent, int id, const char* tip, int width) {
+QLineEdit* MakePageEdit(QWidget* parent, int id, const char* tip, int width)
+{
   auto* e = new QLineEdit(parent);
   DescribeControl(e, id, tip);
   e->setFixedWidth(width);
   return e;
 }
 
-void ShowApproachPicture(QPushButton* indicator, int picture) {
-  static constexpr QStyle::StandardPixmap kPictures[] = {QStyle::SP_ArrowDown, QStyle::SP_ArrowUp,
-                                                         QStyle::SP_MediaPause, QStyle::SP_MediaPlay,
-                                                         QStyle::SP_MediaStop};
+void ShowApproachPicture(QPushButton* indicator, int picture)
+{
+  static constexpr QStyle::StandardPixmap kPictures[] = {
+      QStyle::SP_ArrowDown, QStyle::SP_ArrowUp, QStyle::SP_MediaPause, QStyle::SP_MediaPlay, QStyle::SP_MediaStop};
   if (picture < 0 || picture >= static_cast<int>(std::size(kPictures))) return;
   // The status tick shows the picture twice a second: a new icon repaints the button, so only a
   // changed picture is set.
@@ -53,7 +58,8 @@ void ShowApproachPicture(QPushButton* indicator, int picture) {
   indicator->setProperty(kIconKey, indicator->icon().cacheKey());
 }
 
-void ShowCoarseZ(QLabel* readout, const std::string& text) {
+void ShowCoarseZ(QLabel* readout, const std::string& text)
+{
   // Setting a style sheet restyles and repaints the label even when it is the same, and the status
   // tick comes twice a second: set it once, and the text only when it changes.
   static const QString kStyle = QStringLiteral("QLabel { color: rgb(0, 0, 255); background-color: white; }");
@@ -62,14 +68,16 @@ void ShowCoarseZ(QLabel* readout, const std::string& text) {
   if (readout->text() != shown) readout->setText(shown);
 }
 
-QPushButton* MakePageButton(QWidget* parent, int id, const char* caption, const char* tip) {
+QPushButton* MakePageButton(QWidget* parent, int id, const char* caption, const char* tip)
+{
   auto* b = new QPushButton(QString::fromLatin1(caption), parent);
   b->setObjectName(QString::number(id));
   if (tip) b->setToolTip(TipText(tip));
   return b;
 }
 
-PageSpin::PageSpin(QWidget* parent, int id, const char* tip, bool horizontal) : QWidget(parent) {
+PageSpin::PageSpin(QWidget* parent, int id, const char* tip, bool horizontal) : QWidget(parent)
+{
   setObjectName(QString::number(id));
   setToolTip(TipText(tip));
   QBoxLayout* layout = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(this)) : new QVBoxLayout(this);
@@ -86,26 +94,31 @@ PageSpin::PageSpin(QWidget* parent, int id, const char* tip, bool horizontal) : 
     connect(arrow, &QToolButton::clicked, this, [this, direction] {
       if (!g_viewOnly) Q_EMIT Stepped(direction);
     });
-    if (horizontal && direction > 0) layout->addWidget(arrow);
-    else if (horizontal) layout->insertWidget(0, arrow);
-    else layout->addWidget(arrow);
+    if (horizontal && direction > 0)
+      layout->addWidget(arrow);
+    else if (horizontal)
+      layout->insertWidget(0, arrow);
+    else
+      layout->addWidget(arrow);
   }
 }
 
-QString GeneralNumberText(float value) {
+QString GeneralNumberText(float value)
+{
   char text[kValueTextSize];
   FormatValue(&value, text);
   return QString::fromLatin1(text);
 }
 
-QString PrintedNumber(const char* format, double value) {
+QString PrintedNumber(const char* format, double value)
+{
   char text[64];
   std::snprintf(text, sizeof text, format, value);
   return QString::fromLatin1(text);
 }
 
-
-QCheckBox* MakePageCheck(QWidget* parent, int id, const char* caption, const char* tip) {
+QCheckBox* MakePageCheck(QWidget* parent, int id, const char* caption, const char* tip)
+{
   auto* c = new QCheckBox(QString::fromLatin1(caption), parent);
   c->setObjectName(QString::number(id));
   if (tip) c->setToolTip(TipText(tip));

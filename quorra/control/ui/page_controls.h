@@ -1,10 +1,10 @@
 #pragma once
 // Building blocks of the scan-control pages: controls that carry their resource id as object
 // name, their tool tip, and (when they have no text of their own) the tool tip as accessible name.
+#include <string>
+
 #include <QString>
 #include <QWidget>
-
-#include <string>
 
 class QCheckBox;
 class QLabel;
@@ -22,10 +22,10 @@ QCheckBox* MakePageCheck(QWidget* parent, int id, const char* caption, const cha
 // View mode.
 class PageSpin : public QWidget {
   Q_OBJECT
-public:
+ public:
   PageSpin(QWidget* parent, int id, const char* tip, bool horizontal);
 
-Q_SIGNALS:
+ Q_SIGNALS:
   void Stepped(int direction);
 };
 // The approach pages' movement indicator: its pictures in their order (closing, opening, idle),

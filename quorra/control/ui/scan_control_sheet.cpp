@@ -3,28 +3,29 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "control/services.h"
 #include "control/ui/advanced_scan_page.h"
 #include "control/ui/esd_page.h"
 #include "control/ui/inchworm_page.h"
 #include "control/ui/motor_approach_page.h"
 #include "control/ui/scan_page.h"
-#include "control/services.h"
 
 CScanCntrlPropertyFrame::CScanCntrlPropertyFrame(QWidget* owner)
     : CMiniFrame(QStringLiteral("Scan and Approach Control"), owner)
 {
-    quorra::BuildScanControlSheet(Sheet());
+  quorra::BuildScanControlSheet(Sheet());
 }
 
 void CScanCntrlPropertyFrame::showEvent(QShowEvent* event)
 {
-    CMiniFrame::showEvent(event);
-    quorra::control().UpdateScanControlTitle();
+  CMiniFrame::showEvent(event);
+  quorra::control().UpdateScanControlTitle();
 }
 
 namespace quorra {
 
-void BuildScanControlSheet(QTabWidget* sheet) {
+void BuildScanControlSheet(QTabWidget* sheet)
+{
   QWidget* frame = sheet->parentWidget();
   if (frame && !frame->layout()) {
     auto* layout = new QVBoxLayout(frame);
@@ -40,7 +41,8 @@ void BuildScanControlSheet(QTabWidget* sheet) {
   (new CScanCntrlPageCustomZ(sheet))->hide();
 }
 
-void PlaceApproachPage(QTabWidget* sheet, QWidget* current, QWidget* page, const char* caption, int device) {
+void PlaceApproachPage(QTabWidget* sheet, QWidget* current, QWidget* page, const char* caption, int device)
+{
   const bool motor = device == 2 || device == 3 || device == 6;
   const bool other = device == 1 || device == 4 || device == 5;
   if (!motor && !other) return;

@@ -8,12 +8,12 @@ class QWidget;
 
 // The "Scan and Approach Control" window: titled by the current buffer's mode whenever it is shown.
 class CScanCntrlPropertyFrame : public CMiniFrame {
-    Q_OBJECT
-public:
-    explicit CScanCntrlPropertyFrame(QWidget* owner);
+  Q_OBJECT
+ public:
+  explicit CScanCntrlPropertyFrame(QWidget* owner);
 
-protected:
-    void showEvent(QShowEvent* event) override;
+ protected:
+  void showEvent(QShowEvent* event) override;
 };
 
 namespace quorra {

@@ -1,5 +1,11 @@
 #include "control/ui/scan_page.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,31 +22,25 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <optional>
-#include <utility>
-
-#include "platform/number_format.h"
 #include "app/services.h"
-#include "control/ui/page_controls.h"
-#include "platform/compact_value_format.h"
 #include "control/controller_state.h"
 #include "control/scan_area.h"
 #include "control/scan_page_logic.h"
 #include "control/scan_start.h"
+#include "control/ui/page_controls.h"
 #include "data/buffer_banks.h"
-#include "data/view_only_state.h"
-#include "platform/axis_drawing.h"
 #include "data/color_table.h"
+#include "data/view_only_state.h"
 #include "display/slider_scale.h"
-#include "platform/ui/value_field.h"
+#include "platform/axis_drawing.h"
+#include "platform/compact_value_format.h"
+#include "platform/number_format.h"
 #include "platform/ui/dialog_controls.h"
+#include "platform/ui/edit_mark.h"
+#include "platform/ui/value_field.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/wait_cursor.h"
 #include "platform/window_registry.h"
-#include "platform/ui/edit_mark.h"
 
 namespace quorra {
 
@@ -64,7 +64,10 @@ constexpr int kDragBottom = 174 - 11;
 // Width of the size sliders and their ruler: room for the decade labels of a logarithmic scale.
 constexpr int kSizeScaleWidth = 200;
 
-QColor TableColour(int index) { return QColor::fromRgb(ColorTableRgb(index)); }
+QColor TableColour(int index)
+{
+  return QColor::fromRgb(ColorTableRgb(index));
+}
 
 }  // namespace
 
@@ -72,7 +75,8 @@ QColor TableColour(int index) { return QColor::fromRgb(ColorTableRgb(index)); }
 // the area, releasing sends it.
 class ScanAreaPicture : public QWidget {
  public:
-  explicit ScanAreaPicture(QWidget* parent) : QWidget(parent) {
+  explicit ScanAreaPicture(QWidget* parent) : QWidget(parent)
+  {
     setObjectName(QStringLiteral("123"));
     setAccessibleName(QStringLiteral("scan area"));
     setFixedSize(200, 180);
@@ -80,12 +84,14 @@ class ScanAreaPicture : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* e) override {
+  void mousePressEvent(QMouseEvent* e) override
+  {
     if (g_viewOnly || e->button() != Qt::LeftButton) return;
     m_last = e->position().toPoint();
     m_dragging = false;
   }
-  void mouseMoveEvent(QMouseEvent* e) override {
+  void mouseMoveEvent(QMouseEvent* e) override
+  {
     if (g_viewOnly || !(e->buttons() & Qt::LeftButton) || m_last.x() < 0) return;
     const QPoint p = e->position().toPoint();
     if (p.x() < kDragLeft || p.x() > kDragRight || p.y() < kDragTop || p.y() > kDragBottom) return;
@@ -98,7 +104,8 @@ class ScanAreaPicture : public QWidget {
     MoveScanArea(g_currentBuffer, static_cast<float>(d.x() * perPixelX), static_cast<float>(-d.y() * perPixelY), 1, 0,
                  0);
   }
-  void mouseReleaseEvent(QMouseEvent*) override {
+  void mouseReleaseEvent(QMouseEvent*) override
+  {
     if (m_dragging && !g_viewOnly) MoveScanArea(g_currentBuffer, 0.0f, 0.0f, 1, 1, 0);
     m_dragging = false;
     m_last = QPoint(-1, -1);
@@ -109,7 +116,8 @@ class ScanAreaPicture : public QWidget {
   bool m_dragging = false;
 };
 
-void ScanAreaPicture::paintEvent(QPaintEvent*) {
+void ScanAreaPicture::paintEvent(QPaintEvent*)
+{
   QPainter dc(this);
   dc.fillRect(rect(), palette().window());
   const BufferRecord& r = CurrentRecord();
@@ -148,8 +156,10 @@ void ScanAreaPicture::paintEvent(QPaintEvent*) {
   const bool hysteresis =
       r.calibration.values[kCalHysteresisX] != 0.0f || r.calibration.values[kCalHysteresisY] != 0.0f;
   QString margin;
-  if (g_scanSettings.OverscanXPrcnt != 0.0f) margin = hysteresis ? QStringLiteral("Overscan&Hysteresis") : QStringLiteral("Overscan");
-  else if (hysteresis) margin = QStringLiteral("Hysteresis");
+  if (g_scanSettings.OverscanXPrcnt != 0.0f)
+    margin = hysteresis ? QStringLiteral("Overscan&Hysteresis") : QStringLiteral("Overscan");
+  else if (hysteresis)
+    margin = QStringLiteral("Hysteresis");
   dc.setPen(TableColour(kMarginColour));
   if (!margin.isEmpty()) dc.drawText(80, 170, margin);
 
@@ -164,12 +174,13 @@ void ScanAreaPicture::paintEvent(QPaintEvent*) {
     QPointF corner[4];
     const double sx[4] = {-hw, hw, hw, -hw}, sy[4] = {hh, hh, -hh, -hh};
     for (int i = 0; i < 4; ++i)
-      corner[i] = QPointF(cx + sx[i] * std::cos(t) - sy[i] * std::sin(t), cy + sx[i] * std::sin(t) + sy[i] * std::cos(t));
+      corner[i] =
+          QPointF(cx + sx[i] * std::cos(t) - sy[i] * std::sin(t), cy + sx[i] * std::sin(t) + sy[i] * std::cos(t));
     dc.setPen(TableColour(colour));
     for (int i = 0; i < 4; ++i) {
       const QPointF a = corner[i], b = corner[(i + 1) % 4];
-      const ClippedSegment s = ClipSegment(a.x(), a.y(), b.x(), b.y(), kRangeLeft, kRangeLeft + w + 1, kRangeBottom - h,
-                                           kRangeBottom);
+      const ClippedSegment s =
+          ClipSegment(a.x(), a.y(), b.x(), b.y(), kRangeLeft, kRangeLeft + w + 1, kRangeBottom - h, kRangeBottom);
       clipped = clipped || s.clipped || (!s.drawn && (a != b));
       if (s.drawn) dc.drawLine(QPointF(s.x1, s.y1), QPointF(s.x2, s.y2));
     }
@@ -185,7 +196,8 @@ void ScanAreaPicture::paintEvent(QPaintEvent*) {
   }
 }
 
-CScanCntrlPage2::CScanCntrlPage2(QWidget* parent) : QWidget(parent) {
+CScanCntrlPage2::CScanCntrlPage2(QWidget* parent) : QWidget(parent)
+{
   setObjectName(QStringLiteral("290"));
   BuildControls();
   WatchOperatorEdits(this, m_refreshing);
@@ -194,7 +206,8 @@ CScanCntrlPage2::CScanCntrlPage2(QWidget* parent) : QWidget(parent) {
 
 CScanCntrlPage2::~CScanCntrlPage2() = default;
 
-void CScanCntrlPage2::BuildControls() {
+void CScanCntrlPage2::BuildControls()
+{
   auto* grid = new QGridLayout(this);
 
   // The area: picture, origin, rotation.
@@ -252,7 +265,8 @@ void CScanCntrlPage2::BuildControls() {
   auto* sg = new QGridLayout(size);
   const char* sizeTips[2] = {"enter value for scan area X(fast) size", "enter value for scan area Y(slow)size"};
   const char* sliderTips[2] = {"adjust scan area X(fast) size", "adjust scan area Y(slow) size"};
-  const char* stepTips[2] = {"increment/decrement scan area X(fast) size", "increment/decrement scan area Y(slow) size"};
+  const char* stepTips[2] = {"increment/decrement scan area X(fast) size",
+                             "increment/decrement scan area Y(slow) size"};
   const int sizeIds[2] = {223, 224}, sliderIds[2] = {219, 220}, stepIds[2] = {1093, 1096};
   for (int axis = 0; axis < 2; ++axis) {
     sg->addWidget(new QLabel(axis == 0 ? QStringLiteral("X") : QStringLiteral("Y"), size), axis, 0);
@@ -393,12 +407,14 @@ void CScanCntrlPage2::BuildControls() {
   grid->addWidget(run, 2, 0, 1, 2);
 }
 
-void CScanCntrlPage2::showEvent(QShowEvent* event) {
+void CScanCntrlPage2::showEvent(QShowEvent* event)
+{
   QWidget::showEvent(event);
   UpdateControls();
 }
 
-void CScanCntrlPage2::ShowOriginTips() {
+void CScanCntrlPage2::ShowOriginTips()
+{
   const bool corner = g_scanSettings.Origin_lowleft != 0;
   m_origin[0]->setToolTip(corner ? QStringLiteral("enter value for X position\nof lower left corner of scan")
                                  : QStringLiteral("enter value for X position of scan center"));
@@ -406,7 +422,8 @@ void CScanCntrlPage2::ShowOriginTips() {
                                  : QStringLiteral("enter value for Y position of scan center"));
 }
 
-void CScanCntrlPage2::ShowOrigin() {
+void CScanCntrlPage2::ShowOrigin()
+{
   const ScanOrigin o = ScanOriginOf(g_currentBuffer);
   m_origin[0]->setText(GeneralNumberText(static_cast<float>(o.x)));
   m_origin[1]->setText(GeneralNumberText(static_cast<float>(o.y)));
@@ -415,27 +432,37 @@ void CScanCntrlPage2::ShowOrigin() {
   m_unit[1]->setText(QString::fromLatin1(r.y_unit));
 }
 
-void CScanCntrlPage2::ShowSpeed() {
+void CScanCntrlPage2::ShowSpeed()
+{
   const SliderScaleIds ids{-1, 112, -1, -1, -1, 253};
   DrawSliderScale(this, nullptr, nullptr, nullptr, nullptr, nullptr, ids, 0.1f, 1000.0f, 0.0f,
                   CurrentRecord().line_freq, "Scan Speed [lines/s]", 0, 0);
 }
 
-void CScanCntrlPage2::ShowTipSpeed() {
+void CScanCntrlPage2::ShowTipSpeed()
+{
   char text[32];
   std::snprintf(text, sizeof text, "%0.0f", TipSpeed(g_currentBuffer));
   m_tipSpeed->setText(QString::fromLatin1(text));
 }
 
-void CScanCntrlPage2::ShowScanProgress(float progress) {
+void CScanCntrlPage2::ShowScanProgress(float progress)
+{
   m_timedSpeed->setText(PrintedNumber("%0.0f", std::round(progress * 10.0f) / 10.0f));
 }
 
-bool CScanCntrlPage2::IsSingleScanChecked() const { return m_singleScan->isChecked(); }
+bool CScanCntrlPage2::IsSingleScanChecked() const
+{
+  return m_singleScan->isChecked();
+}
 
-void CScanCntrlPage2::ShowScansDone() { m_done->setText(QString::number(g_scanSettings.frames_done)); }
+void CScanCntrlPage2::ShowScansDone()
+{
+  m_done->setText(QString::number(g_scanSettings.frames_done));
+}
 
-void CScanCntrlPage2::DrawScanArea() {
+void CScanCntrlPage2::DrawScanArea()
+{
   m_picture->update();
   ShowOrigin();
   char text[32];
@@ -443,7 +470,8 @@ void CScanCntrlPage2::DrawScanArea() {
   m_rotation->setText(QString::fromLatin1(text));
 }
 
-void CScanCntrlPage2::UpdateSizeLabels() {
+void CScanCntrlPage2::UpdateSizeLabels()
+{
   m_turnScanOn->hide();
   const BufferRecord& r = CurrentRecord();
   const float maxRange = MaxScanRange(g_currentBuffer);
@@ -468,22 +496,27 @@ void CScanCntrlPage2::UpdateSizeLabels() {
   // square area sets both lengths.
 }
 
-void CScanCntrlPage2::OnTurnScanOn() {
+void CScanCntrlPage2::OnTurnScanOn()
+{
   if (g_viewOnly) return;
   SetScanLength(g_currentBuffer, 100.0f);
   SetScanLengthY(g_currentBuffer, 100.0f);
-  for (QWidget* w : {static_cast<QWidget*>(m_size[1]), static_cast<QWidget*>(m_size[0]),
-                     static_cast<QWidget*>(m_sizeSlider[1]), static_cast<QWidget*>(m_sizeSlider[0]), m_sizeRuler,
-                     static_cast<QWidget*>(m_sizeLabel)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(m_size[1]), static_cast<QWidget*>(m_size[0]), static_cast<QWidget*>(m_sizeSlider[1]),
+        static_cast<QWidget*>(m_sizeSlider[0]), m_sizeRuler, static_cast<QWidget*>(m_sizeLabel)})
     w->setEnabled(true);
   // The length setters have posted the area for the next tick.
   UpdateControls();
   DrawScanArea();
 }
 
-void CScanCntrlPage2::SetStartButtonWait() { m_start->setText(QStringLiteral("WAIT")); }
+void CScanCntrlPage2::SetStartButtonWait()
+{
+  m_start->setText(QStringLiteral("WAIT"));
+}
 
-void CScanCntrlPage2::UpdateStartButtons(int buffer) {
+void CScanCntrlPage2::UpdateStartButtons(int buffer)
+{
   if (buffer < 0 || buffer >= MaxBuffers) return;
   const StartButtonState s = ComputeStartButtons(buffer);
   m_start->setVisible(s.shown);
@@ -504,14 +537,16 @@ void CScanCntrlPage2::UpdateStartButtons(int buffer) {
   }
 }
 
-void CScanCntrlPage2::ShowScanDirection(int buffer) {
+void CScanCntrlPage2::ShowScanDirection(int buffer)
+{
   if (buffer < 0 || buffer >= MaxBuffers) return;
   const bool refreshing = std::exchange(m_refreshing, true);
   (BufferAt(buffer).scan_dir != 1 ? m_up : m_down)->setChecked(true);
   m_refreshing = refreshing;
 }
 
-void CScanCntrlPage2::UpdateControls() {
+void CScanCntrlPage2::UpdateControls()
+{
   m_refreshing = true;
   ShowOriginTips();
   DrawScanArea();
@@ -527,7 +562,8 @@ void CScanCntrlPage2::UpdateControls() {
   m_refreshing = false;
 }
 
-void CScanCntrlPage2::OnOriginEdited(int axis) {
+void CScanCntrlPage2::OnOriginEdited(int axis)
+{
   if (g_viewOnly || m_refreshing) return;
   const ScanOrigin shown = ScanOriginOf(g_currentBuffer);
   const std::optional<float> typed = TakeFieldNumber(m_origin[axis], [this] { UpdateControls(); });
@@ -538,7 +574,8 @@ void CScanCntrlPage2::OnOriginEdited(int axis) {
                1, 0);
 }
 
-void CScanCntrlPage2::OnOriginStep(int axis, int direction) {
+void CScanCntrlPage2::OnOriginStep(int axis, int direction)
+{
   const BufferRecord& r = CurrentRecord();
   const float length = axis == 0 ? r.length_x / r.x_unit_factor : r.length_y / r.y_unit_factor;
   const float step = GetIncrementStep(length, 1) * direction;
@@ -546,37 +583,48 @@ void CScanCntrlPage2::OnOriginStep(int axis, int direction) {
   MoveScanArea(g_currentBuffer, axis == 0 ? step : 0.0f, axis == 1 ? step : 0.0f, 1, 1, relative);
 }
 
-void CScanCntrlPage2::OnRotationStep(int direction) {
+void CScanCntrlPage2::OnRotationStep(int direction)
+{
   float degrees = CurrentRecord().scan_rot + 0.1f * direction;
   if (degrees >= 360.0f || degrees <= -360.0f) degrees = 0.0f;
   SetScanRotation(g_currentBuffer, degrees);
   DrawScanArea();
 }
 
-void CScanCntrlPage2::OnSizeEdited(int axis) {
+void CScanCntrlPage2::OnSizeEdited(int axis)
+{
   if (g_viewOnly || m_refreshing) return;
   const std::optional<float> length = TakeFieldNumber(m_size[axis], [this] { UpdateControls(); });
   if (!length) return;
-  if (axis == 0 || CurrentRecord().square_scan) SetScanLength(g_currentBuffer, *length);
-  else SetScanLengthY(g_currentBuffer, *length);
+  if (axis == 0 || CurrentRecord().square_scan)
+    SetScanLength(g_currentBuffer, *length);
+  else
+    SetScanLengthY(g_currentBuffer, *length);
   UpdateControls();
 }
 
-void CScanCntrlPage2::OnSizeStep(int axis, int direction) {
+void CScanCntrlPage2::OnSizeStep(int axis, int direction)
+{
   const BufferRecord& r = CurrentRecord();
   const bool x = axis == 0 || r.square_scan;
   const float length = x ? r.length_x : r.length_y;
   const float step = g_scanSettings.Scanrange_log ? length / 500.0f : GetIncrementStep(length, 1);
-  if (x) SetScanLength(g_currentBuffer, length + step * direction);
-  else SetScanLengthY(g_currentBuffer, length + step * direction);
+  if (x)
+    SetScanLength(g_currentBuffer, length + step * direction);
+  else
+    SetScanLengthY(g_currentBuffer, length + step * direction);
   UpdateControls();
 }
 
-void CScanCntrlPage2::OnSizeSlider(int axis, int position) {
+void CScanCntrlPage2::OnSizeSlider(int axis, int position)
+{
   if (g_viewOnly || m_refreshing) return;
-  const float length = SizeFromSliderPosition(position, MaxScanRange(g_currentBuffer), g_scanSettings.Scanrange_log != 0);
-  if (axis == 0 || CurrentRecord().square_scan) SetScanLength(g_currentBuffer, length);
-  else SetScanLengthY(g_currentBuffer, length);
+  const float length =
+      SizeFromSliderPosition(position, MaxScanRange(g_currentBuffer), g_scanSettings.Scanrange_log != 0);
+  if (axis == 0 || CurrentRecord().square_scan)
+    SetScanLength(g_currentBuffer, length);
+  else
+    SetScanLengthY(g_currentBuffer, length);
   m_refreshing = true;
   DrawScanArea();
   m_size[0]->setText(GeneralNumberText(CurrentRecord().length_x));
@@ -585,7 +633,8 @@ void CScanCntrlPage2::OnSizeSlider(int axis, int position) {
   m_refreshing = false;
 }
 
-void CScanCntrlPage2::OnSpeedEdited() {
+void CScanCntrlPage2::OnSpeedEdited()
+{
   if (g_viewOnly || m_refreshing) return;
   const auto showSpeed = [this] {
     ShowSpeed();
@@ -597,7 +646,8 @@ void CScanCntrlPage2::OnSpeedEdited() {
   showSpeed();
 }
 
-void CScanCntrlPage2::OnPresetEdited() {
+void CScanCntrlPage2::OnPresetEdited()
+{
   if (g_viewOnly || m_refreshing) return;
   const std::optional<float> typed = TakeFieldNumber(m_preset, [this] { UpdateControls(); });
   if (!typed) return;
@@ -608,20 +658,25 @@ void CScanCntrlPage2::OnPresetEdited() {
   if (scans <= 0 || scans != whole || !SetScanPreset(scans) || whole != *typed) UpdateControls();
 }
 
-void CScanCntrlPage2::OnStart() {
+void CScanCntrlPage2::OnStart()
+{
   // Starting or stopping a scan holds the controller for a while: the operator sees it is at work.
   const WaitCursor waiting;
   if (g_viewOnly) return;
-  if (LoadScanning()) StopScan(0);
-  else StartScan(ScanNew);
+  if (LoadScanning())
+    StopScan(0);
+  else
+    StartScan(ScanNew);
 }
 
-void CScanCntrlPage2::OnContinue() {
+void CScanCntrlPage2::OnContinue()
+{
   if (g_viewOnly || LoadScanning()) return;
   StartScan(ScanContinue);
 }
 
-void ShowScanPageTab() {
+void ShowScanPageTab()
+{
   auto* page = qobject_cast<QWidget*>(RegisteredWindow(WindowId::ScanPage));
   if (!page) return;
   for (QWidget* w = page->parentWidget(); w; w = w->parentWidget())

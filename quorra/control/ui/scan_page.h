@@ -78,7 +78,7 @@ class CScanCntrlPage2 : public QWidget {
   QPushButton* m_start = nullptr;
   QPushButton* m_continue = nullptr;
   QLabel* m_startRefusal = nullptr;  // in START's place while no scan can start: why
-  bool m_refreshing = false;  // controls being filled: their change signals are not the user's
+  bool m_refreshing = false;         // controls being filled: their change signals are not the user's
 };
 
 // Shows the page's tab in its sheet.

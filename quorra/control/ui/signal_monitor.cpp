@@ -1,5 +1,8 @@
 #include "control/ui/signal_monitor.h"
 
+#include <cmath>
+#include <cstdlib>
+
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGridLayout>
@@ -11,16 +14,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <cmath>
-#include <cstdlib>
-
 #include "app/services.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "control/monitor_logic.h"
 #include "control/ui/page_controls.h"
-#include "platform/ui/value_field.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/color_table.h"
@@ -29,18 +28,21 @@
 #include "platform/ui/captioned_combo.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/ui/linear_gauge.h"
+#include "platform/ui/value_field.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
 
 namespace {
 
-QColor TableColor(int index) {
+QColor TableColor(int index)
+{
   const ColorTableEntry& c = g_colorTable[index];
   return QColor(c.red, c.green, c.blue);
 }
 
-QRadioButton* MakeRadio(QWidget* parent, int id, const char* caption) {
+QRadioButton* MakeRadio(QWidget* parent, int id, const char* caption)
+{
   auto* r = new QRadioButton(QString::fromLatin1(caption), parent);
   r->setObjectName(QString::number(id));
   return r;
@@ -48,8 +50,9 @@ QRadioButton* MakeRadio(QWidget* parent, int id, const char* caption) {
 
 // Two radio buttons side by side, one of them always chosen: each pair has a parent of its own,
 // so the pairs do not exclude each other.
-QWidget* RadioPair(QWidget* parent, QRadioButton*& first, int firstId, const char* firstCaption,
-                   QRadioButton*& second, int secondId, const char* secondCaption) {
+QWidget* RadioPair(QWidget* parent, QRadioButton*& first, int firstId, const char* firstCaption, QRadioButton*& second,
+                   int secondId, const char* secondCaption)
+{
   auto* pair = new QWidget(parent);
   auto* row = new QHBoxLayout(pair);
   row->setContentsMargins(0, 0, 0, 0);
@@ -62,14 +65,16 @@ QWidget* RadioPair(QWidget* parent, QRadioButton*& first, int firstId, const cha
 
 }  // namespace
 
-ScopeTraceArea::ScopeTraceArea(QWidget* parent) : QWidget(parent) {
+ScopeTraceArea::ScopeTraceArea(QWidget* parent) : QWidget(parent)
+{
   setObjectName(QStringLiteral("1128"));
   setAccessibleName(QStringLiteral("signal trace"));
   setMinimumSize(250, 200);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void ScopeTraceArea::PaintGrid() {
+void ScopeTraceArea::PaintGrid()
+{
   if (m_picture.size() != size()) m_picture = QImage(size(), QImage::Format_RGB32);
   if (m_picture.isNull()) return;
   m_picture.fill(TableColor(247));
@@ -87,7 +92,8 @@ void ScopeTraceArea::PaintGrid() {
   }
 }
 
-void ScopeTraceArea::DrawScopeGrid() {
+void ScopeTraceArea::DrawScopeGrid()
+{
   m_trace.clear();
   PaintGrid();
   m_stale = false;
@@ -95,7 +101,8 @@ void ScopeTraceArea::DrawScopeGrid() {
   update();
 }
 
-void ScopeTraceArea::DrawTrace(const ScopePoint* points, int count, bool erase) {
+void ScopeTraceArea::DrawTrace(const ScopePoint* points, int count, bool erase)
+{
   // Erasing redraws the empty grid: the picture holds only the grid and one trace. A hidden
   // area keeps the trace alone, as the pump sends one with every meter reply.
   m_trace.clear();
@@ -111,14 +118,16 @@ void ScopeTraceArea::DrawTrace(const ScopePoint* points, int count, bool erase) 
   update();
 }
 
-void ScopeTraceArea::PaintTrace() {
+void ScopeTraceArea::PaintTrace()
+{
   if (m_trace.size() < 2 || m_picture.isNull()) return;
   QPainter p(&m_picture);
   p.setPen(Qt::blue);
   p.drawPolyline(m_trace);
 }
 
-void ScopeTraceArea::showEvent(QShowEvent* event) {
+void ScopeTraceArea::showEvent(QShowEvent* event)
+{
   QWidget::showEvent(event);
   if (!m_stale) return;
   PaintGrid();
@@ -126,14 +135,19 @@ void ScopeTraceArea::showEvent(QShowEvent* event) {
   m_stale = false;
 }
 
-void ScopeTraceArea::paintEvent(QPaintEvent*) {
+void ScopeTraceArea::paintEvent(QPaintEvent*)
+{
   if (m_picture.size() != size()) DrawScopeGrid();
   QPainter(this).drawImage(0, 0, m_picture);
 }
 
-void ScopeTraceArea::resizeEvent(QResizeEvent*) { DrawScopeGrid(); }
+void ScopeTraceArea::resizeEvent(QResizeEvent*)
+{
+  DrawScopeGrid();
+}
 
-CScopeDlg::CScopeDlg(QWidget* owner) : QDialog(owner, Qt::Tool) {
+CScopeDlg::CScopeDlg(QWidget* owner) : QDialog(owner, Qt::Tool)
+{
   setObjectName(QStringLiteral("168"));
   setWindowTitle(QStringLiteral("Tunnel Signal Monitor"));
   auto* grid = new QGridLayout(this);
@@ -194,7 +208,8 @@ CScopeDlg::CScopeDlg(QWidget* owner) : QDialog(owner, Qt::Tool) {
 
 CScopeDlg::~CScopeDlg() = default;
 
-void CScopeDlg::OnPaint() {
+void CScopeDlg::OnPaint()
+{
   m_filling = true;
   const BufferRecord& first = BufferAt(0);
   const BufferRecord& current = CurrentRecord();
@@ -234,7 +249,8 @@ void CScopeDlg::OnPaint() {
   m_filling = false;
 }
 
-void CScopeDlg::UpdateSignalMonitor() {
+void CScopeDlg::UpdateSignalMonitor()
+{
   MeterState m = ReadMeterState();
   if (std::fabs(m.zVoltage) < 0.01f) m.zVoltage = 0.0f;
   InputGauge()->SetValue(CurrentRecord().op_mode == 'A' ? m.servoInputVoltage : m.servoSignal);
@@ -252,34 +268,43 @@ void CScopeDlg::UpdateSignalMonitor() {
   }
 }
 
-void CScopeDlg::ShowServoWindow(float minimum, float maximum, int colorIndex) {
+void CScopeDlg::ShowServoWindow(float minimum, float maximum, int colorIndex)
+{
   ZGauge()->SetWindow(minimum, maximum, QColor::fromRgb(ColorTableRgb(colorIndex)));
 }
 
-bool CScopeDlg::GetScopeArea(ScopeArea& area) const {
+bool CScopeDlg::GetScopeArea(ScopeArea& area) const
+{
   area = {0, 0, m_trace->width(), m_trace->height()};
   return true;
 }
 
-void CScopeDlg::DrawScopeTrace(const ScopePoint* points, int count, bool erase) {
+void CScopeDlg::DrawScopeTrace(const ScopePoint* points, int count, bool erase)
+{
   m_trace->DrawTrace(points, count, erase);
 }
 
-void CScopeDlg::SetTitle(const char* title) { setWindowTitle(QString::fromLatin1(title)); }
+void CScopeDlg::SetTitle(const char* title)
+{
+  setWindowTitle(QString::fromLatin1(title));
+}
 
-void CScopeDlg::HideSignalChoices() {
-  for (QWidget* w : {static_cast<QWidget*>(m_channel2), static_cast<QWidget*>(m_channel1),
-                     static_cast<QWidget*>(m_vz), static_cast<QWidget*>(m_verr)})
+void CScopeDlg::HideSignalChoices()
+{
+  for (QWidget* w : {static_cast<QWidget*>(m_channel2), static_cast<QWidget*>(m_channel1), static_cast<QWidget*>(m_vz),
+                     static_cast<QWidget*>(m_verr)})
     w->hide();
 }
 
-void CScopeDlg::showEvent(QShowEvent* event) {
+void CScopeDlg::showEvent(QShowEvent* event)
+{
   QDialog::showEvent(event);
   OnPaint();
 }
 
 // Activating the monitor brings the main window up behind it, without taking the focus from it.
-void CScopeDlg::changeEvent(QEvent* event) {
+void CScopeDlg::changeEvent(QEvent* event)
+{
   QDialog::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && parentWidget()) {
     parentWidget()->raise();
@@ -287,23 +312,31 @@ void CScopeDlg::changeEvent(QEvent* event) {
   }
 }
 
-void CScopeDlg::contextMenuEvent(QContextMenuEvent* event) {
+void CScopeDlg::contextMenuEvent(QContextMenuEvent* event)
+{
   QMenu menu(this);
   QAction* print = menu.addAction(QStringLiteral("Print"));
   QAction* copy = menu.addAction(QStringLiteral("Copy"));
   QAction* chosen = menu.exec(event->globalPos());
-  if (chosen == print) shell().SchedulePrintWindow(this);  // printed by the heartbeat's next step
-  else if (chosen == copy) OnCopy();
+  if (chosen == print)
+    shell().SchedulePrintWindow(this);  // printed by the heartbeat's next step
+  else if (chosen == copy)
+    OnCopy();
 }
 
-void CScopeDlg::OnCopy() { CopyWindowToClipboard(this); }
+void CScopeDlg::OnCopy()
+{
+  CopyWindowToClipboard(this);
+}
 
-void CScopeDlg::OnGaugeSignal(int id) {
+void CScopeDlg::OnGaugeSignal(int id)
+{
   m_gaugeSignal = id;
   OnPaint();
 }
 
-void CScopeDlg::OnChannel(char channel) {
+void CScopeDlg::OnChannel(char channel)
+{
   // The channel is a digit character.
   // NOLINTNEXTLINE(bugprone-signed-char-misuse)
   g_scopeTraceSelector = channel;
@@ -311,30 +344,39 @@ void CScopeDlg::OnChannel(char channel) {
   g_controller->SendBufferParameters(g_currentBuffer);
 }
 
-void CScopeDlg::OnVerticalScale(int index) {
+void CScopeDlg::OnVerticalScale(int index)
+{
   if (m_filling || index < 0) return;
   g_scanSettings.scope_mult = m_vertical->itemText(index).toFloat();
 }
 
-void CScopeDlg::OnHorizontalScale(int index) {
+void CScopeDlg::OnHorizontalScale(int index)
+{
   if (m_filling || index < 0 || index > 4) return;
   g_scanSettings.scope_hrz_div = kHorizontalDivisions[index];
   g_controller->SendBufferParameters(g_currentBuffer);
 }
 
-void CScopeDlg::OnOffsetStep(int direction) {
+void CScopeDlg::OnOffsetStep(int direction)
+{
   g_scanSettings.scope_offset += 0.1f * direction;
   ShowOffset();
 }
 
-void CScopeDlg::OnOffsetEdited() {
-  const std::optional<float> offset = TakeFieldNumber(
-      m_offset, [this] { ShowOffset(); });
+void CScopeDlg::OnOffsetEdited()
+{
+  const std::optional<float> offset = TakeFieldNumber(m_offset, [this] { ShowOffset(); });
   if (offset) g_scanSettings.scope_offset = *offset;
 }
 
-void CScopeDlg::ShowOffset() { m_offset->setText(PrintedNumber("%0.1f", g_scanSettings.scope_offset)); }
+void CScopeDlg::ShowOffset()
+{
+  m_offset->setText(PrintedNumber("%0.1f", g_scanSettings.scope_offset));
+}
 
-CScopeDlg* CreateSignalMonitor(QWidget* owner) { return new CScopeDlg(owner); }
+CScopeDlg* CreateSignalMonitor(QWidget* owner)
+{
+  return new CScopeDlg(owner);
+}
 
 }  // namespace quorra

@@ -20,7 +20,7 @@ class PageSpin;
 // The trace area (control 1128): a picture of the grid and the last trace.
 class ScopeTraceArea : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit ScopeTraceArea(QWidget* parent);
   // The empty grid; forgets that a trace is drawn, so the next trace does not erase first.
   void DrawScopeGrid();
@@ -29,12 +29,12 @@ public:
   void DrawTrace(const ScopePoint* points, int count, bool erase);
   const QImage& Picture() const { return m_picture; }
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
-private:
+ private:
   void PaintGrid();
   void PaintTrace();
   QImage m_picture;
@@ -46,7 +46,7 @@ private:
 
 class CScopeDlg : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit CScopeDlg(QWidget* owner);
   ~CScopeDlg() override;
 
@@ -68,12 +68,12 @@ public:
   LinearGauge* InputGauge() const { return m_gauges[1]; }
   ScopeTraceArea* TraceArea() const { return m_trace; }
 
-protected:
+ protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
-private:
+ private:
   void OnGaugeSignal(int id);
   void OnChannel(char channel);
   void OnVerticalScale(int index);

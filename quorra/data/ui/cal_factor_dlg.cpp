@@ -1,5 +1,9 @@
 #include "data/ui/cal_factor_dlg.h"
 
+#include <cstring>
+#include <optional>
+#include <vector>
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QEventLoop>
@@ -11,10 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
-
-#include <cstring>
-#include <optional>
-#include <vector>
 
 #include "data/buffer_banks.h"
 #include "data/setup_pages.h"
@@ -43,12 +43,26 @@ struct TabulatorBox {
 constexpr ValueLimits kGridSpacingLimits{0.1f, 100000.0f};
 
 constexpr TabulatorBox kTabulatorBoxes[14] = {
-    {1383, kCalXSens0}, {1384, kCalXSens1}, {1385, kCalYSens0}, {1386, kCalYSens1},
-    {1093, kCalHysteresisX}, {1094, kCalHysteresisY},
-    {103, 27}, {106, 28}, {108, 29}, {107, 30}, {109, 31}, {110, 32}, {112, 33}, {111, 34},
+    {1383, kCalXSens0},
+    {1384, kCalXSens1},
+    {1385, kCalYSens0},
+    {1386, kCalYSens1},
+    {1093, kCalHysteresisX},
+    {1094, kCalHysteresisY},
+    {103, 27},
+    {106, 28},
+    {108, 29},
+    {107, 30},
+    {109, 31},
+    {110, 32},
+    {112, 33},
+    {111, 34},
 };
 
-void RedrawCurrentBuffer(int allGroups) { RedrawBufferWindow(g_currentBuffer, 0, allGroups); }
+void RedrawCurrentBuffer(int allGroups)
+{
+  RedrawBufferWindow(g_currentBuffer, 0, allGroups);
+}
 
 // While the tabulator runs, its owner takes no input: the owner's own controls are disabled and
 // its closing is refused. Its child windows (the Data Buffers window among them) stay usable.
@@ -145,8 +159,7 @@ CCalFactorDlg::CCalFactorDlg(QWidget* parent) : QDialog(parent)
     m_seriesButtons[i]->setObjectName(QString::number(1009 + i));
     layout->addWidget(m_seriesButtons[i], row, i);
     connect(m_seriesButtons[i], &QRadioButton::toggled, this, [i](bool on) {
-      if (on)
-        g_calFactorTabulator.m_seriesChoice = i + 1;
+      if (on) g_calFactorTabulator.m_seriesChoice = i + 1;
     });
   }
   ++row;
@@ -158,9 +171,12 @@ CCalFactorDlg::CCalFactorDlg(QWidget* parent) : QDialog(parent)
   layout->addWidget(m_points, row, 0, 1, 2);
   layout->addWidget(m_series, row++, 2, 1, 2);
 
-  const std::pair<int, const char*> buttons[6] = {
-      {kClearListButton, "Clear List"}, {kClearPointButton, "Clear Point"},
-      {kReactivateButton, "reactivate placement"}, {kCalFactorSkip, "Skip"}, {1, "OK"}, {2, "Cancel"}};
+  const std::pair<int, const char*> buttons[6] = {{kClearListButton, "Clear List"},
+                                                  {kClearPointButton, "Clear Point"},
+                                                  {kReactivateButton, "reactivate placement"},
+                                                  {kCalFactorSkip, "Skip"},
+                                                  {1, "OK"},
+                                                  {2, "Cancel"}};
   int column = 0;
   for (const auto& [id, caption] : buttons) {
     auto* button = new QPushButton(QString::fromLatin1(caption), this);
@@ -180,7 +196,10 @@ CCalFactorDlg::CCalFactorDlg(QWidget* parent) : QDialog(parent)
   RegisterWindow(WindowId::CalFactor, this);
 }
 
-CCalFactorDlg::~CCalFactorDlg() { RegisterWindow(WindowId::CalFactor, nullptr); }
+CCalFactorDlg::~CCalFactorDlg()
+{
+  RegisterWindow(WindowId::CalFactor, nullptr);
+}
 
 QLineEdit* CCalFactorDlg::Box(int id) const
 {
@@ -235,8 +254,7 @@ void CCalFactorDlg::ShowLists()
   m_points->clear();
   for (const std::string& line : g_calFactorTabulator.m_pointLines)
     m_points->addItem(QString::fromLatin1(line.c_str()));
-  if (selected >= 0 && selected < m_points->count())
-    m_points->setCurrentRow(selected);
+  if (selected >= 0 && selected < m_points->count()) m_points->setCurrentRow(selected);
   m_series->clear();
   for (const std::string& line : g_calFactorTabulator.m_seriesLines)
     m_series->addItem(QString::fromLatin1(line.c_str()));
@@ -257,29 +275,25 @@ void CCalFactorDlg::Refresh()
   m_buttons[kCalFactorSkip]->setVisible(skip);
   m_buttons[kCalFactorSkip]->setEnabled(skip);
   const bool series = t.m_axis == 'X' || t.m_axis == 'Y';
-  for (int id : {1383, 1384, 1385, 1386})
-    m_boxes[id]->setEnabled(!series);
+  for (int id : {1383, 1384, 1385, 1386}) m_boxes[id]->setEnabled(!series);
   m_xBox->setChecked(t.m_xSeries);
   m_yBox->setChecked(t.m_ySeries);
   m_hBox->setChecked(t.m_hysteresis);
   m_boxes[kSpacingBox]->setEnabled(series);
   m_buttons[kReactivateButton]->setEnabled(series && !GridToolSelected());
-  if (t.m_seriesChoice >= 1 && t.m_seriesChoice <= 4)
-    m_seriesButtons[t.m_seriesChoice - 1]->setChecked(true);
+  if (t.m_seriesChoice >= 1 && t.m_seriesChoice <= 4) m_seriesButtons[t.m_seriesChoice - 1]->setChecked(true);
   ShowLists();
   m_filling = false;
 }
 
 void CCalFactorDlg::OnBoxEdited(int id)
 {
-  if (m_filling)
-    return;
+  if (m_filling) return;
   CalFactorTabulator& t = g_calFactorTabulator;
   // The value the box stands for; none for a calibration box while no record is edited.
   float* stored = id == kSpacingBox ? &t.m_gridSpacing : nullptr;
   std::optional<ValueLimits> limits;
-  if (id == kSpacingBox)
-    limits = kGridSpacingLimits;
+  if (id == kSpacingBox) limits = kGridSpacingLimits;
   int index = -1;
   if (t.m_record)
     for (const TabulatorBox& entry : kTabulatorBoxes)
@@ -288,27 +302,27 @@ void CCalFactorDlg::OnBoxEdited(int id)
         limits = CalibrationValueLimits(entry.index);
         index = entry.index;
       }
-  if (!stored)
-    return;
+  if (!stored) return;
   QLineEdit* box = m_boxes[id];
   // A box only passed through still shows the stored value: its rounded text is not taken.
   const QString shown = QString::fromLatin1(id == kSpacingBox ? FormatC("%f", static_cast<double>(*stored)).c_str()
                                                               : FormatPaddedCalibrationValue(*stored).c_str());
   const std::optional<float> value = TakeEditedFieldNumber(box, shown);
-  if (!value)
-    return;
+  if (!value) return;
   // A hysteresis above 10 % is not stored, as the scanner page refuses it; a number beyond a
   // value's limits is brought within them. Either way the box shows what the value now is.
   const bool hysteresis = index == kCalHysteresisX || index == kCalHysteresisY;
   bool limited = hysteresis && !IsAcceptedHysteresis(*value);
-  if (!limited)
-    *stored = limits ? limits->Limit(*value, limited) : *value;
+  if (!limited) *stored = limits ? limits->Limit(*value, limited) : *value;
   if (limited)
     box->setText(QString::fromLatin1(id == kSpacingBox ? FormatC("%f", static_cast<double>(*stored)).c_str()
                                                        : FormatPaddedCalibrationValue(*stored).c_str()));
 }
 
-void CCalFactorDlg::DrawPoints() { g_calFactorTabulator.DrawPoints(); }
+void CCalFactorDlg::DrawPoints()
+{
+  g_calFactorTabulator.DrawPoints();
+}
 
 void CCalFactorDlg::FitX()
 {
@@ -354,17 +368,19 @@ void CCalFactorDlg::OnReactivatePlacement()
 
 void CCalFactorDlg::OnGridToolEnded()
 {
-  if (!isVisible())
-    return;
+  if (!isVisible()) return;
   m_buttons[kReactivateButton]->setEnabled(true);
   m_points->setEnabled(false);
   RedrawCurrentBuffer(0);
 }
 
-void CCalFactorDlg::OnSkip() { done(kCalFactorSkip); }
+void CCalFactorDlg::OnSkip()
+{
+  done(kCalFactorSkip);
+}
 
-int RunCalFactorTabulator(const char* instruction, int mode, int series, int skipCode,
-                          BufferRecord& setupRecord, int32_t* changedScanner)
+int RunCalFactorTabulator(const char* instruction, int mode, int series, int skipCode, BufferRecord& setupRecord,
+                          int32_t* changedScanner)
 {
   // Owned by the main window (a dialog destroyed with an earlier main window is made anew).
   static QPointer<CCalFactorDlg> dialog;
@@ -376,26 +392,21 @@ int RunCalFactorTabulator(const char* instruction, int mode, int series, int ski
   t.m_series = series;
   t.m_skipCode = skipCode;
   if (mode == 0) {
-    if (dialog)
-      dialog->hide();
+    if (dialog) dialog->hide();
     display().CancelMouseTool();
     return 0;
   }
-  if (mode != 'X' && mode != 'Y' && mode != 'H' && mode != 'R')
-    return 0;
+  if (mode != 'X' && mode != 'Y' && mode != 'H' && mode != 'R') return 0;
   const char axis = char(mode);
-  if (!dialog)
-    dialog = new CCalFactorDlg(qobject_cast<QWidget*>(RegisteredWindow(WindowId::MainFrame)));
+  if (!dialog) dialog = new CCalFactorDlg(qobject_cast<QWidget*>(RegisteredWindow(WindowId::MainFrame)));
   t.m_axis = axis;
   t.m_record = &setupRecord;
   t.m_changedScanner = changedScanner;
   if (axis != 'R') {
     if (axis == 'X' || axis == 'Y' || axis == 'H') {
-      if (g_bufferTable[0])
-        setupRecord = *g_bufferTable[0];
+      if (g_bufferTable[0]) setupRecord = *g_bufferTable[0];
       dialog->StartPlacement();
-      if (axis == 'X')
-        t.m_gridSpacing = 1000.0f;
+      if (axis == 'X') t.m_gridSpacing = 1000.0f;
     }
   }
   const int result = dialog->DoModal();

@@ -1,8 +1,9 @@
 #pragma once
 // "Calibration Factor Tabulator": the window over g_calFactorTabulator. A calibration script
 // opens it; the operator places grid points with the image window's grid-point tool.
-#include <QDialog>
 #include <map>
+
+#include <QDialog>
 
 #include "data/cal_factor_tabulator.h"
 
@@ -77,7 +78,7 @@ class CCalFactorDlg : public QDialog {
 // 1000 nm and runs the dialog; 'Y' and 'H' the same without the spacing; 'R' runs it without copy
 // or placement; 0 hides it and clears the mouse tool. The dialog's result; 0 for the hiding and
 // for any other mode.
-int RunCalFactorTabulator(const char* instruction, int mode, int series, int skipCode,
-                          BufferRecord& setupRecord, int32_t* changedScanner);
+int RunCalFactorTabulator(const char* instruction, int mode, int series, int skipCode, BufferRecord& setupRecord,
+                          int32_t* changedScanner);
 
 }  // namespace quorra

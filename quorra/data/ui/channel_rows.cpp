@@ -17,8 +17,7 @@ void AddChannelRows(QWidget* page, QGridLayout* layout, int firstRow, const Chan
     for (int column = 0; column < 3; ++column) {
       if (ids[column] < 0) {
         // Channels without a range box have the fixed range of +/-10 V.
-        if (column == 2)
-          layout->addWidget(new QLabel(QStringLiteral("10.0"), page), row, 3);
+        if (column == 2) layout->addWidget(new QLabel(QStringLiteral("10.0"), page), row, 3);
         continue;
       }
       auto* box = new QLineEdit(page);

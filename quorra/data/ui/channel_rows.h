@@ -1,8 +1,9 @@
 #pragma once
 // The rows of the outputs and inputs pages: caption, offset, gain and range boxes per channel.
+#include <map>
+
 #include <QGridLayout>
 #include <QLineEdit>
-#include <map>
 
 #include "data/setup_pages.h"
 

@@ -9,28 +9,28 @@ class QTextEdit;
 namespace quorra {
 
 class CCommentsDlg : public QWidget {
-    Q_OBJECT
-public:
-    explicit CCommentsDlg(QWidget* parent = nullptr);
+  Q_OBJECT
+ public:
+  explicit CCommentsDlg(QWidget* parent = nullptr);
 
-    QTextEdit* Box() const { return m_box; }
-    // The comment text changed: shows it.
-    void OnCommentsChanged();
+  QTextEdit* Box() const { return m_box; }
+  // The comment text changed: shows it.
+  void OnCommentsChanged();
 
-public Q_SLOTS:
-    void OnPrint();  // "Print..." (101)
-    void OnCopy();   // "Copy" (102)
+ public Q_SLOTS:
+  void OnPrint();  // "Print..." (101)
+  void OnCopy();   // "Copy" (102)
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
-private:
-    void ShowStoredText();
+ private:
+  void ShowStoredText();
 
-    QMenuBar* m_menu;
-    QTextEdit* m_box;
-    bool m_storing = false;
+  QMenuBar* m_menu;
+  QTextEdit* m_box;
+  bool m_storing = false;
 };
 
 // Prints the box's selected text, or all of it, as the document "script" (the comments window and

@@ -14,26 +14,26 @@ class QLineEdit;
 namespace quorra {
 
 class CEnvironmentChooserDlg : public QDialog {
-    Q_OBJECT
-public:
-    CEnvironmentChooserDlg(ListChooser& chooser, QWidget* parent = nullptr);
+  Q_OBJECT
+ public:
+  CEnvironmentChooserDlg(ListChooser& chooser, QWidget* parent = nullptr);
 
-    QComboBox* setList() const { return m_setList; }  // 1609
-    QLabel* prompt() const { return m_prompt; }       // 1910
-    QLineEdit* note() const { return m_note; }        // 1610
-    QCheckBox* dontShow() const { return m_dontShow; }  // 1007
+  QComboBox* setList() const { return m_setList; }    // 1609
+  QLabel* prompt() const { return m_prompt; }         // 1910
+  QLineEdit* note() const { return m_note; }          // 1610
+  QCheckBox* dontShow() const { return m_dontShow; }  // 1007
 
-public Q_SLOTS:
-    void OnSelEndOk(int index);
-    void OnDontShowClicked(bool checked);
-    void OnOK();
+ public Q_SLOTS:
+  void OnSelEndOk(int index);
+  void OnDontShowClicked(bool checked);
+  void OnOK();
 
-private:
-    ListChooser& m_chooser;
-    QComboBox* m_setList;
-    QLabel* m_prompt;
-    QLineEdit* m_note;
-    QCheckBox* m_dontShow;
+ private:
+  ListChooser& m_chooser;
+  QComboBox* m_setList;
+  QLabel* m_prompt;
+  QLineEdit* m_note;
+  QCheckBox* m_dontShow;
 };
 
 }  // namespace quorra

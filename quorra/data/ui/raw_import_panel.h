@@ -13,25 +13,25 @@ class QLineEdit;
 namespace quorra {
 
 class RawImportPanel : public QWidget {
-    Q_OBJECT
-public:
-    explicit RawImportPanel(QWidget* parent = nullptr);
-    ~RawImportPanel() override;
+  Q_OBJECT
+ public:
+  explicit RawImportPanel(QWidget* parent = nullptr);
+  ~RawImportPanel() override;
 
-    // The check box or radio button, or the edit, of a control id of the template.
-    QAbstractButton* button(int id) const;
-    QLineEdit* edit(int id) const;
+  // The check box or radio button, or the edit, of a control id of the template.
+  QAbstractButton* button(int id) const;
+  QLineEdit* edit(int id) const;
 
-protected:
-    void showEvent(QShowEvent* event) override;
+ protected:
+  void showEvent(QShowEvent* event) override;
 
-private:
-    RawImportControls Controls() const;
-    void SetControls(const RawImportControls& controls);
-    void ApplyPreset(int layout);
+ private:
+  RawImportControls Controls() const;
+  void SetControls(const RawImportControls& controls);
+  void ApplyPreset(int layout);
 
-    bool m_filled = false;
-    bool m_setting = false;  // SetControls shows values: no preset is chosen by it
+  bool m_filled = false;
+  bool m_setting = false;  // SetControls shows values: no preset is chosen by it
 };
 
 // Makes the panel the one the file-dialog service puts under the template name "LOADALIEN".

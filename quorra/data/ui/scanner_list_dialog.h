@@ -11,25 +11,25 @@ class QPlainTextEdit;
 namespace quorra {
 
 class ScannerListWindow : public QDialog {
-    Q_OBJECT
-public:
-    ScannerListWindow(const std::string& message, const std::vector<std::string>& entries, QWidget* parent = nullptr);
-    QPlainTextEdit* messageBox() const { return m_message; }  // edit 1816
-    QListWidget* fileList() const { return m_fileList; }      // list box 1815
+  Q_OBJECT
+ public:
+  ScannerListWindow(const std::string& message, const std::vector<std::string>& entries, QWidget* parent = nullptr);
+  QPlainTextEdit* messageBox() const { return m_message; }  // edit 1816
+  QListWidget* fileList() const { return m_fileList; }      // list box 1815
 
-private:
-    QPlainTextEdit* m_message;
-    QListWidget* m_fileList;
+ private:
+  QPlainTextEdit* m_message;
+  QListWidget* m_fileList;
 };
 
 // Shows the window modally, owned by `owner`.
 class QtScannerListBackEnd : public ScannerListBackEnd {
-public:
-    explicit QtScannerListBackEnd(QWidget* owner) : m_owner(owner) {}
-    int Run(const std::string& message, const std::vector<std::string>& entries, int& selected) override;
+ public:
+  explicit QtScannerListBackEnd(QWidget* owner) : m_owner(owner) {}
+  int Run(const std::string& message, const std::vector<std::string>& entries, int& selected) override;
 
-private:
-    QWidget* m_owner;
+ private:
+  QWidget* m_owner;
 };
 
 // Makes the window the scanner listing of the program, owned by the main window.

@@ -1,14 +1,14 @@
 #include "data/ui/setup_calibration_page.h"
 
+#include <cstring>
+#include <optional>
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-
-#include <cstring>
-#include <optional>
 
 #include "data/cal_factor_tabulator.h"
 #include "data/settings_names.h"
@@ -33,8 +33,7 @@ QLineEdit* MakeValueBox(QWidget* parent, int id, bool readOnly)
 
 }  // namespace
 
-PrefPageRQNCal::PrefPageRQNCal(const SetupPageState& state, QWidget* parent)
-    : QWidget(parent), m_state(state)
+PrefPageRQNCal::PrefPageRQNCal(const SetupPageState& state, QWidget* parent) : QWidget(parent), m_state(state)
 {
   auto* layout = new QGridLayout(this);
   int row = 0;
@@ -118,15 +117,13 @@ void PrefPageRQNCal::showEvent(QShowEvent* event)
 
 void PrefPageRQNCal::Refresh()
 {
-  if (!m_state.record)
-    return;
+  if (!m_state.record) return;
   const ControlsRefresh::Scope refreshing(m_refresh);
   const float* values = m_state.record->calibration.values;
   for (const CalibrationBox& entry : kScannerPageBoxes) {
     const QString text = QString::fromLatin1(FormatCalibrationValue(values[entry.index]).c_str());
     m_boxes[entry.box]->setText(text);
-    if (entry.twin >= 0)
-      m_boxes[entry.twin]->setText(text);
+    if (entry.twin >= 0) m_boxes[entry.twin]->setText(text);
   }
   m_boxes[113]->setText(QString::fromLatin1(m_state.scannerName ? m_state.scannerName : ""));
   const bool stm = m_state.record->op_mode == 'S';
@@ -140,17 +137,14 @@ void PrefPageRQNCal::Refresh()
 
 void PrefPageRQNCal::OnBoxEdited(int id)
 {
-  if (!m_state.record)
-    return;
+  if (!m_state.record) return;
   for (const CalibrationBox& entry : kScannerPageBoxes) {
-    if (entry.box != id)
-      continue;
+    if (entry.box != id) continue;
     float& field = m_state.record->calibration.values[entry.index];
     // A box only passed through still shows the stored value: its rounded text is not taken.
     const std::optional<float> typed =
         TakeEditedFieldNumber(m_boxes[id], QString::fromLatin1(FormatCalibrationValue(field).c_str()));
-    if (!typed)
-      return;
+    if (!typed) return;
     const float value = *typed;
     if ((id == kHysteresisXBox || id == kHysteresisYBox) && !IsAcceptedHysteresis(value)) {
       char text[kValueTextSize];
@@ -161,30 +155,25 @@ void PrefPageRQNCal::OnBoxEdited(int id)
     bool limited = false;
     const std::optional<ValueLimits> limits = CalibrationValueLimits(entry.index);
     field = limits ? limits->Limit(value, limited) : value;
-    if (limited)
-      m_boxes[id]->setText(QString::fromLatin1(FormatCalibrationValue(field).c_str()));
+    if (limited) m_boxes[id]->setText(QString::fromLatin1(FormatCalibrationValue(field).c_str()));
     RaiseFlag(m_state.changedScanner);
-    if (entry.twin >= 0)
-      m_boxes[entry.twin]->setText(m_boxes[id]->text());
+    if (entry.twin >= 0) m_boxes[entry.twin]->setText(m_boxes[id]->text());
     return;
   }
 }
 
 void PrefPageRQNCal::OnServoSense(bool reverse)
 {
-  if (!m_state.record)
-    return;
+  if (!m_state.record) return;
   m_state.record->calibration.values[kCalServoSense] = reverse ? kServoReverse : kServoForward;
   RaiseFlag(m_state.changedScanner);
 }
 
 void PrefPageRQNCal::OnNew()
 {
-  if (!m_state.scannerName)
-    return;
+  if (!m_state.scannerName) return;
   const std::string name = AskNewDefinitionName("Please enter name for the new scanner definition file");
-  if (name.empty())
-    return;
+  if (name.empty()) return;
   FormatCInto(m_state.scannerName, 256, "%s", name.c_str());
   RaiseFlag(m_state.changedScanner);
   Refresh();

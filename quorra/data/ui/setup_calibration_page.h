@@ -1,8 +1,9 @@
 #pragma once
 // "Scanner && Preamp Calibration": the scanner's sensitivities, hysteresis, servo sense and gain
 // multiplier and the pre-amplifier's conversion coefficient, edited on the working record.
-#include <QWidget>
 #include <map>
+
+#include <QWidget>
 
 #include "data/setup_pages.h"
 #include "platform/ui/dialog_controls.h"

@@ -1,5 +1,8 @@
 #include "data/ui/setup_controller_page.h"
 
+#include <strings.h>
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -8,16 +11,10 @@
 #include <QPushButton>
 #include <QSize>
 
-#include <strings.h>
-#include <sys/stat.h>
-
-#include "platform/input_request_dlg.h"
-#include "platform/message_boxes.h"
 #include "app/services.h"
 #include "app/ui/desktop_windows.h"
 #include "control/controller_base.h"
 #include "control/firmware_work.h"
-#include "platform/file_name_check.h"
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
 #include "data/settings_names.h"
@@ -25,6 +22,9 @@
 #include "data/startup_file.h"
 #include "data/window_layout.h"
 #include "platform/cformat.h"
+#include "platform/file_name_check.h"
+#include "platform/input_request_dlg.h"
+#include "platform/message_boxes.h"
 #include "platform/ui/dialog_controls.h"
 #include "spectroscopy/services.h"
 
@@ -42,11 +42,16 @@ constexpr const char* kRestartQuestion = "The program will now close.\nPlease re
 int32_t ScanSettings::*DeviceField(int id)
 {
   switch (id) {
-    case kDcMotorBox: return &ScanSettings::Enable_DCmotor;
-    case kStepperBox: return &ScanSettings::Enable_Stmotor;
-    case kThreeStepBox: return &ScanSettings::Enable_3Step;
-    case kInchwormBox: return &ScanSettings::Enable_Inchwrm;
-    default: return &ScanSettings::Enable_Custom;
+    case kDcMotorBox:
+      return &ScanSettings::Enable_DCmotor;
+    case kStepperBox:
+      return &ScanSettings::Enable_Stmotor;
+    case kThreeStepBox:
+      return &ScanSettings::Enable_3Step;
+    case kInchwormBox:
+      return &ScanSettings::Enable_Inchwrm;
+    default:
+      return &ScanSettings::Enable_Custom;
   }
 }
 
@@ -69,8 +74,8 @@ prefpage5::prefpage5(const SetupPageState& state, QWidget* parent) : QWidget(par
 
   layout->addWidget(new QLabel(QStringLiteral("Interface"), this), row, 0);
   m_interface = MakeControl<QComboBox>(this, 1281);
-  m_interface->addItems({QStringLiteral("Firewire"), QStringLiteral("PCLink"), QStringLiteral("USB-1"),
-                         QStringLiteral("Simulated")});
+  m_interface->addItems(
+      {QStringLiteral("Firewire"), QStringLiteral("PCLink"), QStringLiteral("USB-1"), QStringLiteral("Simulated")});
   layout->addWidget(m_interface, row++, 1);
 
   m_dcMotor = MakeControl<QCheckBox>(this, kDcMotorBox, "DC Motor");
@@ -78,8 +83,7 @@ prefpage5::prefpage5(const SetupPageState& state, QWidget* parent) : QWidget(par
   m_threeStep = MakeControl<QCheckBox>(this, kThreeStepBox, "3 Stepper");
   m_inchworm = MakeControl<QCheckBox>(this, kInchwormBox, "Inchworm");
   m_esd = MakeControl<QCheckBox>(this, kEsdBox, "ESD");
-  for (QCheckBox* box : {m_dcMotor, m_stepper, m_threeStep, m_inchworm, m_esd})
-    layout->addWidget(box, row++, 0, 1, 2);
+  for (QCheckBox* box : {m_dcMotor, m_stepper, m_threeStep, m_inchworm, m_esd}) layout->addWidget(box, row++, 0, 1, 2);
 
   m_onboardFlash = MakeControl<QCheckBox>(this, 1634, "Onboard FLASH (305)");
   layout->addWidget(m_onboardFlash, row++, 0, 1, 2);
@@ -120,12 +124,18 @@ prefpage5::prefpage5(const SetupPageState& state, QWidget* parent) : QWidget(par
 QCheckBox* prefpage5::DeviceBox(int id) const
 {
   switch (id) {
-    case kDcMotorBox: return m_dcMotor;
-    case kStepperBox: return m_stepper;
-    case kThreeStepBox: return m_threeStep;
-    case kInchwormBox: return m_inchworm;
-    case kEsdBox: return m_esd;
-    default: return nullptr;
+    case kDcMotorBox:
+      return m_dcMotor;
+    case kStepperBox:
+      return m_stepper;
+    case kThreeStepBox:
+      return m_threeStep;
+    case kInchwormBox:
+      return m_inchworm;
+    case kEsdBox:
+      return m_esd;
+    default:
+      return nullptr;
   }
 }
 
@@ -146,8 +156,7 @@ void prefpage5::Refresh()
   m_threeStep->setText(QStringLiteral("3 Stepper"));
   m_inchworm->hide();
   m_esd->hide();
-  if (m_state.record)
-    KeepZPercentConsistent(*m_state.record);
+  if (m_state.record) KeepZPercentConsistent(*m_state.record);
 
   m_definitions->clear();
   int selected = -1;
@@ -164,30 +173,24 @@ void prefpage5::Refresh()
   m_new->setEnabled(unlocked);
   m_saveDesktop->setEnabled(unlocked);
   m_interface->setEnabled(unlocked);
-  for (QCheckBox* box : {m_dcMotor, m_stepper, m_threeStep})
-    box->setEnabled(unlocked);
+  for (QCheckBox* box : {m_dcMotor, m_stepper, m_threeStep}) box->setEnabled(unlocked);
   const bool usb = unlocked && g_interfaceType == 3;
   m_usb->setVisible(usb);
   m_usb->setEnabled(usb);
-  if (usb)
-    m_usb->setText(QString::fromLatin1(UsbFirmwareCaption().c_str()));
+  if (usb) m_usb->setText(QString::fromLatin1(UsbFirmwareCaption().c_str()));
   const bool pcLink = unlocked && g_interfaceType == 2;
   m_onboardFlash->setVisible(pcLink);
-  if (pcLink)
-    m_onboardFlash->setChecked(g_controllerModel == 305);
+  if (pcLink) m_onboardFlash->setChecked(g_controllerModel == 305);
   m_startupScript->setEnabled(unlocked);
-  if (unlocked && m_state.settings)
-    m_startupScript->setText(QString::fromLatin1(m_state.settings->startup_script));
+  if (unlocked && m_state.settings) m_startupScript->setText(QString::fromLatin1(m_state.settings->startup_script));
   m_filling = false;
 }
 
 void prefpage5::OnAccessCode(const QString& text)
 {
-  if (!m_state.profileModificationMode || *m_state.profileModificationMode)
-    return;
+  if (!m_state.profileModificationMode || *m_state.profileModificationMode) return;
   const QByteArray typed = text.left(19).toLatin1();
-  if (!IsProfileAccessCode(typed.constData()))
-    return;
+  if (!IsProfileAccessCode(typed.constData())) return;
   *m_state.profileModificationMode = 1;
   Refresh();
   spectroscopy().AddModifyProfileMenus();
@@ -195,28 +198,24 @@ void prefpage5::OnAccessCode(const QString& text)
 
 void prefpage5::OnDefinitionChosen(int index)
 {
-  if (m_filling || index < 0)
-    return;
+  if (m_filling || index < 0) return;
   const QByteArray name = m_definitions->itemText(index).toLatin1();
-  if (strcasecmp(name.constData(), g_settingsFileNames.controllerDefinition) == 0)
-    return;
+  if (strcasecmp(name.constData(), g_settingsFileNames.controllerDefinition) == 0) return;
   if (AskOkCancel(nullptr, kRestartQuestion) != kIdOk) {
     Refresh();
     return;
   }
-  FormatCInto(g_settingsFileNames.controllerDefinition, sizeof g_settingsFileNames.controllerDefinition,
-              "%s", name.constData());
+  FormatCInto(g_settingsFileNames.controllerDefinition, sizeof g_settingsFileNames.controllerDefinition, "%s",
+              name.constData());
   SaveStartupFileNow();
   shell().ExitProgram();
 }
 
 void prefpage5::OnInterfaceChosen(int index)
 {
-  if (m_filling)
-    return;
+  if (m_filling) return;
   const int32_t chosen = InterfaceFromComboIndex(index);
-  if (chosen == g_interfaceType)
-    return;
+  if (chosen == g_interfaceType) return;
   if (AskOkCancel(nullptr, kRestartQuestion) != kIdOk) {
     Refresh();
     return;
@@ -232,10 +231,9 @@ void prefpage5::OnInterfaceChosen(int index)
 void prefpage5::OnNew()
 {
   const std::string name = AskNewDefinitionName("Please enter name for the new definition file");
-  if (name.empty())
-    return;
-  FormatCInto(g_settingsFileNames.controllerDefinition, sizeof g_settingsFileNames.controllerDefinition,
-              "%s", name.c_str());
+  if (name.empty()) return;
+  FormatCInto(g_settingsFileNames.controllerDefinition, sizeof g_settingsFileNames.controllerDefinition, "%s",
+              name.c_str());
   SaveControllerDefinition(*g_bufferTable[0], g_scanSettings, g_settingsFileNames.controllerDefinition);
   SaveStartupFileNow();
   Refresh();
@@ -243,16 +241,14 @@ void prefpage5::OnNew()
 
 void prefpage5::OnDeviceBox(int id, bool checked)
 {
-  if (!m_state.settings)
-    return;
+  if (!m_state.settings) return;
   m_state.settings->*DeviceField(id) = checked ? 1 : 0;
   RaiseFlag(m_state.changedController);
 }
 
 void prefpage5::OnStartupScript(const QString& text)
 {
-  if (!m_state.settings)
-    return;
+  if (!m_state.settings) return;
   char* script = m_state.settings->startup_script;
   FormatCInto(script, sizeof m_state.settings->startup_script, "%s", text.toLatin1().constData());
   if (IsValidFileName(script))
@@ -275,7 +271,7 @@ namespace {
 
 // The USB chip's firmware download, off the UI thread; its report is shown when it ends.
 class UsbChipUpdate : public FirmwareWork {
-public:
+ public:
   explicit UsbChipUpdate(std::string file) : m_file(std::move(file)) {}
   int32_t Run() override { return g_controller->UpdateUsbFirmware(m_file.c_str()); }
   void Finished(int32_t result) override
@@ -287,7 +283,7 @@ public:
     CurrentMessageService().Show(request);
   }
 
-private:
+ private:
   std::string m_file;
 };
 
@@ -300,8 +296,7 @@ void prefpage5::OnUsbUpdate()
 
 void prefpage5::OnOnboardFlash(bool checked)
 {
-  if (g_interfaceType == 1)
-    return;
+  if (g_interfaceType == 1) return;
   g_controllerModel = checked ? 305 : 300;
 }
 

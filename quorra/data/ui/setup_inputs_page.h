@@ -1,8 +1,9 @@
 #pragma once
 // "Inputs Calibration": offset and gain of every analogue input, and Apply, which tries the
 // working values on the controller.
-#include <QWidget>
 #include <map>
+
+#include <QWidget>
 
 #include "data/setup_pages.h"
 

@@ -1,18 +1,18 @@
 #include "data/ui/setup_outputs_page.h"
 
+#include <optional>
+#include <utility>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <optional>
-#include <utility>
-
 #include "control/controller_base.h"
 #include "data/ui/channel_rows.h"
-#include "platform/ui/value_field.h"
 #include "platform/ui/dialog_controls.h"
+#include "platform/ui/value_field.h"
 
 namespace quorra {
 
@@ -24,8 +24,7 @@ constexpr int kXyMinusMaxButton = 1561;
 
 }  // namespace
 
-CPrefPageCalibDAC::CPrefPageCalibDAC(const SetupPageState& state, QWidget* parent)
-    : QWidget(parent), m_state(state)
+CPrefPageCalibDAC::CPrefPageCalibDAC(const SetupPageState& state, QWidget* parent) : QWidget(parent), m_state(state)
 {
   auto* layout = new QGridLayout(this);
   // DAC 6 to 9 sit on the interface and auxiliary boards.
@@ -87,15 +86,12 @@ void CPrefPageCalibDAC::showEvent(QShowEvent* event)
 void CPrefPageCalibDAC::Refresh()
 {
   const bool tests = g_controllerModel >= kFirstModelWithTests;
-  for (auto& [id, button] : m_tests)
-    button->setEnabled(tests);
-  if (!m_state.record || !m_state.io)
-    return;
+  for (auto& [id, button] : m_tests) button->setEnabled(tests);
+  if (!m_state.record || !m_state.io) return;
   m_filling = true;
   for (auto& [id, box] : m_boxes) {
     const float* field = OutputBoxField(id, *m_state.record, *m_state.io);
-    if (field && !box->hasFocus())
-      box->setText(QString::fromLatin1(FormatOutputBox(id, *field).c_str()));
+    if (field && !box->hasFocus()) box->setText(QString::fromLatin1(FormatOutputBox(id, *field).c_str()));
     box->setEnabled(true);
   }
   m_filling = false;
@@ -103,25 +99,21 @@ void CPrefPageCalibDAC::Refresh()
 
 void CPrefPageCalibDAC::OnBoxChanged(int id)
 {
-  if (m_filling || !m_state.record || !m_state.io)
-    return;
+  if (m_filling || !m_state.record || !m_state.io) return;
   float* field = OutputBoxField(id, *m_state.record, *m_state.io);
   QLineEdit* box = Box(id);
-  if (!field || !box)
-    return;
+  if (!field || !box) return;
   // Taken when the operator is done with the box: "-" or "1e" on the way to a number are no refusal.
   // A box only passed through still shows the stored value: its rounded text is not taken.
-  const std::optional<float> typed = TakeEditedFieldNumber(box, QString::fromLatin1(FormatOutputBox(id, *field).c_str()));
-  if (!typed)
-    return;
+  const std::optional<float> typed =
+      TakeEditedFieldNumber(box, QString::fromLatin1(FormatOutputBox(id, *field).c_str()));
+  if (!typed) return;
   bool limited = false;
   const std::optional<ValueLimits> limits = ChannelBoxLimits(id);
   *field = limits ? limits->Limit(*typed, limited) : *typed;
-  if (limited)
-    box->setText(QString::fromLatin1(FormatOutputBox(id, *field).c_str()));
+  if (limited) box->setText(QString::fromLatin1(FormatOutputBox(id, *field).c_str()));
   RaiseFlag(m_state.changedController);
-  if (m_initialized)
-    m_modified = true;
+  if (m_initialized) m_modified = true;
 }
 
 void CPrefPageCalibDAC::OnTestButton(int id)
@@ -140,8 +132,7 @@ void CPrefPageCalibDAC::OnRamp(bool checked)
 
 void CPrefPageCalibDAC::OnApply()
 {
-  if (m_state.record && m_state.io)
-    TryCalibrationOnController(*m_state.record, *m_state.io, SendOutputsTrial);
+  if (m_state.record && m_state.io) TryCalibrationOnController(*m_state.record, *m_state.io, SendOutputsTrial);
   m_modified = false;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // "Outputs Calibration": offset, gain and range of the ten analogue outputs, test patterns on the
 // high-voltage outputs, and Apply, which tries the working values on the controller.
-#include <QWidget>
 #include <map>
+
+#include <QWidget>
 
 #include "data/setup_pages.h"
 

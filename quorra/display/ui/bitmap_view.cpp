@@ -1,43 +1,43 @@
 #include "display/ui/bitmap_view.h"
 
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QClipboard>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QGuiApplication>
-#include <QColorDialog>
-#include <QComboBox>
-#include <QDialogButtonBox>
-#include <QDoubleSpinBox>
-#include <QFormLayout>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QLabel>
-#include <QMenuBar>
-#include <QPointer>
-#include <QRadioButton>
-#include <QVBoxLayout>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
-#include "data/data_folder.h"
-#include "platform/message_boxes.h"
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
 #include "app/ui/image_printing.h"
 #include "app/ui/main_frame.h"
 #include "app/work_blocks.h"
 #include "data/buffer_banks.h"
+#include "data/data_folder.h"
 #include "display/bitmap_save.h"
 #include "display/image_copy.h"
-#include "display/picture_paste.h"
 #include "display/picture_operations.h"
+#include "display/picture_paste.h"
 #include "display/tile_drawing.h"
 #include "display/ui/image_export.h"
 #include "platform/file_dialog_service.h"
+#include "platform/message_boxes.h"
 #include "platform/ui/qt_file_dialog_service.h"
 #include "platform/window_registry.h"
 
@@ -50,10 +50,11 @@ struct ViewCommand {
   const char* caption;
 };
 // Menu 166, in its three menus.
-const ViewCommand kFileCommands[] = {{32791, "Save Bitmap As..."}, {32792, "Open Bitmap..."}, {32780, "Print Bitmap..."}};
-const ViewCommand kProcessCommands[] = {{32793, "Contrast"}, {32794, "Brightness"}, {32795, "Sharpen"},
-                                        {32796, "Median"},   {32797, "Hist.equal.contrast"}, {32807, "Emboss"},
-                                        {32810, "Free Rotate"}, {32811, "Shear"}};
+const ViewCommand kFileCommands[] = {
+    {32791, "Save Bitmap As..."}, {32792, "Open Bitmap..."}, {32780, "Print Bitmap..."}};
+const ViewCommand kProcessCommands[] = {
+    {32793, "Contrast"}, {32794, "Brightness"},  {32795, "Sharpen"}, {32796, "Median"}, {32797, "Hist.equal.contrast"},
+    {32807, "Emboss"},   {32810, "Free Rotate"}, {32811, "Shear"}};
 const ViewCommand kEditCommands[] = {{32779, "Copy"}, {32919, "Copy to Buffer"}};
 
 QPointer<CBitmapViewDlg> g_bitmapViewDlg;
@@ -144,15 +145,24 @@ struct OperationValues {
 QImage ApplyPictureOperation(int id, const QImage& picture, const OperationValues& v)
 {
   switch (id) {
-    case 32793: return AdjustContrast(picture, v.amount);
-    case 32794: return AdjustBrightness(picture, v.amount);
-    case 32795: return SharpenPicture(picture, v.amount);
-    case 32796: return MedianPicture(picture, v.size);
-    case 32797: return EqualizePicture(picture);
-    case 32807: return EmbossPicture(picture, v.direction, v.depth);
-    case 32810: return RotatePicture(picture, v.angle, v.resize, v.fill);
-    case 32811: return ShearPicture(picture, std::tan(v.angle * M_PI / 180.0), v.horizontal, v.fill);
-    default: return {};
+    case 32793:
+      return AdjustContrast(picture, v.amount);
+    case 32794:
+      return AdjustBrightness(picture, v.amount);
+    case 32795:
+      return SharpenPicture(picture, v.amount);
+    case 32796:
+      return MedianPicture(picture, v.size);
+    case 32797:
+      return EqualizePicture(picture);
+    case 32807:
+      return EmbossPicture(picture, v.direction, v.depth);
+    case 32810:
+      return RotatePicture(picture, v.angle, v.resize, v.fill);
+    case 32811:
+      return ShearPicture(picture, std::tan(v.angle * M_PI / 180.0), v.horizontal, v.fill);
+    default:
+      return {};
   }
 }
 
@@ -190,13 +200,22 @@ class OperationDialog : public QDialog {
       form->addRow(QStringLiteral("Angle [degrees]"), box);
     };
     switch (id) {
-      case 32793: spin("Contrast [%]", -100, 100, 1, values.amount); break;
-      case 32794: spin("Brightness", -255, 255, 1, values.amount); break;
-      case 32795: spin("Sharpen [%]", 0, 100, 1, values.amount); break;
-      case 32796: spin("Neighbourhood [pixels]", 3, 15, 2, values.size); break;
+      case 32793:
+        spin("Contrast [%]", -100, 100, 1, values.amount);
+        break;
+      case 32794:
+        spin("Brightness", -255, 255, 1, values.amount);
+        break;
+      case 32795:
+        spin("Sharpen [%]", 0, 100, 1, values.amount);
+        break;
+      case 32796:
+        spin("Neighbourhood [pixels]", 3, 15, 2, values.size);
+        break;
       case 32807: {
         auto* direction = new QComboBox(this);
-        for (const char* name : {"North", "North-East", "East", "South-East", "South", "South-West", "West", "North-West"})
+        for (const char* name :
+             {"North", "North-East", "East", "South-East", "South", "South-West", "West", "North-West"})
           direction->addItem(QString::fromLatin1(name));
         direction->setCurrentIndex(values.direction);
         direction->setAccessibleName(QStringLiteral("Direction"));
@@ -232,7 +251,8 @@ class OperationDialog : public QDialog {
         AddFillButton(form);
         break;
       }
-      default: break;
+      default:
+        break;
     }
     if (id != 32810 && id != 32811) {
       // The preview works on a copy no larger than 160 pixels either way.
@@ -258,7 +278,9 @@ class OperationDialog : public QDialog {
   {
     auto* fill = new QPushButton(QStringLiteral("Fill Color..."), this);
     fill->setToolTip(QStringLiteral("The colour of the pixels the picture leaves uncovered."));
-    auto show = [this, fill] { fill->setStyleSheet(QStringLiteral("background-color: %1").arg(QColor(m_values.fill).name())); };
+    auto show = [this, fill] {
+      fill->setStyleSheet(QStringLiteral("background-color: %1").arg(QColor(m_values.fill).name()));
+    };
     show();
     connect(fill, &QPushButton::clicked, this, [this, show] {
       const QColor chosen = QColorDialog::getColor(QColor(m_values.fill), this, QStringLiteral("Fill Color"));
@@ -343,12 +365,24 @@ void CBitmapViewDlg::FillFromClipboard(QSize size)
 void CBitmapViewDlg::RunCommand(int id)
 {
   switch (id) {
-    case 32791: OnSaveBitmapAs(); break;
-    case 32792: OnOpenBitmap(); break;
-    case 32780: SchedulePrintWindow(this); break;
-    case 32779: PutPictureOnClipboard(m_picture); break;
-    case 32919: CopyToBuffer(); break;
-    default: ApplyOperation(id); break;
+    case 32791:
+      OnSaveBitmapAs();
+      break;
+    case 32792:
+      OnOpenBitmap();
+      break;
+    case 32780:
+      SchedulePrintWindow(this);
+      break;
+    case 32779:
+      PutPictureOnClipboard(m_picture);
+      break;
+    case 32919:
+      CopyToBuffer();
+      break;
+    default:
+      ApplyOperation(id);
+      break;
   }
 }
 
@@ -404,7 +438,8 @@ void CBitmapViewDlg::OnOpenBitmap()
   }
   SetPicture(loaded);
   m_view->setFixedSize(loaded.size());
-  m_lastFolder = QFileInfo(QString::fromLocal8Bit(result.paths.front())).absolutePath().toLocal8Bit().toStdString() + "/";
+  m_lastFolder =
+      QFileInfo(QString::fromLocal8Bit(result.paths.front())).absolutePath().toLocal8Bit().toStdString() + "/";
 }
 
 void CBitmapViewDlg::CopyToBuffer()

@@ -2,10 +2,10 @@
 // The "Bitmap View" window: shows a picture (from the Data Buffers window's copy commands or an
 // image file), saves it as an image file, applies the image operations, prints it, copies it to
 // the clipboard and into the current image buffer.
+#include <string>
+
 #include <QDialog>
 #include <QImage>
-
-#include <string>
 
 class QLabel;
 

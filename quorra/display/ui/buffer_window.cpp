@@ -1,24 +1,22 @@
 #include "display/ui/buffer_window.h"
 
-#include "app/ui/desktop_windows.h"
-#include "analysis/services.h"
-#include "analysis/cross_section_plots.h"
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
 
 #include <QLabel>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
-#include <QResizeEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cstdlib>
-#include <mutex>
-
-#include "platform/window_registry.h"
+#include "analysis/cross_section_plots.h"
+#include "analysis/services.h"
 #include "app/gdi_primitives.h"
+#include "app/ui/desktop_windows.h"
 #include "control/acquisition_timers.h"
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
@@ -26,15 +24,22 @@
 #include "display/services.h"
 #include "display/tile_captions.h"
 #include "display/tile_drawing.h"
+#include "platform/window_registry.h"
 
 namespace quorra {
 
 namespace {
 
-bool DisplayActive() { return g_acquisitionTimers.displayActive != 0; }
+bool DisplayActive()
+{
+  return g_acquisitionTimers.displayActive != 0;
+}
 
 // The composition aspect (height over width); until it is first computed 0.8.
-float CompositionAspect() { return g_compositionAspect > 0.0f ? g_compositionAspect : 0.8f; }
+float CompositionAspect()
+{
+  return g_compositionAspect > 0.0f ? g_compositionAspect : 0.8f;
+}
 
 }  // namespace
 
@@ -110,7 +115,8 @@ CBufferWindowDlg::CBufferWindowDlg(QWidget* owner)
   // Drawing may happen on the acquisition worker: the repaint is asked for with a queued call.
   g_screenBitmap.changed = [this](const QRegion& part) {
     m_pictureChanged = true;
-    QMetaObject::invokeMethod(this, [this, part] { m_canvas->update(part); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, part] { m_canvas->update(part); }, Qt::QueuedConnection);
   };
   UpdateToolStates();
 }
@@ -124,7 +130,10 @@ CBufferWindowDlg::~CBufferWindowDlg()
   if (g_layoutWindows[kDataBuffersSlot] == this) g_layoutWindows[kDataBuffersSlot] = nullptr;
 }
 
-CompositionRect CBufferWindowDlg::ScreenRect() const { return ScreenRectOf(this); }
+CompositionRect CBufferWindowDlg::ScreenRect() const
+{
+  return ScreenRectOf(this);
+}
 
 // The picture's share of the window: the menu and the tool bar count with the frame.
 CompositionRect CBufferWindowDlg::ClientRect() const
@@ -137,20 +146,36 @@ QSize CBufferWindowDlg::CanvasSize() const
 {
   // A hidden window lays out its children only when shown; until then the bars' wishes count.
   // The bands wrap, so their height depends on the window's width.
-  const int top = isVisible() ? m_canvas->y() : m_menuBar->sizeHint().height() + m_barArea->heightForWidth(width())
-                                     + m_stateLine->heightForWidth(width());
+  const int top = isVisible() ? m_canvas->y()
+                              : m_menuBar->sizeHint().height() + m_barArea->heightForWidth(width()) +
+                                    m_stateLine->heightForWidth(width());
   return QSize(width(), std::max(0, height() - top));
 }
 
-bool CBufferWindowDlg::IsVisible() const { return isVisible(); }
+bool CBufferWindowDlg::IsVisible() const
+{
+  return isVisible();
+}
 
-void CBufferWindowDlg::MoveTo(int32_t left, int32_t top) { move(left, top); }
+void CBufferWindowDlg::MoveTo(int32_t left, int32_t top)
+{
+  move(left, top);
+}
 
-void CBufferWindowDlg::ResizeTo(int32_t width, int32_t height) { ResizeFrameTo(this, width, height); }
+void CBufferWindowDlg::ResizeTo(int32_t width, int32_t height)
+{
+  ResizeFrameTo(this, width, height);
+}
 
-void CBufferWindowDlg::SetShown(bool shown) { setVisible(shown); }
+void CBufferWindowDlg::SetShown(bool shown)
+{
+  setVisible(shown);
+}
 
-void CBufferWindowDlg::BringToTop() { raise(); }
+void CBufferWindowDlg::BringToTop()
+{
+  raise();
+}
 
 CBufferWindowDlg::SizeCheck CBufferWindowDlg::Sizes() const
 {
@@ -179,7 +204,10 @@ void CBufferWindowDlg::AcceptWindowRect()
 }
 
 // The Buffer Assignment window's 500 ms timer fits the compositions and redraws.
-void CBufferWindowDlg::RequestRefit() { g_acquisitionTimers.pendingLayout = 1; }
+void CBufferWindowDlg::RequestRefit()
+{
+  g_acquisitionTimers.pendingLayout = 1;
+}
 
 void CBufferWindowDlg::RedrawAll(bool updateTools)
 {
@@ -232,7 +260,10 @@ void CBufferWindowDlg::RedrawAll(bool updateTools)
   if (updateTools) display().UpdateToolStates();
 }
 
-void CBufferWindowDlg::OnPaint() { RedrawAll(false); }
+void CBufferWindowDlg::OnPaint()
+{
+  RedrawAll(false);
+}
 
 void CBufferWindowDlg::RecalcLayoutAspect()
 {
@@ -241,7 +272,8 @@ void CBufferWindowDlg::RecalcLayoutAspect()
   int comp = g_scanSettings.comp_entry;
   if (comp < 0 || comp >= kCompositionCount) comp = 0;
   const CompositionRect& r = g_windowCompositions.rects[comp];
-  if (r.right != r.left) g_compositionAspect = static_cast<float>(r.bottom - r.top) / static_cast<float>(r.right - r.left);
+  if (r.right != r.left)
+    g_compositionAspect = static_cast<float>(r.bottom - r.top) / static_cast<float>(r.right - r.left);
   m_cropFrame = cropFrame;
   RequestRefit();
 }

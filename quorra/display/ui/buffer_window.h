@@ -3,12 +3,12 @@
 // current window composition. It paints the 1280 x 1024 memory picture that every tile is drawn
 // into, keeps its size fitted to the composition's aspect, and is created once at start-up and
 // only hidden until the program ends.
-#include <QWidget>
-
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
+
+#include <QWidget>
 
 #include "data/window_layout.h"
 
@@ -115,9 +115,9 @@ class CBufferWindowDlg : public QWidget, public quorra::LayoutWindow {
   QWidget* m_barArea = nullptr;
   QLabel* m_stateLine = nullptr;  // the current buffer and the view-only state
   QWidget* m_canvas = nullptr;
-  std::map<int, QAction*> m_commands;    // menu items by command id
-  std::map<int, QAction*> m_tools;       // tools by id
-  std::map<int, QLabel*> m_readouts;     // status read-outs and the prompt by tool id
+  std::map<int, QAction*> m_commands;  // menu items by command id
+  std::map<int, QAction*> m_tools;     // tools by id
+  std::map<int, QLabel*> m_readouts;   // status read-outs and the prompt by tool id
   std::map<std::string, quorra::WrappingBand*> m_bands;
 };
 

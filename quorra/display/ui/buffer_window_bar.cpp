@@ -1,5 +1,11 @@
 // The Data Buffers window's menu bar, its tool bar of named bands with the tools addressed by
 // their ids, the tool states, and the canvas's mouse handling under the current mouse tool.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
@@ -11,25 +17,19 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cstring>
-#include <map>
-#include <string>
-#include <vector>
-
-#include "app/shell_state.h"
+#include "analysis/filter_commands.h"
 #include "analysis/services.h"
+#include "app/shell_state.h"
 #include "app/ui/image_printing.h"
 #include "app/work_blocks.h"
+#include "commands/acquired_data_saving.h"
 #include "control/controller_state.h"
 #include "control/sps_grid_data.h"
-#include "commands/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/preference_file.h"
 #include "data/scan_settings.h"
 #include "data/setup_sheet.h"
 #include "data/view_only_state.h"
-#include "analysis/filter_commands.h"
 #include "display/buffer_window_commands.h"
 #include "display/frame_tools.h"
 #include "display/mouse_tool_state.h"
@@ -47,34 +47,47 @@ using namespace quorra;
 namespace {
 
 struct MenuItem {
-  int id;             // 0 a separator
+  int id;  // 0 a separator
   const char* caption;
   bool checkable;
 };
 
 // Menu 150.
 const MenuItem kFileMenu[] = {
-    {kMenuOpenData, "Open Data...", false}, {kMenuOpenOldData, "Open quorra 2000 data...", false},
-    {kMenuImportRaw, "Import Raw Data...", false}, {kMenuSaveData, "Save Data", false},
-    {kMenuSaveDataAs, "Save Data As...", false}, {0, nullptr, false}, {kMenuSelectFolder, "Select Folder...", false},
-    {0, nullptr, false},
+    {kMenuOpenData, "Open Data...", false},         {kMenuOpenOldData, "Open quorra 2000 data...", false},
+    {kMenuImportRaw, "Import Raw Data...", false},  {kMenuSaveData, "Save Data", false},
+    {kMenuSaveDataAs, "Save Data As...", false},    {0, nullptr, false},
+    {kMenuSelectFolder, "Select Folder...", false}, {0, nullptr, false},
 };
 const MenuItem kViewMenu[] = {
-    {kMenuView2D, "2 D", true}, {kMenuView3D, "3 D", true}, {0, nullptr, false},
-    {kMenuHideCoordinates, "Hide Coordinate System", true}, {kMenuHideTipIcon, "Hide Tip Icon", true},
-    {kMenuShowImageId, "Show Image ID", true}, {kMenuShowTimeStamp, "Show Time Stamp", true},
+    {kMenuView2D, "2 D", true},
+    {kMenuView3D, "3 D", true},
+    {0, nullptr, false},
+    {kMenuHideCoordinates, "Hide Coordinate System", true},
+    {kMenuHideTipIcon, "Hide Tip Icon", true},
+    {kMenuShowImageId, "Show Image ID", true},
+    {kMenuShowTimeStamp, "Show Time Stamp", true},
 };
 const MenuItem kImageMenu[] = {
-    {kMenuFrameCutout, "Frame Cutout", false}, {0, nullptr, false},
-    {32789, "Copy/Export Selected Image (No Labels)", false}, {32831, "Copy/Export Selected Image 1:1", false},
-    {32788, "Copy/Export Selected Image As Displayed", false}, {32787, "Copy/Export Entire Window", false},
-    {101, "Copy/Export Cutout (As Is)", false}, {0, nullptr, false},
-    {32816, "Print Selected Image (No Labels)", false}, {32815, "Print Selected Image As Displayed", false},
-    {kMenuPrintWindow, "Print Entire Window", false}, {104, "Print Cutout (As Is)", false}, {0, nullptr, false},
-    {kMenuPaste, "Paste To Image Buffer", false}, {kMenuImportImage, "Import Image (bmp,jpg,tif)", false},
+    {kMenuFrameCutout, "Frame Cutout", false},
+    {0, nullptr, false},
+    {32789, "Copy/Export Selected Image (No Labels)", false},
+    {32831, "Copy/Export Selected Image 1:1", false},
+    {32788, "Copy/Export Selected Image As Displayed", false},
+    {32787, "Copy/Export Entire Window", false},
+    {101, "Copy/Export Cutout (As Is)", false},
+    {0, nullptr, false},
+    {32816, "Print Selected Image (No Labels)", false},
+    {32815, "Print Selected Image As Displayed", false},
+    {kMenuPrintWindow, "Print Entire Window", false},
+    {104, "Print Cutout (As Is)", false},
+    {0, nullptr, false},
+    {kMenuPaste, "Paste To Image Buffer", false},
+    {kMenuImportImage, "Import Image (bmp,jpg,tif)", false},
 };
 const MenuItem kOptionsMenu[] = {
-    {kMenuCrossSectionsAll, "Cross Sections on All Buffers", true}, {kMenuSquareZoom, "Square Zoom Area", true},
+    {kMenuCrossSectionsAll, "Cross Sections on All Buffers", true},
+    {kMenuSquareZoom, "Square Zoom Area", true},
     {kMenuCrosshair, "Crosshair Cursor Inside Image", true},
 };
 
@@ -85,49 +98,90 @@ struct Tool {
 };
 
 const Tool kZoomBand[] = {
-    {6, "Frame Zoom Cntr", true}, {7, "Frame Corner", true}, {5, "Relocate", true}, {46, "Relocate Origin", true},
-    {4, "Unzoom", false},         {20012, "Undo", false},    {36, "Select", true},  {251, "Scroll forward", false},
-    {252, "Scroll back", false},  {37, "Position tip", true}, {52, "Position tip direct", true},
-    {38, "Edit Tippositions", true}, {160, "Toggle Flexgrid", false}, {150, "AtomTrack", true},
+    {6, "Frame Zoom Cntr", true},
+    {7, "Frame Corner", true},
+    {5, "Relocate", true},
+    {46, "Relocate Origin", true},
+    {4, "Unzoom", false},
+    {20012, "Undo", false},
+    {36, "Select", true},
+    {251, "Scroll forward", false},
+    {252, "Scroll back", false},
+    {37, "Position tip", true},
+    {52, "Position tip direct", true},
+    {38, "Edit Tippositions", true},
+    {160, "Toggle Flexgrid", false},
+    {150, "AtomTrack", true},
     {40, "Layout Modify", true},
 };
 const Tool kFileBand[] = {
-    {20001, "Open", false}, {20002, "Save", false}, {20003, "Save As", false}, {20008, "Print", false},
-    {51, "Cancel Save", false},
+    {20001, "Open", false},  {20002, "Save", false},     {20003, "Save As", false},
+    {20008, "Print", false}, {51, "Cancel Save", false},
 };
 const Tool kCrossSectionBand[] = {
-    {23, "Horizontal", true},    {24, "Vertical", true},        {25, "Arbitrary", true},
-    {26, "Horizontal  FFT", true}, {27, "Realtime", true},       {33, "Measure angle", true},
+    {23, "Horizontal", true},      {24, "Vertical", true},           {25, "Arbitrary", true},
+    {26, "Horizontal  FFT", true}, {27, "Realtime", true},           {33, "Measure angle", true},
     {34, "Remove markers", false}, {39, "Multiple Sections", false}, {47, "Show EC XT", true},
-    {48, "Show EC XY", true},    {49, "Show IV XT", true},
+    {48, "Show EC XY", true},      {49, "Show IV XT", true},
 };
 const Tool kProcessingBand[] = {
-    {1, "Linearity Correction", false}, {76, "Marking Frames", true}, {77, "Marking Frame", true},
-    {243, "Marking Frames Alike", true}, {8, "Zoom To Frame", false}, {18, "Square Zoom", false},
-    {53, "Extract SPS bulk curve", true}, {245, "Construct image from SPS", false}, {246, "CITS Current Interval", false},
-    {247, "F/D Trigger Topology", false}, {248, "F/D Retract Adhesion Z", false},
-    {249, "F/DRetract Adhesion V", false}, {250, "F/D Stiffness A", false}, {253, "CITS dI/dV(ds)", false},
-    {254, "CITS dlnI/dV(ds)", false}, {255, "CITS 0.95*sqr(dlnI/dV)", false},
+    {1, "Linearity Correction", false},
+    {76, "Marking Frames", true},
+    {77, "Marking Frame", true},
+    {243, "Marking Frames Alike", true},
+    {8, "Zoom To Frame", false},
+    {18, "Square Zoom", false},
+    {53, "Extract SPS bulk curve", true},
+    {245, "Construct image from SPS", false},
+    {246, "CITS Current Interval", false},
+    {247, "F/D Trigger Topology", false},
+    {248, "F/D Retract Adhesion Z", false},
+    {249, "F/DRetract Adhesion V", false},
+    {250, "F/D Stiffness A", false},
+    {253, "CITS dI/dV(ds)", false},
+    {254, "CITS dlnI/dV(ds)", false},
+    {255, "CITS 0.95*sqr(dlnI/dV)", false},
     // What the levelling fits work on and with: the scope, the option and the fit order.
-    {84, "Level This Buffer", false}, {80, "Level Group", false}, {81, "Level Buffers on Screen", false},
-    {82, "Level All Buffers", false}, {83, "Level Option", false}, {239, "Fit Order 1", false},
-    {240, "Fit Order 2", false}, {241, "Fit Order 3", false}, {242, "Fit Order 4", false},
+    {84, "Level This Buffer", false},
+    {80, "Level Group", false},
+    {81, "Level Buffers on Screen", false},
+    {82, "Level All Buffers", false},
+    {83, "Level Option", false},
+    {239, "Fit Order 1", false},
+    {240, "Fit Order 2", false},
+    {241, "Fit Order 3", false},
+    {242, "Fit Order 4", false},
 };
 // The levelling fits, the filters along one axis or both, the arithmetic, the matrix and the
 // statistics, armed for "Execute Filter"; and the whole-image filters, which run at once.
 const Tool kFilterBand[] = {
-    {73, "level", true},      {237, "flatten linebyline", true},
-    {94, "MedianX", true},    {100, "MedianY", true},    {101, "MedianXY", true},
-    {95, "SmoothX", true},    {102, "SmoothY", true},    {103, "SmoothXY", true},
-    {106, "HighPassX", true}, {107, "HighPassY", true},  {108, "HighPassXY", true},
-    {109, "Arithmetic", true}, {114, "Matrix", true},    {35, "Statistics", true},
-    {90, "Rotate", false},    {91, "MirrorX", false},    {93, "Invert", false},   {105, "Sharpen", false},
+    {73, "level", true},
+    {237, "flatten linebyline", true},
+    {94, "MedianX", true},
+    {100, "MedianY", true},
+    {101, "MedianXY", true},
+    {95, "SmoothX", true},
+    {102, "SmoothY", true},
+    {103, "SmoothXY", true},
+    {106, "HighPassX", true},
+    {107, "HighPassY", true},
+    {108, "HighPassXY", true},
+    {109, "Arithmetic", true},
+    {114, "Matrix", true},
+    {35, "Statistics", true},
+    {90, "Rotate", false},
+    {91, "MirrorX", false},
+    {93, "Invert", false},
+    {105, "Sharpen", false},
     {104, "Execute Filter", false},
 };
 // The power-spectrum picks; the one chosen last is what tool 26 starts.
 const Tool kFftBand[] = {{1001, "Horizontal", true}, {1002, "Vertical", true}};
 const Tool kPrintBand[] = {
-    {44, "Frame new printarea", true}, {41, "Show Printarea", true}, {42, "C&opy", false}, {43, "Print...", false},
+    {44, "Frame new printarea", true},
+    {41, "Show Printarea", true},
+    {42, "C&opy", false},
+    {43, "Print...", false},
 };
 
 // The tools that show or hide a band of the bar, offered in the View menu with the bar's
@@ -136,12 +190,21 @@ const struct BandToggle {
   int tool;
   const char* caption;
   const char* band;
-} kBandToggles[] = {{19, "Status", "BST"}, {20, "Zoom", "BZM"}, {79, "File Tools", "BFI"},
-                    {20009, "Cross Section", "BCR"}, {20010, "Printout", "BPR"}};
+} kBandToggles[] = {{19, "Status", "BST"},
+                    {20, "Zoom", "BZM"},
+                    {79, "File Tools", "BFI"},
+                    {20009, "Cross Section", "BCR"},
+                    {20010, "Printout", "BPR"}};
 
-QMenu* AddMenu(QMenuBar* bar, const char* title) { return bar->addMenu(QString::fromLatin1(title)); }
+QMenu* AddMenu(QMenuBar* bar, const char* title)
+{
+  return bar->addMenu(QString::fromLatin1(title));
+}
 
-bool Is2D() { return g_bufferTable[g_currentBuffer]->view3d_draw_mode < 1; }
+bool Is2D()
+{
+  return g_bufferTable[g_currentBuffer]->view3d_draw_mode < 1;
+}
 
 }  // namespace
 
@@ -214,8 +277,10 @@ void CBufferWindowDlg::AddTool(WrappingBand* band, int tool, const char* caption
   action->setCheckable(checkable);
   // A ticked tool is clicked when its tick changes (an assistive tool's toggle changes only the
   // tick); the tool states set the ticks with the signals blocked.
-  if (checkable) connect(action, &QAction::toggled, this, [this, tool] { ClickTool(tool); });
-  else connect(action, &QAction::triggered, this, [this, tool] { ClickTool(tool); });
+  if (checkable)
+    connect(action, &QAction::toggled, this, [this, tool] { ClickTool(tool); });
+  else
+    connect(action, &QAction::triggered, this, [this, tool] { ClickTool(tool); });
   m_tools[tool] = action;
 }
 
@@ -261,9 +326,9 @@ void CBufferWindowDlg::BuildToolBar()
     int tool;
     const char* name;
     int width;
-  } readouts[] = {{15, "Prompt", 260}, {10, "X position", 90}, {12, "Y position", 90}, {14, "Z value", 90},
-                  {13, "Z unit", 10},  {16, "Dimensions", 150}, {17, "Zoom size", 10}, {28, "Profile", 10},
-                  {30, "Profile value", 10}, {31, "Length", 90}, {32, "Angle", 10}};
+  } readouts[] = {{15, "Prompt", 260},       {10, "X position", 90},  {12, "Y position", 90}, {14, "Z value", 90},
+                  {13, "Z unit", 10},        {16, "Dimensions", 150}, {17, "Zoom size", 10},  {28, "Profile", 10},
+                  {30, "Profile value", 10}, {31, "Length", 90},      {32, "Angle", 10}};
   for (const auto& r : readouts) AddReadout(status, r.tool, r.name, r.width);
   rows->addWidget(status);
 }
@@ -277,7 +342,10 @@ void CBufferWindowDlg::ShowRecentFiles()
   }
 }
 
-void CBufferWindowDlg::EnableToolBar(bool enable) { m_barArea->setEnabled(enable); }
+void CBufferWindowDlg::EnableToolBar(bool enable)
+{
+  m_barArea->setEnabled(enable);
+}
 
 void CBufferWindowDlg::EnableMenuCommand(const char* caption, bool enable)
 {
@@ -393,7 +461,8 @@ bool CBufferWindowDlg::LoadToolbarLayout(const std::string& path)
   for (size_t i = 1; i + 1 < lines.size(); ++i) {
     const std::string& line = lines[i];
     const size_t tab = line.rfind('\t');
-    if (line.rfind("band\t", 0) != 0 || tab <= 5 || tab + 2 != line.size() || (line[tab + 1] != '0' && line[tab + 1] != '1'))
+    if (line.rfind("band\t", 0) != 0 || tab <= 5 || tab + 2 != line.size() ||
+        (line[tab + 1] != '0' && line[tab + 1] != '1'))
       return false;
     shown[line.substr(5, tab - 5)] = line[tab + 1] == '1';
   }
@@ -461,17 +530,36 @@ void CBufferWindowDlg::UpdateToolStates()
     bool enabled;
     int tickedBy;  // the mouse tool that ticks it, 0 none
   } states[] = {
-      {6, twoD, 6},           {7, twoD, 7},          {5, editable, 5},         {4, editable, 0},
-      {20012, twoD && g_undoCount > 0, 0},           {36, tilesShown >= 2 && noScan, 116},
-      {251, noScan, 0},       {252, noScan, 0},      {37, editable && noScan, 108},
-      {38, twoD && noScan && grid, 115},             {160, twoD && grid, 0},   {40, twoD, 401},
-      {46, editable, 46},     {52, editable && noScan, 52},
-      {20002, !saveScheduled && !fft, 0},            {20003, !fft, 0},
+      {6, twoD, 6},
+      {7, twoD, 7},
+      {5, editable, 5},
+      {4, editable, 0},
+      {20012, twoD && g_undoCount > 0, 0},
+      {36, tilesShown >= 2 && noScan, 116},
+      {251, noScan, 0},
+      {252, noScan, 0},
+      {37, editable && noScan, 108},
+      {38, twoD && noScan && grid, 115},
+      {160, twoD && grid, 0},
+      {40, twoD, 401},
+      {46, editable, 46},
+      {52, editable && noScan, 52},
+      {20002, !saveScheduled && !fft, 0},
+      {20003, !fft, 0},
       {51, saveScheduled && !s.file_auto_sav, 0},
-      {25, twoD && !fft, 103}, {23, twoD, 101},      {24, twoD, 102},          {27, twoD, 104},
+      {25, twoD && !fft, 103},
+      {23, twoD, 101},
+      {24, twoD, 102},
+      {27, twoD, 104},
       {26, twoD && current.drawmode != 3 && !fft, 0},
-      {33, twoD, twoD ? 118 : 0}, {34, twoD, 0},     {47, twoD, 47},           {48, twoD, 48},
-      {49, twoD, 49},         {41, true, 41},        {44, true, 44},           {43, g_cutoutRect.right > 0, 0},
+      {33, twoD, twoD ? 118 : 0},
+      {34, twoD, 0},
+      {47, twoD, 47},
+      {48, twoD, 48},
+      {49, twoD, 49},
+      {41, true, 41},
+      {44, true, 44},
+      {43, g_cutoutRect.right > 0, 0},
       {53, twoD && FindSpectroscopyGridBuffer() >= 0, 53},
   };
   for (const auto& t : states) {
@@ -518,7 +606,7 @@ void CBufferWindowDlg::UpdateToolStates()
     const QSignalBlocker quiet(m_tools[t.tool]);
     m_tools[t.tool]->setChecked(m_bands[t.band] && !m_bands[t.band]->isHidden());
   }
-  m_readouts[50]->setText(QString::fromLatin1(!saveScheduled      ? ""
+  m_readouts[50]->setText(QString::fromLatin1(!saveScheduled    ? ""
                                               : s.file_auto_sav ? "auto save scheduled"
                                                                 : "save data scheduled"));
   ShowRecentFiles();
@@ -529,11 +617,16 @@ void CBufferWindowDlg::UpdateToolStates()
 
 void CBufferWindowDlg::CanvasMouse(int kind, int x, int y, bool leftDown)
 {
-  if (kind == 0) OnToolMouseDown(x, y);
-  else if (kind == 1) OnToolMouseMove(x, y, leftDown);
-  else OnToolMouseUp(x, y);
-  if (kind != 1) UpdateToolStates();
-  else ShowReadouts();
+  if (kind == 0)
+    OnToolMouseDown(x, y);
+  else if (kind == 1)
+    OnToolMouseMove(x, y, leftDown);
+  else
+    OnToolMouseUp(x, y);
+  if (kind != 1)
+    UpdateToolStates();
+  else
+    ShowReadouts();
   ShowMouseCursor(x, y);
 }
 
@@ -543,10 +636,10 @@ void CBufferWindowDlg::ShowMouseCursor(int x, int y)
   if (g_setupOpen) return;
   // The system's own shapes stand for the cursor resources of the same meaning.
   static const std::map<std::string, Qt::CursorShape> kShapes = {
-      {"CRS_MOVE", Qt::SizeAllCursor},       {"CRS_VERT", Qt::SizeHorCursor},
-      {"CRS_HORIZ", Qt::SizeVerCursor},      {"CRS_CORNER", Qt::SizeBDiagCursor},
-      {"CRS_CORNER1", Qt::SizeFDiagCursor},  {"CRS_DESTINATION", Qt::PointingHandCursor},
-      {"CRS_TIP", Qt::UpArrowCursor},        {"CRS_CROSSHAIR", Qt::CrossCursor},
+      {"CRS_MOVE", Qt::SizeAllCursor},      {"CRS_VERT", Qt::SizeHorCursor},
+      {"CRS_HORIZ", Qt::SizeVerCursor},     {"CRS_CORNER", Qt::SizeBDiagCursor},
+      {"CRS_CORNER1", Qt::SizeFDiagCursor}, {"CRS_DESTINATION", Qt::PointingHandCursor},
+      {"CRS_TIP", Qt::UpArrowCursor},       {"CRS_CROSSHAIR", Qt::CrossCursor},
       {"CRS_ARROW", Qt::ArrowCursor},
   };
   const auto it = kShapes.find(MouseCursorName(x, y));

@@ -1,7 +1,9 @@
 #include "display/ui/layout_editor.h"
-#include "platform/ui/value_field.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -13,11 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cstdlib>
-
-#include "control/services.h"
 #include "commands/deferred_actions.h"
+#include "control/services.h"
 #include "data/preference_sets.h"
 #include "data/scan_settings.h"
 #include "data/settings_names.h"
@@ -29,6 +28,7 @@
 #include "display/ui/buffer_info_dlg.h"
 #include "display/ui/buffer_window.h"
 #include "platform/message_boxes.h"
+#include "platform/ui/value_field.h"
 #include "platform/window_registry.h"
 
 using namespace quorra;
@@ -43,7 +43,10 @@ CBufferWindowDlg* LayoutBufferWindow()
   return qobject_cast<CBufferWindowDlg*>(RegisteredWindow(WindowId::DataBuffers));
 }
 
-int CurrentCompositionIndex() { return std::clamp<int>(g_scanSettings.comp_entry, 0, kCompositionCount - 1); }
+int CurrentCompositionIndex()
+{
+  return std::clamp<int>(g_scanSettings.comp_entry, 0, kCompositionCount - 1);
+}
 
 // A composition button: a small picture of the composition's frames and images.
 class CompositionButton : public QPushButton {
@@ -180,12 +183,17 @@ void CLayoutEditorDlg::showEvent(QShowEvent* event)
 void CLayoutEditorDlg::closeEvent(QCloseEvent* event)
 {
   event->ignore();
-  if (AskYesNo(this, "Do you want to keep the changes you made ?") == 6) OnOK();
-  else OnCancel();
+  if (AskYesNo(this, "Do you want to keep the changes you made ?") == 6)
+    OnOK();
+  else
+    OnCancel();
 }
 
 // Escape cancels like the Cancel button.
-void CLayoutEditorDlg::reject() { OnCancel(); }
+void CLayoutEditorDlg::reject()
+{
+  OnCancel();
+}
 
 void CLayoutEditorDlg::Refresh()
 {
@@ -257,7 +265,8 @@ void CLayoutEditorDlg::RunCommand(int id)
           const CompositionRect client = window->ClientRect();
           g_windowCompositions.rects[composition] = client;
           if (client.right > client.left)
-            g_compositionAspect = static_cast<float>(client.bottom - client.top) / static_cast<float>(client.right - client.left);
+            g_compositionAspect =
+                static_cast<float>(client.bottom - client.top) / static_cast<float>(client.right - client.left);
         }
       }
       break;

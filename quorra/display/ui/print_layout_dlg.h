@@ -2,12 +2,12 @@
 // The modal "PRINTED PAGE LAYOUT" dialog: a scaled preview of the printed page with the image in
 // it, which the mouse drags into place, and a bar with the image width, the top and left margins
 // in inches, the page size and the commands Center, Maximize, Print... and Print Setup....
+#include <cstdint>
+#include <map>
+
 #include <QDialog>
 #include <QPoint>
 #include <QRect>
-
-#include <cstdint>
-#include <map>
 
 #include "platform/print_service.h"
 
@@ -35,48 +35,48 @@ class PrintLayoutPreview;
 }  // namespace quorra
 
 class CPrintLayoutDlg : public QDialog {
-    Q_OBJECT
-public:
-    explicit CPrintLayoutDlg(QWidget* parent = nullptr);
-    ~CPrintLayoutDlg() override;
+  Q_OBJECT
+ public:
+  explicit CPrintLayoutDlg(QWidget* parent = nullptr);
+  ~CPrintLayoutDlg() override;
 
-    int32_t m_command = quorra::kPrintEntireWindow;
-    QToolBar* m_toolBar = nullptr;
-    float m_imageWidth = 6.5f;
-    float m_topMargin = 1.0f;
-    float m_leftMargin = 1.0f;
-    float m_pageHeight = 10.0f;
-    float m_pageWidth = 8.0f;
-    uint8_t* m_bitmapInfo = nullptr;
-    // The shell's print structure that Print... and Print Setup... work on.
-    quorra::PrintDialogRecord* m_printDlg = nullptr;
+  int32_t m_command = quorra::kPrintEntireWindow;
+  QToolBar* m_toolBar = nullptr;
+  float m_imageWidth = 6.5f;
+  float m_topMargin = 1.0f;
+  float m_leftMargin = 1.0f;
+  float m_pageHeight = 10.0f;
+  float m_pageWidth = 8.0f;
+  uint8_t* m_bitmapInfo = nullptr;
+  // The shell's print structure that Print... and Print Setup... work on.
+  quorra::PrintDialogRecord* m_printDlg = nullptr;
 
-    // Sizes the preview to the page, shows the values and redraws.
-    void Preview();
-    // The image's rectangle in the preview, from the margins and the width.
-    QRect PreviewRect() const;
-    // The preview's client size.
-    QSize PreviewSize() const;
-    QString ToolText(int id) const;
+  // Sizes the preview to the page, shows the values and redraws.
+  void Preview();
+  // The image's rectangle in the preview, from the margins and the width.
+  QRect PreviewRect() const;
+  // The preview's client size.
+  QSize PreviewSize() const;
+  QString ToolText(int id) const;
 
-    // The bar's events.
-    void OnToolClick(int id);
-    void OnTextChange(int id, const QString& text);
-    // The preview's mouse events, in preview pixels.
-    void OnMouseMove(QPoint point, Qt::MouseButtons buttons);
-    void OnLButtonUp(QPoint point);
+  // The bar's events.
+  void OnToolClick(int id);
+  void OnTextChange(int id, const QString& text);
+  // The preview's mouse events, in preview pixels.
+  void OnMouseMove(QPoint point, Qt::MouseButtons buttons);
+  void OnLButtonUp(QPoint point);
 
-    // Draws the page with the image (and the outline being dragged).
-    void PaintPreview(QPainter& dc);
+  // Draws the page with the image (and the outline being dragged).
+  void PaintPreview(QPainter& dc);
 
-private:
-    void UpdateTexts();
-    void SetToolText(int id, const QString& text);
+ private:
+  void UpdateTexts();
+  void SetToolText(int id, const QString& text);
 
-    quorra::PrintLayoutPreview* m_preview = nullptr;
-    std::map<int, QLineEdit*> m_fields;
-    QAction* m_pageInfo = nullptr;
-    int m_typingTool = 0;  // the field being typed in keeps its text as typed
+  quorra::PrintLayoutPreview* m_preview = nullptr;
+  std::map<int, QLineEdit*> m_fields;
+  QAction* m_pageInfo = nullptr;
+  int m_typingTool = 0;  // the field being typed in keeps its text as typed
 };
 
 namespace quorra {

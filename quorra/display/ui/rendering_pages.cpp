@@ -1,22 +1,25 @@
 #include "display/ui/rendering_pages.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <optional>
-
-#include "platform/ui/value_field.h"
+#include <string>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -27,49 +30,47 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <string>
-#include <vector>
-
 #include "analysis/cross_section_plots.h"
 #include "analysis/filter_commands.h"
 #include "analysis/filter_engine.h"
 #include "analysis/services.h"
-#include "platform/message_boxes.h"
-#include "app/services.h"
 #include "app/gdi_primitives.h"
+#include "app/services.h"
+#include "app/value_scale.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
-#include "data/scan_settings.h"
-#include "platform/axis_drawing.h"
-#include "display/buffer_window_commands.h"
 #include "data/color_table.h"
+#include "data/scan_settings.h"
+#include "display/buffer_window_commands.h"
 #include "display/display_window.h"
 #include "display/frame_tools.h"
 #include "display/line_fit_matrix.h"
 #include "display/mouse_tool_state.h"
-#include "platform/number_text.h"
 #include "display/rendering.h"
 #include "display/sample_values.h"
 #include "display/services.h"
 #include "display/slider_scale.h"
-#include "app/value_scale.h"
 #include "display/tile_drawing.h"
 #include "display/ui/spin_button.h"
 #include "display/ui/view3d_pages.h"
+#include "platform/axis_drawing.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
+#include "platform/number_text.h"
+#include "platform/ui/edit_mark.h"
+#include "platform/ui/value_field.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
-#include "platform/ui/edit_mark.h"
 
 namespace quorra {
 
 namespace {
 
-BufferRecord& CurrentRecord() { return *g_bufferTable[g_currentBuffer]; }
+BufferRecord& CurrentRecord()
+{
+  return *g_bufferTable[g_currentBuffer];
+}
 
 // Id as object name and the tip as tool tip. A control with a caption (its own text, or the label
 // beside it) is named by it and described by the tip (on one line); one without is named by the
@@ -115,7 +116,10 @@ void ShowUntyped(QLineEdit* edit, const QString& text)
   if (!edit->isModified() && edit->text() != text) edit->setText(text);
 }
 // The control id for the scale helpers, or -1 (left alone) while the edit holds typed text.
-int UntypedId(const QLineEdit* edit, int id) { return edit->isModified() ? -1 : id; }
+int UntypedId(const QLineEdit* edit, int id)
+{
+  return edit->isModified() ? -1 : id;
+}
 
 // The display font of the rulers' labels.
 const QFont* RulerFont()
@@ -206,8 +210,8 @@ class OptimizingPage : public QWidget {
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     m_mode = Named(new QComboBox(this), 1479, "select type of rendering");
-    m_mode->addItems({QStringLiteral("Raw"), QStringLiteral("Derivative"), QStringLiteral("Flattened"),
-                      QStringLiteral("Tilted")});
+    m_mode->addItems(
+        {QStringLiteral("Raw"), QStringLiteral("Derivative"), QStringLiteral("Flattened"), QStringLiteral("Tilted")});
     m_order = Named(new QComboBox(this), 1478, "select order of surface fit or flatten.");
     m_order->addItems({QStringLiteral("1st"), QStringLiteral("2nd"), QStringLiteral("3rd"), QStringLiteral("4th")});
     form->addRow(QStringLiteral("Mode"), m_mode);
@@ -218,9 +222,9 @@ class OptimizingPage : public QWidget {
     m_window = new QGroupBox(this);
     m_window->setObjectName(QStringLiteral("1919"));
     auto* windowColumn = new QVBoxLayout(m_window);
-    m_contrast = AddSliderScaleGroup(m_window, windowColumn, 1685, 149, {212, "adjust Z-range of image"},
-                                     {213, "enter value for Z-range of image"},
-                                     {1090, "increment/decrement\nZ-range of image"});
+    m_contrast =
+        AddSliderScaleGroup(m_window, windowColumn, 1685, 149, {212, "adjust Z-range of image"},
+                            {213, "enter value for Z-range of image"}, {1090, "increment/decrement\nZ-range of image"});
     m_brightness = AddSliderScaleGroup(m_window, windowColumn, 1684, 150, {214, "adjust Z-offset of image"},
                                        {215, "enter value for\nZ-offset of image"},
                                        {1092, "increment/decrement\nZ-offset of image"});
@@ -242,8 +246,8 @@ class OptimizingPage : public QWidget {
     layout->addLayout(buttons);
 
     auto* automatic = new QHBoxLayout;
-    m_duringScan = Named(new QCheckBox(QStringLiteral("During Scan Every"), this), 169,
-                         "automatically perform Z-range adjust");
+    m_duringScan =
+        Named(new QCheckBox(QStringLiteral("During Scan Every"), this), 169, "automatically perform Z-range adjust");
     m_period = Named(new QLineEdit(this), 125, "seconds between Z-range adjust");
     m_period->setMaximumWidth(50);
     automatic->addWidget(m_duringScan);
@@ -251,8 +255,8 @@ class OptimizingPage : public QWidget {
     automatic->addStretch(1);
     layout->addLayout(automatic);
     m_group = Named(new QCheckBox(QStringLiteral("All Buffers in Group"), this), 1007, "adjust all data sets in group");
-    m_screen = Named(new QCheckBox(QStringLiteral("All Buffers on Screen"), this), 1008,
-                     "adjust all data sets displayed");
+    m_screen =
+        Named(new QCheckBox(QStringLiteral("All Buffers on Screen"), this), 1008, "adjust all data sets displayed");
     layout->addWidget(m_group);
     layout->addWidget(m_screen);
     AddTiltControls(layout);
@@ -339,14 +343,14 @@ class OptimizingPage : public QWidget {
     const double width = WindowWidth();
     const double centre = (static_cast<double>(r.co_window_hi) + r.co_window_lo) / 2.0;
     DrawSliderScale(this, nullptr, nullptr, m_contrast.slider, nullptr, RulerFont(),
-                    {-1, UntypedId(m_contrast.edit, 213), -1, 212, 149, 1685},
-                    static_cast<float>(scale.floor), static_cast<float>(scale.ceiling), 0.0f,
-                    static_cast<float>(width), ("Z-Range" + unit).c_str(), scale.ceiling - scale.floor, 0);
+                    {-1, UntypedId(m_contrast.edit, 213), -1, 212, 149, 1685}, static_cast<float>(scale.floor),
+                    static_cast<float>(scale.ceiling), 0.0f, static_cast<float>(width), ("Z-Range" + unit).c_str(),
+                    scale.ceiling - scale.floor, 0);
     // Unipolar data outside the derivative mode have no levels below 0 to offer.
     const float low = bipolar ? r.z_full_min : 0.0f;
     DrawSliderScale(this, nullptr, nullptr, m_brightness.slider, nullptr, RulerFont(),
-                    {-1, UntypedId(m_brightness.edit, 215), -1, 214, 150, 1684},
-                    low, r.z_full_max, 0.0f, static_cast<float>(centre), ("Z-Center Offset" + unit).c_str(), 0, -1);
+                    {-1, UntypedId(m_brightness.edit, 215), -1, 214, 150, 1684}, low, r.z_full_max, 0.0f,
+                    static_cast<float>(centre), ("Z-Center Offset" + unit).c_str(), 0, -1);
     const QSignalBlocker b(m_equalize);
     m_equalize->setChecked(r.hist_equal);
     m_window->setEnabled(!r.hist_equal);
@@ -371,10 +375,18 @@ class OptimizingPage : public QWidget {
       PageControl edit, spin, zero;
       float BufferRecord::*tilt;
       int coefficient;
-    } rows[2] = {{"X", {1389, "linear X term for fit"}, {1154, "linear X term for fit"},
-                  {1114, "linear X term for fit to 0"}, &BufferRecord::DisplayTiltX, 2},
-                 {"Y", {1388, "linear Y term for fit"}, {1387, "linear Y term for fit"},
-                  {1115, "linear Y term for fit to 0"}, &BufferRecord::DisplayTiltY, 1}};
+    } rows[2] = {{"X",
+                  {1389, "linear X term for fit"},
+                  {1154, "linear X term for fit"},
+                  {1114, "linear X term for fit to 0"},
+                  &BufferRecord::DisplayTiltX,
+                  2},
+                 {"Y",
+                  {1388, "linear Y term for fit"},
+                  {1387, "linear Y term for fit"},
+                  {1115, "linear Y term for fit to 0"},
+                  &BufferRecord::DisplayTiltY,
+                  1}};
     for (int i = 0; i < 2; ++i) {
       const auto& row = rows[i];
       Tilt& t = m_tilt[i];
@@ -585,8 +597,8 @@ class SignalLevelsPage : public QWidget {
     layout->addRow(m_scaleLabel);
     layout->addRow(m_scaleStrip);
     m_low = Named(new QLineEdit(this), 209, "enter value for lower limit\nof display window(background) of image");
-    m_lowBar = Named(new QScrollBar(Qt::Horizontal, this), 208,
-                     "adjust lower limit\nof display window(background) of image");
+    m_lowBar =
+        Named(new QScrollBar(Qt::Horizontal, this), 208, "adjust lower limit\nof display window(background) of image");
     m_high = Named(new QLineEdit(this), 217, "enter value for upper limit\nof display window of image");
     m_highBar = Named(new QScrollBar(Qt::Horizontal, this), 216, "adjust upper limit of\ndisplay window of image");
     m_peak = Named(new QLineEdit(this), 1366, "maximum of distribution\nof all signal levels in image");
@@ -666,9 +678,10 @@ class SignalLevelsPage : public QWidget {
                    r.z_full_max, r.co_window_lo, r.co_window_hi, unit.c_str(), 0);
     const WidthScale scale = DisplayWidthScale(r);
     const double width = static_cast<double>(r.co_window_hi) - r.co_window_lo;
-    DrawSliderScale(this, nullptr, nullptr, m_rangeSlider, nullptr, RulerFont(), {-1, UntypedId(m_range, 210), -1, 211, 148, 262},
-                    static_cast<float>(scale.floor), static_cast<float>(scale.ceiling), 0.0f,
-                    static_cast<float>(width), ("Z-Range" + unit).c_str(), scale.ceiling - scale.floor, 0);
+    DrawSliderScale(this, nullptr, nullptr, m_rangeSlider, nullptr, RulerFont(),
+                    {-1, UntypedId(m_range, 210), -1, 211, 148, 262}, static_cast<float>(scale.floor),
+                    static_cast<float>(scale.ceiling), 0.0f, static_cast<float>(width), ("Z-Range" + unit).c_str(),
+                    scale.ceiling - scale.floor, 0);
     m_zRange.box->setEnabled(!r.hist_equal);
   }
 
@@ -686,8 +699,8 @@ class SignalLevelsPage : public QWidget {
     PlotInto(m_full, buffer, 0, 65535);
     // The full plot leaves the buffer's histogram in the accumulator; a buffer without samples
     // leaves none of its own there.
-    const bool own = buffer < static_cast<int>(std::size(g_histogramCurrent)) && g_histogramCurrent[buffer] &&
-                     r.samples;
+    const bool own =
+        buffer < static_cast<int>(std::size(g_histogramCurrent)) && g_histogramCurrent[buffer] && r.samples;
     const int32_t* bins = g_lineAccumulator;
     const int32_t peak = static_cast<int32_t>(std::max_element(bins, bins + 65536) - bins);
     if (!own || bins[peak] <= 0) {

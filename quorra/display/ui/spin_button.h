@@ -1,12 +1,12 @@
 #pragma once
 // The up-down control of the rendering sheet's pages: two arrow buttons beside an edit. A click
 // reports one step (+1 up, -1 down); the page adds its own step size to the value it shows.
+#include <functional>
+
 #include <QString>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
-
-#include <functional>
 
 namespace quorra {
 

@@ -8,15 +8,13 @@ namespace quorra {
 namespace {
 
 class CaptionedComboAccessible : public QAccessibleWidget {
-public:
+ public:
   explicit CaptionedComboAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
 
   QString text(QAccessible::Text t) const override
   {
-    if (t == QAccessible::Value)
-      return Box()->currentText();
-    if (t == QAccessible::Name && !Box()->accessibleName().isEmpty())
-      return Box()->accessibleName();
+    if (t == QAccessible::Value) return Box()->currentText();
+    if (t == QAccessible::Name && !Box()->accessibleName().isEmpty()) return Box()->accessibleName();
     return QAccessibleWidget::text(t);
   }
   int childCount() const override { return Box()->view() ? 1 : 0; }
@@ -40,7 +38,7 @@ public:
       QAccessibleWidget::doAction(action);
   }
 
-private:
+ private:
   QComboBox* Box() const { return static_cast<QComboBox*>(widget()); }
 };
 

@@ -9,7 +9,7 @@ namespace quorra {
 
 class CaptionedComboBox : public QComboBox {
   Q_OBJECT
-public:
+ public:
   CaptionedComboBox(const QString& caption, QWidget* parent);
 };
 

@@ -5,8 +5,17 @@
 
 namespace quorra {
 
-inline int DialogUnitsX(int units) { return units * 6 / 4; }
-inline int DialogUnitsY(int units) { return units * 13 / 8; }
-inline QSize DialogUnits(int width, int height) { return {DialogUnitsX(width), DialogUnitsY(height)}; }
+inline int DialogUnitsX(int units)
+{
+  return units * 6 / 4;
+}
+inline int DialogUnitsY(int units)
+{
+  return units * 13 / 8;
+}
+inline QSize DialogUnits(int width, int height)
+{
+  return {DialogUnitsX(width), DialogUnitsY(height)};
+}
 
 }  // namespace quorra

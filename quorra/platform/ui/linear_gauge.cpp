@@ -1,13 +1,14 @@
 #include "platform/ui/linear_gauge.h"
 
-#include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 
+#include <QPainter>
+
 namespace quorra {
 
-int GaugeLabelStride(int intervals, double tickPixels, int widestLabel) {
+int GaugeLabelStride(int intervals, double tickPixels, int widestLabel)
+{
   if (intervals < 1) return 1;
   int stride = tickPixels > 0.0 ? static_cast<int>(std::ceil((widestLabel + 4) / tickPixels)) : intervals;
   stride = std::clamp(stride, 1, intervals);
@@ -15,42 +16,49 @@ int GaugeLabelStride(int intervals, double tickPixels, int widestLabel) {
   return stride;
 }
 
-LinearGauge::LinearGauge(QWidget* parent) : QWidget(parent) {
+LinearGauge::LinearGauge(QWidget* parent) : QWidget(parent)
+{
   setMinimumSize(180, 56);
   Describe();
 }
 
-void LinearGauge::SetLimits(double lower, double upper) {
+void LinearGauge::SetLimits(double lower, double upper)
+{
   m_lower = lower;
   m_upper = upper;
   update();
 }
 
-void LinearGauge::SetTickSpacing(double tick) {
+void LinearGauge::SetTickSpacing(double tick)
+{
   m_tick = tick;
   update();
 }
 
-void LinearGauge::SetCaption(const QString& caption) {
+void LinearGauge::SetCaption(const QString& caption)
+{
   m_caption = caption;
   Describe();
   update();
 }
 
-void LinearGauge::SetPrecision(int digits) {
+void LinearGauge::SetPrecision(int digits)
+{
   m_precision = std::clamp(digits, 0, 9);
   Describe();
   update();
 }
 
-void LinearGauge::SetValue(double value) {
+void LinearGauge::SetValue(double value)
+{
   if (value == m_value) return;
   m_value = value;
   Describe();
   update();
 }
 
-void LinearGauge::SetColors(QColor pointer, QColor face, QColor text) {
+void LinearGauge::SetColors(QColor pointer, QColor face, QColor text)
+{
   m_pointer = pointer;
   m_face = face;
   m_text = text;
@@ -58,7 +66,8 @@ void LinearGauge::SetColors(QColor pointer, QColor face, QColor text) {
 }
 
 // The caption names the gauge for assistive tools; the description carries the reading.
-void LinearGauge::SetWindow(double from, double to, QColor color) {
+void LinearGauge::SetWindow(double from, double to, QColor color)
+{
   if (m_windowShown && from == m_windowFrom && to == m_windowTo && color == m_windowColor) return;
   m_windowShown = true;
   m_windowFrom = from;
@@ -67,12 +76,14 @@ void LinearGauge::SetWindow(double from, double to, QColor color) {
   update();
 }
 
-void LinearGauge::Describe() {
+void LinearGauge::Describe()
+{
   setAccessibleName(m_caption.isEmpty() ? QStringLiteral("gauge") : m_caption);
   setAccessibleDescription(QString::number(m_value, 'f', m_precision));
 }
 
-void LinearGauge::paintEvent(QPaintEvent*) {
+void LinearGauge::paintEvent(QPaintEvent*)
+{
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing, false);
   const QRect face = rect().adjusted(0, 0, -1, -1);
@@ -88,7 +99,8 @@ void LinearGauge::paintEvent(QPaintEvent*) {
   const int labelDigits = wholeTicks ? 0 : std::min(m_precision, 2);
   const int endLabel = std::max(fm.horizontalAdvance(QString::number(lo, 'f', labelDigits)),
                                 fm.horizontalAdvance(QString::number(hi, 'f', labelDigits)));
-  const int left = std::max(8, endLabel / 2 + 3), right = std::max(left + 1, width() - 1 - std::max(8, endLabel / 2 + 3));
+  const int left = std::max(8, endLabel / 2 + 3),
+            right = std::max(left + 1, width() - 1 - std::max(8, endLabel / 2 + 3));
   const int scaleY = fm.height() + 10;
   p.drawText(QRect(0, 2, width(), fm.height()), Qt::AlignHCenter, m_caption);
   p.drawLine(left, scaleY, right, scaleY);

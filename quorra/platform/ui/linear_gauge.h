@@ -15,7 +15,7 @@ int GaugeLabelStride(int intervals, double tickPixels, int widestLabel);
 
 class LinearGauge : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit LinearGauge(QWidget* parent = nullptr);
 
   void SetLimits(double lower, double upper);
@@ -40,10 +40,10 @@ public:
   double WindowTo() const { return m_windowTo; }
   QColor WindowColor() const { return m_windowColor; }
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
 
-private:
+ private:
   void Describe();
 
   double m_lower = -10.0, m_upper = 10.0, m_tick = 2.5, m_value = 0.0;

@@ -9,24 +9,23 @@
 namespace quorra {
 
 class QtDialogService : public DialogService {
-public:
-    int RunInputRequest(const std::string& title, const std::string& prompt, const std::string& answer,
-                        const std::function<void(const std::string&)>& answerChanged) override;
-    int RunMessageDialog(const MessageDialogContent& content,
-                         const std::function<void(bool)>& checkChanged) override;
-    int RunRichTextSkip(const std::string& title, const std::string& text, RichTextSkipButtons buttons) override;
-    void RunListChooser(ListChooser& chooser) override;
-    std::unique_ptr<RichTextView> CreateRichTextOk(WindowHandle parent) override;
-    std::unique_ptr<ProgressView> CreateProgress(WindowHandle parent) override;
-    void EnableWindow(WindowHandle window, bool enable) override;
-    bool IsWindowVisible(WindowHandle window) const override;
-    void Beep() override;
+ public:
+  int RunInputRequest(const std::string& title, const std::string& prompt, const std::string& answer,
+                      const std::function<void(const std::string&)>& answerChanged) override;
+  int RunMessageDialog(const MessageDialogContent& content, const std::function<void(bool)>& checkChanged) override;
+  int RunRichTextSkip(const std::string& title, const std::string& text, RichTextSkipButtons buttons) override;
+  void RunListChooser(ListChooser& chooser) override;
+  std::unique_ptr<RichTextView> CreateRichTextOk(WindowHandle parent) override;
+  std::unique_ptr<ProgressView> CreateProgress(WindowHandle parent) override;
+  void EnableWindow(WindowHandle window, bool enable) override;
+  bool IsWindowVisible(WindowHandle window) const override;
+  void Beep() override;
 
-    // The window the modal dialogs belong to (the main window once it exists).
-    void SetDialogOwner(QWidget* owner) { m_owner = owner; }
+  // The window the modal dialogs belong to (the main window once it exists).
+  void SetDialogOwner(QWidget* owner) { m_owner = owner; }
 
-private:
-    QPointer<QWidget> m_owner;
+ private:
+  QPointer<QWidget> m_owner;
 };
 
 }  // namespace quorra

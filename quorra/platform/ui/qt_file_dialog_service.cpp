@@ -1,15 +1,15 @@
 #include "platform/ui/qt_file_dialog_service.h"
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMimeDatabase>
-
-#include <algorithm>
-#include <map>
-#include <vector>
 
 #include "platform/ansi_text.h"
 #include "platform/message_service.h"
@@ -20,147 +20,136 @@ namespace {
 
 std::map<std::string, FileDialogPanelFactory>& PanelFactories()
 {
-    static std::map<std::string, FileDialogPanelFactory> factories;
-    return factories;
+  static std::map<std::string, FileDialogPanelFactory> factories;
+  return factories;
 }
 
 // Icons and type names from a file's name and kind, never from its content. The dialog's own
 // provider reads every file it lists to guess its type, on the UI thread: a /proc file that waits
 // for data (or a fifo) stopped the program there for good.
 class NameOnlyIconProvider : public QFileIconProvider {
-public:
-    using QFileIconProvider::icon;
-    QIcon icon(const QFileInfo& info) const override
-    {
-        return icon(info.isDir() ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
-    }
-    QString type(const QFileInfo& info) const override
-    {
-        if (info.isDir())
-            return QStringLiteral("Folder");
-        return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
-    }
+ public:
+  using QFileIconProvider::icon;
+  QIcon icon(const QFileInfo& info) const override
+  {
+    return icon(info.isDir() ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
+  }
+  QString type(const QFileInfo& info) const override
+  {
+    if (info.isDir()) return QStringLiteral("Folder");
+    return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
+  }
 };
 
 }  // namespace
 
 void RegisterFileDialogPanel(const std::string& templateName, FileDialogPanelFactory factory)
 {
-    PanelFactories()[templateName] = std::move(factory);
+  PanelFactories()[templateName] = std::move(factory);
 }
 
 QString QtNameFilter(const FileDialogFilter& filter)
 {
-    // With the filter details hidden the dialog shows the text before the last parenthesis, so the
-    // caption stays exactly as given whatever the pattern reads.
-    const QString pattern = filter.pattern == "*.*" ? QStringLiteral("*") : QString::fromLocal8Bit(filter.pattern);
-    return AnsiToQString(filter.caption) + QStringLiteral(" (") + pattern + QStringLiteral(")");
+  // With the filter details hidden the dialog shows the text before the last parenthesis, so the
+  // caption stays exactly as given whatever the pattern reads.
+  const QString pattern = filter.pattern == "*.*" ? QStringLiteral("*") : QString::fromLocal8Bit(filter.pattern);
+  return AnsiToQString(filter.caption) + QStringLiteral(" (") + pattern + QStringLiteral(")");
 }
 
 void UseProgramFileDialog(QFileDialog& dialog)
 {
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    static NameOnlyIconProvider iconProvider;
-    dialog.setIconProvider(&iconProvider);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  static NameOnlyIconProvider iconProvider;
+  dialog.setIconProvider(&iconProvider);
 }
 
 void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
 {
-    dialog.setWindowTitle(AnsiToQString(request.title));
-    UseProgramFileDialog(dialog);
-    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-    dialog.setOption(QFileDialog::ReadOnly, !request.saveDialog);
-    dialog.setAcceptMode(request.saveDialog ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.dialogAsksOverwrite);
-    dialog.setFileMode(request.folderOnly          ? QFileDialog::Directory
-                       : request.multipleSelection ? QFileDialog::ExistingFiles
-                       : request.mustExist         ? QFileDialog::ExistingFile
-                                                   : QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::ShowDirsOnly, request.folderOnly);
-    dialog.setSizeGripEnabled(true);
-    QStringList filters;
-    for (const FileDialogFilter& f : request.filters)
-        filters << QtNameFilter(f);
-    if (!filters.isEmpty()) {
-        dialog.setNameFilters(filters);
-        const int index = request.filterIndex >= 1 && request.filterIndex <= filters.size() ? request.filterIndex : 1;
-        dialog.selectNameFilter(filters[index - 1]);
-    }
-    if (!request.defaultExtension.empty()) {
-        dialog.setDefaultSuffix(QString::fromLocal8Bit(request.defaultExtension));
-        // A name typed without a suffix takes the one of the filter the user chose ("*.js": ".js");
-        // a filter of several patterns or of every file leaves the request's own.
-        const std::vector<FileDialogFilter> choices = request.filters;
-        const QString fallback = QString::fromLocal8Bit(request.defaultExtension);
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                         [&dialog, choices, fallback](const QString& chosen) {
-                             QString suffix = fallback;
-                             for (const FileDialogFilter& f : choices) {
-                                 if (chosen != AnsiToQString(f.caption) && chosen != QtNameFilter(f))
-                                     continue;
-                                 const QString pattern = QString::fromLocal8Bit(f.pattern);
-                                 const QString own = pattern.mid(2);
-                                 const bool single = pattern.startsWith(QStringLiteral("*.")) && !own.isEmpty()
-                                                     && std::all_of(own.begin(), own.end(),
-                                                                    [](QChar c) { return c.isLetterOrNumber(); });
-                                 if (single)
-                                     suffix = own;
-                                 break;
-                             }
-                             dialog.setDefaultSuffix(suffix);
-                         });
-    }
-    if (!request.initialFolder.empty())
-        dialog.setDirectory(QString::fromLocal8Bit(request.initialFolder));
-    if (!request.initialName.empty())
-        dialog.selectFile(QString::fromLocal8Bit(request.initialName));
-    if (request.panel.empty())
-        return;
-    const auto factory = PanelFactories().find(request.panel);
-    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
-    if (factory == PanelFactories().end() || !grid)
-        return;
-    if (QWidget* panel = factory->second(&dialog))
-        grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount());
+  dialog.setWindowTitle(AnsiToQString(request.title));
+  UseProgramFileDialog(dialog);
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+  dialog.setOption(QFileDialog::ReadOnly, !request.saveDialog);
+  dialog.setAcceptMode(request.saveDialog ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.dialogAsksOverwrite);
+  dialog.setFileMode(request.folderOnly          ? QFileDialog::Directory
+                     : request.multipleSelection ? QFileDialog::ExistingFiles
+                     : request.mustExist         ? QFileDialog::ExistingFile
+                                                 : QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::ShowDirsOnly, request.folderOnly);
+  dialog.setSizeGripEnabled(true);
+  QStringList filters;
+  for (const FileDialogFilter& f : request.filters) filters << QtNameFilter(f);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    const int index = request.filterIndex >= 1 && request.filterIndex <= filters.size() ? request.filterIndex : 1;
+    dialog.selectNameFilter(filters[index - 1]);
+  }
+  if (!request.defaultExtension.empty()) {
+    dialog.setDefaultSuffix(QString::fromLocal8Bit(request.defaultExtension));
+    // A name typed without a suffix takes the one of the filter the user chose ("*.js": ".js");
+    // a filter of several patterns or of every file leaves the request's own.
+    const std::vector<FileDialogFilter> choices = request.filters;
+    const QString fallback = QString::fromLocal8Bit(request.defaultExtension);
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog, [&dialog, choices, fallback](const QString& chosen) {
+          QString suffix = fallback;
+          for (const FileDialogFilter& f : choices) {
+            if (chosen != AnsiToQString(f.caption) && chosen != QtNameFilter(f)) continue;
+            const QString pattern = QString::fromLocal8Bit(f.pattern);
+            const QString own = pattern.mid(2);
+            const bool single = pattern.startsWith(QStringLiteral("*.")) && !own.isEmpty() &&
+                                std::all_of(own.begin(), own.end(), [](QChar c) { return c.isLetterOrNumber(); });
+            if (single) suffix = own;
+            break;
+          }
+          dialog.setDefaultSuffix(suffix);
+        });
+  }
+  if (!request.initialFolder.empty()) dialog.setDirectory(QString::fromLocal8Bit(request.initialFolder));
+  if (!request.initialName.empty()) dialog.selectFile(QString::fromLocal8Bit(request.initialName));
+  if (request.panel.empty()) return;
+  const auto factory = PanelFactories().find(request.panel);
+  auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+  if (factory == PanelFactories().end() || !grid) return;
+  if (QWidget* panel = factory->second(&dialog)) grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 int SelectedFilterIndex(const QFileDialog& dialog, const FileDialogRequest& request)
 {
-    // With the details hidden the dialog reports the caption alone.
-    const QString selected = dialog.selectedNameFilter();
-    for (size_t i = 0; i < request.filters.size(); ++i) {
-        if (selected == AnsiToQString(request.filters[i].caption) || selected == QtNameFilter(request.filters[i]))
-            return static_cast<int>(i) + 1;
-    }
-    return 1;
+  // With the details hidden the dialog reports the caption alone.
+  const QString selected = dialog.selectedNameFilter();
+  for (size_t i = 0; i < request.filters.size(); ++i) {
+    if (selected == AnsiToQString(request.filters[i].caption) || selected == QtNameFilter(request.filters[i]))
+      return static_cast<int>(i) + 1;
+  }
+  return 1;
 }
 
 FileDialogResult QtFileDialogService::RunOpenFileDialog(const FileDialogRequest& request)
 {
-    QFileDialog dialog(qobject_cast<QWidget*>(request.owner));
-    SetUpFileDialog(dialog, request);
-    FileDialogResult result;
+  QFileDialog dialog(qobject_cast<QWidget*>(request.owner));
+  SetUpFileDialog(dialog, request);
+  FileDialogResult result;
+  result.accepted = dialog.exec() == QDialog::Accepted;
+  // A typed name may lead into a folder that is not there; the dialog asks again rather than
+  // hand the caller a path it cannot write. The box belongs to the dialog's owner, as every box
+  // of the program does: the accepted dialog is hidden by now, and a box of a hidden window is
+  // out of reach of assistive tools.
+  while (result.accepted && request.folderMustExist && !dialog.selectedFiles().isEmpty() &&
+         !QFileInfo(dialog.selectedFiles().front()).dir().exists()) {
+    MessageBoxRequest box;
+    box.owner = request.owner;
+    box.caption = QStringToAnsi(dialog.windowTitle());
+    box.text = QStringToAnsi(QFileInfo(dialog.selectedFiles().front()).path()) +
+               "\nPath does not exist.\nPlease verify the correct path was given.";
+    CurrentMessageService().Show(box);
     result.accepted = dialog.exec() == QDialog::Accepted;
-    // A typed name may lead into a folder that is not there; the dialog asks again rather than
-    // hand the caller a path it cannot write. The box belongs to the dialog's owner, as every box
-    // of the program does: the accepted dialog is hidden by now, and a box of a hidden window is
-    // out of reach of assistive tools.
-    while (result.accepted && request.folderMustExist && !dialog.selectedFiles().isEmpty()
-           && !QFileInfo(dialog.selectedFiles().front()).dir().exists()) {
-        MessageBoxRequest box;
-        box.owner = request.owner;
-        box.caption = QStringToAnsi(dialog.windowTitle());
-        box.text = QStringToAnsi(QFileInfo(dialog.selectedFiles().front()).path())
-                   + "\nPath does not exist.\nPlease verify the correct path was given.";
-        CurrentMessageService().Show(box);
-        result.accepted = dialog.exec() == QDialog::Accepted;
-    }
-    result.filterIndex = SelectedFilterIndex(dialog, request);
-    if (result.accepted) {
-        for (const QString& path : dialog.selectedFiles())
-            result.paths.push_back(path.toLocal8Bit().toStdString());
-    }
-    return result;
+  }
+  result.filterIndex = SelectedFilterIndex(dialog, request);
+  if (result.accepted) {
+    for (const QString& path : dialog.selectedFiles()) result.paths.push_back(path.toLocal8Bit().toStdString());
+  }
+  return result;
 }
 
 }  // namespace quorra

@@ -1,10 +1,10 @@
 #pragma once
 // The file-dialog service on Qt: QFileDialog in its own (non-native) form, so that panels of the
 // program can sit below the file list and filters behave alike on every desktop.
-#include <QWidget>
-
 #include <functional>
 #include <string>
+
+#include <QWidget>
 
 #include "platform/file_dialog_service.h"
 
@@ -13,8 +13,8 @@ class QFileDialog;
 namespace quorra {
 
 class QtFileDialogService : public FileDialogService {
-public:
-    FileDialogResult RunOpenFileDialog(const FileDialogRequest& request) override;
+ public:
+  FileDialogResult RunOpenFileDialog(const FileDialogRequest& request) override;
 };
 
 // Makes the panel of a template name: a widget that the dialog then owns. The panel sees the

@@ -7,8 +7,8 @@
 namespace quorra {
 
 class QtMessageService : public MessageService {
-public:
-    int Show(const MessageBoxRequest& request) override;
+ public:
+  int Show(const MessageBoxRequest& request) override;
 };
 
 }  // namespace quorra

@@ -7,11 +7,11 @@
 namespace quorra {
 
 class QtPrintService : public PrintService {
-public:
-    bool RunPrintDialog(PrintDialogRecord& record) override;
-    bool RunPrintSetupDialog(PrintDialogRecord& record) override;
-    std::string DefaultPrinterName() override;
-    std::unique_ptr<PrintDevice> OpenPrinter(const std::string& name, PrinterSettings* settings) override;
+ public:
+  bool RunPrintDialog(PrintDialogRecord& record) override;
+  bool RunPrintSetupDialog(PrintDialogRecord& record) override;
+  std::string DefaultPrinterName() override;
+  std::unique_ptr<PrintDevice> OpenPrinter(const std::string& name, PrinterSettings* settings) override;
 };
 
 }  // namespace quorra

@@ -1,11 +1,11 @@
 #include "platform/ui/value_field.h"
 
+#include <string>
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QObject>
 #include <QWidget>
-
-#include <string>
 
 #include "platform/ansi_text.h"
 #include "platform/cformat.h"
@@ -20,55 +20,48 @@ namespace {
 // dialog's default button would take it as OK and close the window over the refusal. It goes with
 // that one key press: once the event loop runs again it is gone.
 class RefusedEnterStop : public QObject {
-public:
-    explicit RefusedEnterStop(QWidget* window) : QObject(window)
-    {
-        window->installEventFilter(this);
-        deleteLater();
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter)
-            return false;
-        watched->removeEventFilter(this);
-        return true;
-    }
+ public:
+  explicit RefusedEnterStop(QWidget* window) : QObject(window)
+  {
+    window->installEventFilter(this);
+    deleteLater();
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    watched->removeEventFilter(this);
+    return true;
+  }
 };
 
 }  // namespace
 
 std::optional<float> TakeFieldNumber(QLineEdit* field, const std::function<void()>& showKept)
 {
-    if (!field)
-        return std::nullopt;
-    const std::string typed = QStringToAnsi(field->text());
-    if (const std::optional<float> value = ReadFieldNumber(typed.c_str()))
-        return value;
-    // A field refused while it keeps the focus was finished by Enter, not by leaving it.
-    const bool byEnter = field->hasFocus();
-    // Unmarked first: a window that leaves a field the operator is editing alone shows it again.
-    field->setModified(false);
-    if (showKept)
-        showKept();
-    RefuseFieldText(typed, QStringToAnsi(field->text().trimmed()));
-    if (byEnter && field->window())
-        new RefusedEnterStop(field->window());
-    return std::nullopt;
+  if (!field) return std::nullopt;
+  const std::string typed = QStringToAnsi(field->text());
+  if (const std::optional<float> value = ReadFieldNumber(typed.c_str())) return value;
+  // A field refused while it keeps the focus was finished by Enter, not by leaving it.
+  const bool byEnter = field->hasFocus();
+  // Unmarked first: a window that leaves a field the operator is editing alone shows it again.
+  field->setModified(false);
+  if (showKept) showKept();
+  RefuseFieldText(typed, QStringToAnsi(field->text().trimmed()));
+  if (byEnter && field->window()) new RefusedEnterStop(field->window());
+  return std::nullopt;
 }
 
 std::optional<float> TakeEditedFieldNumber(QLineEdit* field, const QString& shown)
 {
-    if (!field || field->text() == shown)
-        return std::nullopt;
-    return TakeFieldNumber(field, [field, shown] { field->setText(shown); });
+  if (!field || field->text() == shown) return std::nullopt;
+  return TakeFieldNumber(field, [field, shown] { field->setText(shown); });
 }
 
 void RefuseFieldText(const std::string& typed, const std::string& kept)
 {
-    ShowWarning(nullptr, FormatC("\"%s\" is not a number: the field keeps %s.", typed.c_str(), kept.c_str()).c_str());
+  ShowWarning(nullptr, FormatC("\"%s\" is not a number: the field keeps %s.", typed.c_str(), kept.c_str()).c_str());
 }
 
 }  // namespace quorra

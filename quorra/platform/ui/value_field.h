@@ -4,12 +4,12 @@
 // keeps again and a message says so; nothing is taken as 0 or as the field's least value. A number
 // is handed to the field's handler, which limits it and then shows the value it stored, so that a
 // limited number is seen at once.
-#include <QLineEdit>
-#include <QString>
-
 #include <functional>
 #include <optional>
 #include <string>
+
+#include <QLineEdit>
+#include <QString>
 
 namespace quorra {
 

@@ -19,7 +19,10 @@ namespace {
 
 constexpr const char* kControlIdProperty = "quorraControlId";
 
-QWidget* AsWidget(WindowHandle window) { return qobject_cast<QWidget*>(window); }
+QWidget* AsWidget(WindowHandle window)
+{
+  return qobject_cast<QWidget*>(window);
+}
 
 }  // namespace
 
@@ -58,7 +61,10 @@ void PixelMapWidget::FitImage()
   image_ = resized;
 }
 
-void SetControlId(QWidget* control, int id) { control->setProperty(kControlIdProperty, id); }
+void SetControlId(QWidget* control, int id)
+{
+  control->setProperty(kControlIdProperty, id);
+}
 
 QVBoxLayout* MakeRangeBarPictures(QWidget* parent, int titleId, int scaleId, PixelMapWidget** title)
 {
@@ -100,9 +106,12 @@ void QtWindowService::SetText(WindowHandle window, const std::string& text)
     button->setText(qtext);
   } else if (auto* group = qobject_cast<QGroupBox*>(window)) {
     if (group->title() != qtext) group->setTitle(qtext);
-  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(window)) plain->setPlainText(qtext);
-  else if (auto* rich = qobject_cast<QTextEdit*>(window)) rich->setPlainText(qtext);
-  else if (QWidget* widget = AsWidget(window)) widget->setWindowTitle(qtext);
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(window))
+    plain->setPlainText(qtext);
+  else if (auto* rich = qobject_cast<QTextEdit*>(window))
+    rich->setPlainText(qtext);
+  else if (QWidget* widget = AsWidget(window))
+    widget->setWindowTitle(qtext);
 }
 
 void QtWindowService::Show(WindowHandle window, bool show)

@@ -1,12 +1,12 @@
 #include "platform/ui/wrapping_band.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QActionEvent>
 #include <QFrame>
 #include <QToolButton>
 #include <QWidgetAction>
-
-#include <algorithm>
 
 namespace quorra {
 
@@ -21,7 +21,10 @@ FlowLayout::~FlowLayout()
   while (QLayoutItem* item = takeAt(0)) delete item;
 }
 
-void FlowLayout::addItem(QLayoutItem* item) { m_items.append(item); }
+void FlowLayout::addItem(QLayoutItem* item)
+{
+  m_items.append(item);
+}
 
 QLayoutItem* FlowLayout::takeAt(int index)
 {
@@ -92,7 +95,10 @@ WrappingBand::WrappingBand(const QString& title, QWidget* parent) : QWidget(pare
   setSizePolicy(policy);
 }
 
-void WrappingBand::addWidget(QWidget* widget) { m_flow->addWidget(widget); }
+void WrappingBand::addWidget(QWidget* widget)
+{
+  m_flow->addWidget(widget);
+}
 
 QAction* WrappingBand::AddWidgetTool(QWidget* widget)
 {

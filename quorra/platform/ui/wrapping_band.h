@@ -17,7 +17,7 @@ namespace quorra {
 // An item that is wider than a whole row gets the row's width and the height it asks for at that
 // width (a band that wraps inside itself).
 class FlowLayout : public QLayout {
-public:
+ public:
   explicit FlowLayout(QWidget* parent = nullptr);
   ~FlowLayout() override;
 
@@ -32,7 +32,7 @@ public:
   QSize sizeHint() const override;
   void setGeometry(const QRect& rect) override;
 
-private:
+ private:
   // Places the items inside rect (when place is set) and gives the height they take.
   int Arrange(const QRect& rect, bool place) const;
   QList<QLayoutItem*> m_items;
@@ -43,7 +43,7 @@ private:
 // actions and widgets take no room.
 class WrappingBand : public QWidget {
   Q_OBJECT
-public:
+ public:
   WrappingBand(const QString& title, QWidget* parent);
   void addWidget(QWidget* widget);
   // Adds a widget as a tool of its own: the action returned shows and hides it with the others.
@@ -53,10 +53,10 @@ public:
   // What shows an action of the band (its button, widget or line), or null.
   QWidget* WidgetFor(const QAction* action) const { return m_shown.value(action); }
 
-protected:
+ protected:
   void actionEvent(QActionEvent* event) override;
 
-private:
+ private:
   FlowLayout* m_flow;
   QHash<const QAction*, QWidget*> m_shown;
 };

@@ -1,5 +1,7 @@
 #include "scripting/ui/script_editor_dlg.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,8 +17,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 #include "app/program_identity.h"
 #include "app/services.h"
@@ -61,28 +61,37 @@ const ToolInfo kTools[] = {
     {16, "HELPMP", "Help Methods && Properties", "Help Methods & Properties"},
 };
 
-CScriptEditorDlg* Editor() { return qobject_cast<CScriptEditorDlg*>(RegisteredWindow(WindowId::ScriptEditor)); }
+CScriptEditorDlg* Editor()
+{
+  return qobject_cast<CScriptEditorDlg*>(RegisteredWindow(WindowId::ScriptEditor));
+}
 
 class ScriptEditorServices : public ScriptingServicesStandIn {
  public:
-  void AbortScript() override {
+  void AbortScript() override
+  {
     if (auto* e = Editor()) e->AbortScript();
   }
-  void LoadScript() override {
+  void LoadScript() override
+  {
     if (auto* e = Editor()) e->LoadScript();
   }
-  int RunScript(const char* name, int debug) override {
+  int RunScript(const char* name, int debug) override
+  {
     auto* e = Editor();
     return e ? e->RunScript(QString::fromLocal8Bit(name ? name : ""), debug) : 0;
   }
-  int SaveIfChanged(int ask) override {
+  int SaveIfChanged(int ask) override
+  {
     auto* e = Editor();
     return e ? e->SaveIfChanged(ask) : 1;
   }
-  void UpdateTools(int blink) override {
+  void UpdateTools(int blink) override
+  {
     if (auto* e = Editor()) e->UpdateTools(blink);
   }
-  void WatchScriptProcess(int blink) override {
+  void WatchScriptProcess(int blink) override
+  {
     if (auto* e = Editor()) e->WatchScriptProcess(blink);
   }
 };
@@ -93,7 +102,8 @@ ScriptEditorServices g_scriptEditorServices;
 
 using namespace script_editor_detail;
 
-CScriptEditorDlg::CScriptEditorDlg(QWidget* parent) : QWidget(parent, Qt::Tool) {
+CScriptEditorDlg::CScriptEditorDlg(QWidget* parent) : QWidget(parent, Qt::Tool)
+{
   setWindowTitle(QStringLiteral("Script Editor"));
   setObjectName(QStringLiteral("IDD_SCRIPT_EDITOR"));
   auto* layout = new QVBoxLayout(this);
@@ -143,33 +153,41 @@ CScriptEditorDlg::CScriptEditorDlg(QWidget* parent) : QWidget(parent, Qt::Tool) 
 
 CScriptEditorDlg::~CScriptEditorDlg() = default;
 
-void CScriptEditorDlg::FitTextToWindow() {
+void CScriptEditorDlg::FitTextToWindow()
+{
   int top = 0;
   for (const WrappingBand* row : findChildren<WrappingBand*>(Qt::FindDirectChildrenOnly))
     top += row->heightForWidth(width());
   m_editor->setGeometry(0, top, width(), std::max(1, height() - top));
 }
 
-QAction* CScriptEditorDlg::Tool(int id) const {
+QAction* CScriptEditorDlg::Tool(int id) const
+{
   for (QAction* a : findChildren<QAction*>()) {
     if (a->data().toInt() == id && !a->objectName().isEmpty()) return a;
   }
   return nullptr;
 }
 
-QString CScriptEditorDlg::ScriptName() const { return QString::fromLocal8Bit(g_settingsFileNames.script); }
+QString CScriptEditorDlg::ScriptName() const
+{
+  return QString::fromLocal8Bit(g_settingsFileNames.script);
+}
 
-void CScriptEditorDlg::SetScriptName(const QString& name) {
+void CScriptEditorDlg::SetScriptName(const QString& name)
+{
   CopyField(g_settingsFileNames.script, name.toLocal8Bit().constData());
 }
 
-void CScriptEditorDlg::ResetState() {
+void CScriptEditorDlg::ResetState()
+{
   // Another script shown ends the ramp the last one started.
   automation::ScriptTicker::Instance().EndRamp();
   m_changed = 0;
 }
 
-void CScriptEditorDlg::FillScriptList() {
+void CScriptEditorDlg::FillScriptList()
+{
   m_filling = true;
   m_list->clear();
   const QStringList names = ListScripts();
@@ -182,7 +200,8 @@ void CScriptEditorDlg::FillScriptList() {
   m_filling = false;
 }
 
-void CScriptEditorDlg::ShowFile(const QString& path) {
+void CScriptEditorDlg::ShowFile(const QString& path)
+{
   std::string text;
   if (ReadRegularFile(path.toLocal8Bit().toStdString(), kMostScriptBytes, text))
     m_editor->setPlainText(QString::fromLocal8Bit(text));
@@ -190,7 +209,8 @@ void CScriptEditorDlg::ShowFile(const QString& path) {
     m_editor->clear();
 }
 
-bool CScriptEditorDlg::SaveTextTo(const QString& path) {
+bool CScriptEditorDlg::SaveTextTo(const QString& path)
+{
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   QString text = m_editor->toPlainText();
@@ -199,14 +219,16 @@ bool CScriptEditorDlg::SaveTextTo(const QString& path) {
   return true;
 }
 
-int CScriptEditorDlg::LoadScript() {
+int CScriptEditorDlg::LoadScript()
+{
   ResetState();
   FillScriptList();
   setWindowTitle(QStringLiteral("Script Editor"));
   const QString name = ScriptName();
   if (name == QLatin1String("*") || name.contains(QLatin1String(".exe"))) {
-    m_editor->setPlainText(QStringLiteral(
-        "This script can not be edited!\nPlease select a script from the script list-box or select the New Script tool."));
+    m_editor->setPlainText(
+        QStringLiteral("This script can not be edited!\nPlease select a script from the script list-box or select the "
+                       "New Script tool."));
   } else if (QFileInfo::exists(ScriptPath(name))) {
     ShowFile(ScriptPath(name));
   }
@@ -215,7 +237,8 @@ int CScriptEditorDlg::LoadScript() {
   return 1;
 }
 
-void CScriptEditorDlg::OnListSelected(int index) {
+void CScriptEditorDlg::OnListSelected(int index)
+{
   if (m_filling || index < 0) return;
   const QString entry = m_list->itemText(index);
   if (entry.compare(ScriptName(), Qt::CaseInsensitive) == 0) return;
@@ -230,7 +253,8 @@ void CScriptEditorDlg::OnListSelected(int index) {
   m_changed = 0;
 }
 
-int CScriptEditorDlg::RunScript(const QString& name, int debugger) {
+int CScriptEditorDlg::RunScript(const QString& name, int debugger)
+{
   QString path = ScriptPath(name);
   if (IsProgramEntry(name)) {
     // A program entry starts from its own path with no arguments, never through a shell.
@@ -262,7 +286,8 @@ int CScriptEditorDlg::RunScript(const QString& name, int debugger) {
   return 1;
 }
 
-void CScriptEditorDlg::AbortScript() {
+void CScriptEditorDlg::AbortScript()
+{
   if (TheScriptProcess().Abort()) {
     m_watching = false;
     // The script's ramp ends with it, and its pause and suspends are dropped.
@@ -271,7 +296,8 @@ void CScriptEditorDlg::AbortScript() {
   RefreshTools();
 }
 
-int CScriptEditorDlg::SaveIfChanged(int ask) {
+int CScriptEditorDlg::SaveIfChanged(int ask)
+{
   if (m_editor->toPlainText() == m_savedText) return 1;
   if (ask && AskYesNoOwned(this, "Script has changed, do you want to save the changes ?") != kIdYes) return 0;
   const QString name = ScriptName();
@@ -288,7 +314,8 @@ int CScriptEditorDlg::SaveIfChanged(int ask) {
   return 1;
 }
 
-void CScriptEditorDlg::UpdateTools(int runningShown) {
+void CScriptEditorDlg::UpdateTools(int runningShown)
+{
   const bool running = TheScriptProcess().Pid() != 0;
   const QString name = ScriptName();
   // The run tool is shown pressed while the script runs (it blinks with the 500 ms watch); it stays
@@ -298,15 +325,18 @@ void CScriptEditorDlg::UpdateTools(int runningShown) {
   Tool(11)->setEnabled(!IsUnnamedScript(name));
   m_editor->setEnabled(!(name.isEmpty() || name.startsWith(QLatin1Char('*'))));
   m_list->setEnabled(name != QLatin1String("Untitled.vbs"));
-  if (g_mainFrame && g_mainFrame->m_activeBar) g_mainFrame->m_activeBar->SetCheckedEverywhere(86, runningShown && running);
+  if (g_mainFrame && g_mainFrame->m_activeBar)
+    g_mainFrame->m_activeBar->SetCheckedEverywhere(86, runningShown && running);
 }
 
-void CScriptEditorDlg::RefreshTools() {
+void CScriptEditorDlg::RefreshTools()
+{
   UpdateTools(1);
   m_bar->update();
 }
 
-void CScriptEditorDlg::WatchScriptProcess(int blink) {
+void CScriptEditorDlg::WatchScriptProcess(int blink)
+{
   if (!m_watching) return;
   if (TheScriptProcess().IsRunning()) {
     UpdateTools(blink);
@@ -316,7 +346,8 @@ void CScriptEditorDlg::WatchScriptProcess(int blink) {
   UpdateTools(0);
 }
 
-void CScriptEditorDlg::OnToolClick(int id) {
+void CScriptEditorDlg::OnToolClick(int id)
+{
   switch (id) {
     case 1:
       SaveIfChanged(1);
@@ -355,8 +386,8 @@ void CScriptEditorDlg::OnToolClick(int id) {
       break;
     case 15:
     case 16: {
-      const QString help = QString::fromLocal8Bit(g_programFolder) +
-                           QLatin1String(id == 15 ? "Script56.chm" : "Tarvix5VBS.chm");
+      const QString help =
+          QString::fromLocal8Bit(g_programFolder) + QLatin1String(id == 15 ? "Script56.chm" : "Tarvix5VBS.chm");
       if (QFileInfo::exists(help)) QDesktopServices::openUrl(QUrl::fromLocalFile(help));
       break;
     }
@@ -368,7 +399,8 @@ void CScriptEditorDlg::OnToolClick(int id) {
 
 // The open and save dialogs of scripts: ".vbs" and ".js" files, starting at the current script
 // and with its kind chosen.
-FileDialogRequest CScriptEditorDlg::ScriptFileRequest(const char* title) {
+FileDialogRequest CScriptEditorDlg::ScriptFileRequest(const char* title)
+{
   FileDialogRequest request;
   request.owner = this;
   request.title = title;
@@ -383,7 +415,8 @@ FileDialogRequest CScriptEditorDlg::ScriptFileRequest(const char* title) {
   return request;
 }
 
-void CScriptEditorDlg::OnOpen() {
+void CScriptEditorDlg::OnOpen()
+{
   FileDialogRequest request = ScriptFileRequest("Open Script");
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
   if (!result.accepted || result.paths.empty()) return;
@@ -397,7 +430,8 @@ void CScriptEditorDlg::OnOpen() {
   m_changed = 0;
 }
 
-void CScriptEditorDlg::OnSaveAs() {
+void CScriptEditorDlg::OnSaveAs()
+{
   FileDialogRequest request = ScriptFileRequest("Save Script");
   request.mustExist = false;
   request.saveDialog = true;
@@ -411,11 +445,13 @@ void CScriptEditorDlg::OnSaveAs() {
   m_savedText = m_editor->toPlainText();
 }
 
-void CScriptEditorDlg::OnTextChanged() {
+void CScriptEditorDlg::OnTextChanged()
+{
   m_lineInfo->setText(QStringLiteral("Ln %1").arg(m_editor->textCursor().blockNumber() + 1));
 }
 
-bool CScriptEditorDlg::eventFilter(QObject* watched, QEvent* event) {
+bool CScriptEditorDlg::eventFilter(QObject* watched, QEvent* event)
+{
   if (watched == m_editor && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     // Enter and Tab belong to the script, never to the window.
@@ -431,29 +467,32 @@ bool CScriptEditorDlg::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void CScriptEditorDlg::closeEvent(QCloseEvent* event) {
+void CScriptEditorDlg::closeEvent(QCloseEvent* event)
+{
   // Closing only hides the editor; changes are offered for saving first, whatever the answer.
   SaveIfChanged(1);
   hide();
   event->ignore();
 }
 
-void CScriptEditorDlg::showEvent(QShowEvent* event) {
+void CScriptEditorDlg::showEvent(QShowEvent* event)
+{
   QWidget::showEvent(event);
   if (!event->spontaneous()) LoadScript();
 }
 
-void CScriptEditorDlg::changeEvent(QEvent* event) {
+void CScriptEditorDlg::changeEvent(QEvent* event)
+{
   QWidget::changeEvent(event);
   // Brought up other than by a click into it (the window switcher, the keyboard, a script), the
   // editor puts the main window on top, behind itself, without taking the focus from the editor.
-  if (event->type() != QEvent::ActivationChange || !isActiveWindow() ||
-      QGuiApplication::mouseButtons() != Qt::NoButton)
+  if (event->type() != QEvent::ActivationChange || !isActiveWindow() || QGuiApplication::mouseButtons() != Qt::NoButton)
     return;
   CMainFrameDlg::ShowBehind(this);
 }
 
-CScriptEditorDlg* CreateScriptEditor(QWidget* parent) {
+CScriptEditorDlg* CreateScriptEditor(QWidget* parent)
+{
   auto* window = new CScriptEditorDlg(parent);
   RegisterWindow(WindowId::ScriptEditor, window);
   RegisterScriptingServices(&g_scriptEditorServices);

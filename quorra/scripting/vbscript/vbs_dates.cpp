@@ -10,7 +10,8 @@ namespace quorra::vbs {
 namespace dates_detail {
 
 // Days from 1 January 1970 of a proleptic Gregorian date, and back.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
+{
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
   const int64_t yoe = y - era * 400;
@@ -18,7 +19,8 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe - 719468;
 }
-void CivilFromDays(int64_t z, int& year, int& month, int& day) {
+void CivilFromDays(int64_t z, int& year, int& month, int& day)
+{
   z += 719468;
   const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const int64_t doe = z - era * 146097;
@@ -39,19 +41,22 @@ const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursd
 
 using namespace dates_detail;
 
-double LinearFromSerial(double serial) {
+double LinearFromSerial(double serial)
+{
   if (serial >= 0) return serial;
   const double days = std::trunc(serial);
   return days + std::fabs(serial - days);
 }
 
-double SerialFromLinear(double linear) {
+double SerialFromLinear(double linear)
+{
   const double days = std::floor(linear);
   const double frac = linear - days;
   return days >= 0 ? days + frac : days - frac;
 }
 
-DateParts SplitDate(double serial) {
+DateParts SplitDate(double serial)
+{
   // Dates are made within the years 100 to 9999; anything else reads as the first day.
   double linear = LinearFromSerial(serial);
   if (!(std::fabs(linear) < 3e6)) linear = 0;
@@ -72,7 +77,8 @@ DateParts SplitDate(double serial) {
   return p;
 }
 
-bool MakeDate(int64_t year, int64_t month, int64_t day, double secondsOfDay, double& serial) {
+bool MakeDate(int64_t year, int64_t month, int64_t day, double secondsOfDay, double& serial)
+{
   if (std::llabs(year) > 100000 || std::llabs(month) > 1200000 || std::llabs(day) > 4000000) return false;
   year += (month - 1 >= 0 ? (month - 1) / 12 : (month - 12) / 12);
   month = ((month - 1) % 12 + 12) % 12 + 1;
@@ -83,7 +89,8 @@ bool MakeDate(int64_t year, int64_t month, int64_t day, double secondsOfDay, dou
   return true;
 }
 
-double DateFromTimeT(std::time_t t) {
+double DateFromTimeT(std::time_t t)
+{
   std::tm local{};
   localtime_r(&t, &local);
   double serial = 0;
@@ -92,19 +99,30 @@ double DateFromTimeT(std::time_t t) {
   return serial;
 }
 
-double NowSerial() { return DateFromTimeT(std::time(nullptr)); }
+double NowSerial()
+{
+  return DateFromTimeT(std::time(nullptr));
+}
 
 // Name number `i` (from 1) of `names`, or its first three letters.
-std::string NameOf(const char* const* names, int count, int i, bool abbreviate) {
+std::string NameOf(const char* const* names, int count, int i, bool abbreviate)
+{
   if (i < 1 || i > count) return {};
   const std::string name = names[i - 1];
   return abbreviate ? name.substr(0, 3) : name;
 }
 
-std::string MonthNameOf(int month, bool abbreviate) { return NameOf(kMonths, 12, month, abbreviate); }
-std::string WeekdayNameOf(int weekday, bool abbreviate) { return NameOf(kDays, 7, weekday, abbreviate); }
+std::string MonthNameOf(int month, bool abbreviate)
+{
+  return NameOf(kMonths, 12, month, abbreviate);
+}
+std::string WeekdayNameOf(int weekday, bool abbreviate)
+{
+  return NameOf(kDays, 7, weekday, abbreviate);
+}
 
-std::string FormatDate(double serial, int format) {
+std::string FormatDate(double serial, int format)
+{
   const DateParts p = SplitDate(serial);
   char date[64], time[32];
   std::snprintf(date, sizeof date, "%d/%d/%d", p.month, p.day, p.year);
@@ -135,7 +153,8 @@ std::string FormatDate(double serial, int format) {
   return std::string(date) + " " + time;
 }
 
-bool ParseDate(std::string_view text, double& serial) {
+bool ParseDate(std::string_view text, double& serial)
+{
   struct Number {
     int64_t value;
     size_t digits;
@@ -182,8 +201,9 @@ bool ParseDate(std::string_view text, double& serial) {
       // "3 PM": an hour without minutes.
       size_t j = i;
       while (j < n && text[j] == ' ') ++j;
-      if (hour < 0 && j + 1 < n && (std::toupper(static_cast<unsigned char>(text[j])) == 'A' ||
-                                    std::toupper(static_cast<unsigned char>(text[j])) == 'P') &&
+      if (hour < 0 && j + 1 < n &&
+          (std::toupper(static_cast<unsigned char>(text[j])) == 'A' ||
+           std::toupper(static_cast<unsigned char>(text[j])) == 'P') &&
           std::toupper(static_cast<unsigned char>(text[j + 1])) == 'M' &&
           (j + 2 >= n || !std::isalpha(static_cast<unsigned char>(text[j + 2])))) {
         hour = int(number.value);
@@ -200,7 +220,8 @@ bool ParseDate(std::string_view text, double& serial) {
       auto same = [&](const char* a, size_t len) {
         if (word.size() < len) return false;
         for (size_t k = 0; k < word.size(); ++k) {
-          if (!a[k] || std::tolower(static_cast<unsigned char>(word[k])) != std::tolower(static_cast<unsigned char>(a[k])))
+          if (!a[k] ||
+              std::tolower(static_cast<unsigned char>(word[k])) != std::tolower(static_cast<unsigned char>(a[k])))
             return false;
         }
         return true;

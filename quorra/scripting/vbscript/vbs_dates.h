@@ -12,7 +12,7 @@ namespace quorra::vbs {
 struct DateParts {
   int year = 1899, month = 12, day = 30;
   int hour = 0, minute = 0, second = 0;
-  int weekday = 7;  // 1 Sunday .. 7 Saturday
+  int weekday = 7;        // 1 Sunday .. 7 Saturday
   int64_t dayNumber = 0;  // whole days from 30 December 1899
 };
 

@@ -15,7 +15,8 @@ struct Slot {
   Slot() = default;
   Slot(const Slot&) = delete;
   Slot& operator=(const Slot&) = delete;
-  ~Slot() {
+  ~Slot()
+  {
     if (array) --array->locks;
   }
   // The variable's value, or for a parameter given an array's item by reference, that item.
@@ -54,22 +55,31 @@ class ClassRunner {
 class ClassInstance : public ScriptObject, public std::enable_shared_from_this<ClassInstance> {
  public:
   ClassInstance(const ClassDef& def, ClassRunner& runner, std::weak_ptr<void> alive, bool terminated = false)
-      : def(def), runner_(runner), alive_(std::move(alive)), terminated_(terminated) {}
-  ~ClassInstance() override {
-    if (!terminated_ && def.methods.count("class_terminate") && !alive_.expired()) runner_.Released(def, std::move(fields));
+      : def(def), runner_(runner), alive_(std::move(alive)), terminated_(terminated)
+  {}
+  ~ClassInstance() override
+  {
+    if (!terminated_ && def.methods.count("class_terminate") && !alive_.expired())
+      runner_.Released(def, std::move(fields));
   }
-  Value Call(const std::string& name, std::vector<Value>& args) override { return runner_.CallMember(*this, name, args); }
-  void Put(const std::string& name, const Value& value) override {
+  Value Call(const std::string& name, std::vector<Value>& args) override
+  {
+    return runner_.CallMember(*this, name, args);
+  }
+  void Put(const std::string& name, const Value& value) override
+  {
     std::vector<Value> none;
     runner_.PutMember(*this, name, none, value);
   }
-  void PutItem(const std::string& name, std::vector<Value>& args, const Value& value) override {
+  void PutItem(const std::string& name, std::vector<Value>& args, const Value& value) override
+  {
     runner_.PutMember(*this, name, args, value);
   }
   bool IsMethod(const std::string& name) const override { return def.methods.count(LowerCase(name)) != 0; }
   std::string TypeName() const override { return def.name; }
   // A reference for Me; during Class_Terminate, when no reference is left, one that owns nothing.
-  std::shared_ptr<ScriptObject> Self() {
+  std::shared_ptr<ScriptObject> Self()
+  {
     if (auto owned = weak_from_this().lock()) return owned;
     return std::shared_ptr<ScriptObject>(std::shared_ptr<void>(), this);
   }
@@ -87,11 +97,13 @@ class ClassInstance : public ScriptObject, public std::enable_shared_from_this<C
 class ProcedureRef : public ScriptObject {
  public:
   ProcedureRef(const Procedure& proc, ClassRunner& runner) : proc_(proc), runner_(runner) {}
-  Value Call(const std::string& name, std::vector<Value>& args) override {
+  Value Call(const std::string& name, std::vector<Value>& args) override
+  {
     if (!name.empty()) throw ScriptError(438, "Object doesn't support this property or method");
     return runner_.CallValues(proc_, args, nullptr);
   }
-  void Put(const std::string&, const Value&) override {
+  void Put(const std::string&, const Value&) override
+  {
     throw ScriptError(438, "Object doesn't support this property or method");
   }
 
@@ -107,7 +119,8 @@ struct QuitSignal {
 };
 
 // The language's text for an error number it raises, for Err.Raise without a description.
-inline std::string KnownDescription(int32_t number) {
+inline std::string KnownDescription(int32_t number)
+{
   static const std::map<int32_t, const char*> texts = {
       {5, "Invalid procedure call or argument"},
       {6, "Overflow"},
@@ -142,7 +155,8 @@ inline std::string KnownDescription(int32_t number) {
 // The Err object of "On Error Resume Next".
 class ErrObject : public ScriptObject {
  public:
-  Value Call(const std::string& name, std::vector<Value>& args) override {
+  Value Call(const std::string& name, std::vector<Value>& args) override
+  {
     if (name.empty() || EqualsNoCase(name, "number")) return Value::Long(number);
     if (EqualsNoCase(name, "description")) return Value::String(description);
     if (EqualsNoCase(name, "source")) return Value::String(source);
@@ -163,15 +177,23 @@ class ErrObject : public ScriptObject {
     }
     throw ScriptError(438, "Object doesn't support this property or method");
   }
-  void Put(const std::string& name, const Value& value) override {
-    if (EqualsNoCase(name, "number")) number = ToLong(value);
-    else if (EqualsNoCase(name, "description")) description = ToStr(value);
-    else if (EqualsNoCase(name, "source")) source = ToStr(value);
-    else if (EqualsNoCase(name, "helpfile")) helpFile = ToStr(value);
-    else if (EqualsNoCase(name, "helpcontext")) helpContext = ToLong(value);
-    else throw ScriptError(438, "Object doesn't support this property or method");
+  void Put(const std::string& name, const Value& value) override
+  {
+    if (EqualsNoCase(name, "number"))
+      number = ToLong(value);
+    else if (EqualsNoCase(name, "description"))
+      description = ToStr(value);
+    else if (EqualsNoCase(name, "source"))
+      source = ToStr(value);
+    else if (EqualsNoCase(name, "helpfile"))
+      helpFile = ToStr(value);
+    else if (EqualsNoCase(name, "helpcontext"))
+      helpContext = ToLong(value);
+    else
+      throw ScriptError(438, "Object doesn't support this property or method");
   }
-  void Clear() {
+  void Clear()
+  {
     number = 0;
     description.clear();
     source.clear();
@@ -188,8 +210,10 @@ class ErrObject : public ScriptObject {
 class WScriptObject : public ScriptObject {
  public:
   WScriptObject(ScriptHost& host, const Limits& limits, std::string path)
-      : host_(host), limits_(limits), path_(std::move(path)) {}
-  Value Call(const std::string& name, std::vector<Value>& args) override {
+      : host_(host), limits_(limits), path_(std::move(path))
+  {}
+  Value Call(const std::string& name, std::vector<Value>& args) override
+  {
     if (EqualsNoCase(name, "getobject")) return GetNamedObject(args, host_, limits_);
     if (EqualsNoCase(name, "createobject")) {
       if (args.empty()) throw ScriptError(450, "Wrong number of arguments or invalid property assignment");
@@ -232,7 +256,8 @@ class WScriptObject : public ScriptObject {
     }
     throw ScriptError(438, "Object doesn't support this property or method");
   }
-  void Put(const std::string&, const Value&) override {
+  void Put(const std::string&, const Value&) override
+  {
     throw ScriptError(438, "Object doesn't support this property or method");
   }
 
@@ -267,7 +292,8 @@ struct Interpreter::Impl : ClassRunner {
   // Expires before the variables go when the interpreter ends: objects let go then run nothing.
   std::shared_ptr<int> alive = std::make_shared<int>(0);
 
-  void Step() {
+  void Step()
+  {
     if (limits.maxSteps && ++steps > limits.maxSteps) {
       ScriptError e(0, "Script ran past its step budget");
       e.fatal = true;
@@ -276,7 +302,8 @@ struct Interpreter::Impl : ClassRunner {
   }
 
   // ---- variables
-  SlotPtr FindSlot(const std::string& key, Frame& frame) {
+  SlotPtr FindSlot(const std::string& key, Frame& frame)
+  {
     auto it = frame.vars.find(key);
     if (it != frame.vars.end()) return it->second;
     if (frame.self) {
@@ -291,14 +318,16 @@ struct Interpreter::Impl : ClassRunner {
   }
   // A variable or parameter of the running procedure: it hides a procedure of the same name.
   // The function's own name is left out, as with arguments it recurses.
-  SlotPtr LocalSlot(const std::string& key, Frame& frame) {
+  SlotPtr LocalSlot(const std::string& key, Frame& frame)
+  {
     if (&frame == &global || key == frame.resultKey) return nullptr;
     auto it = frame.vars.find(key);
     return it != frame.vars.end() ? it->second : nullptr;
   }
   // The slot an assignment writes: an undeclared name is created unless Option Explicit is on.
   // An array one of whose items is passed by reference can not be replaced meanwhile.
-  SlotPtr SlotForWrite(const std::string& key, Frame& frame) {
+  SlotPtr SlotForWrite(const std::string& key, Frame& frame)
+  {
     if (SlotPtr s = FindSlot(key, frame)) {
       if (s->isConst) throw ScriptError(501, "Illegal assignment");
       if (s->value().IsArray() && s->value().AsArray()->locks)
@@ -315,7 +344,8 @@ struct Interpreter::Impl : ClassRunner {
 
   // Declares every Dim of a body up front, as VBScript does, so Option Explicit accepts a use
   // that comes before its Dim.
-  void Hoist(const Block& block, Frame& frame) {
+  void Hoist(const Block& block, Frame& frame)
+  {
     for (const auto& s : block) {
       if (s->kind == StmtKind::Dim) {
         for (const DimItem& d : s->dims) {
@@ -327,7 +357,8 @@ struct Interpreter::Impl : ClassRunner {
     }
   }
 
-  std::shared_ptr<ArrayData> NewArray(const std::vector<int32_t>& upper, bool fixed) {
+  std::shared_ptr<ArrayData> NewArray(const std::vector<int32_t>& upper, bool fixed)
+  {
     uint64_t count = 1;
     for (int32_t u : upper) {
       if (u < -1) throw ScriptError(9, "Subscript out of range");
@@ -341,7 +372,8 @@ struct Interpreter::Impl : ClassRunner {
     return a;
   }
 
-  size_t ItemIndex(const ArrayData& a, const std::vector<Value>& index) {
+  size_t ItemIndex(const ArrayData& a, const std::vector<Value>& index)
+  {
     // "Dim a()" has no dimensions until ReDim gives it some: no index reaches an item.
     if (a.upper.empty() || index.size() != a.upper.size()) throw ScriptError(9, "Subscript out of range");
     size_t at = 0, stride = 1;
@@ -355,7 +387,8 @@ struct Interpreter::Impl : ClassRunner {
   }
 
   // ---- expressions
-  std::vector<Value> EvalArgs(const std::vector<ExprPtr>& args, Frame& frame) {
+  std::vector<Value> EvalArgs(const std::vector<ExprPtr>& args, Frame& frame)
+  {
     std::vector<Value> values;
     values.reserve(args.size());
     for (const ExprPtr& a : args) values.push_back(a ? Eval(*a, frame) : Value());
@@ -364,7 +397,8 @@ struct Interpreter::Impl : ClassRunner {
 
   // After a member call copies back the arguments that were plain variables: members may write
   // through arguments passed by reference.
-  void WriteBack(const std::vector<ExprPtr>& args, std::vector<Value>& values, Frame& frame) {
+  void WriteBack(const std::vector<ExprPtr>& args, std::vector<Value>& values, Frame& frame)
+  {
     for (size_t i = 0; i < args.size() && i < values.size(); ++i) {
       const Expr* a = args[i].get();
       if (!a || a->kind != ExprKind::Name || a->parenthesized) continue;
@@ -373,7 +407,8 @@ struct Interpreter::Impl : ClassRunner {
     }
   }
 
-  Value CallObject(const Value& target, const std::string& name, const std::vector<ExprPtr>& args, Frame& frame) {
+  Value CallObject(const Value& target, const std::string& name, const std::vector<ExprPtr>& args, Frame& frame)
+  {
     if (!target.IsObject() || !target.AsObject()) throw ScriptError(424, "Object required");
     std::vector<Value> values = EvalArgs(args, frame);
     Value result = target.AsObject()->Call(name, values);
@@ -383,7 +418,8 @@ struct Interpreter::Impl : ClassRunner {
 
   // The array an argument "y(i)" (not in parentheses) indexes, as the call would read it: a
   // variable of the procedure, else one no procedure of that name hides; null for anything else.
-  std::shared_ptr<ArrayData> ArrayOfItem(const Expr* a, Frame& frame) {
+  std::shared_ptr<ArrayData> ArrayOfItem(const Expr* a, Frame& frame)
+  {
     if (!a || a->kind != ExprKind::Call || a->parenthesized || a->a->kind != ExprKind::Name) return nullptr;
     const std::string& key = a->a->key;
     SlotPtr s = LocalSlot(key, frame);
@@ -392,7 +428,8 @@ struct Interpreter::Impl : ClassRunner {
   }
 
   Value CallProcedure(const Procedure& proc, const std::vector<ExprPtr>& args, Frame& caller,
-                      ClassInstance* self = nullptr) {
+                      ClassInstance* self = nullptr)
+  {
     if (args.size() != proc.params.size())
       throw ScriptError(450, "Wrong number of arguments or invalid property assignment");
     if (depth >= limits.maxCallDepth) throw ScriptError(28, "Out of stack space");
@@ -425,7 +462,8 @@ struct Interpreter::Impl : ClassRunner {
     return RunProcedure(proc, frame);
   }
 
-  Value RunProcedure(const Procedure& proc, Frame& frame) {
+  Value RunProcedure(const Procedure& proc, Frame& frame)
+  {
     SlotPtr result;
     if (proc.isFunction) {
       result = std::make_shared<Slot>();
@@ -445,7 +483,8 @@ struct Interpreter::Impl : ClassRunner {
   }
 
   // A Sub, Function or Property Get of the class whose procedure runs in `frame`.
-  const Procedure* ClassProcedure(const std::string& key, const Frame& frame) const {
+  const Procedure* ClassProcedure(const std::string& key, const Frame& frame) const
+  {
     if (!frame.self) return nullptr;
     const ClassDef& def = frame.self->def;
     auto it = def.methods.find(key);
@@ -454,7 +493,8 @@ struct Interpreter::Impl : ClassRunner {
     return it != def.getters.end() ? &it->second : nullptr;
   }
 
-  Value EvalName(const Expr& e, Frame& frame) {
+  Value EvalName(const Expr& e, Frame& frame)
+  {
     if (SlotPtr s = FindSlot(e.key, frame)) return s->value();
     if (e.key == "me" && frame.self) return Value::Object(frame.self->Self());
     if (const Procedure* member = ClassProcedure(e.key, frame)) return CallProcedure(*member, {}, frame, frame.self);
@@ -471,7 +511,8 @@ struct Interpreter::Impl : ClassRunner {
     return {};
   }
 
-  Value EvalCall(const Expr& e, Frame& frame) {
+  Value EvalCall(const Expr& e, Frame& frame)
+  {
     const Expr& callee = *e.a;
     if (callee.kind == ExprKind::Member) return CallObject(Eval(*callee.a, frame), callee.name, e.args, frame);
     if (callee.kind == ExprKind::Name) {
@@ -496,7 +537,8 @@ struct Interpreter::Impl : ClassRunner {
   }
 
   // "v(args)" on a value: an array's item or an object's default member.
-  Value CallValue(const Value& v, const std::vector<ExprPtr>& args, Frame& frame) {
+  Value CallValue(const Value& v, const std::vector<ExprPtr>& args, Frame& frame)
+  {
     if (v.IsArray()) {
       const ArrayData& a = *v.AsArray();
       return a.items[ItemIndex(a, EvalArgs(args, frame))];
@@ -505,7 +547,8 @@ struct Interpreter::Impl : ClassRunner {
     throw ScriptError(13, "Type mismatch");
   }
 
-  Value Eval(const Expr& e, Frame& frame) {
+  Value Eval(const Expr& e, Frame& frame)
+  {
     switch (e.kind) {
       case ExprKind::Literal:
         return e.literal;
@@ -537,7 +580,8 @@ struct Interpreter::Impl : ClassRunner {
   }
 
   // ---- classes
-  Value NewObject(const std::string& key, Frame& frame) {
+  Value NewObject(const std::string& key, Frame& frame)
+  {
     const ClassDef* def = FindClass(key);
     if (!def) throw ScriptError(506, "Class not defined");
     auto object = std::make_shared<ClassInstance>(*def, *this, alive);
@@ -565,7 +609,8 @@ struct Interpreter::Impl : ClassRunner {
   }
   // A class or procedure of the script or of the code it ran through Execute.
   template <class T>
-  const T* FindDefinition(std::map<std::string, T> Program::*table, const std::string& key) const {
+  const T* FindDefinition(std::map<std::string, T> Program::*table, const std::string& key) const
+  {
     auto it = (program.*table).find(key);
     if (it != (program.*table).end()) return &it->second;
     for (const auto& p : executed) {
@@ -577,7 +622,8 @@ struct Interpreter::Impl : ClassRunner {
   const ClassDef* FindClass(const std::string& key) const { return FindDefinition(&Program::classes, key); }
   const Procedure* FindProcedure(const std::string& key) const { return FindDefinition(&Program::procedures, key); }
 
-  Value CallValues(const Procedure& proc, std::vector<Value>& args, ClassInstance* self) override {
+  Value CallValues(const Procedure& proc, std::vector<Value>& args, ClassInstance* self) override
+  {
     if (args.size() != proc.params.size())
       throw ScriptError(450, "Wrong number of arguments or invalid property assignment");
     if (depth >= limits.maxCallDepth) throw ScriptError(28, "Out of stack space");
@@ -598,7 +644,8 @@ struct Interpreter::Impl : ClassRunner {
     return result;
   }
 
-  Value CallMember(ClassInstance& object, const std::string& name, std::vector<Value>& args) override {
+  Value CallMember(ClassInstance& object, const std::string& name, std::vector<Value>& args) override
+  {
     const ClassDef& def = object.def;
     const std::string key = name.empty() ? def.defaultMember : LowerCase(name);
     auto method = def.methods.find(key);
@@ -612,12 +659,14 @@ struct Interpreter::Impl : ClassRunner {
       }
       return CallValues(getter->second, args, &object);
     }
-    if (const SlotPtr field = PublicField(object, key)) return args.empty() ? field->value() : ItemOf(field->value(), args);
+    if (const SlotPtr field = PublicField(object, key))
+      return args.empty() ? field->value() : ItemOf(field->value(), args);
     throw ScriptError(438, "Object doesn't support this property or method");
   }
 
   // "m(k)" on the value a member holds: an array's item or the default member of an object.
-  Value ItemOf(const Value& held, std::vector<Value>& args) {
+  Value ItemOf(const Value& held, std::vector<Value>& args)
+  {
     if (held.IsArray()) {
       const ArrayData& a = *held.AsArray();
       return a.items[ItemIndex(a, args)];
@@ -625,7 +674,8 @@ struct Interpreter::Impl : ClassRunner {
     if (held.IsObject() && held.AsObject()) return held.AsObject()->Call("", args);
     throw ScriptError(438, "Object doesn't support this property or method");
   }
-  void PutItemOf(const Value& held, std::vector<Value>& args, const Value& value) {
+  void PutItemOf(const Value& held, std::vector<Value>& args, const Value& value)
+  {
     if (held.IsArray()) {
       ArrayData& a = *held.AsArray();
       a.items[ItemIndex(a, args)] = value.DeepCopy();
@@ -638,16 +688,19 @@ struct Interpreter::Impl : ClassRunner {
     throw ScriptError(438, "Object doesn't support this property or method");
   }
 
-  void PutMember(ClassInstance& object, const std::string& name, std::vector<Value>& args,
-                 const Value& value) override {
+  void PutMember(ClassInstance& object, const std::string& name, std::vector<Value>& args, const Value& value) override
+  {
     const ClassDef& def = object.def;
     const std::string key = name.empty() ? def.defaultMember : LowerCase(name);
     // "Set o.p = x" reaches Property Set, "o.p = x" Property Let.
     const auto letter = def.letters.find(key), setter = def.setters.find(key);
     const Procedure* proc = nullptr;
-    if (value.IsObject() && setter != def.setters.end()) proc = &setter->second;
-    else if (letter != def.letters.end()) proc = &letter->second;
-    else if (setter != def.setters.end()) proc = &setter->second;
+    if (value.IsObject() && setter != def.setters.end())
+      proc = &setter->second;
+    else if (letter != def.letters.end())
+      proc = &letter->second;
+    else if (setter != def.setters.end())
+      proc = &setter->second;
     if (proc && proc->isPublic && proc->params.size() == args.size() + 1) {
       std::vector<Value> all = args;
       all.push_back(value);
@@ -678,7 +731,8 @@ struct Interpreter::Impl : ClassRunner {
     throw ScriptError(438, "Object doesn't support this property or method");
   }
 
-  SlotPtr PublicField(ClassInstance& object, const std::string& key) {
+  SlotPtr PublicField(ClassInstance& object, const std::string& key)
+  {
     const ClassDef& def = object.def;
     for (size_t i = 0; i < def.fields.size(); ++i) {
       if (def.fields[i].key == key && def.fieldPublic[i]) return object.fields.vars[key];
@@ -689,7 +743,8 @@ struct Interpreter::Impl : ClassRunner {
   void Released(const ClassDef& def, Frame fields) override { released.emplace_back(&def, std::move(fields)); }
 
   // Runs Class_Terminate of the objects let go since the last statement.
-  void RunTerminates() {
+  void RunTerminates()
+  {
     while (!released.empty()) {
       auto [def, fields] = std::move(released.back());
       released.pop_back();
@@ -705,10 +760,12 @@ struct Interpreter::Impl : ClassRunner {
   }
 
   // ---- Eval, Execute, ExecuteGlobal and GetRef, which reach the running script.
-  bool CallLanguageFunction(const std::string& key, const std::vector<ExprPtr>& args, Frame& frame, Value& result) {
+  bool CallLanguageFunction(const std::string& key, const std::vector<ExprPtr>& args, Frame& frame, Value& result)
+  {
     if (key != "eval" && key != "execute" && key != "executeglobal" && key != "getref") return false;
     if (FindSlot(key, frame) || FindProcedure(key)) return false;
-    if (args.size() != 1 || !args[0]) throw ScriptError(450, "Wrong number of arguments or invalid property assignment");
+    if (args.size() != 1 || !args[0])
+      throw ScriptError(450, "Wrong number of arguments or invalid property assignment");
     const std::string text = ToStr(Eval(*args[0], frame));
     if (key == "getref") {
       const Procedure* proc = FindProcedure(LowerCase(text));
@@ -742,9 +799,9 @@ struct Interpreter::Impl : ClassRunner {
     return true;
   }
 
-
   // ---- statements
-  void Assign(const Expr& target, Value value, bool isSet, Frame& frame) {
+  void Assign(const Expr& target, Value value, bool isSet, Frame& frame)
+  {
     if (isSet) {
       if (!value.IsObject()) throw ScriptError(424, "Object required");
     } else if (value.IsObject()) {
@@ -798,7 +855,8 @@ struct Interpreter::Impl : ClassRunner {
     }
   }
 
-  void Dim(const Stmt& s, Frame& frame) {
+  void Dim(const Stmt& s, Frame& frame)
+  {
     for (const DimItem& d : s.dims) {
       SlotPtr slot;
       auto it = frame.vars.find(d.key);
@@ -815,7 +873,8 @@ struct Interpreter::Impl : ClassRunner {
     }
   }
 
-  void ReDim(const Stmt& s, Frame& frame) {
+  void ReDim(const Stmt& s, Frame& frame)
+  {
     for (const DimItem& d : s.dims) {
       SlotPtr slot = FindSlot(d.key, frame);
       if (!slot) {
@@ -844,7 +903,8 @@ struct Interpreter::Impl : ClassRunner {
     }
   }
 
-  Flow ExecFor(const Stmt& s, Frame& frame) {
+  Flow ExecFor(const Stmt& s, Frame& frame)
+  {
     const Value from = Eval(*s.from, frame);
     const Value to = Eval(*s.to, frame);
     const Value step = s.step ? Eval(*s.step, frame) : Value::Integer(1);
@@ -864,7 +924,8 @@ struct Interpreter::Impl : ClassRunner {
     return Flow::Normal;
   }
 
-  Flow ExecForEach(const Stmt& s, Frame& frame) {
+  Flow ExecForEach(const Stmt& s, Frame& frame)
+  {
     const Value collection = Eval(*s.from, frame);
     std::vector<Value> items;
     if (collection.IsObject() && collection.AsObject())
@@ -884,14 +945,16 @@ struct Interpreter::Impl : ClassRunner {
     return Flow::Normal;
   }
 
-  bool Condition(const Expr& e, Frame& frame) {
+  bool Condition(const Expr& e, Frame& frame)
+  {
     const Value v = Eval(e, frame);
     return v.IsNull() ? false : ToBool(v);
   }
 
   // A condition that heads a block: resuming after an error in it goes on with the statement after
   // the condition, the first of the block, so the block is entered.
-  bool HeadCondition(const Expr& e, Frame& frame, bool entered) {
+  bool HeadCondition(const Expr& e, Frame& frame, bool entered)
+  {
     try {
       return Condition(e, frame);
     } catch (const ScriptError& error) {
@@ -901,7 +964,8 @@ struct Interpreter::Impl : ClassRunner {
     }
   }
 
-  Flow ExecLoop(const Stmt& s, Frame& frame) {
+  Flow ExecLoop(const Stmt& s, Frame& frame)
+  {
     for (;;) {
       Step();
       if (s.cond && s.preTest && HeadCondition(*s.cond, frame, !s.until) == s.until) break;
@@ -913,7 +977,8 @@ struct Interpreter::Impl : ClassRunner {
     return Flow::Normal;
   }
 
-  Flow Exec(const Stmt& s, Frame& frame) {
+  Flow Exec(const Stmt& s, Frame& frame)
+  {
     switch (s.kind) {
       case StmtKind::Assign:
         Assign(*s.target, Eval(*s.value, frame), false, frame);
@@ -1009,7 +1074,8 @@ struct Interpreter::Impl : ClassRunner {
     return Flow::Normal;
   }
 
-  Flow ExecBlock(const Block& block, Frame& frame) {
+  Flow ExecBlock(const Block& block, Frame& frame)
+  {
     for (const auto& s : block) {
       Step();
       try {
@@ -1026,7 +1092,8 @@ struct Interpreter::Impl : ClassRunner {
   }
 
   // "On Error Resume Next" passes over `e`: Err tells of it.
-  void Resume(const ScriptError& e) {
+  void Resume(const ScriptError& e)
+  {
     err->number = e.number;
     err->description = e.what();
     err->source = e.source.empty() ? "Microsoft VBScript runtime error" : e.source;
@@ -1038,7 +1105,8 @@ struct Interpreter::Impl : ClassRunner {
 Interpreter::Interpreter(ScriptHost& host, Limits limits) : impl_(std::make_unique<Impl>(host, limits)) {}
 Interpreter::~Interpreter() = default;
 
-int Interpreter::Run(std::string_view source, const std::string& scriptPath) {
+int Interpreter::Run(std::string_view source, const std::string& scriptPath)
+{
   impl_->program = ParseProgram(source);
   impl_->wscript = std::make_shared<WScriptObject>(impl_->host, impl_->limits, scriptPath);
   impl_->global = Frame();

@@ -35,7 +35,7 @@ class ScriptHost {
 
 // Bounds that keep any input finite. Scripts run without a step bound; the fuzz target sets one.
 struct Limits {
-  uint64_t maxSteps = 0;             // statements and loop turns; 0: no bound
+  uint64_t maxSteps = 0;              // statements and loop turns; 0: no bound
   size_t maxStringLength = 1u << 28;  // longer strings raise error 7 (out of memory)
   size_t maxArrayItems = 1u << 26;
   int maxCallDepth = 200;  // deeper calls raise error 28 (out of stack space)

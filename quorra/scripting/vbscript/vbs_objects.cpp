@@ -1,17 +1,15 @@
 #include "scripting/vbscript/vbs_objects.h"
 
-#include <fnmatch.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-
 #include <cstdlib>
 #include <filesystem>
+#include <fnmatch.h>
 #include <fstream>
 #include <list>
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unordered_map>
 
 #include "scripting/vbscript/vbs_dates.h"
@@ -23,21 +21,38 @@ namespace objects_detail {
 namespace fs = std::filesystem;
 using Args = std::vector<Value>;
 
-[[noreturn]] void Fail(int number, const char* text) { throw ScriptError(number, text); }
-[[noreturn]] void NoMember() { Fail(438, "Object doesn't support this property or method"); }
-[[noreturn]] void BadArgument() { Fail(5, "Invalid procedure call or argument"); }
+[[noreturn]] void Fail(int number, const char* text)
+{
+  throw ScriptError(number, text);
+}
+[[noreturn]] void NoMember()
+{
+  Fail(438, "Object doesn't support this property or method");
+}
+[[noreturn]] void BadArgument()
+{
+  Fail(5, "Invalid procedure call or argument");
+}
 
-void ArgCount(const Args& a, size_t least, size_t most) {
+void ArgCount(const Args& a, size_t least, size_t most)
+{
   if (a.size() < least || a.size() > most) Fail(450, "Wrong number of arguments or invalid property assignment");
 }
-bool Is(const std::string& name, const char* member) { return EqualsNoCase(name, member); }
-bool Given(const Args& a, size_t i) { return i < a.size() && !a[i].IsEmpty(); }
+bool Is(const std::string& name, const char* member)
+{
+  return EqualsNoCase(name, member);
+}
+bool Given(const Args& a, size_t i)
+{
+  return i < a.size() && !a[i].IsEmpty();
+}
 
 // ---- Scripting.Dictionary
 
 class Dictionary : public ScriptObject {
  public:
-  Value Call(const std::string& name, Args& a) override {
+  Value Call(const std::string& name, Args& a) override
+  {
     if (name.empty() || Is(name, "item")) {
       ArgCount(a, 1, 1);
       return Lookup(a[0], true)->item;
@@ -83,7 +98,8 @@ class Dictionary : public ScriptObject {
     }
     NoMember();
   }
-  void Put(const std::string& name, const Value& value) override {
+  void Put(const std::string& name, const Value& value) override
+  {
     if (Is(name, "comparemode")) {
       const int32_t mode = ToLong(value);
       if (!entries_.empty() || mode < 0) BadArgument();
@@ -92,7 +108,8 @@ class Dictionary : public ScriptObject {
     }
     NoMember();
   }
-  void PutItem(const std::string& name, Args& a, const Value& value) override {
+  void PutItem(const std::string& name, Args& a, const Value& value) override
+  {
     if (name.empty() || Is(name, "item")) {
       ArgCount(a, 1, 1);
       if (Entry* e = Lookup(a[0], false))
@@ -115,7 +132,8 @@ class Dictionary : public ScriptObject {
     }
     ScriptObject::PutItem(name, a, value);
   }
-  std::vector<Value> Enumerate() override {
+  std::vector<Value> Enumerate() override
+  {
     std::vector<Value> keys;
     for (const Entry& e : entries_) keys.push_back(e.key);
     return keys;
@@ -129,7 +147,8 @@ class Dictionary : public ScriptObject {
   };
   // Keys of different kinds never match; numbers match by value, texts by their letters (without
   // regard to case in text compare mode), objects by identity.
-  std::string KeyOf(const Value& key) const {
+  std::string KeyOf(const Value& key) const
+  {
     switch (key.type()) {
       case Type::String:
         return "s" + (textCompare_ ? LowerCase(key.AsString()) : key.AsString());
@@ -149,13 +168,15 @@ class Dictionary : public ScriptObject {
       }
     }
   }
-  Entry* Lookup(const Value& key, bool add) {
+  Entry* Lookup(const Value& key, bool add)
+  {
     const auto it = index_.find(KeyOf(key));
     if (it != index_.end()) return &*it->second;
     if (!add) return nullptr;
     return Insert(key, Value());  // reading a missing key adds it, as the reference says
   }
-  Entry* Insert(const Value& key, const Value& item) {
+  Entry* Insert(const Value& key, const Value& item)
+  {
     const std::string k = KeyOf(key);
     entries_.push_back({key, item.DeepCopy()});
     index_[k] = std::prev(entries_.end());
@@ -169,28 +190,38 @@ class Dictionary : public ScriptObject {
 
 // ---- Paths: scripts write either separator.
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c)
+{
+  return c == '/' || c == '\\';
+}
 
-fs::path Native(const Value& v) {
+fs::path Native(const Value& v)
+{
   std::string s = ToUtf8(ToStr(v));
   for (char& c : s) {
     if (c == '\\') c = '/';
   }
   return fs::path(s);
 }
-std::string Text(const fs::path& p) { return FromUtf8(p.string()); }
+std::string Text(const fs::path& p)
+{
+  return FromUtf8(p.string());
+}
 
-std::string StripTrailing(std::string s) {
+std::string StripTrailing(std::string s)
+{
   while (s.size() > 1 && IsSeparator(s.back())) s.pop_back();
   return s;
 }
-std::string FileNameOf(const std::string& path) {
+std::string FileNameOf(const std::string& path)
+{
   const std::string s = StripTrailing(path);
   if (s.size() == 1 && IsSeparator(s[0])) return {};
   size_t at = s.find_last_of("/\\");
   return at == std::string::npos ? s : s.substr(at + 1);
 }
-std::string ParentOf(const std::string& path) {
+std::string ParentOf(const std::string& path)
+{
   const std::string s = StripTrailing(path);
   const size_t at = s.find_last_of("/\\");
   if (at == std::string::npos) return {};
@@ -200,20 +231,34 @@ std::string ParentOf(const std::string& path) {
   return parent;
 }
 
-[[noreturn]] void FileNotFound() { Fail(53, "File not found"); }
-[[noreturn]] void PathNotFound() { Fail(76, "Path not found"); }
-[[noreturn]] void AlreadyExists() { Fail(58, "File already exists"); }
-[[noreturn]] void PermissionDenied() { Fail(70, "Permission denied"); }
+[[noreturn]] void FileNotFound()
+{
+  Fail(53, "File not found");
+}
+[[noreturn]] void PathNotFound()
+{
+  Fail(76, "Path not found");
+}
+[[noreturn]] void AlreadyExists()
+{
+  Fail(58, "File already exists");
+}
+[[noreturn]] void PermissionDenied()
+{
+  Fail(70, "Permission denied");
+}
 
 // The time a file was last changed, or read ("a").
-Value TimeOf(const fs::path& p, char which) {
+Value TimeOf(const fs::path& p, char which)
+{
   struct stat st {};
   if (::stat(p.c_str(), &st) != 0) return {};
   return Value::Date(DateFromTimeT(which == 'a' ? st.st_atime : st.st_mtime));
 }
 
 // The files a name with "*" or "?" in its last part stands for; the name itself otherwise.
-std::vector<fs::path> Matches(const fs::path& spec, bool folders) {
+std::vector<fs::path> Matches(const fs::path& spec, bool folders)
+{
   const std::string pattern = spec.filename().string();
   if (pattern.find_first_of("*?") == std::string::npos) return {spec};
   std::vector<fs::path> out;
@@ -233,7 +278,8 @@ constexpr int kForReading = 1, kForWriting = 2, kForAppending = 8;
 class TextStream : public ScriptObject {
  public:
   // Opens `path` for `mode`; `unicode` reads and writes UTF-16 little-endian with its mark.
-  TextStream(const fs::path& path, int mode, bool create, bool unicode) : mode_(mode), unicode_(unicode) {
+  TextStream(const fs::path& path, int mode, bool create, bool unicode) : mode_(mode), unicode_(unicode)
+  {
     std::error_code ec;
     const bool exists = fs::exists(path, ec);
     if (exists && fs::is_directory(path, ec)) PermissionDenied();
@@ -265,7 +311,8 @@ class TextStream : public ScriptObject {
     if (unicode_ && !append) out_.write("\xFF\xFE", 2);
   }
 
-  Value Call(const std::string& name, Args& a) override {
+  Value Call(const std::string& name, Args& a) override
+  {
     if (Is(name, "close")) {
       ArgCount(a, 0, 0);
       if (out_.is_open()) out_.close();
@@ -322,26 +369,32 @@ class TextStream : public ScriptObject {
     NoMember();
   }
   void Put(const std::string&, const Value&) override { NoMember(); }
-  bool IsMethod(const std::string& name) const override {
+  bool IsMethod(const std::string& name) const override
+  {
     return !Is(name, "atendofstream") && !Is(name, "atendofline") && !Is(name, "line") && !Is(name, "column");
   }
   std::string TypeName() const override { return "TextStream"; }
 
  private:
-  void Readable() const {
+  void Readable() const
+  {
     if (mode_ != kForReading || closed_) Fail(54, "Bad file mode");
   }
-  void Writable() const {
+  void Writable() const
+  {
     if (mode_ == kForReading || closed_) Fail(54, "Bad file mode");
   }
-  void PastEnd() const {
+  void PastEnd() const
+  {
     if (pos_ >= text_.size()) Fail(62, "Input past end of file");
   }
-  void Advance(size_t n) {
+  void Advance(size_t n)
+  {
     for (size_t i = 0; i < n; ++i) Count(text_[pos_ + i]);
     pos_ += n;
   }
-  void Count(char16_t c) {
+  void Count(char16_t c)
+  {
     if (c == u'\n') {
       ++line_;
       column_ = 1;
@@ -350,7 +403,8 @@ class TextStream : public ScriptObject {
     }
   }
   // 8-bit files are written in the code page, a character it lacks as "?".
-  void Write(const std::string& s) {
+  void Write(const std::string& s)
+  {
     const std::u16string units = Units(s);
     for (char16_t c : units) Count(c);
     if (unicode_) {
@@ -368,7 +422,8 @@ class TextStream : public ScriptObject {
     if (!out_) Fail(57, "Device I/O error");
   }
   // UTF-16 text (with its mark, or when asked for) or 8-bit text in the code page.
-  std::u16string Decode(const std::string& raw) const {
+  std::u16string Decode(const std::string& raw) const
+  {
     const bool marked = raw.size() >= 2 && uint8_t(raw[0]) == 0xFF && uint8_t(raw[1]) == 0xFE;
     std::u16string out;
     if (!marked && !unicode_) {
@@ -389,7 +444,8 @@ class TextStream : public ScriptObject {
   int32_t line_ = 1, column_ = 1;
 };
 
-std::shared_ptr<ScriptObject> OpenStream(const fs::path& path, const Args& a, size_t modeArg) {
+std::shared_ptr<ScriptObject> OpenStream(const fs::path& path, const Args& a, size_t modeArg)
+{
   const int32_t mode = Given(a, modeArg) ? ToLong(a[modeArg]) : kForReading;
   if (mode != kForReading && mode != kForWriting && mode != kForAppending) BadArgument();
   const bool create = Given(a, modeArg + 1) && ToBool(a[modeArg + 1]);
@@ -397,7 +453,8 @@ std::shared_ptr<ScriptObject> OpenStream(const fs::path& path, const Args& a, si
   return std::make_shared<TextStream>(path, mode, create, format == -1);
 }
 
-std::shared_ptr<ScriptObject> CreateStream(const fs::path& path, const Args& a, size_t overwriteArg) {
+std::shared_ptr<ScriptObject> CreateStream(const fs::path& path, const Args& a, size_t overwriteArg)
+{
   const bool overwrite = Given(a, overwriteArg) ? ToBool(a[overwriteArg]) : true;
   const bool unicode = Given(a, overwriteArg + 1) && ToBool(a[overwriteArg + 1]);
   std::error_code ec;
@@ -413,7 +470,8 @@ std::shared_ptr<ScriptObject> MakeFile(const fs::path& path);
 // Copies or moves `source` (a file or a name with wildcards) to `dest`; a destination that ends
 // in a separator receives the files under their own names, and so does a folder a file is moved to.
 // A file copied onto the name of an existing folder is refused: the copy would be a file of that name.
-void CopyOrMove(const Value& sourceArg, const Value& destArg, bool overwrite, bool move, bool folders) {
+void CopyOrMove(const Value& sourceArg, const Value& destArg, bool overwrite, bool move, bool folders)
+{
   const fs::path source = Native(sourceArg);
   const std::string destText = ToStr(destArg);
   fs::path dest = Native(destArg);
@@ -426,7 +484,8 @@ void CopyOrMove(const Value& sourceArg, const Value& destArg, bool overwrite, bo
       (!destText.empty() && IsSeparator(destText.back())) || many || (destIsFolder && !folders && move);
   if (!intoFolder && destIsFolder && !folders) PermissionDenied();
   for (const fs::path& from : sources) {
-    if (folders ? !fs::is_directory(from, ec) : !fs::is_regular_file(from, ec)) folders ? PathNotFound() : FileNotFound();
+    if (folders ? !fs::is_directory(from, ec) : !fs::is_regular_file(from, ec))
+      folders ? PathNotFound() : FileNotFound();
     const fs::path to = intoFolder ? dest / from.filename() : dest;
     if (to.has_parent_path() && !fs::is_directory(to.parent_path(), ec)) PathNotFound();
     if (fs::exists(to, ec) && (move || !overwrite)) AlreadyExists();
@@ -441,7 +500,8 @@ void CopyOrMove(const Value& sourceArg, const Value& destArg, bool overwrite, bo
   }
 }
 
-void DeleteMatches(const Value& spec, bool folders) {
+void DeleteMatches(const Value& spec, bool folders)
+{
   const std::vector<fs::path> targets = Matches(Native(spec), folders);
   std::error_code ec;
   bool any = false;
@@ -454,7 +514,8 @@ void DeleteMatches(const Value& spec, bool folders) {
 }
 
 // A new folder at `path`, whose parent must exist.
-std::shared_ptr<ScriptObject> CreateFolderAt(const fs::path& path) {
+std::shared_ptr<ScriptObject> CreateFolderAt(const fs::path& path)
+{
   std::error_code ec;
   if (fs::exists(path, ec)) AlreadyExists();
   if (path.has_parent_path() && !fs::is_directory(path.parent_path(), ec)) PathNotFound();
@@ -466,8 +527,10 @@ std::shared_ptr<ScriptObject> CreateFolderAt(const fs::path& path) {
 class Collection : public ScriptObject {
  public:
   Collection(fs::path folder, std::vector<fs::path> paths, bool folders)
-      : folder_(std::move(folder)), paths_(std::move(paths)), folders_(folders) {}
-  Value Call(const std::string& name, Args& a) override {
+      : folder_(std::move(folder)), paths_(std::move(paths)), folders_(folders)
+  {}
+  Value Call(const std::string& name, Args& a) override
+  {
     if (Is(name, "count")) return Value::Long(int32_t(paths_.size()));
     if (folders_ && Is(name, "add")) {
       ArgCount(a, 1, 1);
@@ -486,7 +549,8 @@ class Collection : public ScriptObject {
     NoMember();
   }
   void Put(const std::string&, const Value&) override { NoMember(); }
-  std::vector<Value> Enumerate() override {
+  std::vector<Value> Enumerate() override
+  {
     std::vector<Value> out;
     for (const fs::path& p : paths_) out.push_back(Value::Object(folders_ ? MakeFolder(p) : MakeFile(p)));
     return out;
@@ -501,7 +565,8 @@ class Collection : public ScriptObject {
 };
 
 // A file's or folder's full path, without "." and ".." and with no separator at its end.
-fs::path FullPath(const fs::path& path) {
+fs::path FullPath(const fs::path& path)
+{
   std::error_code ec;
   fs::path full = fs::absolute(path, ec).lexically_normal();
   if (!full.has_filename() && full != full.root_path()) full = full.parent_path();
@@ -511,7 +576,8 @@ fs::path FullPath(const fs::path& path) {
 class FileOrFolder : public ScriptObject {
  public:
   FileOrFolder(const fs::path& path, bool folder) : path_(FullPath(path)), folder_(folder) {}
-  Value Call(const std::string& name, Args& a) override {
+  Value Call(const std::string& name, Args& a) override
+  {
     std::error_code ec;
     if (name.empty() || Is(name, "path")) return Value::String(Text(path_));
     if (Is(name, "name")) return Value::String(FileNameOf(Text(path_)));
@@ -568,7 +634,8 @@ class FileOrFolder : public ScriptObject {
     }
     NoMember();
   }
-  void Put(const std::string& name, const Value& value) override {
+  void Put(const std::string& name, const Value& value) override
+  {
     if (Is(name, "name")) {
       std::error_code ec;
       const fs::path renamed = path_.parent_path() / ToStr(value);
@@ -580,7 +647,8 @@ class FileOrFolder : public ScriptObject {
     }
     NoMember();
   }
-  bool IsMethod(const std::string& name) const override {
+  bool IsMethod(const std::string& name) const override
+  {
     static const char* const methods[] = {"delete", "copy", "move", "openastextstream", "createtextfile"};
     for (const char* m : methods) {
       if (Is(name, m)) return true;
@@ -590,21 +658,26 @@ class FileOrFolder : public ScriptObject {
   std::string TypeName() const override { return folder_ ? "Folder" : "File"; }
 
  private:
-  static Value SizeValue(uintmax_t n) {
-    return n <= 2147483647u ? Value::Long(int32_t(n)) : Value::Double(double(n));
-  }
+  static Value SizeValue(uintmax_t n) { return n <= 2147483647u ? Value::Long(int32_t(n)) : Value::Double(double(n)); }
   fs::path path_;
   bool folder_;
 };
 
-std::shared_ptr<ScriptObject> MakeFolder(const fs::path& path) { return std::make_shared<FileOrFolder>(path, true); }
-std::shared_ptr<ScriptObject> MakeFile(const fs::path& path) { return std::make_shared<FileOrFolder>(path, false); }
+std::shared_ptr<ScriptObject> MakeFolder(const fs::path& path)
+{
+  return std::make_shared<FileOrFolder>(path, true);
+}
+std::shared_ptr<ScriptObject> MakeFile(const fs::path& path)
+{
+  return std::make_shared<FileOrFolder>(path, false);
+}
 
 // ---- Scripting.FileSystemObject
 
 class FileSystemObject : public ScriptObject {
  public:
-  Value Call(const std::string& name, Args& a) override {
+  Value Call(const std::string& name, Args& a) override
+  {
     std::error_code ec;
     if (Is(name, "fileexists") || Is(name, "folderexists")) {
       ArgCount(a, 1, 1);
@@ -700,7 +773,8 @@ class FileSystemObject : public ScriptObject {
 class ArgumentList : public ScriptObject {
  public:
   enum class Kind { All, Named, Unnamed };
-  ArgumentList(std::vector<std::string> all, Kind kind) : all_(std::move(all)), kind_(kind) {
+  ArgumentList(std::vector<std::string> all, Kind kind) : all_(std::move(all)), kind_(kind)
+  {
     for (const std::string& a : all_) {
       const bool named = a.size() > 1 && a[0] == '/' && a[1] != '/';
       if (named) {
@@ -712,7 +786,8 @@ class ArgumentList : public ScriptObject {
       }
     }
   }
-  Value Call(const std::string& name, Args& a) override {
+  Value Call(const std::string& name, Args& a) override
+  {
     if (Is(name, "count") || Is(name, "length")) {
       ArgCount(a, 0, 0);
       return Value::Long(int32_t(kind_ == Kind::Named ? names_.size() : Positional().size()));
@@ -740,7 +815,8 @@ class ArgumentList : public ScriptObject {
     NoMember();
   }
   void Put(const std::string&, const Value&) override { NoMember(); }
-  std::vector<Value> Enumerate() override {
+  std::vector<Value> Enumerate() override
+  {
     std::vector<Value> out;
     if (kind_ == Kind::Named) {
       for (const std::string& n : names_) out.push_back(Value::String(n));
@@ -749,17 +825,20 @@ class ArgumentList : public ScriptObject {
     }
     return out;
   }
-  bool IsMethod(const std::string& name) const override {
+  bool IsMethod(const std::string& name) const override
+  {
     return !Is(name, "length") && !Is(name, "named") && !Is(name, "unnamed");
   }
   // The class names the object model gives the argument list and its two parts.
-  std::string TypeName() const override {
+  std::string TypeName() const override
+  {
     return kind_ == Kind::Named ? "WshNamed" : kind_ == Kind::Unnamed ? "WshUnnamed" : "WshArguments";
   }
 
  private:
   const std::vector<std::string>& Positional() const { return kind_ == Kind::All ? all_ : unnamed_; }
-  int Find(const std::string& name) const {
+  int Find(const std::string& name) const
+  {
     for (size_t i = 0; i < names_.size(); ++i) {
       if (EqualsNoCase(names_[i], name)) return int(i);
     }
@@ -772,18 +851,21 @@ class ArgumentList : public ScriptObject {
 
 }  // namespace objects_detail
 
-std::shared_ptr<ScriptObject> MakeArgumentsObject(const std::vector<std::string>& arguments) {
+std::shared_ptr<ScriptObject> MakeArgumentsObject(const std::vector<std::string>& arguments)
+{
   return std::make_shared<objects_detail::ArgumentList>(arguments, objects_detail::ArgumentList::Kind::All);
 }
 
-std::string SpecialFolderPath(int which) {
+std::string SpecialFolderPath(int which)
+{
   if (which == 0) return "/usr/share";
   if (which == 1) return "/usr/bin";
   const char* tmp = std::getenv("TMPDIR");
   return tmp && *tmp ? objects_detail::StripTrailing(tmp) : std::string("/tmp");
 }
 
-std::shared_ptr<ScriptObject> CreateStandardObject(const std::string& progId) {
+std::shared_ptr<ScriptObject> CreateStandardObject(const std::string& progId)
+{
   if (EqualsNoCase(progId, "Scripting.Dictionary")) return std::make_shared<objects_detail::Dictionary>();
   if (EqualsNoCase(progId, "Scripting.FileSystemObject")) return std::make_shared<objects_detail::FileSystemObject>();
   return nullptr;

@@ -13,59 +13,87 @@ namespace operators_detail {
 // operands' types (Empty takes the other's, Boolean counts as Integer), widened further when the
 // result does not fit: Byte to Integer, Integer to Long, Long to Double.
 enum Width { kNone = 0, kByte = 1, kInteger = 2, kLong = 3 };
-int WidthOf(const Value& v) {
+int WidthOf(const Value& v)
+{
   switch (v.type()) {
-    case Type::Empty: return kNone;
-    case Type::Byte: return kByte;
+    case Type::Empty:
+      return kNone;
+    case Type::Byte:
+      return kByte;
     case Type::Boolean:
-    case Type::Integer: return kInteger;
-    case Type::Long: return kLong;
-    default: return -1;
+    case Type::Integer:
+      return kInteger;
+    case Type::Long:
+      return kLong;
+    default:
+      return -1;
   }
 }
-bool IsIntegral(const Value& v) { return WidthOf(v) >= 0; }
+bool IsIntegral(const Value& v)
+{
+  return WidthOf(v) >= 0;
+}
 // Both whole numbers no wider than Integer (Byte, Boolean, Integer, Empty).
-bool IsSmallIntegral(const Value& v) { return IsIntegral(v) && WidthOf(v) <= kInteger; }
-int WidthOf(const Value& a, const Value& b) {
+bool IsSmallIntegral(const Value& v)
+{
+  return IsIntegral(v) && WidthOf(v) <= kInteger;
+}
+int WidthOf(const Value& a, const Value& b)
+{
   const int w = std::max(WidthOf(a), WidthOf(b));
   return w == kNone ? kInteger : w;
 }
 
-int64_t IntegralOf(const Value& v) {
+int64_t IntegralOf(const Value& v)
+{
   switch (v.type()) {
-    case Type::Boolean: return v.AsBool() ? -1 : 0;
+    case Type::Boolean:
+      return v.AsBool() ? -1 : 0;
     case Type::Byte:
     case Type::Integer:
-    case Type::Long: return v.AsInt();
-    default: return 0;
+    case Type::Long:
+      return v.AsInt();
+    default:
+      return 0;
   }
 }
 
 // A whole-number result of at least `width`, widened until it fits.
-Value IntegerResult(int64_t r, int width) {
+Value IntegerResult(int64_t r, int width)
+{
   if (width <= kByte && r >= 0 && r <= 255) return Value::Byte(uint8_t(r));
   if (width <= kInteger && r >= -32768 && r <= 32767) return Value::Integer(int32_t(r));
-  if (r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()) return Value::Long(int32_t(r));
+  if (r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max())
+    return Value::Long(int32_t(r));
   return Value::Double(double(r));
 }
-Value IntegerResult(int64_t r, bool small) { return IntegerResult(r, small ? kInteger : kLong); }
+Value IntegerResult(int64_t r, bool small)
+{
+  return IntegerResult(r, small ? kInteger : kLong);
+}
 
 // A Single combines with Single, Byte, Integer, Boolean and Empty to a Single (a Double when it
 // overflows); with a Long, a Double or a text to a Double.
-bool SingleResult(const Value& a, const Value& b) {
+bool SingleResult(const Value& a, const Value& b)
+{
   const bool as = a.type() == Type::Single, bs = b.type() == Type::Single;
   if (!as && !bs) return false;
   return (as || IsSmallIntegral(a)) && (bs || IsSmallIntegral(b));
 }
-Value SingleOrDouble(double r) {
+Value SingleOrDouble(double r)
+{
   if (std::isfinite(r) && std::fabs(r) > 3.4028234663852886e38) return Value::Double(r);
   return Value::Single(r);
 }
 
-std::string ConcatText(const Value& v) { return v.IsNull() ? std::string() : ToStr(v); }
+std::string ConcatText(const Value& v)
+{
+  return v.IsNull() ? std::string() : ToStr(v);
+}
 
 // -1, 0, 1 by VBScript's comparison rules; `null` set when either side is Null.
-int Compare(const Value& a, const Value& b, bool& null) {
+int Compare(const Value& a, const Value& b, bool& null)
+{
   null = false;
   if (a.IsNull() || b.IsNull()) {
     null = true;
@@ -102,7 +130,8 @@ int Compare(const Value& a, const Value& b, bool& null) {
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-Value Logical(Op op, const Value& a, const Value& b) {
+Value Logical(Op op, const Value& a, const Value& b)
+{
   if (a.IsNull() || b.IsNull()) {
     const Value& other = a.IsNull() ? b : a;
     if (!other.IsNull()) {
@@ -118,21 +147,36 @@ Value Logical(Op op, const Value& a, const Value& b) {
   if (a.type() == Type::Boolean && b.type() == Type::Boolean) {
     const bool x = a.AsBool(), y = b.AsBool();
     switch (op) {
-      case Op::And: return Value::Boolean(x && y);
-      case Op::Or: return Value::Boolean(x || y);
-      case Op::Xor: return Value::Boolean(x != y);
-      case Op::Eqv: return Value::Boolean(x == y);
-      default: return Value::Boolean(!x || y);
+      case Op::And:
+        return Value::Boolean(x && y);
+      case Op::Or:
+        return Value::Boolean(x || y);
+      case Op::Xor:
+        return Value::Boolean(x != y);
+      case Op::Eqv:
+        return Value::Boolean(x == y);
+      default:
+        return Value::Boolean(!x || y);
     }
   }
   const int32_t x = ToLong(a), y = ToLong(b);
   int32_t r = 0;
   switch (op) {
-    case Op::And: r = x & y; break;
-    case Op::Or: r = x | y; break;
-    case Op::Xor: r = x ^ y; break;
-    case Op::Eqv: r = ~(x ^ y); break;
-    default: r = ~x | y; break;
+    case Op::And:
+      r = x & y;
+      break;
+    case Op::Or:
+      r = x | y;
+      break;
+    case Op::Xor:
+      r = x ^ y;
+      break;
+    case Op::Eqv:
+      r = ~(x ^ y);
+      break;
+    default:
+      r = ~x | y;
+      break;
   }
   const int width = IsIntegral(a) && IsIntegral(b) ? WidthOf(a, b) : kLong;
   // Bytes stay bytes: the bits above the eighth are not theirs.
@@ -144,22 +188,26 @@ Value Logical(Op op, const Value& a, const Value& b) {
 
 using namespace operators_detail;
 
-Value DateValue(double serial) {
+Value DateValue(double serial)
+{
   if (!(serial >= -657434.0 && serial < 2958466.0)) throw ScriptError(6, "Overflow");
   return Value::Date(serial);
 }
 
-void CheckStringLength(size_t length, const Limits& limits) {
+void CheckStringLength(size_t length, const Limits& limits)
+{
   if (length > limits.maxStringLength) throw ScriptError(7, "Out of memory");
 }
 
-Value CompareEqual(const Value& a, const Value& b) {
+Value CompareEqual(const Value& a, const Value& b)
+{
   bool null = false;
   const int c = Compare(a, b, null);
   return null ? Value::Null() : Value::Boolean(c == 0);
 }
 
-Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits) {
+Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits)
+{
   // Every operator but Is reads an object through its default member.
   if (op != Op::Is && (a.IsObject() || b.IsObject())) return ApplyBinary(op, ValueOf(a), ValueOf(b), limits);
   switch (op) {
@@ -180,23 +228,38 @@ Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits) {
       s += t;
       return Value::String(std::move(s));
     }
-    case Op::Eq: case Op::Ne: case Op::Lt: case Op::Gt: case Op::Le: case Op::Ge: {
+    case Op::Eq:
+    case Op::Ne:
+    case Op::Lt:
+    case Op::Gt:
+    case Op::Le:
+    case Op::Ge: {
       bool null = false;
       const int c = Compare(a, b, null);
       if (null) return Value::Null();
       switch (op) {
-        case Op::Eq: return Value::Boolean(c == 0);
-        case Op::Ne: return Value::Boolean(c != 0);
-        case Op::Lt: return Value::Boolean(c < 0);
-        case Op::Gt: return Value::Boolean(c > 0);
-        case Op::Le: return Value::Boolean(c <= 0);
-        default: return Value::Boolean(c >= 0);
+        case Op::Eq:
+          return Value::Boolean(c == 0);
+        case Op::Ne:
+          return Value::Boolean(c != 0);
+        case Op::Lt:
+          return Value::Boolean(c < 0);
+        case Op::Gt:
+          return Value::Boolean(c > 0);
+        case Op::Le:
+          return Value::Boolean(c <= 0);
+        default:
+          return Value::Boolean(c >= 0);
       }
     }
     case Op::Is:
       if (!a.IsObject() || !b.IsObject()) throw ScriptError(424, "Object required");
       return Value::Boolean(a.AsObject() == b.AsObject());
-    case Op::And: case Op::Or: case Op::Xor: case Op::Eqv: case Op::Imp:
+    case Op::And:
+    case Op::Or:
+    case Op::Xor:
+    case Op::Eqv:
+    case Op::Imp:
       return Logical(op, a, b);
     default:
       break;
@@ -222,7 +285,9 @@ Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits) {
     return Value::Currency(op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y);
   }
   switch (op) {
-    case Op::Add: case Op::Sub: case Op::Mul:
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul:
       if (IsIntegral(a) && IsIntegral(b)) {
         const int64_t x = IntegralOf(a), y = IntegralOf(b);
         return IntegerResult(op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y, WidthOf(a, b));
@@ -255,7 +320,8 @@ Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits) {
   }
 }
 
-Value ApplyUnary(Op op, const Value& a) {
+Value ApplyUnary(Op op, const Value& a)
+{
   if (a.IsObject()) return ApplyUnary(op, ValueOf(a));
   if (a.IsNull()) return Value::Null();
   if (a.IsArray()) throw ScriptError(13, "Type mismatch");

@@ -1,12 +1,12 @@
 #include "scripting/vbscript/vbs_parser.h"
 
-#include "scripting/vbscript/vbs_dates.h"
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <set>
 #include <utility>
+
+#include "scripting/vbscript/vbs_dates.h"
 
 namespace quorra::vbs {
 namespace parser_detail {
@@ -22,16 +22,26 @@ struct Token {
   std::string text;  // identifier as written, symbol, or string contents
   Value number;
   int line = 1;
-  bool colon = false;       // a Newline token that was ":"
+  bool colon = false;        // a Newline token that was ":"
   bool spaceBefore = false;  // whitespace precedes the token
 };
 
-[[noreturn]] void Fail(int number, const char* text, int line) { throw ScriptError(number, text, line); }
+[[noreturn]] void Fail(int number, const char* text, int line)
+{
+  throw ScriptError(number, text, line);
+}
 
-bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+bool IsIdentStart(char c)
+{
+  return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+bool IsIdentChar(char c)
+{
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
 
-std::vector<Token> Tokenize(std::string_view src) {
+std::vector<Token> Tokenize(std::string_view src)
+{
   std::vector<Token> out;
   int line = 1;
   size_t i = 0;
@@ -120,9 +130,9 @@ std::vector<Token> Tokenize(std::string_view src) {
       i = j;
       continue;
     }
-    const bool afterOperand = !out.empty() && (out.back().kind == Tok::Ident || out.back().kind == Tok::Number ||
-                                               out.back().kind == Tok::String ||
-                                               (out.back().kind == Tok::Symbol && out.back().text == ")"));
+    const bool afterOperand =
+        !out.empty() && (out.back().kind == Tok::Ident || out.back().kind == Tok::Number ||
+                         out.back().kind == Tok::String || (out.back().kind == Tok::Symbol && out.back().text == ")"));
     if (std::isdigit(static_cast<unsigned char>(c)) ||
         (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(src[i + 1])) && !(afterOperand && !space))) {
       size_t j = i;
@@ -216,7 +226,8 @@ class Parser {
  public:
   explicit Parser(std::vector<Token> tokens) : t_(std::move(tokens)) {}
 
-  Program ParseAll() {
+  Program ParseAll()
+  {
     Program prog;
     prog_ = &prog;
     prog.main = ParseBlock();
@@ -229,78 +240,94 @@ class Parser {
 
  private:
   const Token& Peek(size_t ahead = 0) const { return t_[std::min(pos_ + ahead, t_.size() - 1)]; }
-  const Token& Next() {
+  const Token& Next()
+  {
     const Token& tok = t_[pos_];
     if (pos_ + 1 < t_.size()) ++pos_;
     return tok;
   }
-  bool IsWord(const char* word, size_t ahead = 0) const {
+  bool IsWord(const char* word, size_t ahead = 0) const
+  {
     return Peek(ahead).kind == Tok::Ident && EqualsNoCase(Peek(ahead).text, word);
   }
   bool IsSym(const char* s) const { return Peek().kind == Tok::Symbol && Peek().text == s; }
-  bool AcceptWord(const char* word) {
+  bool AcceptWord(const char* word)
+  {
     if (!IsWord(word)) return false;
     Next();
     return true;
   }
-  bool AcceptSym(const char* s) {
+  bool AcceptSym(const char* s)
+  {
     if (!IsSym(s)) return false;
     Next();
     return true;
   }
-  void ExpectWord(const char* word) {
+  void ExpectWord(const char* word)
+  {
     if (!AcceptWord(word)) Fail(1002, "Syntax error", Peek().line);
   }
-  void ExpectSym(const char* s) {
+  void ExpectSym(const char* s)
+  {
     if (!AcceptSym(s)) Fail(s[0] == ')' ? 1006 : 1002, s[0] == ')' ? "Expected ')'" : "Syntax error", Peek().line);
   }
   // A "Loop" or "Next" where no block of its kind is open.
-  void FailOnStrayCloser() const {
+  void FailOnStrayCloser() const
+  {
     if (IsWord("loop") && openDo_ == 0) Fail(1038, "'loop' without 'do'", Peek().line);
     if (IsWord("next") && openFor_ == 0) Fail(1055, "Unexpected 'Next'", Peek().line);
   }
   // A name declared by Dim, Public, Private or Const, or a parameter, in the scope being read.
-  void Declare(const std::string& key, int line) {
+  void Declare(const std::string& key, int line)
+  {
     if (!scope_->insert(key).second) Fail(1041, "Name redefined", line);
   }
   // The word that closes a block ("Wend", "Loop", "Next"), or the block's own error.
-  void ExpectCloser(const char* word, int number, const char* text) {
+  void ExpectCloser(const char* word, int number, const char* text)
+  {
     if (AcceptWord(word)) return;
     FailOnStrayCloser();
     Fail(number, text, Peek().line);
   }
   // "End <word>" closing a block; `number` and `text` tell a missing <word>.
-  void ExpectEnd(const char* word, int number, const char* text) {
+  void ExpectEnd(const char* word, int number, const char* text)
+  {
     ExpectCloser("end", 1014, "Expected 'End'");
     if (!AcceptWord(word)) Fail(number, text, Peek().line);
   }
-  std::string ExpectIdent() {
+  std::string ExpectIdent()
+  {
     if (Peek().kind != Tok::Ident || IsReserved(Peek().text)) Fail(1010, "Expected identifier", Peek().line);
     return Next().text;
   }
-  static bool IsReserved(const std::string& word) {
-    static const char* const words[] = {"and", "or", "not", "xor", "eqv", "imp", "mod", "is", "then", "else", "elseif",
-                                        "end", "if", "for", "next", "to", "step", "do", "loop", "while", "wend", "until",
-                                        "dim", "redim", "set", "call", "sub", "function", "exit", "select", "case",
-                                        "const", "each", "in", "on", "error", "resume", "option", "explicit", "byval",
-                                        "byref", "preserve", "erase", "private", "public", "let",
-                                        "class", "with", "new"};
+  static bool IsReserved(const std::string& word)
+  {
+    static const char* const words[] = {
+        "and",    "or",       "not",   "xor",     "eqv",    "imp",   "mod",    "is",       "then",     "else",
+        "elseif", "end",      "if",    "for",     "next",   "to",    "step",   "do",       "loop",     "while",
+        "wend",   "until",    "dim",   "redim",   "set",    "call",  "sub",    "function", "exit",     "select",
+        "case",   "const",    "each",  "in",      "on",     "error", "resume", "option",   "explicit", "byval",
+        "byref",  "preserve", "erase", "private", "public", "let",   "class",  "with",     "new"};
     for (const char* w : words) {
       if (EqualsNoCase(word, w)) return true;
     }
     return false;
   }
-  bool AtStatementEnd() const {
+  bool AtStatementEnd() const
+  {
     return Peek().kind == Tok::Newline || Peek().kind == Tok::End || (singleLineIf_ > 0 && IsWord("else"));
   }
-  void EndStatement() {
+  void EndStatement()
+  {
     if (!AtStatementEnd()) Fail(1025, "Expected end of statement", Peek().line);
   }
-  void SkipNewlines() {
+  void SkipNewlines()
+  {
     while (Peek().kind == Tok::Newline) Next();
   }
 
-  bool AtBlockEnd() const {
+  bool AtBlockEnd() const
+  {
     if (Peek().kind == Tok::End) return true;
     static const char* const enders[] = {"end", "next", "loop", "wend", "else", "elseif", "case"};
     for (const char* w : enders) {
@@ -309,7 +336,8 @@ class Parser {
     return false;
   }
 
-  Block ParseBlock() {
+  Block ParseBlock()
+  {
     if (++blockDepth_ > kMaxBlockDepth) Fail(1002, "Syntax error", Peek().line);
     Block block;
     for (;;) {
@@ -322,13 +350,15 @@ class Parser {
     return block;
   }
 
-  ExprPtr Make(ExprKind kind, int line) {
+  ExprPtr Make(ExprKind kind, int line)
+  {
     auto e = std::make_unique<Expr>();
     e->kind = kind;
     e->line = line;
     return e;
   }
-  void SetDepth(Expr& e) {
+  void SetDepth(Expr& e)
+  {
     int d = 0;
     if (e.a) d = std::max(d, e.a->depth);
     if (e.b) d = std::max(d, e.b->depth);
@@ -338,7 +368,8 @@ class Parser {
     e.depth = d + 1;
     if (e.depth > kMaxExprDepth) Fail(1002, "Syntax error", e.line);
   }
-  ExprPtr Binary(Op op, ExprPtr a, ExprPtr b) {
+  ExprPtr Binary(Op op, ExprPtr a, ExprPtr b)
+  {
     auto e = Make(ExprKind::Binary, a->line);
     e->op = op;
     e->a = std::move(a);
@@ -346,7 +377,8 @@ class Parser {
     SetDepth(*e);
     return e;
   }
-  ExprPtr Unary(Op op, ExprPtr a) {
+  ExprPtr Unary(Op op, ExprPtr a)
+  {
     auto e = Make(ExprKind::Unary, a->line);
     e->op = op;
     e->a = std::move(a);
@@ -359,7 +391,8 @@ class Parser {
   struct OperatorLevel {
     std::vector<std::pair<const char*, Op>> ops;
   };
-  static const std::vector<OperatorLevel>& Levels() {
+  static const std::vector<OperatorLevel>& Levels()
+  {
     static const std::vector<OperatorLevel> levels = {
         {{{"imp", Op::Imp}}},
         {{{"eqv", Op::Eqv}}},
@@ -377,16 +410,19 @@ class Parser {
   }
   static constexpr size_t kNotLevel = 5;
 
-  ExprPtr ParseExpr() {
+  ExprPtr ParseExpr()
+  {
     if (++exprNesting_ > kMaxExprDepth) Fail(1002, "Syntax error", Peek().line);
     ExprPtr e = ParseLevel(0);
     --exprNesting_;
     return e;
   }
-  bool AcceptOperator(const char* token) {
+  bool AcceptOperator(const char* token)
+  {
     return std::isalpha(static_cast<unsigned char>(token[0])) ? AcceptWord(token) : AcceptSym(token);
   }
-  ExprPtr ParseLevel(size_t level) {
+  ExprPtr ParseLevel(size_t level)
+  {
     if (level == kNotLevel && AcceptWord("not")) {
       if (++exprNesting_ > kMaxExprDepth) Fail(1002, "Syntax error", Peek().line);
       ExprPtr e = Unary(Op::Not, ParseLevel(level));
@@ -408,7 +444,8 @@ class Parser {
     }
   }
   // Unary minus binds looser than "^": -2 ^ 2 is -4.
-  ExprPtr ParseUnary() {
+  ExprPtr ParseUnary()
+  {
     if (IsSym("-") || IsSym("+")) {
       const Op op = Next().text == "-" ? Op::Neg : Op::Plus;
       if (++exprNesting_ > kMaxExprDepth) Fail(1002, "Syntax error", Peek().line);
@@ -418,7 +455,8 @@ class Parser {
     }
     return ParsePow();
   }
-  ExprPtr ParsePow() {
+  ExprPtr ParsePow()
+  {
     ExprPtr e = ParsePostfix();
     while (AcceptSym("^")) {
       ExprPtr rhs;
@@ -433,7 +471,8 @@ class Parser {
     return e;
   }
 
-  ExprPtr ParsePrimary() {
+  ExprPtr ParsePrimary()
+  {
     const Token& tok = Peek();
     if (tok.kind == Tok::Number) {
       auto e = Make(ExprKind::Literal, tok.line);
@@ -468,11 +507,16 @@ class Parser {
     }
     if (tok.kind == Tok::Ident) {
       auto e = Make(ExprKind::Literal, tok.line);
-      if (IsWord("true")) e->literal = Value::Boolean(true);
-      else if (IsWord("false")) e->literal = Value::Boolean(false);
-      else if (IsWord("empty")) e->literal = Value();
-      else if (IsWord("null")) e->literal = Value::Null();
-      else if (IsWord("nothing")) e->literal = Value::Object(nullptr);
+      if (IsWord("true"))
+        e->literal = Value::Boolean(true);
+      else if (IsWord("false"))
+        e->literal = Value::Boolean(false);
+      else if (IsWord("empty"))
+        e->literal = Value();
+      else if (IsWord("null"))
+        e->literal = Value::Null();
+      else if (IsWord("nothing"))
+        e->literal = Value::Object(nullptr);
       else if (IsWord("new")) {
         Next();
         e->kind = ExprKind::New;
@@ -498,7 +542,8 @@ class Parser {
 
   // name, name.member, name(args), chained. At the head of a call statement, "f (a) * 2" starts the
   // argument list with "(" when a blank comes before it.
-  ExprPtr ParsePostfix(bool statementHead = false) {
+  ExprPtr ParsePostfix(bool statementHead = false)
+  {
     ExprPtr e = ParsePrimary();
     if (e->kind != ExprKind::Name && e->kind != ExprKind::Member) return e;
     for (;;) {
@@ -527,12 +572,15 @@ class Parser {
 
   // Comma-separated arguments up to `close` (")" or the end of the statement); an omitted argument
   // is a null entry.
-  void ParseArgs(std::vector<ExprPtr>& args, const char* close) {
+  void ParseArgs(std::vector<ExprPtr>& args, const char* close)
+  {
     auto atClose = [&] { return close ? IsSym(close) : AtStatementEnd(); };
     if (atClose()) return;
     for (;;) {
-      if (IsSym(",")) args.push_back(nullptr);
-      else args.push_back(ParseExpr());
+      if (IsSym(","))
+        args.push_back(nullptr);
+      else
+        args.push_back(ParseExpr());
       if (!AcceptSym(",")) break;
       if (atClose()) {
         args.push_back(nullptr);
@@ -541,14 +589,16 @@ class Parser {
     }
   }
 
-  std::unique_ptr<Stmt> NewStmt(StmtKind kind) {
+  std::unique_ptr<Stmt> NewStmt(StmtKind kind)
+  {
     auto s = std::make_unique<Stmt>();
     s->kind = kind;
     s->line = Peek().line;
     return s;
   }
 
-  std::unique_ptr<Stmt> ParseStatement() {
+  std::unique_ptr<Stmt> ParseStatement()
+  {
     const int line = Peek().line;
     if (IsSym(".") && withDepth_ > 0) return ParseSimple();
     if (Peek().kind != Tok::Ident) Fail(1002, "Syntax error", line);
@@ -623,7 +673,8 @@ class Parser {
       if (AcceptWord("do")) return exit(openDo_ > 0, StmtKind::ExitDo);
       if (AcceptWord("sub")) return exit(procKind_ == 's', StmtKind::ExitSub);
       if (AcceptWord("function")) return exit(procKind_ == 'f', StmtKind::ExitFunction);
-      if (AcceptWord("property")) return exit(procKind_ == 'g' || procKind_ == 'l' || procKind_ == 't', StmtKind::ExitFunction);
+      if (AcceptWord("property"))
+        return exit(procKind_ == 'g' || procKind_ == 'l' || procKind_ == 't', StmtKind::ExitFunction);
       Fail(1002, "Syntax error", line);
     }
     if (AcceptWord("on")) {
@@ -646,7 +697,8 @@ class Parser {
   }
 
   // An assignment or a call without "Call".
-  std::unique_ptr<Stmt> ParseSimple() {
+  std::unique_ptr<Stmt> ParseSimple()
+  {
     auto s = NewStmt(StmtKind::Call);
     ExprPtr e = ParsePostfix(true);
     if (e->kind != ExprKind::Name && e->kind != ExprKind::Member && e->kind != ExprKind::Call)
@@ -676,7 +728,8 @@ class Parser {
   }
 
   // "f (a, b)": a list of arguments in parentheses that end the statement.
-  bool ParenthesizedListAhead() const {
+  bool ParenthesizedListAhead() const
+  {
     if (!IsSym("(")) return false;
     int nesting = 0;
     bool comma = false;
@@ -684,7 +737,8 @@ class Parser {
       const Token& tok = t_[at];
       if (tok.kind == Tok::Newline || tok.kind == Tok::End) return false;
       if (tok.kind != Tok::Symbol) continue;
-      if (tok.text == "(") ++nesting;
+      if (tok.text == "(")
+        ++nesting;
       else if (tok.text == ")" && --nesting == 0) {
         const Token& after = t_[std::min(at + 1, t_.size() - 1)];
         return comma && (after.kind == Tok::Newline || after.kind == Tok::End ||
@@ -696,7 +750,8 @@ class Parser {
     return false;
   }
 
-  std::unique_ptr<Stmt> ParseDim(StmtKind kind) {
+  std::unique_ptr<Stmt> ParseDim(StmtKind kind)
+  {
     auto s = NewStmt(kind);
     do {
       DimItem item;
@@ -717,7 +772,8 @@ class Parser {
     return s;
   }
 
-  std::unique_ptr<Stmt> ParseConst() {
+  std::unique_ptr<Stmt> ParseConst()
+  {
     // "Const a = 1, b = 2" becomes one Const statement per name, returned as a Dim-less block.
     auto s = NewStmt(StmtKind::Const);
     s->var = LowerCase(ExpectIdent());
@@ -735,7 +791,8 @@ class Parser {
     return s;
   }
 
-  std::unique_ptr<Stmt> ParseIf() {
+  std::unique_ptr<Stmt> ParseIf()
+  {
     auto s = NewStmt(StmtKind::If);
     s->conditions.push_back(ParseExpr());
     ExpectThen();
@@ -761,10 +818,12 @@ class Parser {
       }
     }
   }
-  void ExpectThen() {
+  void ExpectThen()
+  {
     if (!AcceptWord("then")) Fail(1017, "Expected 'Then'", Peek().line);
   }
-  Block ParseLineStatements() {
+  Block ParseLineStatements()
+  {
     Block block;
     if (++blockDepth_ > kMaxBlockDepth) Fail(1002, "Syntax error", Peek().line);
     for (;;) {
@@ -777,7 +836,8 @@ class Parser {
     return block;
   }
 
-  std::unique_ptr<Stmt> ParseFor() {
+  std::unique_ptr<Stmt> ParseFor()
+  {
     if (AcceptWord("each")) {
       auto s = NewStmt(StmtKind::ForEach);
       s->var = LowerCase(ExpectIdent());
@@ -807,7 +867,8 @@ class Parser {
     return s;
   }
 
-  std::unique_ptr<Stmt> ParseDo() {
+  std::unique_ptr<Stmt> ParseDo()
+  {
     auto s = NewStmt(StmtKind::Do);
     if (IsWord("while") || IsWord("until")) {
       s->until = EqualsNoCase(Next().text, "until");
@@ -826,7 +887,8 @@ class Parser {
     return s;
   }
 
-  std::unique_ptr<Stmt> ParseSelect() {
+  std::unique_ptr<Stmt> ParseSelect()
+  {
     auto s = NewStmt(StmtKind::Select);
     ExpectWord("case");
     s->from = ParseExpr();
@@ -845,7 +907,8 @@ class Parser {
     return s;
   }
 
-  std::unique_ptr<Stmt> ParseProcedure() {
+  std::unique_ptr<Stmt> ParseProcedure()
+  {
     const int line = Peek().line;
     if (blockDepth_ != 1 || singleLineIf_ > 0) Fail(1002, "Syntax error", line);
     Procedure proc = ParseProcedureBody();
@@ -857,14 +920,19 @@ class Parser {
 
   // "Sub", "Function" or "Property Get|Let|Set" up to its End; `kind` tells which ('s', 'f', 'g',
   // 'l', 't').
-  Procedure ParseProcedureBody(char* kind = nullptr) {
+  Procedure ParseProcedureBody(char* kind = nullptr)
+  {
     Procedure proc;
     char k = 's';
     if (AcceptWord("property")) {
-      if (AcceptWord("get")) k = 'g';
-      else if (AcceptWord("let")) k = 'l';
-      else if (AcceptWord("set")) k = 't';
-      else Fail(1002, "Syntax error", Peek().line);
+      if (AcceptWord("get"))
+        k = 'g';
+      else if (AcceptWord("let"))
+        k = 'l';
+      else if (AcceptWord("set"))
+        k = 't';
+      else
+        Fail(1002, "Syntax error", Peek().line);
     } else {
       k = Next().text.size() == 8 ? 'f' : 's';
     }
@@ -878,8 +946,10 @@ class Parser {
       if (!IsSym(")")) {
         do {
           bool byVal = false;
-          if (AcceptWord("byval")) byVal = true;
-          else AcceptWord("byref");
+          if (AcceptWord("byval"))
+            byVal = true;
+          else
+            AcceptWord("byref");
           proc.params.push_back(LowerCase(ExpectIdent()));
           proc.byVal.push_back(byVal);
           Declare(proc.params.back(), line);
@@ -893,13 +963,17 @@ class Parser {
     proc.body = ParseBlock();
     procKind_ = outerKind;
     scope_ = outer;
-    if (k == 'f') ExpectEnd("function", 1015, "Expected 'Function'");
-    else if (k == 's') ExpectEnd("sub", 1016, "Expected 'Sub'");
-    else ExpectEnd("property", 1050, "Expected 'Property'");
+    if (k == 'f')
+      ExpectEnd("function", 1015, "Expected 'Function'");
+    else if (k == 's')
+      ExpectEnd("sub", 1016, "Expected 'Sub'");
+    else
+      ExpectEnd("property", 1050, "Expected 'Property'");
     return proc;
   }
 
-  std::unique_ptr<Stmt> ParseClass() {
+  std::unique_ptr<Stmt> ParseClass()
+  {
     const int line = Peek().line;
     if (blockDepth_ != 1 || singleLineIf_ > 0) Fail(1002, "Syntax error", line);
     Next();
@@ -915,8 +989,10 @@ class Parser {
       if (IsWord("end")) break;
       if (Peek().kind == Tok::End) Fail(1014, "Expected 'End'", Peek().line);
       bool isPublic = true, isDefault = false;
-      if (AcceptWord("private")) isPublic = false;
-      else if (AcceptWord("public")) isDefault = AcceptWord("default");
+      if (AcceptWord("private"))
+        isPublic = false;
+      else if (AcceptWord("public"))
+        isDefault = AcceptWord("default");
       if (IsWord("sub") || IsWord("function") || IsWord("property")) {
         const int procLine = Peek().line;
         char kind = 's';
@@ -924,9 +1000,9 @@ class Parser {
         proc.isPublic = isPublic;
         const std::string key = LowerCase(proc.name);
         auto& table = kind == 'g' ? def.getters : kind == 'l' ? def.letters : kind == 't' ? def.setters : def.methods;
-        const bool clash = table.count(key) || ((kind == 's' || kind == 'f') &&
-                                                (def.getters.count(key) || def.letters.count(key) ||
-                                                 def.setters.count(key))) ||
+        const bool clash = table.count(key) ||
+                           ((kind == 's' || kind == 'f') &&
+                            (def.getters.count(key) || def.letters.count(key) || def.setters.count(key))) ||
                            ((kind != 's' && kind != 'f') && def.methods.count(key));
         if (clash) Fail(1041, "Name redefined", procLine);
         if (isDefault && !def.defaultMember.empty())
@@ -963,14 +1039,14 @@ class Parser {
   }
 
  public:
-  ExprPtr ParseWholeExpression() {
+  ExprPtr ParseWholeExpression()
+  {
     ExprPtr e = ParseExpr();
     if (Peek().kind != Tok::Newline || Peek().colon) Fail(1025, "Expected end of statement", Peek().line);
     return e;
   }
 
  private:
-
   std::vector<Token> t_;
   size_t pos_ = 0;
   Program* prog_ = nullptr;
@@ -987,12 +1063,14 @@ class Parser {
 
 }  // namespace parser_detail
 
-Program ParseProgram(std::string_view source) {
+Program ParseProgram(std::string_view source)
+{
   parser_detail::Parser parser(parser_detail::Tokenize(source));
   return parser.ParseAll();
 }
 
-ExprPtr ParseExpression(std::string_view source) {
+ExprPtr ParseExpression(std::string_view source)
+{
   parser_detail::Parser parser(parser_detail::Tokenize(source));
   return parser.ParseWholeExpression();
 }

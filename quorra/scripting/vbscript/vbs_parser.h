@@ -12,9 +12,29 @@
 namespace quorra::vbs {
 
 enum class Op {
-  Add, Sub, Mul, Div, IntDiv, Mod, Pow, Concat,
-  Eq, Ne, Lt, Gt, Le, Ge, Is,
-  And, Or, Xor, Eqv, Imp, Not, Neg, Plus,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  IntDiv,
+  Mod,
+  Pow,
+  Concat,
+  Eq,
+  Ne,
+  Lt,
+  Gt,
+  Le,
+  Ge,
+  Is,
+  And,
+  Or,
+  Xor,
+  Eqv,
+  Imp,
+  Not,
+  Neg,
+  Plus,
 };
 
 struct Expr;
@@ -49,8 +69,26 @@ struct Stmt;
 using Block = std::vector<std::unique_ptr<Stmt>>;
 
 enum class StmtKind {
-  Assign, Set, Call, Dim, ReDim, Const, If, For, ForEach, Do, While, Select,
-  ExitFor, ExitDo, ExitSub, ExitFunction, OnErrorResumeNext, OnErrorGoto0, Erase, With,
+  Assign,
+  Set,
+  Call,
+  Dim,
+  ReDim,
+  Const,
+  If,
+  For,
+  ForEach,
+  Do,
+  While,
+  Select,
+  ExitFor,
+  ExitDo,
+  ExitSub,
+  ExitFunction,
+  OnErrorResumeNext,
+  OnErrorGoto0,
+  Erase,
+  With,
 };
 
 struct DimItem {
@@ -70,8 +108,8 @@ struct Stmt {
   std::vector<ExprPtr> conditions;
   std::vector<std::vector<ExprPtr>> caseLists;
   std::vector<Block> bodies;
-  Block body;  // For, ForEach, Do, While; If: the Else body
-  std::string var;  // For, ForEach, Const: the variable (lower case)
+  Block body;              // For, ForEach, Do, While; If: the Else body
+  std::string var;         // For, ForEach, Const: the variable (lower case)
   ExprPtr from, to, step;  // For; Select: `from` is the tested value
   // Do: the condition, whether it is tested before the body, and whether it is "Until".
   ExprPtr cond;

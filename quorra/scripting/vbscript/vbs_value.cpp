@@ -11,63 +11,77 @@
 
 namespace quorra::vbs {
 
-Value Value::Of(Type type) {
+Value Value::Of(Type type)
+{
   Value v;
   v.type_ = type;
   return v;
 }
-Value Value::Null() { return Of(Type::Null); }
-Value Value::Boolean(bool b) {
+Value Value::Null()
+{
+  return Of(Type::Null);
+}
+Value Value::Boolean(bool b)
+{
   Value v = Of(Type::Boolean);
   v.b_ = b;
   return v;
 }
-Value Value::Integer(int32_t i) {
+Value Value::Integer(int32_t i)
+{
   Value v = Long(i);
   if (i >= -32768 && i <= 32767) v.type_ = Type::Integer;
   return v;
 }
-Value Value::Long(int32_t i) {
+Value Value::Long(int32_t i)
+{
   Value v = Of(Type::Long);
   v.i_ = i;
   return v;
 }
-Value Value::Byte(uint8_t b) {
+Value Value::Byte(uint8_t b)
+{
   Value v = Of(Type::Byte);
   v.i_ = b;
   return v;
 }
-Value Value::Single(double d) {
+Value Value::Single(double d)
+{
   const float f = float(d);
   if (std::isinf(f) && !std::isinf(d)) throw ScriptError(6, "Overflow");
   Value v = Of(Type::Single);
   v.d_ = double(f);
   return v;
 }
-Value Value::Double(double d) {
+Value Value::Double(double d)
+{
   Value v = Of(Type::Double);
   v.d_ = d;
   return v;
 }
-Value Value::Currency(double amount) {
+Value Value::Currency(double amount)
+{
   const double scaled = std::nearbyint(amount * 10000.0);
   if (!(std::fabs(scaled) <= 9.223372036854775807e18)) throw ScriptError(6, "Overflow");
   Value v = Of(Type::Currency);
   v.d_ = scaled / 10000.0;
   return v;
 }
-Value Value::Date(double serial) {
+Value Value::Date(double serial)
+{
   Value v = Of(Type::Date);
   v.d_ = serial;
   return v;
 }
-Value Value::String(std::string s) {
+Value Value::String(std::string s)
+{
   Value v = Of(Type::String);
   v.s_ = std::move(s);
   v.ascii_ = std::all_of(v.s_.begin(), v.s_.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   return v;
 }
-Value Value::StringOfBytes(std::string utf16) {
+Value Value::StringOfBytes(std::string utf16)
+{
   std::u16string units;
   units.reserve(utf16.size() / 2);
   for (size_t i = 0; i + 1 < utf16.size(); i += 2)
@@ -79,7 +93,8 @@ Value Value::StringOfBytes(std::string utf16) {
   }
   return v;
 }
-std::string Value::Utf16Bytes() const {
+std::string Value::Utf16Bytes() const
+{
   if (rawBytes_) return bytes_;
   std::string out;
   out.reserve(s_.size() * 2);
@@ -89,24 +104,28 @@ std::string Value::Utf16Bytes() const {
   }
   return out;
 }
-Value Value::Object(std::shared_ptr<ScriptObject> o) {
+Value Value::Object(std::shared_ptr<ScriptObject> o)
+{
   Value v = Of(Type::Object);
   v.obj_ = std::move(o);
   return v;
 }
-Value Value::Array(std::shared_ptr<ArrayData> a) {
+Value Value::Array(std::shared_ptr<ArrayData> a)
+{
   Value v = Of(Type::Array);
   v.arr_ = std::move(a);
   return v;
 }
-Value Value::ArrayOf(std::vector<Value> items) {
+Value Value::ArrayOf(std::vector<Value> items)
+{
   auto a = std::make_shared<ArrayData>();
   a->upper.push_back(int32_t(items.size()) - 1);
   a->items = std::move(items);
   return Array(std::move(a));
 }
 
-bool Value::IsNumeric() const {
+bool Value::IsNumeric() const
+{
   switch (type_) {
     case Type::Empty:
     case Type::Boolean:
@@ -122,7 +141,8 @@ bool Value::IsNumeric() const {
   }
 }
 
-Value Value::DeepCopy() const {
+Value Value::DeepCopy() const
+{
   if (type_ != Type::Array || !arr_) return *this;
   auto copy = std::make_shared<ArrayData>(*arr_);
   copy->locks = 0;
@@ -130,17 +150,20 @@ Value Value::DeepCopy() const {
   return Array(std::move(copy));
 }
 
-void ScriptObject::PutItem(const std::string& name, std::vector<Value>& args, const Value& value) {
+void ScriptObject::PutItem(const std::string& name, std::vector<Value>& args, const Value& value)
+{
   if (!args.empty()) throw ScriptError(438, "Object doesn't support this property or method");
   Put(name, value);
 }
 
-Value ScriptObject::DefaultValue() {
+Value ScriptObject::DefaultValue()
+{
   std::vector<Value> none;
   return Call("", none);
 }
 
-Value ValueOf(const Value& v) {
+Value ValueOf(const Value& v)
+{
   Value out = v;
   // A default member may give another object, whose own default member is read in turn.
   for (int depth = 0; out.IsObject(); ++depth) {
@@ -151,18 +174,29 @@ Value ValueOf(const Value& v) {
   return out;
 }
 
-std::vector<Value> ScriptObject::Enumerate() { throw ScriptError(451, "Object not a collection"); }
+std::vector<Value> ScriptObject::Enumerate()
+{
+  throw ScriptError(451, "Object not a collection");
+}
 
-bool ScriptObject::IsMethod(const std::string&) const { return true; }
+bool ScriptObject::IsMethod(const std::string&) const
+{
+  return true;
+}
 
 namespace {
-bool IsAscii(std::string_view s) {
+bool IsAscii(std::string_view s)
+{
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 0x20) : c; }
+char AsciiLower(char c)
+{
+  return c >= 'A' && c <= 'Z' ? char(c + 0x20) : c;
+}
 }  // namespace
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
   if (IsAscii(a) && IsAscii(b)) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
@@ -170,7 +204,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return Folded(Units(a)) == Folded(Units(b));
 }
 
-std::string LowerCase(std::string_view s) {
+std::string LowerCase(std::string_view s)
+{
   if (IsAscii(s)) {
     std::string out(s);
     for (char& c : out) c = AsciiLower(c);
@@ -179,13 +214,15 @@ std::string LowerCase(std::string_view s) {
   return FromUnits(Folded(Units(s)));
 }
 
-std::string UpperCase(std::string_view s) {
+std::string UpperCase(std::string_view s)
+{
   std::u16string units = Units(s);
   for (char16_t& u : units) u = UpperUnit(u);
   return FromUnits(units);
 }
 
-bool ParseNumber(std::string_view text, double& out) {
+bool ParseNumber(std::string_view text, double& out)
+{
   size_t b = 0, e = text.size();
   while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
   while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
@@ -230,7 +267,8 @@ bool ParseNumber(std::string_view text, double& out) {
   return true;
 }
 
-double ToDouble(const Value& v) {
+double ToDouble(const Value& v)
+{
   switch (v.type()) {
     case Type::Empty:
       return 0;
@@ -259,18 +297,21 @@ double ToDouble(const Value& v) {
   }
 }
 
-int32_t RoundToLong(double d) {
+int32_t RoundToLong(double d)
+{
   if (std::isnan(d) || d >= 2147483647.5 || d < -2147483648.5) throw ScriptError(6, "Overflow");
   const double r = std::nearbyint(d);  // the default rounding mode rounds half to even
   return int32_t(r);
 }
 
-int32_t ToLong(const Value& v) {
+int32_t ToLong(const Value& v)
+{
   if (v.type() == Type::Integer || v.type() == Type::Long || v.type() == Type::Byte) return v.AsInt();
   return RoundToLong(ToDouble(v));
 }
 
-bool ToBool(const Value& v) {
+bool ToBool(const Value& v)
+{
   switch (v.type()) {
     case Type::Boolean:
       return v.AsBool();
@@ -285,7 +326,8 @@ bool ToBool(const Value& v) {
   }
 }
 
-std::string FormatDouble(double d) {
+std::string FormatDouble(double d)
+{
   if (d == 0) return "0";
   if (std::isnan(d)) return "NaN";
   if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
@@ -298,7 +340,8 @@ std::string FormatDouble(double d) {
   return s;
 }
 
-std::string FormatSingle(double d) {
+std::string FormatSingle(double d)
+{
   if (d == 0) return "0";
   if (!std::isfinite(d)) return FormatDouble(d);
   char buf[64];
@@ -310,7 +353,8 @@ std::string FormatSingle(double d) {
   return s;
 }
 
-std::string ToStr(const Value& v) {
+std::string ToStr(const Value& v)
+{
   switch (v.type()) {
     case Type::Empty:
       return {};
@@ -338,40 +382,68 @@ std::string ToStr(const Value& v) {
   }
 }
 
-std::string TypeNameOf(const Value& v) {
+std::string TypeNameOf(const Value& v)
+{
   switch (v.type()) {
-    case Type::Empty: return "Empty";
-    case Type::Null: return "Null";
-    case Type::Boolean: return "Boolean";
-    case Type::Byte: return "Byte";
-    case Type::Integer: return "Integer";
-    case Type::Long: return "Long";
-    case Type::Single: return "Single";
-    case Type::Double: return "Double";
-    case Type::Currency: return "Currency";
-    case Type::Date: return "Date";
-    case Type::String: return "String";
-    case Type::Object: return v.AsObject() ? v.AsObject()->TypeName() : "Nothing";
-    case Type::Array: return "Variant()";
+    case Type::Empty:
+      return "Empty";
+    case Type::Null:
+      return "Null";
+    case Type::Boolean:
+      return "Boolean";
+    case Type::Byte:
+      return "Byte";
+    case Type::Integer:
+      return "Integer";
+    case Type::Long:
+      return "Long";
+    case Type::Single:
+      return "Single";
+    case Type::Double:
+      return "Double";
+    case Type::Currency:
+      return "Currency";
+    case Type::Date:
+      return "Date";
+    case Type::String:
+      return "String";
+    case Type::Object:
+      return v.AsObject() ? v.AsObject()->TypeName() : "Nothing";
+    case Type::Array:
+      return "Variant()";
   }
   return "Unknown";
 }
 
-int VarTypeOf(const Value& v) {
+int VarTypeOf(const Value& v)
+{
   switch (v.type()) {
-    case Type::Empty: return 0;
-    case Type::Null: return 1;
-    case Type::Integer: return 2;
-    case Type::Long: return 3;
-    case Type::Single: return 4;
-    case Type::Double: return 5;
-    case Type::Currency: return 6;
-    case Type::Date: return 7;
-    case Type::String: return 8;
-    case Type::Object: return 9;
-    case Type::Boolean: return 11;
-    case Type::Byte: return 17;
-    case Type::Array: return 8192 + 12;
+    case Type::Empty:
+      return 0;
+    case Type::Null:
+      return 1;
+    case Type::Integer:
+      return 2;
+    case Type::Long:
+      return 3;
+    case Type::Single:
+      return 4;
+    case Type::Double:
+      return 5;
+    case Type::Currency:
+      return 6;
+    case Type::Date:
+      return 7;
+    case Type::String:
+      return 8;
+    case Type::Object:
+      return 9;
+    case Type::Boolean:
+      return 11;
+    case Type::Byte:
+      return 17;
+    case Type::Array:
+      return 8192 + 12;
   }
   return 0;
 }

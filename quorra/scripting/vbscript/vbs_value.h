@@ -19,7 +19,8 @@ class Value;
 class ScriptError : public std::runtime_error {
  public:
   ScriptError(int number, const std::string& description, int line = 0)
-      : std::runtime_error(description), number(number), line(line) {}
+      : std::runtime_error(description), number(number), line(line)
+  {}
   int number;
   int line;
   // The Source, HelpFile and HelpContext that Err.Raise was given.
@@ -73,7 +74,7 @@ class Value {
   bool IsDate() const { return type_ == Type::Date; }
 
   bool AsBool() const { return b_; }
-  int32_t AsInt() const { return i_; }  // an Integer, a Long or a Byte
+  int32_t AsInt() const { return i_; }       // an Integer, a Long or a Byte
   double AsDoubleRaw() const { return d_; }  // a Single, a Double, a Currency, or a date's serial
   const std::string& AsString() const { return s_; }
   // Whether a string is plain ASCII, each of its characters one byte of AsString().

@@ -9,7 +9,8 @@ namespace quorra {
 namespace {
 
 // The box layout below `layout` that holds `widget` directly, nullptr when none does.
-QBoxLayout* HoldingLayout(QLayout* layout, QWidget* widget) {
+QBoxLayout* HoldingLayout(QLayout* layout, QWidget* widget)
+{
   if (!layout) return nullptr;
   if (auto* box = qobject_cast<QBoxLayout*>(layout); box && box->indexOf(widget) >= 0) return box;
   for (int i = 0; i < layout->count(); ++i)
@@ -19,11 +20,13 @@ QBoxLayout* HoldingLayout(QLayout* layout, QWidget* widget) {
 
 }  // namespace
 
-CompactOverlay::CompactOverlay(QWidget* page, QWidget* shown) : QObject(page), m_page(page), m_shown(shown) {
+CompactOverlay::CompactOverlay(QWidget* page, QWidget* shown) : QObject(page), m_page(page), m_shown(shown)
+{
   page->installEventFilter(this);
 }
 
-void CompactOverlay::SetCompact(bool compact) {
+void CompactOverlay::SetCompact(bool compact)
+{
   if (compact == m_compact) return;
   m_compact = compact;
   if (compact) {
@@ -46,9 +49,13 @@ void CompactOverlay::SetCompact(bool compact) {
   m_layout = nullptr;
 }
 
-void CompactOverlay::Cover() { m_shown->setGeometry(m_page->rect()); }
+void CompactOverlay::Cover()
+{
+  m_shown->setGeometry(m_page->rect());
+}
 
-bool CompactOverlay::eventFilter(QObject* watched, QEvent* event) {
+bool CompactOverlay::eventFilter(QObject* watched, QEvent* event)
+{
   if (m_compact && watched == m_page && event->type() == QEvent::Resize) Cover();
   return QObject::eventFilter(watched, event);
 }

@@ -1,5 +1,13 @@
 #include "spectroscopy/ui/profile_editor_dlg.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -11,20 +19,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <cctype>
-#include <cstdint>
-#include <cstring>
-#include <optional>
-#include <string>
-#include <vector>
+#include <QWindow>
 
 #include "app/enable_all_windows.h"
 #include "app/services.h"
@@ -45,38 +45,65 @@
 namespace quorra {
 namespace {
 
-QString EditorText(const std::string& text) { return QString::fromLatin1(text.c_str()); }
-QString EditorText(const char* text) { return QString::fromLatin1(text); }
+QString EditorText(const std::string& text)
+{
+  return QString::fromLatin1(text.c_str());
+}
+QString EditorText(const char* text)
+{
+  return QString::fromLatin1(text);
+}
 
-const char* const kColumnCaptions[kProfileControls] = {
-    "Time axis", "1st Output", "label for sweep field [2]", "Y axis  INPUT", "X axis DISPLAY",
-    "2nd  Output", "2nd  Input", "3rd  Input", "3rd Output"};
+const char* const kColumnCaptions[kProfileControls] = {"Time axis",     "1st Output",     "label for sweep field [2]",
+                                                       "Y axis  INPUT", "X axis DISPLAY", "2nd  Output",
+                                                       "2nd  Input",    "3rd  Input",     "3rd Output"};
 
 // Control ids of each control's fields; c is the control's column.
-int LabelId(int c) { return 2101 + c; }
-int MinId(int c) { return 2110 + c; }
-int MaxId(int c) { return 2120 + c; }
-int ModeId(int c) { return 2130 + c; }
-int UnitId(int c) { return 2140 + c; }
-int MaxOutputId(int c) { return 2150 + c; }
-int CodeId(int c) { return 270 + c; }
+int LabelId(int c)
+{
+  return 2101 + c;
+}
+int MinId(int c)
+{
+  return 2110 + c;
+}
+int MaxId(int c)
+{
+  return 2120 + c;
+}
+int ModeId(int c)
+{
+  return 2130 + c;
+}
+int UnitId(int c)
+{
+  return 2140 + c;
+}
+int MaxOutputId(int c)
+{
+  return 2150 + c;
+}
+int CodeId(int c)
+{
+  return 270 + c;
+}
 constexpr int kGainDependentIds[kProfileControls] = {1007, 1008, 1009, 1010, 1015, 1011, 1013, 1014, 1012};
 
 // The outputs that carry fix, sweep and formula settings, and their ids.
 struct OutputIds {
   int control, corvan2, fix, sweep, firstFormula, factor;
 };
-constexpr OutputIds kOutputs[3] = {{1, 0, 2161, 2171, 1068, 1073},
-                                   {5, 1902, 2165, 2175, 1074, 1079},
-                                   {8, 1903, 2168, 2178, 2180, 2190}};
+constexpr OutputIds kOutputs[3] = {
+    {1, 0, 2161, 2171, 1068, 1073}, {5, 1902, 2165, 2175, 1074, 1079}, {8, 1903, 2168, 2178, 2180, 2190}};
 
-const char* const kDisplayModes[10] = {"y vs x",         "dy/dx  vs x",    "dlny/dlnx  vs x", "(dy/dx)/(y/x) vs x",
+const char* const kDisplayModes[10] = {"y vs x",         "dy/dx  vs x",    "dlny/dlnx  vs x",     "(dy/dx)/(y/x) vs x",
                                        "(dy/dx)/y vs x", "(dy/dx)/x vs x", "d\xB2y/dx\xB2  vs x", "y/x vs x ",
                                        "dlny/dx",        "(dlny/dx)\xB2"};
 constexpr int kOptionIds[kProfileOptions] = {156, 157, 158, 159, 160, 161, 162, 164, 1735, 1755, 1736, 1929};
 const char* const kOptionCaptions[kProfileOptions] = {
-    "Smooth_output", "Average Input", "Servo On/OFF", "Sweep Z", "Toggle", "Loop", "Up/down",
-    "Simultaneous Y instead X scale", "Active Cursor", "Zero Subtract", "Pre sweep delay", "allow log in all modes"};
+    "Smooth_output", "Average Input", "Servo On/OFF",    "Sweep Z",
+    "Toggle",        "Loop",          "Up/down",         "Simultaneous Y instead X scale",
+    "Active Cursor", "Zero Subtract", "Pre sweep delay", "allow log in all modes"};
 constexpr int kDigitalIds[4] = {1096, 1097, 1098, 1099};
 
 // A number field of the profile copy: a float, or a whole number for the modes, and how the
@@ -88,7 +115,8 @@ struct NumberField {
   const char* format;
 };
 
-std::vector<NumberField> NumberFields(SpectroscopyProfile& p) {
+std::vector<NumberField> NumberFields(SpectroscopyProfile& p)
+{
   std::vector<NumberField> fields;
   for (int c = 0; c < kProfileControls; ++c) {
     if (c == 2) continue;  // the sweep field has only its label
@@ -105,7 +133,8 @@ std::vector<NumberField> NumberFields(SpectroscopyProfile& p) {
 QPointer<CEditProfileDlg> g_openEditor;
 
 // The description file is rich text; its words are shown without the formatting commands.
-QString PlainTextOfRtf(const QByteArray& rtf) {
+QString PlainTextOfRtf(const QByteArray& rtf)
+{
   if (!rtf.startsWith("{\\rtf")) return QString::fromLatin1(rtf);
   QString text;
   int depth = 0, skipDepth = -1;
@@ -138,7 +167,8 @@ QString PlainTextOfRtf(const QByteArray& rtf) {
 
 }  // namespace
 
-CEditProfileDlg::CEditProfileDlg(QWidget* parent) : QDialog(parent) {
+CEditProfileDlg::CEditProfileDlg(QWidget* parent) : QDialog(parent)
+{
   setWindowTitle(QStringLiteral("EDIT PROFILE"));
   setObjectName(QStringLiteral("CEditProfileDlg"));
   auto* outer = new QVBoxLayout(this);
@@ -188,7 +218,8 @@ CEditProfileDlg::CEditProfileDlg(QWidget* parent) : QDialog(parent) {
   connect(Edit(CodeId(3)), &QLineEdit::editingFinished, this, [this] { OnLeaveCode3(); });
 }
 
-QLineEdit* CEditProfileDlg::AddEdit(int id, const QString& accessibleName, int maxLength) {
+QLineEdit* CEditProfileDlg::AddEdit(int id, const QString& accessibleName, int maxLength)
+{
   auto* edit = new QLineEdit(this);
   edit->setObjectName(QString::number(id));
   edit->setAccessibleName(accessibleName);
@@ -197,14 +228,16 @@ QLineEdit* CEditProfileDlg::AddEdit(int id, const QString& accessibleName, int m
   return edit;
 }
 
-QAbstractButton* CEditProfileDlg::AddCheck(int id, const QString& caption) {
+QAbstractButton* CEditProfileDlg::AddCheck(int id, const QString& caption)
+{
   auto* box = new QCheckBox(caption, this);
   box->setObjectName(QString::number(id));
   m_fields[id] = box;
   return box;
 }
 
-void CEditProfileDlg::BuildColumns(QGridLayout* grid) {
+void CEditProfileDlg::BuildColumns(QGridLayout* grid)
+{
   const char* const rows[] = {"label", "min", "max", "mode", "unit", "max output", "code"};
   for (int r = 0; r < 7; ++r) grid->addWidget(new QLabel(EditorText(rows[r]), this), r + 1, 0);
   for (int c = 0; c < kProfileControls; ++c) {
@@ -219,7 +252,8 @@ void CEditProfileDlg::BuildColumns(QGridLayout* grid) {
     grid->addWidget(AddEdit(MaxOutputId(c), column + QStringLiteral(" max output"), 0), 6, c + 1);
     grid->addWidget(AddEdit(CodeId(c), column + QStringLiteral(" code"), 19), 7, c + 1);
   }
-  for (int c = 0; c < kProfileControls; ++c) grid->addWidget(AddCheck(kGainDependentIds[c], "gain dependent"), 8, c + 1);
+  for (int c = 0; c < kProfileControls; ++c)
+    grid->addWidget(AddCheck(kGainDependentIds[c], "gain dependent"), 8, c + 1);
   for (const OutputIds& o : kOutputs) {
     const int column = o.control + 1;
     if (o.corvan2) grid->addWidget(AddCheck(o.corvan2, "Corvan2 only"), 9, column);
@@ -229,7 +263,9 @@ void CEditProfileDlg::BuildColumns(QGridLayout* grid) {
     auto* inner = new QVBoxLayout(formula);
     auto* group = new QButtonGroup(formula);
     for (int kind = 0; kind < 5; ++kind) {
-      const QString caption = kind == 0 ? QStringLiteral("no calculation") : kind == 4 ? QStringLiteral("x") : QString();
+      const QString caption = kind == 0   ? QStringLiteral("no calculation")
+                              : kind == 4 ? QStringLiteral("x")
+                                          : QString();
       auto* radio = new QRadioButton(caption, formula);
       const int id = o.firstFormula + kind;
       radio->setObjectName(QString::number(id));
@@ -244,11 +280,13 @@ void CEditProfileDlg::BuildColumns(QGridLayout* grid) {
   }
 }
 
-void CEditProfileDlg::BuildOptions(QGridLayout* grid) {
+void CEditProfileDlg::BuildOptions(QGridLayout* grid)
+{
   for (int m = 0; m < 10; ++m) grid->addWidget(AddCheck(500 + m, EditorText(kDisplayModes[m])), m / 5, m % 5);
   grid->addWidget(AddCheck(143, "slow scan (output value follows sweep)"), 2, 0, 1, 2);
   grid->addWidget(AddCheck(155, "Gain"), 2, 2);
-  for (int b = 0; b < kProfileOptions; ++b) grid->addWidget(AddCheck(kOptionIds[b], EditorText(kOptionCaptions[b])), 3 + b / 5, b % 5);
+  for (int b = 0; b < kProfileOptions; ++b)
+    grid->addWidget(AddCheck(kOptionIds[b], EditorText(kOptionCaptions[b])), 3 + b / 5, b % 5);
 
   auto* digital = new QGroupBox(QStringLiteral("Digital Control"), this);
   auto* row = new QHBoxLayout(digital);
@@ -267,23 +305,30 @@ void CEditProfileDlg::BuildOptions(QGridLayout* grid) {
   grid->addWidget(dimensions, 6, 2, 1, 2);
 }
 
-QWidget* CEditProfileDlg::Field(int id) const {
+QWidget* CEditProfileDlg::Field(int id) const
+{
   const auto it = m_fields.find(id);
   return it == m_fields.end() ? nullptr : it->second;
 }
 
-QLineEdit* CEditProfileDlg::Edit(int id) const { return qobject_cast<QLineEdit*>(Field(id)); }
+QLineEdit* CEditProfileDlg::Edit(int id) const
+{
+  return qobject_cast<QLineEdit*>(Field(id));
+}
 
-bool CEditProfileDlg::Ticked(int id) const {
+bool CEditProfileDlg::Ticked(int id) const
+{
   auto* button = qobject_cast<QAbstractButton*>(Field(id));
   return button && button->isChecked();
 }
 
-void CEditProfileDlg::SetTicked(int id, bool ticked) {
+void CEditProfileDlg::SetTicked(int id, bool ticked)
+{
   if (auto* button = qobject_cast<QAbstractButton*>(Field(id))) button->setChecked(ticked);
 }
 
-void CEditProfileDlg::showEvent(QShowEvent* event) {
+void CEditProfileDlg::showEvent(QShowEvent* event)
+{
   if (QWindow* window = windowHandle()) window->installEventFilter(this);
   FillFields();
   QDialog::showEvent(event);
@@ -292,12 +337,14 @@ void CEditProfileDlg::showEvent(QShowEvent* event) {
 // The dialog shows the profile copy whenever the window system has it drawn again (shown,
 // uncovered, restored): text typed but not yet taken into the copy gives way to the copy's value.
 // The repaints a field asks for while the operator types are no such event and leave it alone.
-bool CEditProfileDlg::eventFilter(QObject* watched, QEvent* event) {
+bool CEditProfileDlg::eventFilter(QObject* watched, QEvent* event)
+{
   if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) FillFields();
   return QDialog::eventFilter(watched, event);
 }
 
-void CEditProfileDlg::FillFields() {
+void CEditProfileDlg::FillFields()
+{
   const SpectroscopyProfile& p = g_editProfile.copy;
   auto oneDecimal = [](float v) { return EditorText(FormatC("%1.1f", double(v))); };
   for (int c = 0; c < kProfileControls; ++c) {
@@ -329,7 +376,8 @@ void CEditProfileDlg::FillFields() {
   Edit(146)->setText(EditorText(g_editProfile.name));
 }
 
-void CEditProfileDlg::ReadFields() {
+void CEditProfileDlg::ReadFields()
+{
   SpectroscopyProfile& p = g_editProfile.copy;
   auto text = [this](int id) { return Edit(id)->text().toLatin1().toStdString(); };
   auto takeText = [&](int id, char* field, size_t size) {
@@ -367,7 +415,8 @@ void CEditProfileDlg::ReadFields() {
   for (const NumberField& f : NumberFields(p)) TakeNumberField(f.id);
 }
 
-bool CEditProfileDlg::TakeNumberField(int id) {
+bool CEditProfileDlg::TakeNumberField(int id)
+{
   for (const NumberField& f : NumberFields(g_editProfile.copy)) {
     if (f.id != id) continue;
     QLineEdit* edit = Edit(id);
@@ -378,28 +427,36 @@ bool CEditProfileDlg::TakeNumberField(int id) {
     // the next repaint shows it rather than the value before.
     const std::optional<float> typed = TakeFieldNumber(edit, showStored);
     if (!typed) return false;
-    if (f.whole) *f.whole = static_cast<int32_t>(std::clamp<double>(*typed, INT32_MIN, INT32_MAX));
-    else *f.value = *typed;
+    if (f.whole)
+      *f.whole = static_cast<int32_t>(std::clamp<double>(*typed, INT32_MIN, INT32_MAX));
+    else
+      *f.value = *typed;
     showStored();
     return true;
   }
   return false;
 }
 
-void CEditProfileDlg::OnSaveAndExit() {
+void CEditProfileDlg::OnSaveAndExit()
+{
   ReadFields();
   if (SaveEditedProfile() == -1) ShowWarning(nullptr, "Unable to save profile!");
   accept();
 }
 
-void CEditProfileDlg::OnPrint() {
+void CEditProfileDlg::OnPrint()
+{
   StartPrintJob(g_printDlg, this);
   g_pendingPrintWindow = this;  // the acquisition timer prints it, whatever the dialog answered
 }
 
-void CEditProfileDlg::OnCopy() { QApplication::clipboard()->setImage(grab().toImage()); }
+void CEditProfileDlg::OnCopy()
+{
+  QApplication::clipboard()->setImage(grab().toImage());
+}
 
-void CEditProfileDlg::OnLeaveCode1() {
+void CEditProfileDlg::OnLeaveCode1()
+{
   // The first output's code is taken as typed, without the parser.
   const std::string typed = Edit(CodeId(1))->text().toLatin1().toStdString().substr(0, 3);
   char(&code)[4] = g_editProfile.copy.codes[1];
@@ -408,12 +465,14 @@ void CEditProfileDlg::OnLeaveCode1() {
   FillFields();
 }
 
-void CEditProfileDlg::OnLeaveCode3() {
+void CEditProfileDlg::OnLeaveCode3()
+{
   ParseProfileCode(3, Edit(CodeId(3))->text().toLatin1().toStdString().substr(0, 19), g_editProfile.copy.codes[3]);
   FillFields();
 }
 
-void EditPageProfile(SpectroscopyPage& page, int slot) {
+void EditPageProfile(SpectroscopyPage& page, int slot)
+{
   if (g_openEditor && g_openEditor->isVisible()) {
     ShowWarning(nullptr, "Please close other setup window first.");
     return;

@@ -2,9 +2,9 @@
 // The modal "EDIT PROFILE" dialog: one column of fields per profile control, the page options,
 // the profile's name to save under, and the description of the fields. It shows and edits the
 // editor's copy of the profile (g_editProfile); nothing reaches the copy until "SAVE && EXIT".
-#include <QDialog>
-
 #include <map>
+
+#include <QDialog>
 
 #include "spectroscopy/spectroscopy_page.h"
 

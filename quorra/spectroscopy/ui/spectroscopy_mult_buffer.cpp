@@ -1,7 +1,7 @@
 #include "spectroscopy/ui/spectroscopy_mult_buffer.h"
-#include "spectroscopy/ui/spectroscopy_page_window.h"
-#include "spectroscopy/ui/spectroscopy_plot_area.h"
-#include "spectroscopy/ui/viewer_frame.h"
+
+#include <algorithm>
+#include <iterator>
 
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -10,14 +10,14 @@
 #include <QPointer>
 #include <QScrollArea>
 
-#include <algorithm>
-#include <iterator>
-
 #include "spectroscopy/buffer_matrix.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
+#include "spectroscopy/ui/spectroscopy_page_window.h"
+#include "spectroscopy/ui/spectroscopy_plot_area.h"
+#include "spectroscopy/ui/viewer_frame.h"
 
 namespace quorra {
 namespace {
@@ -25,19 +25,27 @@ namespace {
 constexpr int kViewerSlots = 32;
 QPointer<CSpectMultBuffer> g_multBufferPages[kViewerSlots];
 
-SpectroscopyPage* PageOfViewerSlot(int slot) {
+SpectroscopyPage* PageOfViewerSlot(int slot)
+{
   if (slot < 0 || slot >= static_cast<int>(std::size(g_spectroscopyPages))) return nullptr;
   return g_spectroscopyPages[slot];
 }
 
-QColor MatrixColor(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+QColor MatrixColor(int32_t bgr)
+{
+  return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
 
-QRect ToQRect(const MatrixRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+QRect ToQRect(const MatrixRect& r)
+{
+  return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
 
 // One buffer's curve reduced into its small plot with the plots' own curve drawing, over the
 // page's current X display range and the first channel's Y range: rising points blue, falling
 // points in the page's curve colour.
-void DrawSmallCurve(QPainter& dc, const SpectroscopyPage& page, int buffer, const QRect& plot) {
+void DrawSmallCurve(QPainter& dc, const SpectroscopyPage& page, int buffer, const QRect& plot)
+{
   const QRect area = plot.adjusted(1, 1, -1, -1);  // inside the frame
   const float xLow = page.out_dspl_low, xHigh = page.out_dspl_high;
   const float yLow = page.input_low, yHigh = page.input_high;
@@ -53,7 +61,8 @@ void DrawSmallCurve(QPainter& dc, const SpectroscopyPage& page, int buffer, cons
 
 }  // namespace
 
-CSpectMultBuffer::CSpectMultBuffer(int slot, QWidget* parent) : QWidget(parent), m_slot(slot) {
+CSpectMultBuffer::CSpectMultBuffer(int slot, QWidget* parent) : QWidget(parent), m_slot(slot)
+{
   setWindowTitle(QStringLiteral("Spectroscopy Buffers A to Y"));
   setObjectName(QStringLiteral("CSpectMultBuffer"));
   setAccessibleName(QStringLiteral("Spectroscopy Buffers A to Y"));
@@ -63,7 +72,8 @@ CSpectMultBuffer::CSpectMultBuffer(int slot, QWidget* parent) : QWidget(parent),
   if (slot >= 0 && slot < kViewerSlots) g_multBufferPages[slot] = this;
 }
 
-void CSpectMultBuffer::CurrentMatrix(BufferMatrix& matrix) const {
+void CSpectMultBuffer::CurrentMatrix(BufferMatrix& matrix) const
+{
   const SpectroscopyPage* page = PageOfViewerSlot(m_slot);
   QSize frame;
   if (CIVSpectroscopyXY* xy = ViewerPageWindow(m_slot)) frame = xy->PlotFrameSize();
@@ -71,29 +81,34 @@ void CSpectMultBuffer::CurrentMatrix(BufferMatrix& matrix) const {
   ComputeBufferMatrix(frame.width(), frame.height(), page && page->viewOnly != 0, matrix);
 }
 
-void CSpectMultBuffer::FitToMatrix(const BufferMatrix& matrix) {
+void CSpectMultBuffer::FitToMatrix(const BufferMatrix& matrix)
+{
   const QSize room(matrix[4].right + 4, matrix[25].bottom + 8 + fontMetrics().height());
   if (minimumSize() != room) setMinimumSize(room);
 }
 
-void CSpectMultBuffer::FollowPlotFrame() {
+void CSpectMultBuffer::FollowPlotFrame()
+{
   BufferMatrix matrix;
   CurrentMatrix(matrix);
   FitToMatrix(matrix);
 }
 
-void CSpectMultBuffer::showEvent(QShowEvent* event) {
+void CSpectMultBuffer::showEvent(QShowEvent* event)
+{
   FollowPlotFrame();
   QWidget::showEvent(event);
 }
 
-void CSpectMultBuffer::paintEvent(QPaintEvent*) {
+void CSpectMultBuffer::paintEvent(QPaintEvent*)
+{
   RenderShown();
   QPainter(this).drawImage(0, 0, m_shown);
   spectroscopy().UpdateFrameMenus(m_slot);
 }
 
-void CSpectMultBuffer::RenderShown() {
+void CSpectMultBuffer::RenderShown()
+{
   // Drawn into a picture kept for the clicks, which read the colours shown around them.
   m_shown = QImage(size(), QImage::Format_RGB32);
   QPainter dc(&m_shown);
@@ -101,7 +116,8 @@ void CSpectMultBuffer::RenderShown() {
   PaintMatrix(dc);
 }
 
-void CSpectMultBuffer::PaintMatrix(QPainter& dc) {
+void CSpectMultBuffer::PaintMatrix(QPainter& dc)
+{
   dc.fillRect(rect(), palette().window());
   SpectroscopyPage* page = PageOfViewerSlot(m_slot);
   if (!page) return;
@@ -117,7 +133,8 @@ void CSpectMultBuffer::PaintMatrix(QPainter& dc) {
     dc.save();
     dc.setClipRect(plot);
     dc.setPen(i == current ? QColor(255, 0, 0) : QColor(0, 0, 0));
-    dc.drawText(QRect(plot.right() + 1 - 14, plot.top(), 14, 16), Qt::AlignLeft | Qt::AlignTop, QString(QChar('A' + i)));
+    dc.drawText(QRect(plot.right() + 1 - 14, plot.top(), 14, 16), Qt::AlignLeft | Qt::AlignTop,
+                QString(QChar('A' + i)));
     dc.restore();
     const MatrixRect patch = PatchRect(matrix[i]);
     dc.fillRect(QRect(patch.left, patch.top, patch.right - patch.left, patch.bottom - patch.top),
@@ -134,13 +151,15 @@ void CSpectMultBuffer::PaintMatrix(QPainter& dc) {
                              "Click inside plot to select buffer. View overlay in x vs.y window!"));
 }
 
-int64_t CSpectMultBuffer::ShownPixel(int x, int y) const {
+int64_t CSpectMultBuffer::ShownPixel(int x, int y) const
+{
   if (!m_shown.valid(x, y)) return -1;
   const QRgb rgb = m_shown.pixel(x, y);
   return int64_t(qRed(rgb)) | int64_t(qGreen(rgb)) << 8 | int64_t(qBlue(rgb)) << 16;
 }
 
-void CSpectMultBuffer::Click(int x, int y, int setColour, unsigned colour) {
+void CSpectMultBuffer::Click(int x, int y, int setColour, unsigned colour)
+{
   SpectroscopyPage* page = PageOfViewerSlot(m_slot);
   if (!page) return;
   BufferMatrix matrix;
@@ -152,11 +171,13 @@ void CSpectMultBuffer::Click(int x, int y, int setColour, unsigned colour) {
   update();
 }
 
-void CSpectMultBuffer::mousePressEvent(QMouseEvent* event) {
+void CSpectMultBuffer::mousePressEvent(QMouseEvent* event)
+{
   if (event->button() == Qt::LeftButton) Click(event->position().toPoint().x(), event->position().toPoint().y(), 0, 0);
 }
 
-void CSpectMultBuffer::mouseDoubleClickEvent(QMouseEvent* event) {
+void CSpectMultBuffer::mouseDoubleClickEvent(QMouseEvent* event)
+{
   const SpectroscopyPage* page = PageOfViewerSlot(m_slot);
   if (!page || event->button() != Qt::LeftButton) return;
   const QPoint at = event->position().toPoint();
@@ -165,12 +186,14 @@ void CSpectMultBuffer::mouseDoubleClickEvent(QMouseEvent* event) {
   // The patches as the screen shows them are the custom colours, and the buffer under the click
   // (if any) gives the colour the dialog starts at.
   const int b = HitTestBufferMatrix(matrix, at.x(), at.y());
-  const int64_t chosen = AskOverlayColor(page->patchColors, b >= 0 ? int64_t(uint32_t(page->patchColors[b])) : -1, this);
+  const int64_t chosen =
+      AskOverlayColor(page->patchColors, b >= 0 ? int64_t(uint32_t(page->patchColors[b])) : -1, this);
   if (chosen < 0) return;
   Click(at.x(), at.y(), 1, uint32_t(chosen));
 }
 
-int64_t AskOverlayColor(const int32_t (&custom)[kSpectroscopyLetters], int64_t start, QWidget* parent) {
+int64_t AskOverlayColor(const int32_t (&custom)[kSpectroscopyLetters], int64_t start, QWidget* parent)
+{
   for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, MatrixColor(custom[i]));
   const QColor chosen =
       QColorDialog::getColor(start >= 0 ? MatrixColor(int32_t(start)) : QColor(), parent, QStringLiteral("Color"));
@@ -178,12 +201,14 @@ int64_t AskOverlayColor(const int32_t (&custom)[kSpectroscopyLetters], int64_t s
   return int64_t(chosen.red()) | int64_t(chosen.green()) << 8 | int64_t(chosen.blue()) << 16;
 }
 
-void CSpectMultBuffer::closeEvent(QCloseEvent* event) {
+void CSpectMultBuffer::closeEvent(QCloseEvent* event)
+{
   hide();
   event->ignore();
 }
 
-void RedrawBufferMatrix(int slot) {
+void RedrawBufferMatrix(int slot)
+{
   if (slot < 0 || slot >= kViewerSlots) return;
   CSpectMultBuffer* page = g_multBufferPages[slot];
   if (!page || !page->isVisible()) return;
@@ -191,7 +216,8 @@ void RedrawBufferMatrix(int slot) {
   page->update();
 }
 
-QWidget* ScrolledMultBufferPage(CSpectMultBuffer* page, QWidget* parent) {
+QWidget* ScrolledMultBufferPage(CSpectMultBuffer* page, QWidget* parent)
+{
   auto* area = new QScrollArea(parent);
   area->setFrameShape(QFrame::NoFrame);
   area->setWidgetResizable(true);
@@ -200,12 +226,15 @@ QWidget* ScrolledMultBufferPage(CSpectMultBuffer* page, QWidget* parent) {
   return area;
 }
 
-CBufferColorStrip::CBufferColorStrip(const int32_t (&colors)[kSpectroscopyLetters], QWidget* parent) : QWidget(parent), m_colors(colors) {
+CBufferColorStrip::CBufferColorStrip(const int32_t (&colors)[kSpectroscopyLetters], QWidget* parent)
+    : QWidget(parent), m_colors(colors)
+{
   setFixedWidth(20);
   setAccessibleName(QStringLiteral("Overlay colors"));
 }
 
-void CBufferColorStrip::paintEvent(QPaintEvent*) {
+void CBufferColorStrip::paintEvent(QPaintEvent*)
+{
   QPainter dc(this);
   QFont small = font();
   small.setPixelSize(9);

@@ -1,13 +1,18 @@
 #include "spectroscopy/ui/spectroscopy_page_controls.h"
-#include "spectroscopy/ui/spectroscopy_mult_buffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,35 +26,30 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <optional>
-#include <string>
-
-#include "platform/file_dialog_service.h"
-#include "platform/message_boxes.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/buffer_window_utils.h"
 #include "data/data_folder.h"
-#include "platform/number_text.h"
-#include "platform/ui/value_field.h"
-#include "platform/ui/wrapping_band.h"
 #include "display/services.h"
 #include "display/tile_captions.h"
 #include "platform/ansi_text.h"
 #include "platform/cformat.h"
+#include "platform/file_dialog_service.h"
+#include "platform/message_boxes.h"
+#include "platform/number_text.h"
+#include "platform/ui/value_field.h"
+#include "platform/ui/wrapping_band.h"
+#include "spectroscopy/active_cursor.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_controls.h"
-#include "spectroscopy/active_cursor.h"
 #include "spectroscopy/page_cursors.h"
 #include "spectroscopy/page_refresh.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/services.h"
+#include "spectroscopy/ui/spectroscopy_mult_buffer.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
 #include "spectroscopy/ui/xt_recorder_window.h"
 #include "spectroscopy/xt_recorder.h"
@@ -57,10 +57,14 @@
 namespace quorra {
 namespace {
 
-QString PanelText(const std::string& text) { return QString::fromLatin1(text.c_str()); }
+QString PanelText(const std::string& text)
+{
+  return QString::fromLatin1(text.c_str());
+}
 
 // Value fields show their numbers as the page's other value fields do.
-QString PanelFieldText(float value) {
+QString PanelFieldText(float value)
+{
   char text[kNumberTextSize];
   FormatNiceValue(&value, text);
   return QString::fromLatin1(text);
@@ -69,15 +73,18 @@ QString PanelFieldText(float value) {
 // Pixel and value of a plot as it was last drawn.
 struct PanelPlotMapping {
   const CSpectroscopyPlotArea::Drawn& d;
-  float YValue(double fraction) const {
+  float YValue(double fraction) const
+  {
     if (!d.logAxis || d.yLow <= 0 || d.yHigh <= 0) return float(d.yLow + fraction * (d.yHigh - d.yLow));
     const double low = std::log10(double(d.yLow)), high = std::log10(double(d.yHigh));
     return float(std::pow(10.0, low + fraction * (high - low)));
   }
-  int XPixel(float x) const {
+  int XPixel(float x) const
+  {
     return int((x - d.xLow) * (d.area.width() - 1) / (d.xHigh - d.xLow)) + d.area.left() + 1;
   }
-  int YPixel(float y) const {
+  int YPixel(float y) const
+  {
     double v = y, low = d.yLow, span = d.yHigh - d.yLow;
     if (d.logAxis && d.yLow > 0 && d.yHigh > 0) {
       v = y > 0 ? std::log10(double(y)) : std::log10(double(d.yLow));
@@ -91,13 +98,15 @@ struct PanelPlotMapping {
 // The cursor marks and the baseline over a plot, drawn after the plot itself as its child.
 class PanelCursorMarks : public QWidget {
  public:
-  PanelCursorMarks(SpectroscopyPage& page, CSpectroscopyPlotArea* plot) : QWidget(plot), m_page(page), m_plot(plot) {
+  PanelCursorMarks(SpectroscopyPage& page, CSpectroscopyPlotArea* plot) : QWidget(plot), m_page(page), m_plot(plot)
+  {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setGeometry(plot->rect());
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent*) override
+  {
     const SpectroscopyPage& page = m_page;
     const int channel = m_plot->Channel();
     const PanelPlotMapping map{m_plot->LastDrawn()};
@@ -136,7 +145,8 @@ class PanelCursorMarks : public QWidget {
  private:
   // The area between the cursors, down to the zero line (point spectroscopy) or to the baseline
   // (electrochemistry), filled in the colour of the integral read-out.
-  void ShadeIntegral(QPainter& painter, const PanelPlotMapping& map, const SpectroscopyPoint* p) {
+  void ShadeIntegral(QPainter& painter, const PanelPlotMapping& map, const SpectroscopyPoint* p)
+  {
     const SpectroscopyPage& page = m_page;
     const int n = PointsPerSweep(page);
     const int a = page.cursors[0], b = page.cursors[1];
@@ -166,15 +176,20 @@ class PanelCursorMarks : public QWidget {
 class ToolBarTitle : public QLabel {
  public:
   using QLabel::QLabel;
-  QSize sizeHint() const override {
+  QSize sizeHint() const override
+  {
     const QFontMetrics metrics = fontMetrics();
     return {std::max(metrics.averageCharWidth() * 12, metrics.horizontalAdvance(text()) + metrics.averageCharWidth()),
             QLabel::sizeHint().height()};
   }
-  QSize minimumSizeHint() const override { return {fontMetrics().averageCharWidth() * 12, QLabel::sizeHint().height()}; }
+  QSize minimumSizeHint() const override
+  {
+    return {fontMetrics().averageCharWidth() * 12, QLabel::sizeHint().height()};
+  }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent*) override
+  {
     QPainter painter(this);
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(text(), Qt::ElideRight, width()));
@@ -212,13 +227,15 @@ constexpr PageToolEntry kPageTools[] = {
     {kToolCell, "Cell", "electrochemistry cell on/off", false},
 };
 
-QPushButton* AddPanelButton(QGridLayout* grid, int row, int column, const char* caption, QWidget* parent) {
+QPushButton* AddPanelButton(QGridLayout* grid, int row, int column, const char* caption, QWidget* parent)
+{
   auto* button = new QPushButton(caption, parent);
   grid->addWidget(button, row, column);
   return button;
 }
 
-QLineEdit* AddPanelEdit(QGridLayout* grid, int row, int column, const char* label, QWidget* parent) {
+QLineEdit* AddPanelEdit(QGridLayout* grid, int row, int column, const char* label, QWidget* parent)
+{
   auto* edit = new QLineEdit(parent);
   edit->setAccessibleName(label);
   edit->setMaximumWidth(70);
@@ -232,7 +249,8 @@ QLineEdit* AddPanelEdit(QGridLayout* grid, int row, int column, const char* labe
 }  // namespace
 
 CSpectroscopyPageControls::CSpectroscopyPageControls(SpectroscopyPage& page, QWidget* parent)
-    : QWidget(parent), m_page(page) {
+    : QWidget(parent), m_page(page)
+{
   BuildToolBar();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -276,26 +294,49 @@ CSpectroscopyPageControls::CSpectroscopyPageControls(SpectroscopyPage& page, QWi
   Refresh();
 }
 
-void CSpectroscopyPageControls::TagControlIds() {
+void CSpectroscopyPageControls::TagControlIds()
+{
   // By the accessible names or captions the blocks give their controls.
   static const struct {
     const char* name;
     int id;
-  } kIds[] = {{"Cursor (Left Button) direction", 1700}, {"Cursor (Right Button) direction", 1702},
-              {"Equation of Baseline", 222}, {"Baseline", 1692}, {"Rel.Curs.", 1693}, {"active", 1701},
-              {"Feedback", 1421}, {"Adj. All", 1214}, {"Smoothing", 1465}, {"Pre-sweep delay", 1463},
-              {"Sweeps", 116}, {"dz", 117}, {"dz steps", 113}, {"Limit", 1399},
-              {"Zoom+ y", kCtlZoomInY}, {"Zoom- y", kCtlZoomOutY}, {"Reset y", kCtlResetY},
-              {"Scale y", kCtlScaleY}, {"Integrate", kCtlIntegrate},
+  } kIds[] = {{"Cursor (Left Button) direction", 1700},
+              {"Cursor (Right Button) direction", 1702},
+              {"Equation of Baseline", 222},
+              {"Baseline", 1692},
+              {"Rel.Curs.", 1693},
+              {"active", 1701},
+              {"Feedback", 1421},
+              {"Adj. All", 1214},
+              {"Smoothing", 1465},
+              {"Pre-sweep delay", 1463},
+              {"Sweeps", 116},
+              {"dz", 117},
+              {"dz steps", 113},
+              {"Limit", 1399},
+              {"Zoom+ y", kCtlZoomInY},
+              {"Zoom- y", kCtlZoomOutY},
+              {"Reset y", kCtlResetY},
+              {"Scale y", kCtlScaleY},
+              {"Integrate", kCtlIntegrate},
               {"Equation of fictional line between cursors", kCtlCursorLine},
-              {"Time between cursors", kCtlReadTime}, {"Integral between cursors", kCtlReadIntegral},
-              {"Sum label", kCtlReadSumLabel}, {"Integral label", kCtlReadIntegralLabel},
-              {"Integral between other crossings", kCtlReadPartner}, {"Selected plot", kCtlPlotCaption},
-              {"Link", kCtlLink}, {"Scale sweep range", kCtlScaleSweep}, {"Undo", kCtlUndo},
-              {"Previous", kCtlOverlayPrevious}, {"Selection", kCtlOverlaySelection},
-              {"Pulse output 1 run", kCtlPulse1}, {"Pulse output 2 run", kCtlPulse2},
-              {"Pulse output 3 run", kCtlPulse3}, {"Pulse output 1", kCtlPulseHeight1},
-              {"Pulse output 2", kCtlPulseHeight2}, {"Pulse output 3", kCtlPulseHeight3}};
+              {"Time between cursors", kCtlReadTime},
+              {"Integral between cursors", kCtlReadIntegral},
+              {"Sum label", kCtlReadSumLabel},
+              {"Integral label", kCtlReadIntegralLabel},
+              {"Integral between other crossings", kCtlReadPartner},
+              {"Selected plot", kCtlPlotCaption},
+              {"Link", kCtlLink},
+              {"Scale sweep range", kCtlScaleSweep},
+              {"Undo", kCtlUndo},
+              {"Previous", kCtlOverlayPrevious},
+              {"Selection", kCtlOverlaySelection},
+              {"Pulse output 1 run", kCtlPulse1},
+              {"Pulse output 2 run", kCtlPulse2},
+              {"Pulse output 3 run", kCtlPulse3},
+              {"Pulse output 1", kCtlPulseHeight1},
+              {"Pulse output 2", kCtlPulseHeight2},
+              {"Pulse output 3", kCtlPulseHeight3}};
   // The captions of the edits, with the texts the page gives them.
   static const struct {
     int edit, caption;
@@ -337,7 +378,8 @@ void CSpectroscopyPageControls::TagControlIds() {
   for (QWidget* w : m_kindHidden) w->hide();
 }
 
-void CSpectroscopyPageControls::BuildToolBar() {
+void CSpectroscopyPageControls::BuildToolBar()
+{
   // The tools wrap onto more rows in a narrow window; none hides behind an overflow button.
   m_toolBar = new WrappingBand("BE", this);
   m_toolBar->setObjectName("BE");
@@ -394,7 +436,8 @@ void CSpectroscopyPageControls::BuildToolBar() {
   }
 }
 
-QWidget* CSpectroscopyPageControls::BuildCursorBlock() {
+QWidget* CSpectroscopyPageControls::BuildCursorBlock()
+{
   auto* block = new QWidget(this);
   auto* grid = new QGridLayout(block);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -498,7 +541,8 @@ QWidget* CSpectroscopyPageControls::BuildCursorBlock() {
   return block;
 }
 
-QWidget* CSpectroscopyPageControls::BuildRangeBlock() {
+QWidget* CSpectroscopyPageControls::BuildRangeBlock()
+{
   auto* block = new QWidget(this);
   auto* grid = new QGridLayout(block);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -519,8 +563,10 @@ QWidget* CSpectroscopyPageControls::BuildRangeBlock() {
     button->setAccessibleName(kButtons[k].name);
     const PlotRangeButton action = kButtons[k].action;
     connect(button, &QPushButton::clicked, this, [this, action] {
-      if (CxtSpectroscopy* recorder = SelectedRecorder()) ApplyRecorderRangeButton(recorder->Recorder(), action);
-      else ApplyPlotRangeButton(m_page, action);
+      if (CxtSpectroscopy* recorder = SelectedRecorder())
+        ApplyRecorderRangeButton(recorder->Recorder(), action);
+      else
+        ApplyPlotRangeButton(m_page, action);
       Changed();
     });
   }
@@ -531,7 +577,8 @@ QWidget* CSpectroscopyPageControls::BuildRangeBlock() {
     connect(button, &QPushButton::clicked, this, [this, isMax] {
       if (CxtSpectroscopy* recorder = SelectedRecorder()) {
         const XtRecorder& rec = recorder->Recorder();
-        SetRecorderCursor(m_page.placingCursor, ExtremePosition(rec, std::clamp(rec.currentChannel, 0, kXtSlots - 1), isMax));
+        SetRecorderCursor(m_page.placingCursor,
+                          ExtremePosition(rec, std::clamp(rec.currentChannel, 0, kXtSlots - 1), isMax));
         return;
       }
       if (MoveCursorToExtreme(m_page, isMax)) CursorMoved();
@@ -548,7 +595,8 @@ QWidget* CSpectroscopyPageControls::BuildRangeBlock() {
   return block;
 }
 
-QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
+QWidget* CSpectroscopyPageControls::BuildBufferBlock()
+{
   auto* block = new QWidget(this);
   auto* grid = new QGridLayout(block);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -577,7 +625,8 @@ QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
     m_associatedImage[k]->setToolTip(m_associatedImage[k]->accessibleName());
     grid->addWidget(m_associatedImage[k], 5, k == 0 ? 0 : 2, 1, k == 0 ? 2 : 3);
   }
-  connect(clearAll, &QPushButton::clicked, this, [this] { RunCommand([](SpectroscopyPage& p) { ClearAllCurves(p); }); });
+  connect(clearAll, &QPushButton::clicked, this,
+          [this] { RunCommand([](SpectroscopyPage& p) { ClearAllCurves(p); }); });
   connect(undo, &QPushButton::clicked, this,
           [this] { RunCommand([](SpectroscopyPage& p) { RestoreFromUndo(p, std::clamp(p.currentBuffer, 0, 25)); }); });
   connect(overlay, &QPushButton::clicked, this, [this] {
@@ -587,7 +636,8 @@ QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
     });
   });
   connect(refresh, &QPushButton::clicked, this, &CSpectroscopyPageControls::Changed);
-  connect(m_integrate, &QPushButton::clicked, this, [this] { RunCommand([](SpectroscopyPage& p) { p.IntegrateOn = 1; }); });
+  connect(m_integrate, &QPushButton::clicked, this,
+          [this] { RunCommand([](SpectroscopyPage& p) { p.IntegrateOn = 1; }); });
   connect(clear, &QPushButton::clicked, this, [this] { RunCommand([](SpectroscopyPage& p) { p.IntegrateOn = 0; }); });
   connect(find, &QPushButton::clicked, this, [this] {
     SpectroscopyBufferInfo& info = m_page.bufferInfo[std::clamp(m_page.currentBuffer, 0, 25)];
@@ -673,7 +723,8 @@ QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
   return block;
 }
 
-QWidget* CSpectroscopyPageControls::BuildEditBlock() {
+QWidget* CSpectroscopyPageControls::BuildEditBlock()
+{
   auto* block = new QWidget(this);
   auto* grid = new QGridLayout(block);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -694,7 +745,11 @@ QWidget* CSpectroscopyPageControls::BuildEditBlock() {
       {"Sweeps", [](SpectroscopyPage& p, float v) { return std::to_string(TakeCyclePreset(p, v)); },
        [](const SpectroscopyPage& p) { return float(p.cycle_preset); },
        [](const SpectroscopyPage& p) { return FormatC("%d", p.cycle_preset); }},
-      {"dz", [](SpectroscopyPage& p, float v) { p.sweep_arg_1 = v; return FormatC("%1.1f", double(v)); },
+      {"dz",
+       [](SpectroscopyPage& p, float v) {
+         p.sweep_arg_1 = v;
+         return FormatC("%1.1f", double(v));
+       },
        [](const SpectroscopyPage& p) { return p.sweep_arg_1; },
        [](const SpectroscopyPage& p) { return FormatC("%1.1f", double(p.sweep_arg_1)); }},
       {"dz steps", [](SpectroscopyPage& p, float v) { return std::to_string(TakeDzSteps(p, int(v))); },
@@ -730,7 +785,8 @@ QWidget* CSpectroscopyPageControls::BuildEditBlock() {
   return block;
 }
 
-QWidget* CSpectroscopyPageControls::BuildPulseBlock() {
+QWidget* CSpectroscopyPageControls::BuildPulseBlock()
+{
   auto* block = new QWidget(this);
   auto* grid = new QGridLayout(block);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -775,26 +831,30 @@ QWidget* CSpectroscopyPageControls::BuildPulseBlock() {
   return block;
 }
 
-void CSpectroscopyPageControls::AttachPlot(CSpectroscopyPlotArea* plot) {
+void CSpectroscopyPageControls::AttachPlot(CSpectroscopyPlotArea* plot)
+{
   const int c = std::clamp(plot->Channel(), 0, 2);
   m_plots[c] = plot;
   m_marks[c] = new PanelCursorMarks(m_page, plot);
   plot->installEventFilter(this);
 }
 
-void CSpectroscopyPageControls::AttachColorColumn(QWidget* column) {
+void CSpectroscopyPageControls::AttachColorColumn(QWidget* column)
+{
   m_colorColumn = column;
   column->installEventFilter(this);
 }
 
-void CSpectroscopyPageControls::ShowCursorUnits(const PlotText& x, const PlotText& y) {
+void CSpectroscopyPageControls::ShowCursorUnits(const PlotText& x, const PlotText& y)
+{
   for (int which = 0; which < 2; ++which) {
     ShowPlotText(m_cursorUnits[which][0], x);
     ShowPlotText(m_cursorUnits[which][1], y);
   }
 }
 
-void ShowPlotText(QLabel* label, const PlotText& text) {
+void ShowPlotText(QLabel* label, const PlotText& text)
+{
   label->setText(QString::fromLatin1(text.text.c_str()));
   const QString style = QString("background: rgb(230,230,230); color: rgb(%1,%2,%3)")
                             .arg(text.color & 0xFF)
@@ -805,7 +865,8 @@ void ShowPlotText(QLabel* label, const PlotText& text) {
   if (label->styleSheet() != style) label->setStyleSheet(style);
 }
 
-bool CSpectroscopyPageControls::eventFilter(QObject* watched, QEvent* event) {
+bool CSpectroscopyPageControls::eventFilter(QObject* watched, QEvent* event)
+{
   if (watched == m_colorColumn && event->type() == QEvent::MouseButtonPress) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton && ToggleOverlayAtColumn(m_page, int(mouse->position().y()))) Changed();
@@ -815,7 +876,8 @@ bool CSpectroscopyPageControls::eventFilter(QObject* watched, QEvent* event) {
     const QPoint at = mouse->position().toPoint();
     const int buffer = OverlayColorCellAt(at.x(), at.y(), m_colorColumn->height());
     if (mouse->button() == Qt::LeftButton && buffer >= 0) {
-      const int64_t chosen = AskOverlayColor(m_page.overlayColors, int64_t(uint32_t(m_page.overlayColors[buffer])), this);
+      const int64_t chosen =
+          AskOverlayColor(m_page.overlayColors, int64_t(uint32_t(m_page.overlayColors[buffer])), this);
       if (chosen >= 0) {
         m_page.overlayColors[buffer] = int32_t(chosen);
         Changed();
@@ -834,7 +896,8 @@ bool CSpectroscopyPageControls::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void CSpectroscopyPageControls::OnPlotClick(CSpectroscopyPlotArea* plot, const QPoint& at, bool left) {
+void CSpectroscopyPageControls::OnPlotClick(CSpectroscopyPlotArea* plot, const QPoint& at, bool left)
+{
   SpectroscopyPage& page = m_page;
   const int channel = plot->Channel();
   if (PlotLayout(page) != 0 && channel != page.selectedPlot) {
@@ -857,7 +920,8 @@ void CSpectroscopyPageControls::OnPlotClick(CSpectroscopyPlotArea* plot, const Q
     return;
   }
   if (map.d.xHigh == map.d.xLow) return;
-  const float xv = map.d.xLow + float(at.x() - area.left() - 1) * (map.d.xHigh - map.d.xLow) / float(std::max(1, area.width() - 1));
+  const float xv =
+      map.d.xLow + float(at.x() - area.left() - 1) * (map.d.xHigh - map.d.xLow) / float(std::max(1, area.width() - 1));
   const float yv = map.YValue(double(area.bottom() - at.y()) / std::max(1, area.height()));
   const int buffer = SelectedCurveBuffer(page);
   int index;
@@ -880,7 +944,8 @@ void CSpectroscopyPageControls::OnPlotClick(CSpectroscopyPlotArea* plot, const Q
   CursorMoved();
 }
 
-void CSpectroscopyPageControls::OnCursorTyped(int which) {
+void CSpectroscopyPageControls::OnCursorTyped(int which)
+{
   const std::optional<float> typed = TakeFieldNumber(m_cursorX[which], [this] { CursorMoved(); });
   if (!typed) return;
   const float x = *typed;
@@ -902,14 +967,17 @@ void CSpectroscopyPageControls::OnCursorTyped(int which) {
   CursorMoved();
 }
 
-void CSpectroscopyPageControls::OnDirectionButton(int which) {
+void CSpectroscopyPageControls::OnDirectionButton(int which)
+{
   const bool down = m_direction[which]->text() != "d";
   m_direction[which]->setText(down ? "d" : "u");
-  m_page.cursors[which] = FindPointByXAndDirection(m_page, ReadFieldNumber(QStringToAnsi(m_cursorX[which]->text()).c_str()).value_or(0.0f), down ? 1 : 0);
+  m_page.cursors[which] = FindPointByXAndDirection(
+      m_page, ReadFieldNumber(QStringToAnsi(m_cursorX[which]->text()).c_str()).value_or(0.0f), down ? 1 : 0);
   CursorMoved();
 }
 
-void CSpectroscopyPageControls::StepCursor(int which, int iDelta) {
+void CSpectroscopyPageControls::StepCursor(int which, int iDelta)
+{
   if (CxtSpectroscopy* recorder = SelectedRecorder()) {
     SetRecorderCursor(which, recorder->Recorder().cursors[which] - iDelta);
     return;
@@ -923,19 +991,22 @@ void CSpectroscopyPageControls::StepCursor(int which, int iDelta) {
   CursorMoved();
 }
 
-void CSpectroscopyPageControls::OnBaselineCheck(bool on) {
+void CSpectroscopyPageControls::OnBaselineCheck(bool on)
+{
   m_page.baseline_rel = on ? 1 : 0;
   if (on && ComputeBaseline(m_page, SelectedCurveBuffer(m_page), m_page.cursors[0], m_page.cursors[1]))
     m_baseline->setText(PanelText(LineEquationText(m_page.baselineA, m_page.baselineB)));
   Changed();
 }
 
-CxtSpectroscopy* CSpectroscopyPageControls::SelectedRecorder() const {
+CxtSpectroscopy* CSpectroscopyPageControls::SelectedRecorder() const
+{
   if (!m_plots[1] || PlotLayout(m_page) < 2 || !RecorderPlotSelected(m_page)) return nullptr;
   return m_plots[1]->ShownRecorder();
 }
 
-void CSpectroscopyPageControls::SetRecorderCursor(int which, int index) {
+void CSpectroscopyPageControls::SetRecorderCursor(int which, int index)
+{
   CxtSpectroscopy* recorder = SelectedRecorder();
   if (!recorder) return;
   PlaceCursor(recorder->Recorder(), which, index);
@@ -944,7 +1015,8 @@ void CSpectroscopyPageControls::SetRecorderCursor(int which, int index) {
   ShowIntegralReadout();
 }
 
-void CSpectroscopyPageControls::ShowRecorderCursorValues(bool withTimes) {
+void CSpectroscopyPageControls::ShowRecorderCursorValues(bool withTimes)
+{
   CxtSpectroscopy* recorder = SelectedRecorder();
   if (!recorder) return;
   const XtRecorder& rec = recorder->Recorder();
@@ -956,7 +1028,8 @@ void CSpectroscopyPageControls::ShowRecorderCursorValues(bool withTimes) {
   }
 }
 
-void CSpectroscopyPageControls::ApplyActiveCursor() {
+void CSpectroscopyPageControls::ApplyActiveCursor()
+{
   SpectroscopyPage& page = m_page;
   if (SelectedRecorder()) {
     ShowRecorderCursorValues(true);
@@ -978,7 +1051,8 @@ void CSpectroscopyPageControls::ApplyActiveCursor() {
     if (marks) marks->update();
 }
 
-void CSpectroscopyPageControls::ShowIntegralReadout() {
+void CSpectroscopyPageControls::ShowIntegralReadout()
+{
   // Blank while the integration is off.
   IntegralReadout r = m_page.IntegrateOn ? MakeIntegralReadout(m_page) : IntegralReadout{};
   if (CxtSpectroscopy* recorder = SelectedRecorder()) {
@@ -997,9 +1071,13 @@ void CSpectroscopyPageControls::ShowIntegralReadout() {
   m_between[4]->setVisible(!r.partner.empty() && m_readoutsShown);
 }
 
-QWidget* CSpectroscopyPageControls::SweepInformationBox() const { return m_information; }
+QWidget* CSpectroscopyPageControls::SweepInformationBox() const
+{
+  return m_information;
+}
 
-void CSpectroscopyPageControls::ReturnSweepInformation() {
+void CSpectroscopyPageControls::ReturnSweepInformation()
+{
   if (m_information->parentWidget() == this && layout()->indexOf(m_information) >= 0) return;
   // Its place is last, before the stretch.
   auto* column = static_cast<QVBoxLayout*>(layout());
@@ -1007,27 +1085,34 @@ void CSpectroscopyPageControls::ReturnSweepInformation() {
   m_information->show();
 }
 
-void CSpectroscopyPageControls::CursorMoved() {
+void CSpectroscopyPageControls::CursorMoved()
+{
   ApplyActiveCursor();
   // The active cursor may have set the swept output: its field shows the new value.
   if (ApplyActiveCursorValue(m_page)) Changed();
 }
 
-void CSpectroscopyPageControls::RunCommand(void (*command)(SpectroscopyPage&)) {
+void CSpectroscopyPageControls::RunCommand(void (*command)(SpectroscopyPage&))
+{
   command(m_page);
   Changed();
 }
 
-void CSpectroscopyPageControls::Changed() { Q_EMIT refreshRequested(); }
+void CSpectroscopyPageControls::Changed()
+{
+  Q_EMIT refreshRequested();
+}
 
-void CSpectroscopyPageControls::RepaintPlots() {
+void CSpectroscopyPageControls::RepaintPlots()
+{
   // The tools change only the current curve: the plots erase it quickly.
   for (CSpectroscopyPlotArea* plot : m_plots)
     if (plot) plot->DrawPlot(false);
   ApplyActiveCursor();
 }
 
-void CSpectroscopyPageControls::OnToolClick(int tool) {
+void CSpectroscopyPageControls::OnToolClick(int tool)
+{
   SpectroscopyPage& page = m_page;
   const int buffer = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1);
   switch (ApplyTool(page, tool)) {
@@ -1038,22 +1123,29 @@ void CSpectroscopyPageControls::OnToolClick(int tool) {
       if (tool == kToolPrint) spectroscopy().PrintViewer(page.viewerSlot, false, false);
       if (tool != kToolOpen) Changed();
       break;
-    case ToolOutcome::kRedrawPlots: RepaintPlots(); break;
+    case ToolOutcome::kRedrawPlots:
+      RepaintPlots();
+      break;
     case ToolOutcome::kRefresh:
     case ToolOutcome::kArrangePlots:
-    case ToolOutcome::kCellSwitched: Changed(); break;
-    case ToolOutcome::kNothing: break;
+    case ToolOutcome::kCellSwitched:
+      Changed();
+      break;
+    case ToolOutcome::kNothing:
+      break;
   }
 }
 
-void CSpectroscopyPageControls::ShowPlotTitle(const QString& title) {
+void CSpectroscopyPageControls::ShowPlotTitle(const QString& title)
+{
   if (!m_info) return;
   m_info->setText(title);
   // The tool is named "Info"; a reader of the screen hears the title as its description.
   m_info->setAccessibleDescription(title);
 }
 
-void CSpectroscopyPageControls::UpdateFileTools() {
+void CSpectroscopyPageControls::UpdateFileTools()
+{
   const SpectroscopyPage& page = m_page;
   const FileToolStates files = FileToolState(page);
   for (QAction* action : m_toolBar->actions()) {
@@ -1067,7 +1159,8 @@ void CSpectroscopyPageControls::UpdateFileTools() {
   }
 }
 
-void CSpectroscopyPageControls::Refresh() {
+void CSpectroscopyPageControls::Refresh()
+{
   SpectroscopyPage& page = m_page;
   const int layout = PlotLayout(page);
   if (layout == 0) page.selectedPlot = 0;
@@ -1094,13 +1187,15 @@ void CSpectroscopyPageControls::Refresh() {
   m_defaultColors->setEnabled(page.overlay != 0);
   if (page.baseline_rel) m_baseline->setText(PanelText(LineEquationText(page.baselineA, page.baselineB)));
   for (QWidget* control : m_liveOnly)
-    control->setVisible(!page.viewOnly && std::find(m_kindHidden.begin(), m_kindHidden.end(), control) == m_kindHidden.end());
+    control->setVisible(!page.viewOnly &&
+                        std::find(m_kindHidden.begin(), m_kindHidden.end(), control) == m_kindHidden.end());
   // The number of previous buffers counts only while "Previous" buffers are overlaid.
   m_overlayCount->setEnabled(page.overlay != 0 && page.overlay_mode == kOverlayPrevious);
   m_pulseBlock->setVisible(page.pageKind == 1 && !page.viewOnly);
   if (!m_comment->hasFocus()) m_comment->setPlainText(QString::fromLatin1(page.comments).replace("\r\n", "\n"));
   if (!m_bufferName->hasFocus())
-    m_bufferName->setText(QString::fromLatin1(page.fileNames[std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1)]));
+    m_bufferName->setText(
+        QString::fromLatin1(page.fileNames[std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1)]));
   if (page.pageKind == 1) {
     float* heights[3] = {&page.pulse_ampl, &page.pulse_ampl2, &page.pulse_ampl3};
     for (int k = 0; k < 3; ++k)
@@ -1119,7 +1214,8 @@ void CSpectroscopyPageControls::Refresh() {
   ApplyActiveCursor();
 }
 
-void ApplyControlState(QWidget* widget, const ControlState& state, bool mayShow) {
+void ApplyControlState(QWidget* widget, const ControlState& state, bool mayShow)
+{
   widget->setVisible(state.shown && mayShow);
   if (state.enabled >= 0) widget->setEnabled(state.enabled == 1);
   auto* button = qobject_cast<QAbstractButton*>(widget);
@@ -1129,7 +1225,8 @@ void ApplyControlState(QWidget* widget, const ControlState& state, bool mayShow)
   }
 }
 
-void CSpectroscopyPageControls::ApplyControlStates(const PageControlStates& states) {
+void CSpectroscopyPageControls::ApplyControlStates(const PageControlStates& states)
+{
   for (QWidget* w : findChildren<QWidget*>()) {
     const QVariant id = w->property("controlId");
     const ControlState* state = id.isValid() ? states.Find(id.toInt()) : nullptr;
@@ -1147,7 +1244,8 @@ void CSpectroscopyPageControls::ApplyControlStates(const PageControlStates& stat
     if (id == kToolSetZero) action->setVisible(states.setZeroTool);
     if (id == kToolLimit) action->setVisible(states.limitTool);
     if (id == kToolBackground) action->setVisible(states.backgroundTool);
-    if (id == kToolSinglePlot || id == kToolSplitPlot || id == kToolSplitPlot3) action->setChecked(PlotToolChecked(m_page, id));
+    if (id == kToolSinglePlot || id == kToolSplitPlot || id == kToolSplitPlot3)
+      action->setChecked(PlotToolChecked(m_page, id));
     // The text tools show the page's operands; showing them takes nothing back.
     auto* edit = qobject_cast<QLineEdit*>(m_toolBar->WidgetFor(action));
     if (edit && !edit->hasFocus()) {
@@ -1162,15 +1260,18 @@ void CSpectroscopyPageControls::ApplyControlStates(const PageControlStates& stat
   }
 }
 
-void CSpectroscopyPageControls::ShowLiveSweepValues(float x, float y) {
+void CSpectroscopyPageControls::ShowLiveSweepValues(float x, float y)
+{
   m_live[1]->setText(PanelText(LiveControlText(m_page, kFirstInputControl, y)));
   m_live[0]->setText(PanelText(LiveControlText(m_page, 4, x)));
 }
 
-void CSpectroscopyPageControls::ShowLiveReadouts() {
+void CSpectroscopyPageControls::ShowLiveReadouts()
+{
   const SpectroscopyPage& page = m_page;
   // "x vs t" as the second input: the recording's present value in its channel's colour.
-  CxtSpectroscopy* recorder = page.store_aux && page.aux_input_id == 99 && m_plots[1] ? m_plots[1]->ShownRecorder() : nullptr;
+  CxtSpectroscopy* recorder =
+      page.store_aux && page.aux_input_id == 99 && m_plots[1] ? m_plots[1]->ShownRecorder() : nullptr;
   if (recorder) {
     const XtRecorder& rec = recorder->Recorder();
     ShowPlotText(m_live[2], {recorder->FormatLiveValue().toLatin1().toStdString(),
@@ -1183,7 +1284,8 @@ void CSpectroscopyPageControls::ShowLiveReadouts() {
   if (page.profile.codes[kFirstInputControl][0] != 'M') m_live[1]->setText(PanelText(LiveYText(page)));
 }
 
-void CSpectroscopyPageControls::OnTimer() {
+void CSpectroscopyPageControls::OnTimer()
+{
   const SpectroscopyPage& page = m_page;
   if (page.viewOnly) return;
   ShowLiveReadouts();

@@ -5,11 +5,11 @@
 // live read-outs, the pulse buttons of the electrochemistry page and the sweep information. The
 // logic is in page_controls, page_cursors and page_tools; this widget shows it and asks the page
 // window for a refresh after each command.
-#include <QWidget>
-
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <QWidget>
 
 #include "spectroscopy/plot_texts.h"
 #include "spectroscopy/spectroscopy_page.h"
@@ -119,9 +119,9 @@ class CSpectroscopyPageControls : public QWidget {
   QCheckBox* m_relative = nullptr;
   QPushButton* m_integrate = nullptr;
   QPushButton* m_defaultColors = nullptr;  // "dflt colors", with the overlay on
-  std::vector<QWidget*> m_kindHidden;       // controls the page's kind does not offer
+  std::vector<QWidget*> m_kindHidden;      // controls the page's kind does not offer
   QLabel* m_caption = nullptr;
-  QLabel* m_between[5] = {};  // sum and integral labels, time, integral, second integral
+  QLabel* m_between[5] = {};    // sum and integral labels, time, integral, second integral
   bool m_readoutsShown = true;  // the read-outs between the cursors suit the selected plot
   // "NamePP" goes with the first view-only layout and does not come back when the page leaves it.
   bool m_namePPHidden = false;
@@ -132,10 +132,10 @@ class CSpectroscopyPageControls : public QWidget {
   QWidget* m_pulseBlock = nullptr;
   QLineEdit* m_bufferName = nullptr;
   QLineEdit* m_associatedImage[2] = {};  // identifier and file of the current curve's image
-  QLineEdit* m_overlayCount = nullptr;  // number of previous buffers overlaid
+  QLineEdit* m_overlayCount = nullptr;   // number of previous buffers overlaid
   std::vector<std::pair<QLineEdit*, std::string (*)(const SpectroscopyPage&)>> m_valueEdits;  // with their texts
   QTextEdit* m_comment = nullptr;
-  std::vector<QWidget*> m_liveOnly;  // out of sight on a view-only page
+  std::vector<QWidget*> m_liveOnly;                                            // out of sight on a view-only page
   std::vector<std::pair<QCheckBox*, int32_t SpectroscopyPage::*>> m_switches;  // check boxes of page flags
 };
 

@@ -1,8 +1,10 @@
 #include "spectroscopy/ui/spectroscopy_page_window.h"
-#include "spectroscopy/ui/xt_recorder_window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 
 #include <QCheckBox>
-#include <QSignalBlocker>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -15,26 +17,24 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <chrono>
-#include <cstring>
-
-#include "platform/message_boxes.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
+#include "control/private_message.h"
 #include "control/services.h"
 #include "control/sps_grid_setup.h"
-#include "control/private_message.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/microscope_file.h"
 #include "data/settings_names.h"
+#include "data/view_only_state.h"
 #include "display/services.h"
 #include "platform/ansi_text.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 #include "platform/number_text.h"
 #include "platform/ui/value_field.h"
 #include "platform/ui/wrapping_band.h"
@@ -43,31 +43,31 @@
 #include "spectroscopy/buffer_matrix.h"
 #include "spectroscopy/derived_curves.h"
 #include "spectroscopy/output_values.h"
+#include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_controls.h"
 #include "spectroscopy/page_cursors.h"
-#include "spectroscopy/page_tools.h"
-#include "spectroscopy/page_buffers.h"
-#include "spectroscopy/page_setup.h"
 #include "spectroscopy/page_refresh.h"
 #include "spectroscopy/page_settings.h"
+#include "spectroscopy/page_setup.h"
+#include "spectroscopy/page_tools.h"
 #include "spectroscopy/parameter_controls.h"
+#include "spectroscopy/plot_layout.h"
+#include "spectroscopy/plot_texts.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_profile.h"
 #include "spectroscopy/sweep_definition.h"
 #include "spectroscopy/sweep_run.h"
-#include "spectroscopy/plot_layout.h"
-#include "spectroscopy/plot_texts.h"
-#include "data/view_only_state.h"
-#include "spectroscopy/ui/spectroscopy_page_controls.h"
-#include "spectroscopy/ui/spectroscopy_parameter_panel.h"
+#include "spectroscopy/ui/compact_overlay.h"
 #include "spectroscopy/ui/profile_editor_dlg.h"
 #include "spectroscopy/ui/spectroscopy_mult_buffer.h"
+#include "spectroscopy/ui/spectroscopy_page_controls.h"
+#include "spectroscopy/ui/spectroscopy_parameter_panel.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
 #include "spectroscopy/ui/spectroscopy_plot_frame.h"
-#include "spectroscopy/ui/compact_overlay.h"
 #include "spectroscopy/ui/viewer_frame.h"
 #include "spectroscopy/ui/viewer_services.h"
+#include "spectroscopy/ui/xt_recorder_window.h"
 
 namespace quorra {
 
@@ -80,13 +80,15 @@ struct SweepShape {
   bool operator==(const SweepShape&) const = default;
 };
 
-SweepShape ShapeOf(const SpectroscopyPage& page) {
+SweepShape ShapeOf(const SpectroscopyPage& page)
+{
   const int b = std::clamp(page.currentBuffer, 0, 25);
-  return {page.sweepRunning, page.sweepDone, page.currentPhase, page.currentBuffer, page.sweep_dir,
-          page.sweep.sweepCounters[b]};
+  return {page.sweepRunning,  page.sweepDone, page.currentPhase,
+          page.currentBuffer, page.sweep_dir, page.sweep.sweepCounters[b]};
 }
 
-QLineEdit* LabelledEdit(QGridLayout* grid, int row, const char* label, QWidget* parent) {
+QLineEdit* LabelledEdit(QGridLayout* grid, int row, const char* label, QWidget* parent)
+{
   auto* text = new QLabel(QString::fromLatin1(label), parent);
   text->setObjectName(QString::fromLatin1(label) + "Label");
   auto* edit = new QLineEdit(parent);
@@ -97,11 +99,10 @@ QLineEdit* LabelledEdit(QGridLayout* grid, int row, const char* label, QWidget* 
   return edit;
 }
 
-
 }  // namespace
 
-CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
-    : QWidget(parent, Qt::Tool), m_page(page) {
+CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent) : QWidget(parent, Qt::Tool), m_page(page)
+{
   setWindowTitle("X vs. Y");
   ResetPlotMarks(page);
   auto* outer = new QVBoxLayout(this);
@@ -263,11 +264,11 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   run->addWidget(average, runRow, 0);
   run->addWidget(deltaF, runRow, 1);
   run->addWidget(sweepAtZ, runRow++, 2, 1, 2);
-  const std::pair<QWidget*, int> ids[] = {{m_start, kCtlStart},         {m_stop, kCtlStop},
-                                          {m_continue, kCtlContinue},   {single, kCtlSingleSweep},
+  const std::pair<QWidget*, int> ids[] = {{m_start, kCtlStart},           {m_stop, kCtlStop},
+                                          {m_continue, kCtlContinue},     {single, kCtlSingleSweep},
                                           {multiple, kCtlMultipleSweeps}, {bufferIncrement, kCtlBufferIncrement},
-                                          {toggle, kCtlToggle},         {average, kCtlAverage},
-                                          {deltaF, kCtlDeltaF},         {sweepAtZ, kCtlSweepAtZ},
+                                          {toggle, kCtlToggle},           {average, kCtlAverage},
+                                          {deltaF, kCtlDeltaF},           {sweepAtZ, kCtlSweepAtZ},
                                           {m_displayMode, kCtlDerivative}};
   for (const auto& [widget, id] : ids) widget->setProperty("controlId", id);
   // Each option takes its box's new state however it was toggled (mouse, keyboard, assistive
@@ -276,13 +277,25 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     QAbstractButton* button;
     void (*take)(SpectroscopyPage&, bool);
   } options[] = {
-      {single, [](SpectroscopyPage& p, bool on) { if (on) p.mult_sweep = 0; }},
-      {multiple, [](SpectroscopyPage& p, bool on) { if (on) p.mult_sweep = 1; }},
+      {single,
+       [](SpectroscopyPage& p, bool on) {
+         if (on) p.mult_sweep = 0;
+       }},
+      {multiple,
+       [](SpectroscopyPage& p, bool on) {
+         if (on) p.mult_sweep = 1;
+       }},
       {bufferIncrement, [](SpectroscopyPage& p, bool on) { p.buffer_incr = on ? 1 : 0; }},
-      {toggle, [](SpectroscopyPage& p, bool on) { if (on != (p.toggle_sweep != 0)) ToggleDirectionFlip(p); }},
+      {toggle,
+       [](SpectroscopyPage& p, bool on) {
+         if (on != (p.toggle_sweep != 0)) ToggleDirectionFlip(p);
+       }},
       {average, [](SpectroscopyPage& p, bool on) { SetAveraging(p, on); }},
       {deltaF, [](SpectroscopyPage& p, bool on) { p.deltaFenabled = on ? 1 : 0; }},
-      {sweepAtZ, [](SpectroscopyPage& p, bool on) { if (on != (p.sweep_arg_0 == 1.0f)) ToggleSweepAtZ(p); }},
+      {sweepAtZ,
+       [](SpectroscopyPage& p, bool on) {
+         if (on != (p.sweep_arg_0 == 1.0f)) ToggleSweepAtZ(p);
+       }},
   };
   for (const auto& option : options) {
     connect(option.button, &QAbstractButton::toggled, this, [this, take = option.take](bool on) {
@@ -385,7 +398,8 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   OnRefresh();
 }
 
-void CIVSpectroscopyXY::showEvent(QShowEvent* event) {
+void CIVSpectroscopyXY::showEvent(QShowEvent* event)
+{
   // The profiles are listed when the page is shown: the program folder and the preference set
   // may have changed since.
   FillProfileCombo();
@@ -396,12 +410,14 @@ void CIVSpectroscopyXY::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
-void CIVSpectroscopyXY::hideEvent(QHideEvent* event) {
+void CIVSpectroscopyXY::hideEvent(QHideEvent* event)
+{
   if (!IsTimeSweepRunning()) m_timer->stop();
   QWidget::hideEvent(event);
 }
 
-void CIVSpectroscopyXY::OnLiveTimer() {
+void CIVSpectroscopyXY::OnLiveTimer()
+{
   RecordTimeSweep();
   // A time sweep records on while its page is hidden; nothing else of the timer runs then.
   if (!isVisible()) {
@@ -414,7 +430,8 @@ void CIVSpectroscopyXY::OnLiveTimer() {
   if (m_controls) m_controls->OnTimer();
 }
 
-void CIVSpectroscopyXY::FillProfileCombo() {
+void CIVSpectroscopyXY::FillProfileCombo()
+{
   const QDir plots(QString::fromLocal8Bit(g_programFolder) + "Plots");
   const QStringList files = plots.entryList({QString("*") + ProfileExtension(m_page)}, QDir::Files, QDir::Name);
   m_profiles->clear();
@@ -427,7 +444,8 @@ void CIVSpectroscopyXY::FillProfileCombo() {
   m_profiles->setCurrentText(QString::fromLatin1(m_page.profileName));
 }
 
-bool CIVSpectroscopyXY::SelectProfile(const QString& name) {
+bool CIVSpectroscopyXY::SelectProfile(const QString& name)
+{
   const QByteArray latin = name.toLatin1();
   if (LoadProfile(m_page, latin.constData()) < 0) return false;
   std::strncpy(m_page.profileName, latin.constData(), sizeof m_page.profileName - 1);
@@ -437,20 +455,23 @@ bool CIVSpectroscopyXY::SelectProfile(const QString& name) {
   return true;
 }
 
-void CIVSpectroscopyXY::ReloadProfile() {
+void CIVSpectroscopyXY::ReloadProfile()
+{
   SelectProfile(QString::fromLatin1(m_page.profileName));
   // A profile saved under a new name is a new file: the box lists it and shows it as chosen.
   FillProfileCombo();
 }
 
-void CIVSpectroscopyXY::ApplyParameterValue(int id, float value) {
+void CIVSpectroscopyXY::ApplyParameterValue(int id, float value)
+{
   // Scripts and other windows set the parameter itself; "Link" belongs to the operator's typing.
   const bool redraw = ApplyParameter(m_page, id, 0, 0, value, true);
   m_parameters->ShowValues();
   if (redraw) DrawAllPlots(1);
 }
 
-void CIVSpectroscopyXY::DrawAllPlots(int full) {
+void CIVSpectroscopyXY::DrawAllPlots(int full)
+{
   for (CSpectroscopyPlotArea* plot : m_plots) plot->DrawPlot(full != 0);
   const SpectroscopyPage& page = m_page;
   if (!m_pan->isSliderDown()) {
@@ -482,7 +503,8 @@ void CIVSpectroscopyXY::DrawAllPlots(int full) {
   m_notice->setVisible(!notice.isEmpty());
 }
 
-void CIVSpectroscopyXY::UpdatePageControls() {
+void CIVSpectroscopyXY::UpdatePageControls()
+{
   SpectroscopyPage& page = m_page;
   // Points per sweep: a standard count by its entry, any other under "user" with its edit.
   const int pointsItem = PointsComboSelection(page, g_controllerModel);
@@ -533,7 +555,8 @@ void CIVSpectroscopyXY::UpdatePageControls() {
   m_parameters->ShowValues();
 }
 
-void CIVSpectroscopyXY::UpdateLogControls() {
+void CIVSpectroscopyXY::UpdateLogControls()
+{
   const SpectroscopyPage& page = m_page;
   const int channel = std::clamp(page.selectedPlot, 0, 2);
   const bool log = IsLogAxis(page, channel);
@@ -555,7 +578,8 @@ void CIVSpectroscopyXY::UpdateLogControls() {
     if (label->buddy() == m_logLimits[0] || label->buddy() == m_logLimits[1]) label->setVisible(log);
 }
 
-QSize CIVSpectroscopyXY::PlotFrameSize() {
+QSize CIVSpectroscopyXY::PlotFrameSize()
+{
   // Behind another page of the sheet this page is not laid out when the viewer changes size: it is
   // laid out for the size it will have when shown.
   if (!isVisible() && layout()) {
@@ -566,11 +590,13 @@ QSize CIVSpectroscopyXY::PlotFrameSize() {
   return m_plotFrame->size();
 }
 
-void CIVSpectroscopyXY::UpdateFileTools() {
+void CIVSpectroscopyXY::UpdateFileTools()
+{
   if (m_controls) m_controls->UpdateFileTools();
 }
 
-void CIVSpectroscopyXY::OnRefresh() {
+void CIVSpectroscopyXY::OnRefresh()
+{
   if (!m_page.viewOnly) LeaveViewOnlyLayout();
   UpdatePageControls();
   RedrawBufferMatrix(m_page.viewerSlot);
@@ -614,7 +640,8 @@ void CIVSpectroscopyXY::OnRefresh() {
   }
 }
 
-std::vector<QWidget*> CIVSpectroscopyXY::SweepBlockWidgets() const {
+std::vector<QWidget*> CIVSpectroscopyXY::SweepBlockWidgets() const
+{
   std::vector<QWidget*> widgets;
   for (const QGridLayout* grid : {m_sweepGrid, m_runGrid})
     for (int i = 0; i < grid->count(); ++i)
@@ -622,7 +649,8 @@ std::vector<QWidget*> CIVSpectroscopyXY::SweepBlockWidgets() const {
   return widgets;
 }
 
-bool CIVSpectroscopyXY::StaysInViewOnlyLayout(QWidget* widget) const {
+bool CIVSpectroscopyXY::StaysInViewOnlyLayout(QWidget* widget) const
+{
   // The buffer and display rows, the plots' ranges and the sweep information stay; the sweep
   // buttons, options and inputs under the plots go.
   if (widget == m_parameters) return true;
@@ -639,7 +667,8 @@ bool CIVSpectroscopyXY::StaysInViewOnlyLayout(QWidget* widget) const {
   return false;
 }
 
-void CIVSpectroscopyXY::EnterViewOnlyLayout() {
+void CIVSpectroscopyXY::EnterViewOnlyLayout()
+{
   // The sweep definition, its outputs and the sweep buttons go out of sight, and the plots take
   // their room; every refresh hides them again since the refresh shows what the profile offers.
   for (QWidget* widget : SweepBlockWidgets())
@@ -653,7 +682,8 @@ void CIVSpectroscopyXY::EnterViewOnlyLayout() {
   information->show();  // a widget taken into another parent starts hidden
 }
 
-void CIVSpectroscopyXY::LeaveViewOnlyLayout() {
+void CIVSpectroscopyXY::LeaveViewOnlyLayout()
+{
   if (!m_viewOnlyLayout) return;
   m_viewOnlyLayout = false;
   for (QWidget* widget : SweepBlockWidgets())
@@ -661,17 +691,25 @@ void CIVSpectroscopyXY::LeaveViewOnlyLayout() {
   m_controls->ReturnSweepInformation();
 }
 
-void CIVSpectroscopyXY::SetCompact(bool compact) {
+void CIVSpectroscopyXY::SetCompact(bool compact)
+{
   m_compact->SetCompact(compact);
   m_controls->ToolBar()->setVisible(!compact);
   m_plotFrame->Arrange();
 }
 
-bool CIVSpectroscopyXY::IsCompact() const { return m_compact->IsCompact(); }
+bool CIVSpectroscopyXY::IsCompact() const
+{
+  return m_compact->IsCompact();
+}
 
-QWidget* CIVSpectroscopyXY::PlotFrame() const { return m_plotFrame; }
+QWidget* CIVSpectroscopyXY::PlotFrame() const
+{
+  return m_plotFrame;
+}
 
-void CIVSpectroscopyXY::EnableSweepButtons() {
+void CIVSpectroscopyXY::EnableSweepButtons()
+{
   SweepButtonContext context;
   context.viewMode = g_viewMode.load() != 0;
   context.acModeSweep = RegisteredWindow(WindowId::AcMode) && IsAcFrequencySweep(m_page);
@@ -679,7 +717,8 @@ void CIVSpectroscopyXY::EnableSweepButtons() {
     context.acConnected = control().IsAcModeConnected();
     context.acRunning = control().IsAcModeSweepRunning();
   }
-  const BufferRecord* image = g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount ? g_bufferTable[g_currentBuffer] : nullptr;
+  const BufferRecord* image =
+      g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount ? g_bufferTable[g_currentBuffer] : nullptr;
   context.imageCarriesSpectra = image && (image->source_mode == 9 || image->source_mode == 24);
   context.scanning = LoadScanning() != 0;
   const SweepButtonStates states = ComputeSweepButtons(m_page, context);
@@ -688,18 +727,21 @@ void CIVSpectroscopyXY::EnableSweepButtons() {
   if (states.cont >= 0) m_continue->setEnabled(states.cont == 1);
 }
 
-void CIVSpectroscopyXY::ShowLiveReadouts() {
+void CIVSpectroscopyXY::ShowLiveReadouts()
+{
   if (m_controls) m_controls->ShowLiveReadouts();
 }
 
-void CIVSpectroscopyXY::ShowLiveSweepValues(float kHz, float value) {
+void CIVSpectroscopyXY::ShowLiveSweepValues(float kHz, float value)
+{
   if (!IsAcFrequencySweep(m_page)) return;
   // The AC-mode window stores its points without drawing them: the refresh draws the new one.
   OnRefresh();
   if (m_controls) m_controls->ShowLiveSweepValues(kHz, value);
 }
 
-void CIVSpectroscopyXY::ShowTitleAndCounter() {
+void CIVSpectroscopyXY::ShowTitleAndCounter()
+{
   const SpectroscopyPage& page = m_page;
   std::string title;
   if (PlotTitle(page, LiveBiasTarget(), g_corvan2Electronics != 0, title))
@@ -707,7 +749,8 @@ void CIVSpectroscopyXY::ShowTitleAndCounter() {
   m_counter->setText(QString("Sweeps: %1").arg(page.sweep.sweepCounters[std::clamp(page.currentBuffer, 0, 25)]));
 }
 
-void CIVSpectroscopyXY::UpdateSweepButtons() {
+void CIVSpectroscopyXY::UpdateSweepButtons()
+{
   const bool running = m_page.sweepRunning != 0;
   m_status->setStyleSheet(running && m_blink ? "background: rgb(0,200,0); border: 1px solid black"
                                              : "background: rgb(230,230,230); border: 1px solid black");
@@ -716,12 +759,14 @@ void CIVSpectroscopyXY::UpdateSweepButtons() {
   m_gain->setEnabled(!running && m_page.gainDependence);
 }
 
-void CIVSpectroscopyXY::OnGainSelChange(int item) {
+void CIVSpectroscopyXY::OnGainSelChange(int item)
+{
   ChangeGain(m_page, item);
   OnRefresh();
 }
 
-void CIVSpectroscopyXY::OnChannelInput(int channel, int input) {
+void CIVSpectroscopyXY::OnChannelInput(int channel, int input)
+{
   if (m_page.sweepRunning) {
     OnRefresh();
     return;
@@ -731,17 +776,20 @@ void CIVSpectroscopyXY::OnChannelInput(int channel, int input) {
   OnRefresh();
 }
 
-void CIVSpectroscopyXY::ArmAcModeStart() {
+void CIVSpectroscopyXY::ArmAcModeStart()
+{
   if (m_page.acModeStart.due && !m_acModeStart->isActive()) m_acModeStart->start(1000);
 }
 
-void CIVSpectroscopyXY::TakeEdits() {
+void CIVSpectroscopyXY::TakeEdits()
+{
   if (m_page.userPointsOn)
     TakePointsPerSweep(m_page, static_cast<int>(ReadFieldNumber(QStringToAnsi(m_points->text()).c_str())
                                                     .value_or(static_cast<float>(m_page.user_channels))));
 }
 
-void CIVSpectroscopyXY::OnStart() {
+void CIVSpectroscopyXY::OnStart()
+{
   // A sweep's start and stop hold the controller for a while: the operator sees it is at work.
   const WaitCursor waiting;
   // The plots' x range is the operator's: only "Scale" ties it to the sweep range. A page that
@@ -753,31 +801,42 @@ void CIVSpectroscopyXY::OnStart() {
   OnRefresh();
 }
 
-void CIVSpectroscopyXY::OnStop() {
+void CIVSpectroscopyXY::OnStop()
+{
   const WaitCursor waiting;
   StopSweepAndRestore(m_page);
   OnRefresh();
 }
 
-void CIVSpectroscopyXY::OnContinue() {
+void CIVSpectroscopyXY::OnContinue()
+{
   ContinueSweep(m_page);
   ArmAcModeStart();
   KeepTimeSweepTimer();
   OnRefresh();
 }
 
-void CIVSpectroscopyXY::OnPageMessage(int wParam, int lParam, const int32_t (&words)[6]) {
+void CIVSpectroscopyXY::OnPageMessage(int wParam, int lParam, const int32_t (&words)[6])
+{
   const SweepShape before = ShapeOf(m_page);
   switch (wParam) {
-    case 0: OnSweepComplete(m_page, lParam); break;
-    case 1: HandlePointMessage(m_page, words); break;
-    case 99: StopSweep(m_page); break;
-    default: return;
+    case 0:
+      OnSweepComplete(m_page, lParam);
+      break;
+    case 1:
+      HandlePointMessage(m_page, words);
+      break;
+    case 99:
+      StopSweep(m_page);
+      break;
+    default:
+      return;
   }
   ShowSweepProgress(wParam == 1 && ShapeOf(m_page) == before);
 }
 
-void CIVSpectroscopyXY::ShowSweepProgress(bool pointsOnly) {
+void CIVSpectroscopyXY::ShowSweepProgress(bool pointsOnly)
+{
   // The completion is over: its automatic save may ask its questions now.
   RunAutoSave(m_page, m_page.viewerSlot);
   ArmAcModeStart();
@@ -795,31 +854,35 @@ void CIVSpectroscopyXY::ShowSweepProgress(bool pointsOnly) {
   OnRefresh();
 }
 
-bool CIVSpectroscopyXY::IsTimeSweepRunning() const {
+bool CIVSpectroscopyXY::IsTimeSweepRunning() const
+{
   return m_page.sweepRunning && IsTimeSweep(m_page);
 }
 
-void CIVSpectroscopyXY::KeepTimeSweepTimer() {
+void CIVSpectroscopyXY::KeepTimeSweepTimer()
+{
   // The timer records a time sweep's points, so a sweep started on a hidden page (a script's
   // SweepEC) needs it running; its first hidden tick after the sweep stops it again.
   if (IsTimeSweepRunning() && !m_timer->isActive()) m_timer->start();
 }
 
-void CIVSpectroscopyXY::RecordTimeSweep() {
+void CIVSpectroscopyXY::RecordTimeSweep()
+{
   const SweepShape before = ShapeOf(m_page);
   float reading = 0;  // a code that names no reading records zeros, as its read-out shows no number
   LiveYValue(m_page, reading);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   if (RecordTimeSweepPoints(m_page, seconds, reading) > 0) ShowSweepProgress(ShapeOf(m_page) == before);
 }
 
-void CIVSpectroscopyXY::AskToStopSweep() {
+void CIVSpectroscopyXY::AskToStopSweep()
+{
   // A sweep the operator keeps runs on in the hidden page.
   if (m_page.sweepRunning && AskYesNo(nullptr, "Do you want to stop sweeping ?") == kIdYes) StopSweep(m_page);
 }
 
-void CIVSpectroscopyXY::closeEvent(QCloseEvent* event) {
+void CIVSpectroscopyXY::closeEvent(QCloseEvent* event)
+{
   AskToStopSweep();
   hide();
   event->ignore();
@@ -827,26 +890,34 @@ void CIVSpectroscopyXY::closeEvent(QCloseEvent* event) {
 
 namespace {
 
-CIVSpectroscopyXY* PageWindow(int slot) {
+CIVSpectroscopyXY* PageWindow(int slot)
+{
   if (CIVSpectroscopyXY* window = ViewerPageWindow(slot)) return window;
   if (slot != 0 && slot != 1) return nullptr;
-  return qobject_cast<CIVSpectroscopyXY*>(RegisteredWindow(slot == 0 ? WindowId::PointSpectroscopyPage : WindowId::EcPage));
+  return qobject_cast<CIVSpectroscopyXY*>(
+      RegisteredWindow(slot == 0 ? WindowId::PointSpectroscopyPage : WindowId::EcPage));
 }
 
-SpectroscopyPage* PageOfSlot(int slot) { return slot >= 0 && slot < kSpectroscopySlots ? g_spectroscopyPages[slot] : nullptr; }
+SpectroscopyPage* PageOfSlot(int slot)
+{
+  return slot >= 0 && slot < kSpectroscopySlots ? g_spectroscopyPages[slot] : nullptr;
+}
 
 // What the live pages serve on top of their viewer frames; the recorders serve the rest once
 // they exist.
 class SpectroscopyPageServices : public ViewerFrameServices {
  public:
-  int IsSweeping(int slot) override {
+  int IsSweeping(int slot) override
+  {
     const SpectroscopyPage* page = PageOfSlot(slot);
     return page && page->sweepRunning ? 1 : 0;
   }
-  void RefreshPage(int slot) override {
+  void RefreshPage(int slot) override
+  {
     if (CIVSpectroscopyXY* window = PageWindow(slot)) window->OnRefresh();
   }
-  void RenewPage(int slot) override {
+  void RenewPage(int slot) override
+  {
     SpectroscopyPage* page = PageOfSlot(slot);
     if (!page) return;
     if (CxtSpectroscopy* recorder = ViewerRecorder(slot)) recorder->FillChannelCombo();
@@ -854,14 +925,19 @@ class SpectroscopyPageServices : public ViewerFrameServices {
     CIVSpectroscopyXY* window = PageWindow(slot);
     if (window && window->isVisible()) window->OnRefresh();
   }
-  void PressSweepButton(int slot, int button) override {
+  void PressSweepButton(int slot, int button) override
+  {
     CIVSpectroscopyXY* window = PageWindow(slot);
     if (!window) return SpectroscopyServicesStandIn::PressSweepButton(slot, button);
-    if (button == kSweepStart) window->OnStart();
-    else if (button == kSweepContinue) window->OnContinue();
-    else window->OnStop();
+    if (button == kSweepStart)
+      window->OnStart();
+    else if (button == kSweepContinue)
+      window->OnContinue();
+    else
+      window->OnStop();
   }
-  void RedrawCurrentCurve(int slot, int, int, int) override {
+  void RedrawCurrentCurve(int slot, int, int, int) override
+  {
     // The image position is not used further: the page only drops its left cursor.
     SpectroscopyPage* page = PageOfSlot(slot);
     if (!page) return;
@@ -869,93 +945,114 @@ class SpectroscopyPageServices : public ViewerFrameServices {
     display().ShowSpectrumPositionIcon(0, 0, 0);
     if (CIVSpectroscopyXY* window = PageWindow(slot)) window->OnRefresh();
   }
-  void ReloadProfile(int slot) override {
+  void ReloadProfile(int slot) override
+  {
     if (CIVSpectroscopyXY* window = PageWindow(slot)) window->ReloadProfile();
   }
-  void ShowSweepRange(int slot) override {
+  void ShowSweepRange(int slot) override
+  {
     SpectroscopyPage* page = PageOfSlot(slot);
     if (!page || !page->simult_scale) return;
     UpdateSweepRangeDisplay(*page);
     RefreshPage(slot);
   }
-  void UpdateCalibration(int slot) override {
+  void UpdateCalibration(int slot) override
+  {
     SpectroscopyPage* page = PageOfSlot(slot);
     if (!page || g_currentBuffer < 0 || !g_bufferTable[g_currentBuffer]) return;
     UpdatePageCalibration(*page, g_bufferTable[g_currentBuffer]->calibration.values);
     RefreshPage(slot);
   }
-  void UpdateScaleFactors(int slot) override {
+  void UpdateScaleFactors(int slot) override
+  {
     if (SpectroscopyPage* page = PageOfSlot(slot)) quorra::UpdateScaleFactors(*page);
   }
-  void ApplyOutput1(int slot) override {
+  void ApplyOutput1(int slot) override
+  {
     if (SpectroscopyPage* page = PageOfSlot(slot)) ApplyOutput(*page, 1);
   }
-  void ApplyOutput2(int slot) override {
+  void ApplyOutput2(int slot) override
+  {
     if (SpectroscopyPage* page = PageOfSlot(slot)) ApplyOutput(*page, 5);
   }
-  bool ClampParameters(int slot) override {
+  bool ClampParameters(int slot) override
+  {
     SpectroscopyPage* page = PageOfSlot(slot);
     if (!page) return false;
     const bool changed = quorra::ClampParameters(*page, false);
     if (changed) RefreshPage(slot);
     return changed;
   }
-  void StopSweeps() override {
+  void StopSweeps() override
+  {
     for (int slot : {0, 1})
       if (SpectroscopyPage* page = PageOfSlot(slot)) StopSweep(*page);
     for (int slot : {0, 1})
       if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->StopRecording();
   }
-  void RescaleRecorder(int slot) override {
+  void RescaleRecorder(int slot) override
+  {
     if (CxtSpectroscopy* recorder = ViewerRecorder(slot)) recorder->RescaleAndRedraw();
   }
-  void MarkImageLineTime(int slot, int buffer, int row) override {
+  void MarkImageLineTime(int slot, int buffer, int row) override
+  {
     if (CxtSpectroscopy* recorder = ViewerRecorder(slot)) recorder->MarkImageLineTime(buffer, row);
   }
-  void LoadRecording(int slot, const char* path) override {
+  void LoadRecording(int slot, const char* path) override
+  {
     CxtSpectroscopy* recorder = ViewerRecorder(slot);
     if (!recorder || !path) return;
     recorder->LoadFile(path, true);
     recorder->show();
     recorder->raise();
   }
-  int SaveRecorderFile(int slot, const std::string& path) override {
+  int SaveRecorderFile(int slot, const std::string& path) override
+  {
     CxtSpectroscopy* recorder = ViewerRecorder(slot);
     return recorder ? recorder->SaveFile(path, false) : 0;
   }
-  bool HasRecording(int slot) override {
+  bool HasRecording(int slot) override
+  {
     CxtSpectroscopy* recorder = ViewerRecorder(slot);
     return recorder && HasData(recorder->Recorder(), -1);
   }
-  bool IsRecording(int slot) override {
+  bool IsRecording(int slot) override
+  {
     CxtSpectroscopy* recorder = ViewerRecorder(slot);
     return recorder && recorder->Recorder().recording;
   }
-  void StopRecording(int slot) override {
+  void StopRecording(int slot) override
+  {
     if (CxtSpectroscopy* recorder = ViewerRecorder(slot)) recorder->StopRecording();
   }
-  bool IsRecordingSaved(int slot) override {
+  bool IsRecordingSaved(int slot) override
+  {
     CxtSpectroscopy* recorder = ViewerRecorder(slot);
     return !recorder || recorder->Recorder().saved != 0;
   }
-  int SaveRecorderData(int slot, const std::string& path) override {
+  int SaveRecorderData(int slot, const std::string& path) override
+  {
     CxtSpectroscopy* recorder = ViewerRecorder(slot);
     return recorder ? recorder->SaveFile(path, true) : -1;
   }
-  int LoadRecorderData(int slot, const std::string& path) override {
+  int LoadRecorderData(int slot, const std::string& path) override
+  {
     CxtSpectroscopy* recorder = ViewerRecorder(slot);
     return recorder ? recorder->LoadFile(path, true) : -1;
   }
-  void SaveRecordingAs(int slot) override {
+  void SaveRecordingAs(int slot) override
+  {
     if (CxtSpectroscopy* recorder = ViewerRecorder(slot)) recorder->OnSaveAs();
   }
-  void ToggleRecorderTextFormat(int slot) override {
+  void ToggleRecorderTextFormat(int slot) override
+  {
     CxtSpectroscopy* recorder = ViewerRecorder(slot);
     if (!recorder) return;
     recorder->Recorder().asciiFormat = !recorder->Recorder().asciiFormat;
     recorder->UpdateAxisTexts();
   }
-  bool GetRecorderRange(int slot, RecorderDisplayRange& range) override {
+  bool GetRecorderRange(int slot, RecorderDisplayRange& range) override
+  {
     CxtSpectroscopy* recorder = ViewerRecorder(slot);
     if (!recorder) return false;
     const XtRecorder& rec = recorder->Recorder();
@@ -972,7 +1069,8 @@ class SpectroscopyPageServices : public ViewerFrameServices {
     range.color = rec.colors[c];
     return true;
   }
-  void SetRecorderRange(int slot, const RecorderDisplayRange& range) override {
+  void SetRecorderRange(int slot, const RecorderDisplayRange& range) override
+  {
     CxtSpectroscopy* recorder = ViewerRecorder(slot);
     if (!recorder) return;
     XtRecorder& rec = recorder->Recorder();
@@ -982,16 +1080,19 @@ class SpectroscopyPageServices : public ViewerFrameServices {
     if (range.shownCount > 0) rec.shownCount = range.shownCount;
     if (recorder->isVisible()) recorder->Refresh();
   }
-  void LoadRecorderFile(int slot, const std::string& path) override {
+  void LoadRecorderFile(int slot, const std::string& path) override
+  {
     CxtSpectroscopy* recorder = ViewerRecorder(slot);
     if (!recorder) return;
     recorder->LoadFile(path, false);
     if (recorder->isVisible()) recorder->Refresh();
   }
-  void SaveDataFile(int slot, const std::string& path) override {
+  void SaveDataFile(int slot, const std::string& path) override
+  {
     if (SpectroscopyPage* page = PageOfSlot(slot)) quorra::SaveDataFile(*page, path, false, page->currentBuffer, false);
   }
-  void LoadDataFile(int slot, const std::string& path) override {
+  void LoadDataFile(int slot, const std::string& path) override
+  {
     SpectroscopyPage* page = PageOfSlot(slot);
     if (!page) return;
     ClearAllBuffers(*page);
@@ -1000,38 +1101,46 @@ class SpectroscopyPageServices : public ViewerFrameServices {
     quorra::UpdateScaleFactors(*page);
     RefreshPage(slot);
   }
-  void ClearCurveBuffers() override {
+  void ClearCurveBuffers() override
+  {
     for (int slot : {0, 1})
       if (SpectroscopyPage* page = PageOfSlot(slot)) ClearAllBuffers(*page);
     RefreshPage(0);
   }
-  void StartGridAcquisition(int slot) override {
+  void StartGridAcquisition(int slot) override
+  {
     if (SpectroscopyPage* page = PageOfSlot(slot)) page->sweepRunning = 1;
   }
-  void PrepareGridSweep(int slot) override {
+  void PrepareGridSweep(int slot) override
+  {
     SpectroscopyPage* page = PageOfSlot(slot);
     if (!page) return;
     DefineSweep(*page, kSweepGridSetUp);
     for (int b = 0; b < 52; ++b) ClearBuffer(*page, b);
     RefreshPage(slot);
   }
-  void ApplyParameter(int slot, int id, float value) override {
+  void ApplyParameter(int slot, int id, float value) override
+  {
     if (CIVSpectroscopyXY* window = PageWindow(slot)) return window->ApplyParameterValue(id, value);
     if (SpectroscopyPage* page = PageOfSlot(slot)) quorra::ApplyParameter(*page, id, 0, 0, value, false);
   }
-  void SetOutput1Value(int slot, float value) override {
+  void SetOutput1Value(int slot, float value) override
+  {
     if (SpectroscopyPage* page = PageOfSlot(slot)) TakeOutsideBias(*page, value);
     RefreshPage(slot);
   }
-  void SetOutput1FromCode3(int slot, float value) override {
+  void SetOutput1FromCode3(int slot, float value) override
+  {
     if (SpectroscopyPage* page = PageOfSlot(slot)) TakeOutsideOutput1(*page, value);
     RefreshPage(slot);
   }
-  void SyncBiasFromServo(int slot, float value) override {
+  void SyncBiasFromServo(int slot, float value) override
+  {
     if (SpectroscopyPage* page = PageOfSlot(slot)) quorra::SyncBiasFromServo(*page, value);
     RefreshPage(slot);
   }
-  void SetViewOnlyLayout(bool viewOnly) override {
+  void SetViewOnlyLayout(bool viewOnly) override
+  {
     // The viewers of files stay view-only whatever the program does.
     for (int slot : {0, 1}) {
       SpectroscopyPage* page = PageOfSlot(slot);
@@ -1045,33 +1154,41 @@ class SpectroscopyPageServices : public ViewerFrameServices {
     RefreshPage(0);
     RefreshPage(1);
   }
-  void ApplyOutputChannel3() override {
+  void ApplyOutputChannel3() override
+  {
     if (SpectroscopyPage* page = PageOfSlot(1)) quorra::ApplyOutputChannel3(*page);
   }
-  bool IsAcFrequencySweep(int slot) override {
+  bool IsAcFrequencySweep(int slot) override
+  {
     const SpectroscopyPage* page = PageOfSlot(slot);
     return page && quorra::IsAcFrequencySweep(*page);
   }
-  void StoreAcSweepPoint(int slot, int buffer, int index, float x, float value) override {
+  void StoreAcSweepPoint(int slot, int buffer, int index, float x, float value) override
+  {
     if (SpectroscopyPage* page = PageOfSlot(slot)) quorra::StoreAcSweepPoint(*page, buffer, index, x, value);
   }
-  void ShowLiveSweepValues(int slot, float kHz, float value) override {
+  void ShowLiveSweepValues(int slot, float kHz, float value) override
+  {
     if (CIVSpectroscopyXY* window = PageWindow(slot)) window->ShowLiveSweepValues(kHz, value);
   }
-  void EndAcSweep(int slot) override {
+  void EndAcSweep(int slot) override
+  {
     SpectroscopyPage* page = PageOfSlot(slot);
     if (!page) return;
     page->sweepRunning = 0;
     RefreshPage(slot);
   }
-  void LimitAcFrequencyRange(int slot, bool setLimits, float lowKhz, float highKhz) override {
+  void LimitAcFrequencyRange(int slot, bool setLimits, float lowKhz, float highKhz) override
+  {
     if (SpectroscopyPage* page = PageOfSlot(slot)) quorra::LimitAcFrequencyRange(*page, setLimits, lowKhz, highKhz);
   }
-  std::string ProfileName(int slot) override {
+  std::string ProfileName(int slot) override
+  {
     const SpectroscopyPage* page = PageOfSlot(slot);
     return page ? std::string(page->profileName) : std::string();
   }
-  int LoadPlot(int slot, const std::string& name, const std::string& path) override {
+  int LoadPlot(int slot, const std::string& name, const std::string& path) override
+  {
     SpectroscopyPage* page = PageOfSlot(slot);
     if (!page) return -1;
     char previous[sizeof page->profileName];
@@ -1082,28 +1199,34 @@ class SpectroscopyPageServices : public ViewerFrameServices {
     if (result < 0) std::memcpy(page->profileName, previous, sizeof previous);
     return result;
   }
-  void EditProfile(int slot) override {
+  void EditProfile(int slot) override
+  {
     if (SpectroscopyPage* page = PageOfSlot(slot)) EditPageProfile(*page, slot);
   }
-  void SwitchEcCell() override {
+  void SwitchEcCell() override
+  {
     SpectroscopyPage* page = PageOfSlot(1);
     if (!page) return;
     ApplyTool(*page, kToolCell);
     RefreshPage(1);  // the cell tool shows the new state
   }
-  std::string ElectrochemistryUnitText() override {
+  std::string ElectrochemistryUnitText() override
+  {
     const SpectroscopyPage* page = PageOfSlot(1);
     return page ? GetUnitText(*page, kFirstInputControl) : std::string();
   }
-  int CurrentStoredPoint(int slot) override {
+  int CurrentStoredPoint(int slot) override
+  {
     const SpectroscopyPage* page = PageOfSlot(slot);
     return page ? std::clamp(page->currentPoint, 0, kSpectroscopyLetters - 1) : -1;
   }
-  void SetCurrentStoredPoint(int slot, int index) override {
+  void SetCurrentStoredPoint(int slot, int index) override
+  {
     SpectroscopyPage* page = PageOfSlot(slot);
     if (page && index >= 0 && index < kSpectroscopyLetters) page->currentPoint = index;
   }
-  int TakeGridSweep(int slot, const char* profile, const SpsGridInfo& header) override {
+  int TakeGridSweep(int slot, const char* profile, const SpsGridInfo& header) override
+  {
     SpectroscopyPage* page = PageOfSlot(slot);
     if (!page || !profile) return -1;
     std::strncpy(page->profileName, profile, sizeof page->profileName - 1);
@@ -1114,7 +1237,8 @@ class SpectroscopyPageServices : public ViewerFrameServices {
     RefreshPage(slot);
     return 0;
   }
-  void ShowGridCurve(int slot, const SpectroscopyPoint* points, int count) override {
+  void ShowGridCurve(int slot, const SpectroscopyPoint* points, int count) override
+  {
     SpectroscopyPage* page = PageOfSlot(slot);
     if (!page || !points) return;
     const int buffer = std::clamp(page->currentBuffer, 0, kSpectroscopyLetters - 1);
@@ -1131,7 +1255,8 @@ SpectroscopyPageServices g_spectroscopyPageServices;
 
 namespace {
 
-CIVSpectroscopyXY* CreateLivePage(QWidget* parent, int slot) {
+CIVSpectroscopyXY* CreateLivePage(QWidget* parent, int slot)
+{
   // The page lives until the program ends; a page made again (tests) starts from its defaults.
   static SpectroscopyPage* pages[2] = {};
   if (!pages[slot]) pages[slot] = new SpectroscopyPage();
@@ -1151,8 +1276,14 @@ CIVSpectroscopyXY* CreateLivePage(QWidget* parent, int slot) {
 
 }  // namespace
 
-CIVSpectroscopyXY* CreatePointSpectroscopyPage(QWidget* parent) { return CreateLivePage(parent, 0); }
+CIVSpectroscopyXY* CreatePointSpectroscopyPage(QWidget* parent)
+{
+  return CreateLivePage(parent, 0);
+}
 
-CIVSpectroscopyXY* CreateElectrochemistryPage(QWidget* parent) { return CreateLivePage(parent, 1); }
+CIVSpectroscopyXY* CreateElectrochemistryPage(QWidget* parent)
+{
+  return CreateLivePage(parent, 1);
+}
 
 }  // namespace quorra

@@ -3,10 +3,10 @@
 // its sweep controls, the plots of the current buffer's three channels and the status patch. The
 // page's data is g_spectroscopyPages[slot]; the window only shows it and hands the operator's
 // commands to the page logic.
-#include <QWidget>
-
 #include <memory>
 #include <vector>
+
+#include <QWidget>
 
 #include "spectroscopy/spectroscopy_page.h"
 
@@ -124,8 +124,8 @@ class CIVSpectroscopyXY : public QWidget {
   QComboBox* m_buffer = nullptr;
   QComboBox* m_displayMode = nullptr;
   QComboBox* m_gain = nullptr;
-  QCheckBox* m_log = nullptr;        // "Log": the selected plot's y axis logarithmic
-  QComboBox* m_logLimits[2] = {};    // "Log Scale Min" and "Log Scale Max"
+  QCheckBox* m_log = nullptr;      // "Log": the selected plot's y axis logarithmic
+  QComboBox* m_logLimits[2] = {};  // "Log Scale Min" and "Log Scale Max"
   QComboBox* m_pointsChoice = nullptr;
   QLineEdit* m_points = nullptr;  // the user's points per sweep
   CSpectroscopyParameterPanel* m_parameters = nullptr;
@@ -134,10 +134,10 @@ class CIVSpectroscopyXY : public QWidget {
   QPushButton* m_continue = nullptr;
   QLabel* m_status = nullptr;
   QLabel* m_counter = nullptr;
-  QLabel* m_notice = nullptr;        // why the page cannot sweep, a curve beyond its plot
-  QLabel* m_legend[2] = {};          // "up" and "down"
-  QLabel* m_plotNames[4] = {};       // first channel, swept quantity, second and third channel
-  QScrollBar* m_pan = nullptr;       // the selected plot's x window over the swept range
+  QLabel* m_notice = nullptr;   // why the page cannot sweep, a curve beyond its plot
+  QLabel* m_legend[2] = {};     // "up" and "down"
+  QLabel* m_plotNames[4] = {};  // first channel, swept quantity, second and third channel
+  QScrollBar* m_pan = nullptr;  // the selected plot's x window over the swept range
   QTimer* m_timer = nullptr;
   QTimer* m_acModeStart = nullptr;
   bool m_blink = false;

@@ -1,5 +1,7 @@
 #include "spectroscopy/ui/spectroscopy_parameter_panel.h"
 
+#include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include <QButtonGroup>
@@ -8,18 +10,15 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QResizeEvent>
-#include <QShowEvent>
 #include <QScrollBar>
-
-#include <cmath>
-#include <cstdio>
+#include <QShowEvent>
 
 #include "app/gdi_primitives.h"
 #include "app/value_scale.h"
-#include "platform/ui/value_field.h"
-#include "platform/number_text.h"
-#include "platform/ui/window_service_qt.h"
 #include "platform/cformat.h"
+#include "platform/number_text.h"
+#include "platform/ui/value_field.h"
+#include "platform/ui/window_service_qt.h"
 #include "spectroscopy/page_controls.h"
 #include "spectroscopy/page_cursors.h"
 #include "spectroscopy/parameter_controls.h"
@@ -30,14 +29,15 @@ namespace quorra {
 
 namespace {
 
-const char* const kParameterCaptions[10] = {"Time per point", "Output 1", "Output 2", "Output 3", "From",
-                                            "To",             "Y low",    "Y high",   "X low",    "X high"};
+const char* const kParameterCaptions[10] = {"Time per point", "Output 1", "Output 2", "Output 3", "From", "To",
+                                            "Y low",          "Y high",   "X low",    "X high"};
 
 // The row after which each control group's range bar stands.
 constexpr int kBarAfterRow[kRangeBarGroups] = {0, 1, 2, 3, 5, 7, 9};
 constexpr int kOutputControls[3] = {1, 5, 8};
 
-QColor BarColor(const RangeBar& bar) {
+QColor BarColor(const RangeBar& bar)
+{
   const uint32_t bgr = bar.color >= 0 ? uint32_t(bar.color) : PlotIndexColor(bar.colorIndex);
   return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
@@ -47,10 +47,12 @@ QColor BarColor(const RangeBar& bar) {
 // bars.
 class ParameterRangeBar : public QWidget {
  public:
-  explicit ParameterRangeBar(QWidget* parent) : QWidget(parent) {
+  explicit ParameterRangeBar(QWidget* parent) : QWidget(parent)
+  {
     setLayout(MakeRangeBarPictures(this, kTitle, kScale));
   }
-  void Show(const RangeBar& bar) {
+  void Show(const RangeBar& bar)
+  {
     m_bar = bar;
     setAccessibleName(QString::fromLatin1(bar.caption.c_str()));
     setToolTip(accessibleName());
@@ -59,18 +61,21 @@ class ParameterRangeBar : public QWidget {
 
  protected:
   // Shown or laid out anew: the scale spans the width.
-  void showEvent(QShowEvent* event) override {
+  void showEvent(QShowEvent* event) override
+  {
     QWidget::showEvent(event);
     Draw();
   }
-  void resizeEvent(QResizeEvent* event) override {
+  void resizeEvent(QResizeEvent* event) override
+  {
     QWidget::resizeEvent(event);
     Draw();
   }
 
  private:
   static constexpr int kTitle = 1, kScale = 2;
-  void Draw() {
+  void Draw()
+  {
     if (!g_displayFont) CreateDisplayFont();
     const QColor color = BarColor(m_bar);
     const bool log = m_bar.mode > 0;
@@ -85,7 +90,8 @@ class ParameterRangeBar : public QWidget {
 }  // namespace
 
 CSpectroscopyParameterPanel::CSpectroscopyParameterPanel(SpectroscopyPage& page, QWidget* parent)
-    : QWidget(parent), m_page(page) {
+    : QWidget(parent), m_page(page)
+{
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);
   // Close rows: the page with its START, sweep options and status fits below the main window's
@@ -117,9 +123,12 @@ CSpectroscopyParameterPanel::CSpectroscopyParameterPanel(SpectroscopyPage& page,
             [this, row] { ApplyFromBar(row, kScrollThumbPosition, m_bars[row]->sliderPosition()); });
     // An arrow moves the value by its parameter's step; a page step moves nothing.
     connect(m_bars[row], &QScrollBar::actionTriggered, this, [this, row](int action) {
-      if (action == QAbstractSlider::SliderSingleStepAdd) ApplyFromBar(row, kScrollLineRight, 0);
-      else if (action == QAbstractSlider::SliderSingleStepSub) ApplyFromBar(row, kScrollLineLeft, 0);
-      else if (action == QAbstractSlider::SliderPageStepAdd || action == QAbstractSlider::SliderPageStepSub) ShowValues();
+      if (action == QAbstractSlider::SliderSingleStepAdd)
+        ApplyFromBar(row, kScrollLineRight, 0);
+      else if (action == QAbstractSlider::SliderSingleStepSub)
+        ApplyFromBar(row, kScrollLineLeft, 0);
+      else if (action == QAbstractSlider::SliderPageStepAdd || action == QAbstractSlider::SliderPageStepSub)
+        ShowValues();
     });
   }
   for (int group = 0; group < kRangeBarGroups; ++group) {
@@ -163,7 +172,8 @@ CSpectroscopyParameterPanel::CSpectroscopyParameterPanel(SpectroscopyPage& page,
   ShowValues();
 }
 
-void CSpectroscopyParameterPanel::ShowSweepChoices() {
+void CSpectroscopyParameterPanel::ShowSweepChoices()
+{
   const SpectroscopyPage& page = m_page;
   for (int k = 0; k < 3; ++k) {
     const bool rowShown = m_rowShown[1 + k];
@@ -178,10 +188,12 @@ void CSpectroscopyParameterPanel::ShowSweepChoices() {
   m_fixButtons[fixed]->setChecked(true);
 }
 
-void CSpectroscopyParameterPanel::ShowRangeBars() {
+void CSpectroscopyParameterPanel::ShowRangeBars()
+{
   // Only the recorder's plot asks the recorder for its window.
   RecorderDisplayRange recorder;
-  const bool haveRecorder = RecorderPlotSelected(m_page) && spectroscopy().GetRecorderRange(m_page.viewerSlot, recorder);
+  const bool haveRecorder =
+      RecorderPlotSelected(m_page) && spectroscopy().GetRecorderRange(m_page.viewerSlot, recorder);
   for (int group = 0; group < kRangeBarGroups; ++group) {
     m_groupBars[group] = PageRangeBar(m_page, group, haveRecorder ? &recorder : nullptr);
     static_cast<ParameterRangeBar*>(m_rangeBars[group])->Show(m_groupBars[group]);
@@ -189,28 +201,33 @@ void CSpectroscopyParameterPanel::ShowRangeBars() {
   ShowRangeBarRows();
 }
 
-void CSpectroscopyParameterPanel::ShowRangeBarRows() {
+void CSpectroscopyParameterPanel::ShowRangeBarRows()
+{
   for (int group = 0; group < kRangeBarGroups; ++group)
     m_rangeBars[group]->setVisible(m_groupBars[group].shown && m_rowShown[kBarAfterRow[group]]);
 }
 
-int CSpectroscopyParameterPanel::Row(int id) const {
+int CSpectroscopyParameterPanel::Row(int id) const
+{
   for (int row = 0; row < 10; ++row)
     if (kParameterIds[row] == id) return row;
   return -1;
 }
 
-QLineEdit* CSpectroscopyParameterPanel::Edit(int id) const {
+QLineEdit* CSpectroscopyParameterPanel::Edit(int id) const
+{
   const int row = Row(id);
   return row < 0 ? nullptr : m_edits[row];
 }
 
-QScrollBar* CSpectroscopyParameterPanel::Bar(int id) const {
+QScrollBar* CSpectroscopyParameterPanel::Bar(int id) const
+{
   const int row = Row(id);
   return row < 0 ? nullptr : m_bars[row];
 }
 
-bool CSpectroscopyParameterPanel::Apply(int id, float value) {
+bool CSpectroscopyParameterPanel::Apply(int id, float value)
+{
   if (Row(id) < 0) return false;
   bool redraw = false;
   // While "Link" holds the sweep width a typed end moves the whole range.
@@ -224,14 +241,16 @@ bool CSpectroscopyParameterPanel::Apply(int id, float value) {
   return true;
 }
 
-void CSpectroscopyParameterPanel::ApplyFromBar(int row, int scrollCode, int position) {
+void CSpectroscopyParameterPanel::ApplyFromBar(int row, int scrollCode, int position)
+{
   if (m_showing) return;
   const bool redraw = ScrollParameterBar(m_page, kParameterIds[row], scrollCode, position);
   ShowValues();
   Q_EMIT Applied(redraw);
 }
 
-void CSpectroscopyParameterPanel::ShowValues() {
+void CSpectroscopyParameterPanel::ShowValues()
+{
   m_showing = true;
   for (int row = 0; row < 10; ++row) {
     float value = ParameterValue(m_page, kParameterIds[row]);
@@ -250,12 +269,14 @@ void CSpectroscopyParameterPanel::ShowValues() {
   m_showing = false;
 }
 
-void CSpectroscopyParameterPanel::SetCaption(int id, const QString& caption) {
+void CSpectroscopyParameterPanel::SetCaption(int id, const QString& caption)
+{
   const int row = Row(id);
   if (row >= 0) m_captions[row]->setText(caption);
 }
 
-void CSpectroscopyParameterPanel::SetRowVisible(int id, bool visible) {
+void CSpectroscopyParameterPanel::SetRowVisible(int id, bool visible)
+{
   const int row = Row(id);
   if (row < 0) return;
   m_captions[row]->setVisible(visible);

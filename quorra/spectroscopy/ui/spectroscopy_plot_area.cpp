@@ -1,23 +1,23 @@
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
 
-#include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 
-#include "platform/message_boxes.h"
+#include <QPainter>
+
+#include "data/microscope_file.h"
 #include "platform/axis_drawing.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/plot_layout.h"
+#include "spectroscopy/plot_texts.h"
+#include "spectroscopy/print_layout.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/viewer_frame.h"
 #include "spectroscopy/ui/xt_recorder_window.h"
-#include "spectroscopy/plot_texts.h"
-#include "spectroscopy/print_layout.h"
-#include "data/microscope_file.h"
 
 namespace quorra {
 namespace {
@@ -25,12 +25,19 @@ namespace {
 const QColor kPlotBackground(230, 230, 230);
 const QColor kGridPen(150, 150, 150);
 
-QColor ColorOf(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+QColor ColorOf(int32_t bgr)
+{
+  return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
 
-QString Latin(const std::string& text) { return QString::fromLatin1(text.c_str()); }
+QString Latin(const std::string& text)
+{
+  return QString::fromLatin1(text.c_str());
+}
 
 // Decade labels of a logarithmic axis from 1e-6 to 1e+6.
-const char* DecadeLabel(int d) {
+const char* DecadeLabel(int d)
+{
   static const char* const kLabels[13] = {"1e-6", "1e-5", "1e-4", "1e-3", "0.01", "0.1", "1",
                                           "10",   "100",  "1000", "1e+4", "1e+5", "1e+6"};
   return d >= -6 && d <= 6 ? kLabels[d + 6] : "";
@@ -39,7 +46,8 @@ const char* DecadeLabel(int d) {
 // A curve along its pixels: lines between drawn points (a point not drawn breaks the line) or a
 // short mark at each; falling points (by the points' direction) in `down`.
 void DrawPixelCurve(QPainter& painter, const uint16_t (&pixels)[kSpectroscopyBufferPoints], int n, bool connect,
-                    const SpectroscopyPoint* points, const QColor& up, const QColor& down) {
+                    const SpectroscopyPoint* points, const QColor& up, const QColor& down)
+{
   n = std::clamp(n, 0, kMaxSweepPoints);
   QPoint previous;
   bool havePrevious = false;
@@ -50,8 +58,10 @@ void DrawPixelCurve(QPainter& painter, const uint16_t (&pixels)[kSpectroscopyBuf
     }
     const QPoint at(pixels[i], pixels[kMaxSweepPoints + i]);
     painter.setPen(points && points[i].direction ? down : up);
-    if (connect && havePrevious) painter.drawLine(previous, at);
-    else painter.drawLine(at.x(), at.y() - 1, at.x(), at.y() + 1);
+    if (connect && havePrevious)
+      painter.drawLine(previous, at);
+    else
+      painter.drawLine(at.x(), at.y() - 1, at.x(), at.y() + 1);
     previous = at;
     havePrevious = true;
   }
@@ -61,7 +71,8 @@ void DrawPixelCurve(QPainter& painter, const uint16_t (&pixels)[kSpectroscopyBuf
 
 void DrawBufferCurve(QPainter& painter, const SpectroscopyPage& page, int buffer, const QRect& area, float xLow,
                      float xSpan, float yMin, float ySpan, bool logAxis, const QColor& up, const QColor& down,
-                     uint16_t (&pixels)[kSpectroscopyBufferPoints]) {
+                     uint16_t (&pixels)[kSpectroscopyBufferPoints])
+{
   const PlotRect rect{area.left(), area.top(), area.right(), area.bottom()};
   CurvePixels(page, buffer, rect, xSpan, ySpan, xLow, yMin, logAxis, pixels);
   const SpectroscopyPoint* points = page.buffers[buffer].points + (page.shownHalf ? kMaxSweepPoints : 0);
@@ -69,13 +80,15 @@ void DrawBufferCurve(QPainter& painter, const SpectroscopyPage& page, int buffer
 }
 
 CSpectroscopyPlotArea::CSpectroscopyPlotArea(SpectroscopyPage& page, int channel, QWidget* parent)
-    : QWidget(parent), m_page(page), m_channel(channel) {
+    : QWidget(parent), m_page(page), m_channel(channel)
+{
   setMinimumSize(420, 120);
   static const char* const kNames[3] = {"X vs. Y plot", "2nd channel plot", "3rd channel plot"};
   setAccessibleName(kNames[std::clamp(channel, 0, 2)]);
 }
 
-void CSpectroscopyPlotArea::paintEvent(QPaintEvent*) {
+void CSpectroscopyPlotArea::paintEvent(QPaintEvent*)
+{
   QPainter painter(this);
   if (!isVisible()) {
     // Rendered elsewhere (a printout): drawn straight onto that device at its resolution.
@@ -87,7 +100,8 @@ void CSpectroscopyPlotArea::paintEvent(QPaintEvent*) {
   painter.drawImage(0, 0, m_picture);
 }
 
-void CSpectroscopyPlotArea::DrawPlot(bool full) {
+void CSpectroscopyPlotArea::DrawPlot(bool full)
+{
   if (!isVisible()) {
     m_picture = QImage();  // drawn whole when it is painted next
     return;
@@ -110,8 +124,10 @@ void CSpectroscopyPlotArea::DrawPlot(bool full) {
   warning = false;
 }
 
-void CSpectroscopyPlotArea::DrawPicture(bool full) {
-  const bool quick = !full && !OverlayPresent(m_page) && !ShownRecorder() && m_picture.size() == size() && !m_picture.isNull();
+void CSpectroscopyPlotArea::DrawPicture(bool full)
+{
+  const bool quick =
+      !full && !OverlayPresent(m_page) && !ShownRecorder() && m_picture.size() == size() && !m_picture.isNull();
   if (!quick) {
     m_picture = QImage(size(), QImage::Format_RGB32);
     m_picture.fill(palette().window().color());
@@ -120,13 +136,15 @@ void CSpectroscopyPlotArea::DrawPicture(bool full) {
   DrawScene(painter, quick, true);
 }
 
-CxtSpectroscopy* CSpectroscopyPlotArea::ShownRecorder() const {
+CxtSpectroscopy* CSpectroscopyPlotArea::ShownRecorder() const
+{
   // With "x vs t" as the second input the second plot shows the viewer's own recording.
   if (m_channel != 1 || m_page.aux_input_id != 99) return nullptr;
   return ViewerRecorder(m_page.viewerSlot);
 }
 
-void CSpectroscopyPlotArea::DrawScene(QPainter& painter, bool quick, bool remember) {
+void CSpectroscopyPlotArea::DrawScene(QPainter& painter, bool quick, bool remember)
+{
   m_invalidLogLimits = 0;
   SpectroscopyPage& page = m_page;
   const int c = m_channel;
@@ -157,8 +175,10 @@ void CSpectroscopyPlotArea::DrawScene(QPainter& painter, bool quick, bool rememb
   m_drawn = {area, xLow, xHigh, yLow, yHigh, logAxis};
   // The old curve goes before the frame is drawn over it again, so that axes and grid lines it
   // crossed stay whole.
-  if (quick) RedrawStoredCurve(painter, kPlotBackground);
-  else painter.fillRect(area, kPlotBackground);
+  if (quick)
+    RedrawStoredCurve(painter, kPlotBackground);
+  else
+    painter.fillRect(area, kPlotBackground);
   m_invalidLogLimits = DrawPlotFrame(painter);
   const bool curves = !(logAxis && (yLow <= 0 || yHigh <= 0));  // none over a limit at or below zero
   if (curves) {
@@ -179,7 +199,8 @@ void CSpectroscopyPlotArea::DrawScene(QPainter& painter, bool quick, bool rememb
   }
 }
 
-int CSpectroscopyPlotArea::DrawPlotFrame(QPainter& painter) const {
+int CSpectroscopyPlotArea::DrawPlotFrame(QPainter& painter) const
+{
   int invalidLimits = 0;
   const QRect& area = m_drawn.area;
   const float xLow = m_drawn.xLow, xHigh = m_drawn.xHigh, yLow = m_drawn.yLow, yHigh = m_drawn.yHigh;
@@ -247,7 +268,8 @@ int CSpectroscopyPlotArea::DrawPlotFrame(QPainter& painter) const {
 }
 
 void CSpectroscopyPlotArea::DrawBuffer(QPainter& painter, const QRect& area, int buffer, const QColor& up,
-                                       const QColor& down, bool remember) {
+                                       const QColor& down, bool remember)
+{
   const Drawn& d = m_drawn;
   double yMin = d.yLow, ySpan = double(d.yHigh) - d.yLow;
   if (d.logAxis) {
@@ -261,9 +283,11 @@ void CSpectroscopyPlotArea::DrawBuffer(QPainter& painter, const QRect& area, int
                   pixels);
 }
 
-void CSpectroscopyPlotArea::RedrawStoredCurve(QPainter& painter, const QColor& color) {
+void CSpectroscopyPlotArea::RedrawStoredCurve(QPainter& painter, const QColor& color)
+{
   // The whole table: a curve drawn past the points per sweep is erased past them too.
-  DrawPixelCurve(painter, m_page.plotPixels[m_channel], kMaxSweepPoints, m_page.connect_line == 1, nullptr, color, color);
+  DrawPixelCurve(painter, m_page.plotPixels[m_channel], kMaxSweepPoints, m_page.connect_line == 1, nullptr, color,
+                 color);
 }
 
 }  // namespace quorra

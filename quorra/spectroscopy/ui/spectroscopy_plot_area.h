@@ -3,11 +3,11 @@
 // overlaid buffers in their colours, over a linear or logarithmic y axis. The area keeps its
 // picture: a whole drawing erases it and draws frame, axes and curves; a quick one erases only the
 // last curve along the pixels the page remembers for it and draws the new one.
-#include <QImage>
-#include <QWidget>
-
 #include <optional>
 #include <utility>
+
+#include <QImage>
+#include <QWidget>
 
 class QPainter;
 
@@ -57,7 +57,8 @@ class CSpectroscopyPlotArea : public QWidget {
   // remembers, a printout does not.
   void DrawScene(QPainter& painter, bool quick, bool remember);
   // The buffer's curve; with `remember` its pixels become the area's remembered curve.
-  void DrawBuffer(QPainter& painter, const QRect& area, int buffer, const QColor& up, const QColor& down, bool remember);
+  void DrawBuffer(QPainter& painter, const QRect& area, int buffer, const QColor& up, const QColor& down,
+                  bool remember);
   // The remembered curve drawn again in one colour, as the quick redraw erases it.
   void RedrawStoredCurve(QPainter& painter, const QColor& color);
 
@@ -65,7 +66,7 @@ class CSpectroscopyPlotArea : public QWidget {
   int m_channel;
   Drawn m_drawn;
   QImage m_picture;
-  int m_invalidLogLimits = 0;  // of the last drawing, reported once it is shown
+  int m_invalidLogLimits = 0;                               // of the last drawing, reported once it is shown
   std::optional<std::pair<float, float>> m_reportedLimits;  // log limits last reported as no decade
 };
 

@@ -6,14 +6,15 @@
 
 namespace quorra {
 
-CSpectroscopyPlotFrame::CSpectroscopyPlotFrame(SpectroscopyPage& page, QWidget* parent)
-    : QWidget(parent), m_page(page) {
+CSpectroscopyPlotFrame::CSpectroscopyPlotFrame(SpectroscopyPage& page, QWidget* parent) : QWidget(parent), m_page(page)
+{
   setObjectName("plot frame");
   setMinimumSize(200, 120);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void CSpectroscopyPlotFrame::AddPlot(int channel, QWidget* plot) {
+void CSpectroscopyPlotFrame::AddPlot(int channel, QWidget* plot)
+{
   if (channel < 0 || channel > 2 || !plot) return;
   plot->setParent(this);
   m_plots[channel] = plot;
@@ -25,7 +26,8 @@ void CSpectroscopyPlotFrame::AddPlot(int channel, QWidget* plot) {
   Arrange();
 }
 
-void CSpectroscopyPlotFrame::Arrange() {
+void CSpectroscopyPlotFrame::Arrange()
+{
   PlotSpan spans[3];
   ArrangePlotAreas(PlotLayout(m_page), 0, height(), spans);
   for (int channel = 0; channel < 3; ++channel) {
@@ -38,7 +40,8 @@ void CSpectroscopyPlotFrame::Arrange() {
   }
 }
 
-void CSpectroscopyPlotFrame::resizeEvent(QResizeEvent* event) {
+void CSpectroscopyPlotFrame::resizeEvent(QResizeEvent* event)
+{
   QWidget::resizeEvent(event);
   Arrange();
 }

@@ -1,5 +1,10 @@
 #include "spectroscopy/ui/viewer_frame.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <strings.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,47 +16,45 @@
 #include <QSize>
 #include <QTabBar>
 
-#include <algorithm>
-#include <cstring>
-#include <memory>
-#include <strings.h>
-
-#include "data/data_folder.h"
-#include "platform/message_boxes.h"
 #include "app/file_list_commands.h"
 #include "app/services.h"
 #include "app/ui/main_frame.h"
-#include "display/ui/image_export.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
+#include "data/data_folder.h"
 #include "data/scan_settings.h"
 #include "data/view_only_state.h"
+#include "display/ui/image_export.h"
 #include "platform/file_dialog_service.h"
+#include "platform/message_boxes.h"
 #include "platform/system_version.h"
 #include "platform/window_registry.h"
+#include "spectroscopy/buffer_matrix.h"
 #include "spectroscopy/curve_rebuilding.h"
 #include "spectroscopy/output_values.h"
-#include "spectroscopy/buffer_matrix.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/page_refresh.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/services.h"
-#include "spectroscopy/ui/spectroscopy_mult_buffer.h"
-#include "spectroscopy/ui/xt_recorder_window.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_profile.h"
+#include "spectroscopy/ui/spectroscopy_mult_buffer.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
+#include "spectroscopy/ui/xt_recorder_window.h"
 
 namespace quorra {
 
 namespace {
 
 // The viewer of a slot as the main window's slot table holds it.
-CIVFrameNew* FrameOfSlot(int slot) { return qobject_cast<CIVFrameNew*>(g_spectroscopyFrames[slot].data()); }
+CIVFrameNew* FrameOfSlot(int slot)
+{
+  return qobject_cast<CIVFrameNew*>(g_spectroscopyFrames[slot].data());
+}
 
 // The pages of the viewers that show files; the live pages belong to their windows' start-up.
 std::unique_ptr<SpectroscopyPage> g_viewerPages[kSpectroscopySlots];
@@ -62,7 +65,8 @@ const char* const kTopMenuTitles[5] = {"File", "Mode", "Options", "2nd Channel",
 const char* const kViewOnlyGreyedMenus[3] = {"Mode", "2nd Channel", "3rd Channel"};
 
 // A page of the sheet that another part of the viewer fills.
-QWidget* SheetPage(const char* caption, QWidget* parent) {
+QWidget* SheetPage(const char* caption, QWidget* parent)
+{
   auto* page = new QWidget(parent);
   page->setObjectName(QString::fromLatin1(caption));
   page->setAccessibleName(QString::fromLatin1(caption));
@@ -72,7 +76,8 @@ QWidget* SheetPage(const char* caption, QWidget* parent) {
 }  // namespace
 
 CIVSheetNew::CIVSheetNew(CIVSpectroscopyXY* spectroscopyPage, QWidget* parent)
-    : QTabWidget(parent), m_spectroscopy(spectroscopyPage) {
+    : QTabWidget(parent), m_spectroscopy(spectroscopyPage)
+{
   setWindowTitle("Spectroscopy");
   const auto& page = spectroscopyPage->Page();
   auto* multiBuffer = new CSpectMultBuffer(page.viewerSlot, this);
@@ -90,7 +95,8 @@ CIVSheetNew::CIVSheetNew(CIVSpectroscopyXY* spectroscopyPage, QWidget* parent)
   for (int i : {2, 1, 0}) setCurrentIndex(i);
 }
 
-void CIVSheetNew::SetRecorderPage(QWidget* recorder) {
+void CIVSheetNew::SetRecorderPage(QWidget* recorder)
+{
   if (!recorder || recorder == m_recorder) return;
   const int current = currentIndex();
   removeTab(2);
@@ -100,7 +106,8 @@ void CIVSheetNew::SetRecorderPage(QWidget* recorder) {
   setCurrentIndex(current);
 }
 
-ViewerPage CIVSheetNew::VisiblePage() const {
+ViewerPage CIVSheetNew::VisiblePage() const
+{
   const int index = currentIndex();
   return index == 1 ? ViewerPage::MultiBuffer : index == 2 ? ViewerPage::Recorder : ViewerPage::Spectroscopy;
 }
@@ -112,17 +119,20 @@ namespace {
 // yet it can be made smaller than the sheet, down to what the screen holds.
 class SheetScroll : public QScrollArea {
  public:
-  explicit SheetScroll(QWidget* parent) : QScrollArea(parent) {
+  explicit SheetScroll(QWidget* parent) : QScrollArea(parent)
+  {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
   }
-  QSize sizeHint() const override {
+  QSize sizeHint() const override
+  {
     return widget() ? widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) : QScrollArea::sizeHint();
   }
   QSize minimumSizeHint() const override { return {160, 120}; }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
     const bool result = QScrollArea::eventFilter(watched, event);
     if (watched == widget() && event->type() == QEvent::LayoutRequest) {
       // Only a sheet that needs more than before grows the frame: one the operator made smaller
@@ -148,7 +158,8 @@ CIVFrameNew::CIVFrameNew(int slot, CIVSpectroscopyXY* page, QWidget* owner)
     : QMainWindow(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                              Qt::WindowCloseButtonHint),
       m_slot(slot),
-      m_kind(slot % 2) {
+      m_kind(slot % 2)
+{
   setWindowTitle("Spectroscopy");
   auto* scroll = new SheetScroll(this);
   m_sheet = new CIVSheetNew(page, scroll);
@@ -163,28 +174,38 @@ CIVFrameNew::CIVFrameNew(int slot, CIVSpectroscopyXY* page, QWidget* owner)
   SetLayoutProperties();
 }
 
-CIVFrameNew::~CIVFrameNew() {
+CIVFrameNew::~CIVFrameNew()
+{
   // The sheet and its pages are taken down after this frame's own part: the tab changes that their
   // removal signals must not reach a frame whose page is already gone.
   disconnect(m_sheet, nullptr, this, nullptr);
 }
 
-SpectroscopyPage& CIVFrameNew::Page() const { return m_sheet->SpectroscopyPage()->Page(); }
+SpectroscopyPage& CIVFrameNew::Page() const
+{
+  return m_sheet->SpectroscopyPage()->Page();
+}
 
-CIVSpectroscopyXY* CIVFrameNew::PageWindow() const { return m_sheet->SpectroscopyPage(); }
+CIVSpectroscopyXY* CIVFrameNew::PageWindow() const
+{
+  return m_sheet->SpectroscopyPage();
+}
 
-QAction* CIVFrameNew::MenuItem(int id) const {
+QAction* CIVFrameNew::MenuItem(int id) const
+{
   const auto it = m_items.find(id);
   return it == m_items.end() ? nullptr : it->second;
 }
 
-QMenu* CIVFrameNew::TopMenu(const QString& title) const {
+QMenu* CIVFrameNew::TopMenu(const QString& title) const
+{
   for (QMenu* menu : m_menus)
     if (menu->title() == title) return menu;
   return nullptr;
 }
 
-QAction* CIVFrameNew::AddItem(QMenu* menu, int id, const char* caption, bool checkable) {
+QAction* CIVFrameNew::AddItem(QMenu* menu, int id, const char* caption, bool checkable)
+{
   QAction* action = menu->addAction(QString::fromLatin1(caption));
   action->setData(id);
   action->setCheckable(checkable);
@@ -193,7 +214,8 @@ QAction* CIVFrameNew::AddItem(QMenu* menu, int id, const char* caption, bool che
   return action;
 }
 
-void CIVFrameNew::BuildMenu() {
+void CIVFrameNew::BuildMenu()
+{
   for (QMenu* menu : m_menus) delete menu;
   m_menus.clear();
   m_items.clear();
@@ -227,14 +249,16 @@ void CIVFrameNew::BuildMenu() {
       const std::string caption = entry.text.empty() ? "In" + std::to_string(number) : entry.text;
       QAction* action = AddItem(menu, entry.commandId, caption.c_str(), true);
       disconnect(action, &QAction::triggered, this, nullptr);
-      connect(action, &QAction::triggered, this, [this, channel, input = entry.input] { OnChannelInput(channel, input); });
+      connect(action, &QAction::triggered, this,
+              [this, channel, input = entry.input] { OnChannelInput(channel, input); });
     }
   }
   TrimMenuForSlot(false);
   RefreshChecks();
 }
 
-void CIVFrameNew::RemoveTopMenu(const QString& title) {
+void CIVFrameNew::RemoveTopMenu(const QString& title)
+{
   QMenu* menu = TopMenu(title);
   if (!menu) return;
   for (auto it = m_items.begin(); it != m_items.end();)
@@ -244,11 +268,13 @@ void CIVFrameNew::RemoveTopMenu(const QString& title) {
   menu->deleteLater();
 }
 
-void CIVFrameNew::GreyTopMenu(const QString& title) {
+void CIVFrameNew::GreyTopMenu(const QString& title)
+{
   if (QMenu* menu = TopMenu(title)) menu->menuAction()->setEnabled(false);
 }
 
-void CIVFrameNew::TrimMenuForSlot(bool restoring) {
+void CIVFrameNew::TrimMenuForSlot(bool restoring)
+{
   if (m_slot == 0) {
     if (restoring)
       for (const char* title : {"Mode", "2nd Channel", "3rd Channel"}) GreyTopMenu(title);
@@ -266,7 +292,8 @@ void CIVFrameNew::TrimMenuForSlot(bool restoring) {
       if (QAction* item = MenuItem(id)) item->setEnabled(false);
 }
 
-void CIVFrameNew::RefreshChecks() {
+void CIVFrameNew::RefreshChecks()
+{
   const SpectroscopyPage& page = Page();
   // "Save Data As Text" shows the text flag of the page it acts on: the recorder's own while its
   // page is shown.
@@ -276,9 +303,12 @@ void CIVFrameNew::RefreshChecks() {
   const struct {
     int id;
     bool on;
-  } checks[] = {{kCmdSaveAsText, asText}, {kCmdSaveAllBuffers, page.store_all != 0},
-                {kCmdFilenameIncrement, FileToolState(page).numberingChecked}, {kCmdAutoSave, page.auto_save != 0},
-                {kCmdEnable2ndChannel, page.store_aux != 0},  {kCmdEnable3rdChannel, page.ch3_enabled != 0}};
+  } checks[] = {{kCmdSaveAsText, asText},
+                {kCmdSaveAllBuffers, page.store_all != 0},
+                {kCmdFilenameIncrement, FileToolState(page).numberingChecked},
+                {kCmdAutoSave, page.auto_save != 0},
+                {kCmdEnable2ndChannel, page.store_aux != 0},
+                {kCmdEnable3rdChannel, page.ch3_enabled != 0}};
   for (const auto& c : checks)
     if (QAction* item = MenuItem(c.id)) item->setChecked(c.on);
   // The input entries: the channel's input checked (one at a time), offered while the channel is on,
@@ -293,12 +323,14 @@ void CIVFrameNew::RefreshChecks() {
       }
 }
 
-void CIVFrameNew::SetLayoutProperties() {
+void CIVFrameNew::SetLayoutProperties()
+{
   setProperty("viewOnlyLayout", Page().viewOnly != 0);
   setProperty("compactView", m_compact);
 }
 
-void CIVFrameNew::ApplyMenuStates(ViewerPage visible) {
+void CIVFrameNew::ApplyMenuStates(ViewerPage visible)
+{
   const SpectroscopyPage& page = Page();
   const ViewerMenuStates states = MenuStatesFor(visible, page.viewOnly != 0, page.auto_save != 0);
   for (int id : states.enabled)
@@ -307,7 +339,8 @@ void CIVFrameNew::ApplyMenuStates(ViewerPage visible) {
     if (QAction* item = MenuItem(id)) item->setEnabled(false);
 }
 
-void CIVFrameNew::UpdateMenuStates() {
+void CIVFrameNew::UpdateMenuStates()
+{
   SetLayoutProperties();
   ApplyMenuStates(m_sheet->VisiblePage());
   for (int i = 0; i < 4; ++i)
@@ -319,7 +352,8 @@ void CIVFrameNew::UpdateMenuStates() {
   RefreshChecks();
 }
 
-void CIVFrameNew::OnChannelInput(int channel, int input) {
+void CIVFrameNew::OnChannelInput(int channel, int input)
+{
   SpectroscopyPage& page = Page();
   (channel == 1 ? page.aux_input_id : page.ch3_input_id) = input;
   if (input != 99) UpdateScaleFactors(page);
@@ -327,11 +361,14 @@ void CIVFrameNew::OnChannelInput(int channel, int input) {
   RefreshChecks();
 }
 
-void CIVFrameNew::OnCommand(int id) {
+void CIVFrameNew::OnCommand(int id)
+{
   SpectroscopyPage& page = Page();
   const ViewerPage visible = m_sheet->VisiblePage();
   switch (id) {
-    case kCmdOpenData: OpenInNewViewer(-1); break;
+    case kCmdOpenData:
+      OpenInNewViewer(-1);
+      break;
     case kCmdSaveDataAs:
       if (visible == ViewerPage::Recorder) {
         spectroscopy().SaveRecordingAs(m_slot);
@@ -340,7 +377,9 @@ void CIVFrameNew::OnCommand(int id) {
         PageWindow()->OnRefresh();
       }
       break;
-    case kCmdPrintWindow: shell().SchedulePrintWindow(m_sheet->currentWidget()); break;
+    case kCmdPrintWindow:
+      shell().SchedulePrintWindow(m_sheet->currentWidget());
+      break;
     case kCmdPrintData:
       if (visible != ViewerPage::Spectroscopy) break;
       PrintData(*this);
@@ -360,16 +399,26 @@ void CIVFrameNew::OnCommand(int id) {
     case kCmdCopyRoi:
       if (visible == ViewerPage::Spectroscopy) CopyCursorRangeToClipboard(page);
       break;
-    case kCmdCompactView: OnCompactView(); break;
-    case kCmdSaveAsText:
-      if (visible == ViewerPage::Recorder) spectroscopy().ToggleRecorderTextFormat(m_slot);
-      else page.ascii_format = !page.ascii_format;
+    case kCmdCompactView:
+      OnCompactView();
       break;
-    case kCmdSaveAllBuffers: page.store_all = !page.store_all; break;
-    case kCmdFilenameIncrement: page.file_incr = !page.file_incr; break;
+    case kCmdSaveAsText:
+      if (visible == ViewerPage::Recorder)
+        spectroscopy().ToggleRecorderTextFormat(m_slot);
+      else
+        page.ascii_format = !page.ascii_format;
+      break;
+    case kCmdSaveAllBuffers:
+      page.store_all = !page.store_all;
+      break;
+    case kCmdFilenameIncrement:
+      page.file_incr = !page.file_incr;
+      break;
     case kCmdAutoSave:
-      if (page.auto_save) page.auto_save = 0;
-      else if (AskSaveName(page, this, page.currentBuffer) == 0) page.auto_save = 1;
+      if (page.auto_save)
+        page.auto_save = 0;
+      else if (AskSaveName(page, this, page.currentBuffer) == 0)
+        page.auto_save = 1;
       UpdateMenuStates();
       PageWindow()->UpdateFileTools();
       break;
@@ -380,8 +429,10 @@ void CIVFrameNew::OnCommand(int id) {
       break;
     case kCmdEnable3rdChannel:
       page.ch3_enabled = !page.ch3_enabled;
-      if (page.ch3_enabled) page.store_aux = 1;
-      else page.split_plot_id = 0;
+      if (page.ch3_enabled)
+        page.store_aux = 1;
+      else
+        page.split_plot_id = 0;
       PageWindow()->OnRefresh();
       break;
     default:
@@ -391,7 +442,8 @@ void CIVFrameNew::OnCommand(int id) {
   RefreshChecks();
 }
 
-void CIVFrameNew::FillPlotMenu(const std::vector<std::string>& names, int firstId) {
+void CIVFrameNew::FillPlotMenu(const std::vector<std::string>& names, int firstId)
+{
   QMenu* mode = TopMenu("Mode");
   if (!mode) return;
   // Only the profile entries are refilled: "Modify Profile", appended by the access code, stays
@@ -409,7 +461,8 @@ void CIVFrameNew::FillPlotMenu(const std::vector<std::string>& names, int firstI
   }
 }
 
-int CIVFrameNew::SwitchProfile(const std::string& name) {
+int CIVFrameNew::SwitchProfile(const std::string& name)
+{
   const int result = SwitchPageProfile(Page(), name, this);
   if (result == 0) {
     PageWindow()->OnRefresh();
@@ -418,7 +471,8 @@ int CIVFrameNew::SwitchProfile(const std::string& name) {
   return result;
 }
 
-void CIVFrameNew::AddModifyProfileItem() {
+void CIVFrameNew::AddModifyProfileItem()
+{
   if (MenuItem(kCmdModifyProfile) || m_menus.size() < 2) return;
   QAction* item = m_menus[1]->addAction("Modify Profile");
   item->setData(kCmdModifyProfile);
@@ -426,7 +480,8 @@ void CIVFrameNew::AddModifyProfileItem() {
   connect(item, &QAction::triggered, this, [this] { spectroscopy().EditProfile(m_slot); });
 }
 
-void CIVFrameNew::SetViewOnlyMenus(bool viewOnly, bool changed) {
+void CIVFrameNew::SetViewOnlyMenus(bool viewOnly, bool changed)
+{
   if (QAction* item = MenuItem(kCmdCompactView)) item->setEnabled(viewOnly);
   if (!changed) return;
   // "Auto Save" and "Filename ++" follow the layout at once, not at the next change of page.
@@ -436,7 +491,8 @@ void CIVFrameNew::SetViewOnlyMenus(bool viewOnly, bool changed) {
     if (QMenu* menu = TopMenu(title)) menu->menuAction()->setEnabled(!viewOnly);
 }
 
-void CIVFrameNew::OnCompactView() {
+void CIVFrameNew::OnCompactView()
+{
   m_compact = !m_compact;
   SetLayoutProperties();
   hide();
@@ -469,16 +525,20 @@ void CIVFrameNew::OnCompactView() {
   show();
 }
 
-void CIVFrameNew::ShowViewer(bool toTop) {
-  if (isMinimized()) showNormal();
-  else show();
+void CIVFrameNew::ShowViewer(bool toTop)
+{
+  if (isMinimized())
+    showNormal();
+  else
+    show();
   if (toTop) {
     raise();
     activateWindow();
   }
 }
 
-void CIVFrameNew::closeEvent(QCloseEvent* event) {
+void CIVFrameNew::closeEvent(QCloseEvent* event)
+{
   // The close box of a live viewer is how the operator closes its page.
   if (CIVSpectroscopyXY* page = PageWindow()) page->AskToStopSweep();
   hide();
@@ -494,13 +554,15 @@ class FrameSlotProbe : public ViewerSlotProbe {
  public:
   bool HasFrame(int slot) const override { return FrameOfSlot(slot) != nullptr; }
   bool IsHidden(int slot) const override { return FrameOfSlot(slot) && FrameOfSlot(slot)->isHidden(); }
-  bool HoldsData(int slot) const override {
+  bool HoldsData(int slot) const override
+  {
     const SpectroscopyPage* page = g_spectroscopyPages[slot];
     return (page && HasData(*page, -1)) || spectroscopy().HasRecording(slot);
   }
 };
 
-bool EndsWithDataExtension(const std::string& path) {
+bool EndsWithDataExtension(const std::string& path)
+{
   if (path.size() < 4) return false;
   const char* tail = path.c_str() + path.size() - 4;
   return strcasecmp(tail, ".ivs") == 0 || strcasecmp(tail, ".ech") == 0;
@@ -508,14 +570,16 @@ bool EndsWithDataExtension(const std::string& path) {
 
 }  // namespace
 
-int FindFreeViewerSlot(int kind) {
+int FindFreeViewerSlot(int kind)
+{
   const int slot = FindFreeSlot(kind, g_viewOnly != 0, FrameSlotProbe());
   if (slot < 0) return -1;
   if (!FrameOfSlot(slot) && !CreateViewerSlot(slot, kind, 1)) return -1;
   return slot;
 }
 
-void CIVFrameNew::OpenInNewViewer(int recentIndex) {
+void CIVFrameNew::OpenInNewViewer(int recentIndex)
+{
   int slot = FindFreeViewerSlot(m_kind);
   if (slot < 0) {
     ShowWarning(this, "Unable to Open a New Spectroscopy Viewer Window.\nData are loaded into Current Window.");
@@ -579,29 +643,34 @@ void CIVFrameNew::OpenInNewViewer(int recentIndex) {
   last->UpdateMenuStates();
 }
 
-CIVFrameNew* ViewerFrame(int slot) {
+CIVFrameNew* ViewerFrame(int slot)
+{
   return slot >= 0 && slot < kSpectroscopySlots ? FrameOfSlot(slot) : nullptr;
 }
 
-CIVSpectroscopyXY* ViewerPageWindow(int slot) {
+CIVSpectroscopyXY* ViewerPageWindow(int slot)
+{
   CIVFrameNew* frame = ViewerFrame(slot);
   return frame ? frame->PageWindow() : nullptr;
 }
 
-CxtSpectroscopy* ViewerRecorder(int slot) {
+CxtSpectroscopy* ViewerRecorder(int slot)
+{
   if (CxtSpectroscopy* live = LiveRecorder(slot)) return live;
   CIVFrameNew* frame = ViewerFrame(slot);
   return frame ? qobject_cast<CxtSpectroscopy*>(frame->Sheet()->RecorderPage()) : nullptr;
 }
 
-CIVFrameNew* CreateLiveViewer(int slot, CIVSpectroscopyXY* page, QWidget* owner) {
+CIVFrameNew* CreateLiveViewer(int slot, CIVSpectroscopyXY* page, QWidget* owner)
+{
   auto* frame = new CIVFrameNew(slot, page, owner);
   frame->move(7 * slot, 10 * slot + 44);
   RegisterWindow(slot == 0 ? WindowId::PointSpectroscopyViewer : WindowId::EcViewer, frame);
   return frame;
 }
 
-int CreateViewerSlot(int slot, int kind, int viewOnly) {
+int CreateViewerSlot(int slot, int kind, int viewOnly)
+{
   if (slot < 0 || slot >= kSpectroscopySlots) return 0;
   if (!FrameOfSlot(slot)) {
     if (!g_viewerPages[slot]) g_viewerPages[slot] = std::make_unique<SpectroscopyPage>();
@@ -643,7 +712,8 @@ int CreateViewerSlot(int slot, int kind, int viewOnly) {
 
 namespace {
 
-void InitLiveViewer(int slot) {
+void InitLiveViewer(int slot)
+{
   SpectroscopyPage* page = g_spectroscopyPages[slot];
   if (!page) return;
   // The live recorder, made beside the page, becomes the viewer's signal-versus-time page.
@@ -661,9 +731,13 @@ void InitLiveViewer(int slot) {
 
 }  // namespace
 
-void InitSpectroscopyWindow() { InitLiveViewer(0); }
+void InitSpectroscopyWindow()
+{
+  InitLiveViewer(0);
+}
 
-void InitECWindow() {
+void InitECWindow()
+{
   InitLiveViewer(1);
   if (g_currentBuffer >= 0 && g_bufferTable[g_currentBuffer] && g_spectroscopyPages[0])
     UpdatePageCalibration(*g_spectroscopyPages[0], g_bufferTable[g_currentBuffer]->calibration.values);

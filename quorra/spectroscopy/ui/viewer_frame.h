@@ -4,13 +4,13 @@
 // live point-spectroscopy viewer, slot 1 the live electrochemistry viewer, the other slots show
 // data files (even slots point spectroscopy, odd ones electrochemistry). A viewer once made lives
 // until the program ends; closing it only hides it.
-#include <QMainWindow>
-#include <QPointer>
-#include <QTabWidget>
-
 #include <map>
 #include <string>
 #include <vector>
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTabWidget>
 
 #include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/viewer_slots.h"

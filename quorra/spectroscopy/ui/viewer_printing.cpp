@@ -1,9 +1,9 @@
-#include <QImage>
-#include <QPainter>
-
 #include <algorithm>
 #include <memory>
 #include <string>
+
+#include <QImage>
+#include <QPainter>
 
 #include "app/shell_state.h"
 #include "app/ui/print_helpers.h"
@@ -32,7 +32,8 @@ constexpr int kPlotPixelsPerUnit = 3;
 
 // A plot widget drawn into a rectangle of the page: rendered at the rectangle's logical size, so
 // its margins are the printout's, with the outline from 5 units above the plot.
-void DrawPlotWidget(QPainter& painter, QWidget& plot, const QRect& area) {
+void DrawPlotWidget(QPainter& painter, QWidget& plot, const QRect& area)
+{
   const QSize oldSize = plot.size();
   plot.resize(area.size());
   QImage image(area.size() * kPlotPixelsPerUnit, QImage::Format_RGB32);
@@ -44,7 +45,8 @@ void DrawPlotWidget(QPainter& painter, QWidget& plot, const QRect& area) {
   painter.drawRect(area.adjusted(0, -5, 0, 0));
 }
 
-void DrawPrintedCursorMarks(QPainter& painter, SpectroscopyPage& page, int channel, const QRect& area) {
+void DrawPrintedCursorMarks(QPainter& painter, SpectroscopyPage& page, int channel, const QRect& area)
+{
   const int buffer = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1) + kSpectroscopyLetters * channel;
   for (const PrintCursorMarker& mark : PrintCursorMarkers(page, buffer, channel, area.left() + kAxisMargin, area.top(),
                                                           area.right(), area.bottom() - kAxisBottom)) {
@@ -57,7 +59,8 @@ void DrawPrintedCursorMarks(QPainter& painter, SpectroscopyPage& page, int chann
 
 }  // namespace
 
-void PrintData(CIVFrameNew& frame) {
+void PrintData(CIVFrameNew& frame)
+{
   SpectroscopyPage& page = frame.Page();
   if (!StartPrintJob(g_printDlg, frame.PageWindow())) return;
   // The job's device is this print's alone: it goes when the page is printed.
@@ -69,7 +72,8 @@ void PrintData(CIVFrameNew& frame) {
   }
   QPainter& painter = *device.Painter();
   const std::string xName = GetCurveXName(page, LiveBiasTarget(), g_corvan2Electronics != 0);
-  const std::vector<PrintedLine> lines = PrintedTextLines(page, FormatPrintHeading(page, xName), xName, g_dateText, g_timeText);
+  const std::vector<PrintedLine> lines =
+      PrintedTextLines(page, FormatPrintHeading(page, xName), xName, g_dateText, g_timeText);
   // Layouts whose plots and texts reach past the 600 units of the page get a taller logical page,
   // kept in proportion, so that everything fits on the sheet.
   const int bottom = std::max(600, lines.back().y + 24);
@@ -91,7 +95,8 @@ void PrintData(CIVFrameNew& frame) {
     DrawPlotWidget(painter, drawn, area);
     DrawPrintedCursorMarks(painter, page, plot.channel, area);
   }
-  for (const PrintedLine& line : lines) painter.drawText(QPoint(line.x, line.y + 10), QString::fromLatin1(line.text.c_str()));
+  for (const PrintedLine& line : lines)
+    painter.drawText(QPoint(line.x, line.y + 10), QString::fromLatin1(line.text.c_str()));
   painter.restore();
   device.EndPage();
   device.EndDocument();

@@ -8,20 +8,24 @@
 
 namespace quorra {
 
-void ViewerFrameServices::UpdateFrameMenus(int slot) {
+void ViewerFrameServices::UpdateFrameMenus(int slot)
+{
   if (CIVFrameNew* frame = ViewerFrame(slot)) frame->UpdateMenuStates();
 }
 
-void ViewerFrameServices::SetViewerTitle(int slot, const std::string& title) {
+void ViewerFrameServices::SetViewerTitle(int slot, const std::string& title)
+{
   if (CIVFrameNew* frame = ViewerFrame(slot)) frame->setWindowTitle(QString::fromLocal8Bit(title.c_str()));
 }
 
-void ViewerFrameServices::AddModifyProfileMenus() {
+void ViewerFrameServices::AddModifyProfileMenus()
+{
   for (int slot : {0, 1})
     if (CIVFrameNew* frame = ViewerFrame(slot)) frame->AddModifyProfileItem();
 }
 
-void ViewerFrameServices::OpenDataFile(int slot, const char* path) {
+void ViewerFrameServices::OpenDataFile(int slot, const char* path)
+{
   CIVFrameNew* frame = ViewerFrame(slot);
   if (!frame) return;
   // The open dialog comes with its viewer; a file named at once shows the viewer once it is read,
@@ -36,7 +40,8 @@ void ViewerFrameServices::OpenDataFile(int slot, const char* path) {
   frame->PageWindow()->OnRefresh();
 }
 
-void ViewerFrameServices::PrintViewer(int slot, bool recorderPage, bool atOnce) {
+void ViewerFrameServices::PrintViewer(int slot, bool recorderPage, bool atOnce)
+{
   CIVFrameNew* frame = ViewerFrame(slot);
   if (!frame) return;
   frame->Sheet()->setCurrentIndex(recorderPage ? 2 : 0);
@@ -48,29 +53,35 @@ void ViewerFrameServices::PrintViewer(int slot, bool recorderPage, bool atOnce) 
     shell().SchedulePrintWindow(frame->Sheet()->currentWidget());
 }
 
-bool ViewerFrameServices::IsPlotMenuShown(int slot) {
+bool ViewerFrameServices::IsPlotMenuShown(int slot)
+{
   const CIVFrameNew* frame = ViewerFrame(slot);
   return frame && !frame->IsCompact();
 }
 
-void ViewerFrameServices::FillPlotMenu(int slot, const std::vector<std::string>& names, int firstId) {
+void ViewerFrameServices::FillPlotMenu(int slot, const std::vector<std::string>& names, int firstId)
+{
   if (CIVFrameNew* frame = ViewerFrame(slot)) frame->FillPlotMenu(names, firstId);
 }
 
-void ViewerFrameServices::SaveData(int slot, int buffer, bool askName) {
+void ViewerFrameServices::SaveData(int slot, int buffer, bool askName)
+{
   if (CIVFrameNew* frame = ViewerFrame(slot)) SavePageData(frame->Page(), buffer, askName, frame->PageWindow());
 }
 
-bool ViewerFrameServices::IsViewerVisible(int slot) {
+bool ViewerFrameServices::IsViewerVisible(int slot)
+{
   const CIVFrameNew* frame = ViewerFrame(slot);
   return frame && frame->isVisible();
 }
 
-void ViewerFrameServices::ShowViewer(int slot, bool toTop) {
+void ViewerFrameServices::ShowViewer(int slot, bool toTop)
+{
   if (CIVFrameNew* frame = ViewerFrame(slot)) frame->ShowViewer(toTop);
 }
 
-void ViewerFrameServices::SaveEpilog(int slot) {
+void ViewerFrameServices::SaveEpilog(int slot)
+{
   CIVFrameNew* frame = ViewerFrame(slot);
   if (!frame) return;
   SavePageEpilog(frame->Page());
@@ -79,7 +90,8 @@ void ViewerFrameServices::SaveEpilog(int slot) {
   delete frame;
 }
 
-void ViewerFrameServices::OpenDataCommand(int slot) {
+void ViewerFrameServices::OpenDataCommand(int slot)
+{
   if (CIVFrameNew* frame = ViewerFrame(slot)) frame->OpenInNewViewer(-1);
 }
 

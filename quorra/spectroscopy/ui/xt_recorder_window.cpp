@@ -1,7 +1,11 @@
 #include "spectroscopy/ui/xt_recorder_window.h"
-#include "platform/ui/value_field.h"
 
+#include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <optional>
+#include <utility>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -19,30 +23,26 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cmath>
-#include <ctime>
-#include <utility>
-
 #include "app/gdi_primitives.h"
-#include "platform/message_boxes.h"
 #include "app/value_scale.h"
-#include "platform/message_service.h"
-#include "platform/ui/dialog_controls.h"
-#include "platform/ui/window_service_qt.h"
-#include "platform/number_format.h"
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
+#include "data/color_table.h"
 #include "data/data_folder.h"
 #include "data/startup_file.h"
-#include "platform/axis_drawing.h"
-#include "data/color_table.h"
-#include "platform/number_text.h"
 #include "display/services.h"
 #include "platform/ansi_text.h"
+#include "platform/axis_drawing.h"
 #include "platform/cformat.h"
 #include "platform/file_dialog_service.h"
+#include "platform/message_boxes.h"
+#include "platform/message_service.h"
+#include "platform/number_format.h"
+#include "platform/number_text.h"
+#include "platform/ui/dialog_controls.h"
+#include "platform/ui/value_field.h"
+#include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/sweep_definition.h"
@@ -56,35 +56,55 @@ namespace {
 
 const QColor kXtBackground(0xE6, 0xE6, 0xE6);
 
-QColor XtColor(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+QColor XtColor(uint32_t bgr)
+{
+  return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
 
-QString XtLatin(const char* text) { return QString::fromLatin1(text); }
+QString XtLatin(const char* text)
+{
+  return QString::fromLatin1(text);
+}
 
-QString XtKindWord(int kind) { return kind == 1 ? QStringLiteral("EC") : QStringLiteral("SPS"); }
+QString XtKindWord(int kind)
+{
+  return kind == 1 ? QStringLiteral("EC") : QStringLiteral("SPS");
+}
 
 // What a scroll bar's action asks, as the axis controls understand it: a line back (0) or on (1)
 // by arrow or key, a page back (2) or on (3), the thumb moved (5), the start (6) or the end (7).
 constexpr int kScrollLineBack = 0, kScrollLineOn = 1, kScrollThumb = 5;
-int XtScrollCode(int action) {
+int XtScrollCode(int action)
+{
   switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: return kScrollLineBack;
-    case QAbstractSlider::SliderSingleStepAdd: return kScrollLineOn;
-    case QAbstractSlider::SliderPageStepSub: return 2;
-    case QAbstractSlider::SliderPageStepAdd: return 3;
-    case QAbstractSlider::SliderMove: return kScrollThumb;
-    case QAbstractSlider::SliderToMinimum: return 6;
-    case QAbstractSlider::SliderToMaximum: return 7;
-    default: return -1;
+    case QAbstractSlider::SliderSingleStepSub:
+      return kScrollLineBack;
+    case QAbstractSlider::SliderSingleStepAdd:
+      return kScrollLineOn;
+    case QAbstractSlider::SliderPageStepSub:
+      return 2;
+    case QAbstractSlider::SliderPageStepAdd:
+      return 3;
+    case QAbstractSlider::SliderMove:
+      return kScrollThumb;
+    case QAbstractSlider::SliderToMinimum:
+      return 6;
+    case QAbstractSlider::SliderToMaximum:
+      return 7;
+    default:
+      return -1;
   }
 }
 
-QString XtNiceValue(float value) {
+QString XtNiceValue(float value)
+{
   char text[kNumberTextSize];
   FormatNiceValue(&value, text);
   return XtLatin(text);
 }
 
-void PaintXtPatch(QLabel* patch, uint32_t color) {
+void PaintXtPatch(QLabel* patch, uint32_t color)
+{
   patch->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #e6e6e6;").arg(XtColor(color).name()));
 }
 
@@ -93,7 +113,8 @@ void PaintXtPatch(QLabel* patch, uint32_t color) {
 // Plot area 154: axes, the selected slots' traces, the cursor markers and the integral's area.
 class CXtPlotArea : public QWidget {
  public:
-  explicit CXtPlotArea(CxtSpectroscopy& page) : QWidget(&page), m_page(page) {
+  explicit CXtPlotArea(CxtSpectroscopy& page) : QWidget(&page), m_page(page)
+  {
     setMinimumSize(560, 300);
     setAccessibleName(QStringLiteral("signal vs. time plot"));
   }
@@ -109,7 +130,8 @@ class CXtPlotArea : public QWidget {
 // The time-stamp strip 160: the minute and second of each image frame at its first visible sample.
 class CXtTimeStrip : public QWidget {
  public:
-  explicit CXtTimeStrip(CxtSpectroscopy& page) : QWidget(&page), m_page(page) {
+  explicit CXtTimeStrip(CxtSpectroscopy& page) : QWidget(&page), m_page(page)
+  {
     setFixedHeight(16);
     setAccessibleName(QStringLiteral("image time stamps"));
   }
@@ -123,7 +145,8 @@ class CXtTimeStrip : public QWidget {
 
 namespace {
 
-void DrawXtTrace(QPainter& p, XtRecorder& rec, const QSize& size, int slot) {
+void DrawXtTrace(QPainter& p, XtRecorder& rec, const QSize& size, int slot)
+{
   static int points[kXtMaxCapacity][2];
   const int n = TracePoints(rec, XtPlotRect{0, 0, size.width(), size.height()}, slot, points, kXtMaxCapacity);
   if (n < 2) return;
@@ -134,7 +157,8 @@ void DrawXtTrace(QPainter& p, XtRecorder& rec, const QSize& size, int slot) {
 }
 
 // A 20-pixel line that ends at the sample's point, red for the left cursor, black for the right.
-void DrawXtCursor(QPainter& p, const XtRecorder& rec, const QSize& size, int which) {
+void DrawXtCursor(QPainter& p, const XtRecorder& rec, const QSize& size, int which)
+{
   const int cursor = rec.cursors[which];
   if (cursor < 0 || cursor >= rec.capacity) return;
   const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
@@ -149,15 +173,19 @@ void DrawXtCursor(QPainter& p, const XtRecorder& rec, const QSize& size, int whi
   const int X = 50 + x, Y = plotHeight - y;
   if (x < 0 || y < 0 || X > size.width()) return;
   int from = Y - 20, to = Y;
-  if (Y < 0) from = 1, to = 21;
-  else if (Y > plotHeight) from = plotHeight - 20, to = plotHeight;
-  else if (Y < 20) from = Y, to = Y + 20;
+  if (Y < 0)
+    from = 1, to = 21;
+  else if (Y > plotHeight)
+    from = plotHeight - 20, to = plotHeight;
+  else if (Y < 20)
+    from = Y, to = Y + 20;
   p.setPen(QPen(which == 0 ? QColor(255, 0, 0) : QColor(0, 0, 0), 1));
   p.drawLine(X, from, X, to);
 }
 
 // The area between the current slot's trace and the value 0 from the left to the right cursor.
-void ShadeXtIntegral(QPainter& p, const XtRecorder& rec, const QSize& size) {
+void ShadeXtIntegral(QPainter& p, const XtRecorder& rec, const QSize& size)
+{
   const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
   const int a = rec.cursors[0], b = rec.cursors[1];
   if (a < 0 || b < 0 || a >= rec.capacity || b >= rec.capacity || a == b || rec.displayRange[slot] <= 0) return;
@@ -181,12 +209,14 @@ void ShadeXtIntegral(QPainter& p, const XtRecorder& rec, const QSize& size) {
 
 }  // namespace
 
-void CXtPlotArea::paintEvent(QPaintEvent*) {
+void CXtPlotArea::paintEvent(QPaintEvent*)
+{
   QPainter p(this);
   m_page.PaintPlot(p, size(), true, m_page.Recorder().integrate != 0);
 }
 
-void CxtSpectroscopy::PaintPlot(QPainter& p, const QSize& size, bool withCursors, bool shadeIntegral) {
+void CxtSpectroscopy::PaintPlot(QPainter& p, const QSize& size, bool withCursors, bool shadeIntegral)
+{
   XtRecorder& rec = *m_rec;
   const int right = size.width(), bottom = size.height();
   p.fillRect(QRect(1, 0, right - 2, bottom - 1), kXtBackground);
@@ -216,7 +246,7 @@ void CxtSpectroscopy::PaintPlot(QPainter& p, const QSize& size, bool withCursors
   v.high = rec.displayMin[slot] + rec.displayRange[slot];
   v.gridPen = rec.grid ? &gridPen : nullptr;
   v.clip = true;
-  v.signFlag = true;  // the whole-number labels below 0 carry their minus sign
+  v.signFlag = true;     // the whole-number labels below 0 carry their minus sign
   v.minusAlways = true;  // and so do the fractional ones: a current of -38.09 nA never reads 38.09
   v.labelRoom = v.axisX - 6 - 2;
   DrawVerticalAxis(p, &labelFont, v);
@@ -233,13 +263,15 @@ void CxtSpectroscopy::PaintPlot(QPainter& p, const QSize& size, bool withCursors
   DrawXtCursor(p, rec, size, 1);
 }
 
-void CXtPlotArea::mousePressEvent(QMouseEvent* event) {
+void CXtPlotArea::mousePressEvent(QMouseEvent* event)
+{
   XtRecorder& rec = m_page.Recorder();
   const bool left = event->button() == Qt::LeftButton;
   if (!left && event->button() != Qt::RightButton) return;
   rec.activeCursor = left ? 0 : 1;
   int slot = 0, position = 0;
-  if (!NearestTraceSample(rec, event->position().toPoint().x(), event->position().toPoint().y(), slot, position)) return;
+  if (!NearestTraceSample(rec, event->position().toPoint().x(), event->position().toPoint().y(), slot, position))
+    return;
   if (slot != rec.currentChannel) {
     rec.currentChannel = slot;
     if (left) m_page.EnableInputs();
@@ -248,7 +280,8 @@ void CXtPlotArea::mousePressEvent(QMouseEvent* event) {
   m_page.SetCursorIndex(left ? 0 : 1, position);
 }
 
-void CXtTimeStrip::paintEvent(QPaintEvent*) {
+void CXtTimeStrip::paintEvent(QPaintEvent*)
+{
   QPainter p(this);
   p.fillRect(rect(), kXtBackground);
   p.setPen(Qt::black);
@@ -271,7 +304,8 @@ void CXtTimeStrip::paintEvent(QPaintEvent*) {
   }
 }
 
-QFont ReadoutFont() {
+QFont ReadoutFont()
+{
   QFont font(QStringLiteral("Courier New"));
   // Without that family the style hint picks a fixed-width one, so the digits keep their columns.
   font.setStyleHint(QFont::Monospace);
@@ -281,7 +315,8 @@ QFont ReadoutFont() {
 }
 
 CxtSpectroscopy::CxtSpectroscopy(int kind, int viewerSlot, QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags), m_rec(std::make_unique<XtRecorder>()) {
+    : QWidget(parent, flags), m_rec(std::make_unique<XtRecorder>())
+{
   m_rec->kind = kind;
   m_rec->viewerSlot = viewerSlot;
   std::snprintf(m_rec->dataExtension, sizeof m_rec->dataExtension, "%s", kind == 1 ? ".xts" : ".xt1");
@@ -299,15 +334,20 @@ CxtSpectroscopy::CxtSpectroscopy(int kind, int viewerSlot, QWidget* parent, Qt::
 
 CxtSpectroscopy::~CxtSpectroscopy() = default;
 
-QWidget* CxtSpectroscopy::PlotArea() const { return m_plot; }
+QWidget* CxtSpectroscopy::PlotArea() const
+{
+  return m_plot;
+}
 
-void CxtSpectroscopy::SetCompact(bool compact) {
+void CxtSpectroscopy::SetCompact(bool compact)
+{
   if (!m_compact) m_compact = new CompactOverlay(this, m_plot);
   m_compact->SetCompact(compact);
   m_strip->setVisible(!compact);
 }
 
-void CxtSpectroscopy::BuildControls() {
+void CxtSpectroscopy::BuildControls()
+{
   auto* outer = new QHBoxLayout(this);
   // Narrow margins and close rows: the whole control column fits below the main window's rows of a
   // 768-pixel screen.
@@ -356,8 +396,9 @@ void CxtSpectroscopy::BuildControls() {
   m_capacityBar->setValue(1);
   named(m_capacityBar, "samples retained");
   connect(m_capacityBar, &QScrollBar::actionTriggered, this, [this](int action) {
-    const int step = action == QAbstractSlider::SliderSingleStepAdd ? 1000
-                     : action == QAbstractSlider::SliderSingleStepSub ? -1000 : 0;
+    const int step = action == QAbstractSlider::SliderSingleStepAdd   ? 1000
+                     : action == QAbstractSlider::SliderSingleStepSub ? -1000
+                                                                      : 0;
     m_retained->setText(XtNiceValue(ApplyCapacity(*m_rec, static_cast<float>(m_rec->capacity + step), true)));
     QTimer::singleShot(0, m_capacityBar, [bar = m_capacityBar] { bar->setValue(1); });
     Redraw();
@@ -391,17 +432,19 @@ void CxtSpectroscopy::BuildControls() {
     EnableInputs();
     Refresh();
   });
-  side->addWidget(button("All", [this] {
-                    SelectAllInputs(*m_rec);
-                    FillChannelCombo();
-                    Refresh();
-                  }),
+  side->addWidget(button("All",
+                         [this] {
+                           SelectAllInputs(*m_rec);
+                           FillChannelCombo();
+                           Refresh();
+                         }),
                   11, 0);
-  side->addWidget(button("None", [this] {
-                    DeselectAllInputs(*m_rec);
-                    FillChannelCombo();
-                    Refresh();
-                  }),
+  side->addWidget(button("None",
+                         [this] {
+                           DeselectAllInputs(*m_rec);
+                           FillChannelCombo();
+                           Refresh();
+                         }),
                   11, 1);
   m_channels = new QComboBox(this);
   named(m_channels, "channel");
@@ -415,11 +458,12 @@ void CxtSpectroscopy::BuildControls() {
   connect(m_colorPatch, &QPushButton::clicked, this, &CxtSpectroscopy::OnColorEdit);
   side->addWidget(m_colorPatch, 12, 2);
   side->addWidget(button("Edit", &CxtSpectroscopy::OnColorEdit), 12, 3);
-  side->addWidget(button("Default Colors", [this] {
-                    SetDefaultColors(*m_rec);
-                    UpdateAxisTexts();
-                    Refresh();
-                  }),
+  side->addWidget(button("Default Colors",
+                         [this] {
+                           SetDefaultColors(*m_rec);
+                           UpdateAxisTexts();
+                           Refresh();
+                         }),
                   13, 0, 1, 2);
   m_channelLabel = new QLabel(this);
   m_liveValue = new QLabel(this);
@@ -541,27 +585,31 @@ void CxtSpectroscopy::BuildControls() {
     m_units[which] = new QLabel(this);
     readouts->addWidget(m_units[which], which, 6);
   }
-  readouts->addWidget(button("max", [this] {
-                        m_rec->cursors[m_rec->activeCursor & 1] =
-                            ExtremePosition(*m_rec, std::clamp(m_rec->currentChannel, 0, kXtSlots - 1), true);
-                        Refresh();
-                      }),
+  readouts->addWidget(button("max",
+                             [this] {
+                               m_rec->cursors[m_rec->activeCursor & 1] =
+                                   ExtremePosition(*m_rec, std::clamp(m_rec->currentChannel, 0, kXtSlots - 1), true);
+                               Refresh();
+                             }),
                       0, 7);
-  readouts->addWidget(button("min", [this] {
-                        m_rec->cursors[m_rec->activeCursor & 1] =
-                            ExtremePosition(*m_rec, std::clamp(m_rec->currentChannel, 0, kXtSlots - 1), false);
-                        Refresh();
-                      }),
+  readouts->addWidget(button("min",
+                             [this] {
+                               m_rec->cursors[m_rec->activeCursor & 1] =
+                                   ExtremePosition(*m_rec, std::clamp(m_rec->currentChannel, 0, kXtSlots - 1), false);
+                               Refresh();
+                             }),
                       1, 7);
-  readouts->addWidget(button("INTEGRATE", [this] {
-                        m_rec->integrate = 1;
-                        Refresh();
-                      }),
+  readouts->addWidget(button("INTEGRATE",
+                             [this] {
+                               m_rec->integrate = 1;
+                               Refresh();
+                             }),
                       0, 8);
-  readouts->addWidget(button("Refresh", [this] {
-                        m_rec->integrate = 0;
-                        Refresh();
-                      }),
+  readouts->addWidget(button("Refresh",
+                             [this] {
+                               m_rec->integrate = 0;
+                               Refresh();
+                             }),
                       1, 8);
   m_integralTime = new QLabel(this);
   m_integralValue = new QLabel(this);
@@ -574,29 +622,37 @@ void CxtSpectroscopy::BuildControls() {
   readouts->addWidget(m_integralValue, 1, 10);
 }
 
-bool CxtSpectroscopy::ArmTimer() {
+bool CxtSpectroscopy::ArmTimer()
+{
   m_timer->start(static_cast<int>(SamplePeriod(*m_rec) * 1000.0f));
   return m_timer->isActive();
 }
 
-bool CxtSpectroscopy::TimerArmed() const { return m_timer->isActive(); }
+bool CxtSpectroscopy::TimerArmed() const
+{
+  return m_timer->isActive();
+}
 
-void CxtSpectroscopy::ShowButtons() {
+void CxtSpectroscopy::ShowButtons()
+{
   const bool online = g_viewMode.load() == 0 && !m_rec->viewOnly;
   m_stop->setEnabled(online && m_rec->recording);
   m_start->setEnabled(online && !m_rec->recording);
   m_continue->setEnabled(online && !m_rec->recording && m_rec->samples[0][0].valid);
   const bool lit = m_rec->recording && m_rec->blink;
-  m_lamp->setStyleSheet(lit ? QStringLiteral("background-color: #00c800;") : QStringLiteral("background-color: #e6e6e6;"));
+  m_lamp->setStyleSheet(lit ? QStringLiteral("background-color: #00c800;")
+                            : QStringLiteral("background-color: #e6e6e6;"));
 }
 
-void CxtSpectroscopy::ShowLiveValue() {
+void CxtSpectroscopy::ShowLiveValue()
+{
   if (m_rec->viewOnly) return;
   m_liveValue->setText(FormatLiveValue());
   m_liveValue->setStyleSheet(QStringLiteral("color: %1;").arg(XtColor(m_rec->colors[m_rec->currentChannel]).name()));
 }
 
-void CxtSpectroscopy::OnTimer() {
+void CxtSpectroscopy::OnTimer()
+{
   const XtTickResult tick = RecordTick(*m_rec, ReadXtTickInput());
   // A hidden recorder goes on recording but leaves its controls alone: restyling and relabelling
   // them five times a second costs the idle program its time, and showEvent brings them up to date.
@@ -613,8 +669,10 @@ void CxtSpectroscopy::OnTimer() {
       m_timePosition->setValue(static_cast<int>(1000.0f / m_rec->capacity * m_rec->firstShown));
       m_updating = false;
     }
-    if (tick.frameChanged) Refresh();
-    else Redraw();
+    if (tick.frameChanged)
+      Refresh();
+    else
+      Redraw();
   } else if (m_rec->viewerSlot == 0 || m_rec->viewerSlot == 1) {
     // The live page may show this recording as its second plot.
     const SpectroscopyPage* page = g_spectroscopyPages[m_rec->viewerSlot];
@@ -623,7 +681,8 @@ void CxtSpectroscopy::OnTimer() {
   }
 }
 
-void CxtSpectroscopy::OnStart() {
+void CxtSpectroscopy::OnStart()
+{
   if (m_rec->recording) return;
   m_timer->stop();
   // The live page of the same kind sends its sweep definition as an update once per START.
@@ -636,12 +695,14 @@ void CxtSpectroscopy::OnStart() {
   ShowButtons();
 }
 
-void CxtSpectroscopy::OnStop() {
+void CxtSpectroscopy::OnStop()
+{
   if (!m_rec->recording) return;
   StopRecording();
 }
 
-void CxtSpectroscopy::StopRecording() {
+void CxtSpectroscopy::StopRecording()
+{
   m_rec->recording = 0;
   if (isVisible()) {
     Refresh();
@@ -649,13 +710,15 @@ void CxtSpectroscopy::StopRecording() {
   }
 }
 
-void CxtSpectroscopy::OnContinue() {
+void CxtSpectroscopy::OnContinue()
+{
   if (m_rec->recording) return;
   m_rec->recording = 1;
   ShowButtons();
 }
 
-void CxtSpectroscopy::OnDelete() {
+void CxtSpectroscopy::OnDelete()
+{
   if (m_rec->recording) {
     if (AskYesNo(nullptr, "This will remove all data and restart the sweep.\nDo you want to proceed?") != kIdYes)
       return;
@@ -673,7 +736,8 @@ void CxtSpectroscopy::OnDelete() {
   Refresh();
 }
 
-void CxtSpectroscopy::OnAcquisitionControl() {
+void CxtSpectroscopy::OnAcquisitionControl()
+{
   m_rec->viewOnly = 0;
   ClearSamples(*m_rec);
   UpdateScales();
@@ -681,7 +745,8 @@ void CxtSpectroscopy::OnAcquisitionControl() {
   EnableInputs();
 }
 
-void CxtSpectroscopy::OnTimeBase(bool fast) {
+void CxtSpectroscopy::OnTimeBase(bool fast)
+{
   // Either button, also the one of the base in force, arms the timer: a recorder whose timer never
   // ran neither records nor shows its live value and buttons.
   SetTimeBase(*m_rec, fast);
@@ -691,7 +756,8 @@ void CxtSpectroscopy::OnTimeBase(bool fast) {
   Redraw();
 }
 
-void CxtSpectroscopy::SetViewOnly(bool viewOnly) {
+void CxtSpectroscopy::SetViewOnly(bool viewOnly)
+{
   m_rec->viewOnly = viewOnly ? 1 : 0;
   if (viewOnly)
     for (QPushButton* b : {m_stop, m_start, m_continue}) b->setEnabled(false);
@@ -699,14 +765,16 @@ void CxtSpectroscopy::SetViewOnly(bool viewOnly) {
     ShowButtons();
 }
 
-void CxtSpectroscopy::UpdateScales() {
+void CxtSpectroscopy::UpdateScales()
+{
   float gain = 1.0f;
   if (g_currentBuffer >= 0 && g_currentBuffer < MaxBuffers && g_bufferTable[g_currentBuffer])
     gain = InputStageGain(g_bufferTable[g_currentBuffer]->Prog_inp_gain);
   quorra::UpdateScales(*m_rec, g_spectroscopyPages[0], g_spectroscopyPages[1], gain);
 }
 
-void CxtSpectroscopy::FillChannelCombo() {
+void CxtSpectroscopy::FillChannelCombo()
+{
   const bool absent = g_hardwareInfo.received && !g_hardwareInfo.interfaceBoard && !g_hardwareInfo.auxiliaryBoard;
   int slots[kXtSlots];
   const int n = FillChannelList(*m_rec, absent, slots);
@@ -718,7 +786,8 @@ void CxtSpectroscopy::FillChannelCombo() {
   EnableInputs();
 }
 
-void CxtSpectroscopy::EnableInputs() {
+void CxtSpectroscopy::EnableInputs()
+{
   const bool boards = g_hardwareInfo.interfaceBoard || g_hardwareInfo.auxiliaryBoard || m_rec->viewOnly;
   for (int i = 0; i < 14; ++i) {
     const int slot = kXtInputSlots[i];
@@ -735,7 +804,8 @@ void CxtSpectroscopy::EnableInputs() {
   if (item >= 0) m_channels->setCurrentIndex(item);
 }
 
-void CxtSpectroscopy::UpdateAxisTexts() {
+void CxtSpectroscopy::UpdateAxisTexts()
+{
   XtRecorder& rec = *m_rec;
   const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
   m_updating = true;
@@ -766,7 +836,8 @@ void CxtSpectroscopy::UpdateAxisTexts() {
   m_updating = false;
 }
 
-void CxtSpectroscopy::Redraw() {
+void CxtSpectroscopy::Redraw()
+{
   XtRecorder& rec = *m_rec;
   const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
   m_updating = true;
@@ -780,22 +851,27 @@ void CxtSpectroscopy::Redraw() {
   m_strip->update();
 }
 
-void CxtSpectroscopy::Refresh() {
+void CxtSpectroscopy::Refresh()
+{
   UpdateAxisTexts();
   Redraw();
 }
 
-void CxtSpectroscopy::RescaleAndRedraw() {
+void CxtSpectroscopy::RescaleAndRedraw()
+{
   UpdateScales();
   if (isVisible()) Refresh();
 }
 
-QString CxtSpectroscopy::FormatLiveValue() const {
+QString CxtSpectroscopy::FormatLiveValue() const
+{
   const int slot = std::clamp(m_rec->currentChannel, 0, kXtSlots - 1);
-  return XtNiceValue(SampleSourceValue(*m_rec, slot, ReadXtTickInput())) + QLatin1Char(' ') + XtLatin(m_rec->units[slot]);
+  return XtNiceValue(SampleSourceValue(*m_rec, slot, ReadXtTickInput())) + QLatin1Char(' ') +
+         XtLatin(m_rec->units[slot]);
 }
 
-void CxtSpectroscopy::ShowCursorReadouts() {
+void CxtSpectroscopy::ShowCursorReadouts()
+{
   const XtRecorder& rec = *m_rec;
   const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
   for (int which = 0; which < 2; ++which) {
@@ -808,7 +884,8 @@ void CxtSpectroscopy::ShowCursorReadouts() {
   }
 }
 
-void CxtSpectroscopy::ShowIntegral() {
+void CxtSpectroscopy::ShowIntegral()
+{
   // Each read-out in its fixed colours, on its fixed background.
   auto fixedColors = [](QLabel* label, int text, int background) {
     label->setStyleSheet(QStringLiteral("color: %1; background-color: %2;")
@@ -823,13 +900,17 @@ void CxtSpectroscopy::ShowIntegral() {
   m_integralValue->setText(XtLatin(texts.integral.c_str()));
 }
 
-void CxtSpectroscopy::ShowPositionIcon(bool show, double frameTime, int line) {
+void CxtSpectroscopy::ShowPositionIcon(bool show, double frameTime, int line)
+{
   // The electrochemistry recorder has the first icon of the image window, the other the second.
-  if (m_rec->kind == 1) display().ShowXtPositionIcon(show, frameTime, line);
-  else display().ShowXtPositionIconAlt(show, frameTime, line);
+  if (m_rec->kind == 1)
+    display().ShowXtPositionIcon(show, frameTime, line);
+  else
+    display().ShowXtPositionIconAlt(show, frameTime, line);
 }
 
-void CxtSpectroscopy::SetCursorIndex(int which, int index) {
+void CxtSpectroscopy::SetCursorIndex(int which, int index)
+{
   XtRecorder& rec = *m_rec;
   which &= 1;
   PlaceCursor(rec, which, index);
@@ -843,7 +924,8 @@ void CxtSpectroscopy::SetCursorIndex(int which, int index) {
   }
 }
 
-void CxtSpectroscopy::MarkImageLineTime(int buffer, int line) {
+void CxtSpectroscopy::MarkImageLineTime(int buffer, int line)
+{
   if (buffer < 0 || buffer >= MaxBuffers || !g_bufferTable[buffer]) return;
   const BufferRecord& record = *g_bufferTable[buffer];
   double date = record.image_id_ole;
@@ -854,33 +936,55 @@ void CxtSpectroscopy::MarkImageLineTime(int buffer, int line) {
   }
   m_rec->cursors[0] = position;
   Redraw();
-  if (position >= 0) ShowPositionIcon(true, date, line);
-  else if (m_rec->kind == 1) ShowPositionIcon(true, record.image_id_ole, line);
-  else ShowPositionIcon(false, record.image_id_ole, line);
+  if (position >= 0)
+    ShowPositionIcon(true, date, line);
+  else if (m_rec->kind == 1)
+    ShowPositionIcon(true, record.image_id_ole, line);
+  else
+    ShowPositionIcon(false, record.image_id_ole, line);
 }
 
-void CxtSpectroscopy::OnValueButton(int id) {
+void CxtSpectroscopy::OnValueButton(int id)
+{
   switch (id) {
     // A zoom that a slot's smallest range ends is over at once, without the redraw.
-    case 1058: if (!ZoomValueIn(*m_rec)) return; break;
-    case 1061: if (!ZoomValueOut(*m_rec)) return; break;
-    case 1046: ResetValueAxis(*m_rec); break;
-    default: ScaleValueAxis(*m_rec); break;
+    case 1058:
+      if (!ZoomValueIn(*m_rec)) return;
+      break;
+    case 1061:
+      if (!ZoomValueOut(*m_rec)) return;
+      break;
+    case 1046:
+      ResetValueAxis(*m_rec);
+      break;
+    default:
+      ScaleValueAxis(*m_rec);
+      break;
   }
   if (isVisible()) Refresh();
 }
 
-void CxtSpectroscopy::OnTimeButton(int id) {
+void CxtSpectroscopy::OnTimeButton(int id)
+{
   switch (id) {
-    case 1059: ZoomTimeIn(*m_rec); break;
-    case 1062: ZoomTimeOut(*m_rec); break;
-    case 1051: ResetTimeAxis(*m_rec); break;
-    default: ScaleTimeAxis(*m_rec); break;
+    case 1059:
+      ZoomTimeIn(*m_rec);
+      break;
+    case 1062:
+      ZoomTimeOut(*m_rec);
+      break;
+    case 1051:
+      ResetTimeAxis(*m_rec);
+      break;
+    default:
+      ScaleTimeAxis(*m_rec);
+      break;
   }
   if (isVisible()) Refresh();
 }
 
-void CxtSpectroscopy::ConnectScrollBar(QScrollBar* bar, int id) {
+void CxtSpectroscopy::ConnectScrollBar(QScrollBar* bar, int id)
+{
   // Arrows, page clicks, keys and the thumb all arrive as actions; the bar's own value changes
   // (set from the recorder) do not.
   connect(bar, &QScrollBar::actionTriggered, this, [this, bar, id](int action) {
@@ -893,7 +997,8 @@ void CxtSpectroscopy::ConnectScrollBar(QScrollBar* bar, int id) {
   });
 }
 
-void CxtSpectroscopy::OnScrollBar(int id, int code, int position) {
+void CxtSpectroscopy::OnScrollBar(int id, int code, int position)
+{
   XtRecorder& rec = *m_rec;
   const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
   const bool thumb = code == 4 || code == kScrollThumb;
@@ -921,15 +1026,17 @@ void CxtSpectroscopy::OnScrollBar(int id, int code, int position) {
                      true);
       break;
     case 1182:  // display minimum
-      ApplyDisplayMinimum(rec, thumb ? lower + position * perPosition
-                                     : rec.displayMin[slot] + stepped(GetIncrementStep(upper - lower, 0)),
-                          true);
+      ApplyDisplayMinimum(
+          rec,
+          thumb ? lower + position * perPosition : rec.displayMin[slot] + stepped(GetIncrementStep(upper - lower, 0)),
+          true);
       break;
     case 1181:  // display maximum
-      ApplyDisplayMaximum(rec, thumb ? lower + position * perPosition
-                                     : rec.displayMin[slot] + rec.displayRange[slot] +
-                                           stepped(GetIncrementStep(upper - lower, 0)),
-                          true);
+      ApplyDisplayMaximum(
+          rec,
+          thumb ? lower + position * perPosition
+                : rec.displayMin[slot] + rec.displayRange[slot] + stepped(GetIncrementStep(upper - lower, 0)),
+          true);
       break;
     case 1039:  // value-axis position: up raises the window
       if (code == kScrollThumb) {
@@ -941,23 +1048,29 @@ void CxtSpectroscopy::OnScrollBar(int id, int code, int position) {
         return;
       }
       break;
-    default: return;
+    default:
+      return;
   }
   Refresh();
 }
 
-void CxtSpectroscopy::ApplyEdit(int id, QLineEdit* edit) {
+void CxtSpectroscopy::ApplyEdit(int id, QLineEdit* edit)
+{
   if (m_updating) return;
   const std::optional<float> typed = TakeFieldNumber(edit, [this] { Refresh(); });
   if (!typed) return;
   const float value = *typed;
-  if (id == 1042) ApplyShownSpan(*m_rec, value, true);
-  else if (id == 1183) ApplyDisplayMinimum(*m_rec, value, true);
-  else ApplyDisplayMaximum(*m_rec, value, true);
+  if (id == 1042)
+    ApplyShownSpan(*m_rec, value, true);
+  else if (id == 1183)
+    ApplyDisplayMinimum(*m_rec, value, true);
+  else
+    ApplyDisplayMaximum(*m_rec, value, true);
   Refresh();
 }
 
-void CxtSpectroscopy::OnColorEdit() {
+void CxtSpectroscopy::OnColorEdit()
+{
   const int slot = std::clamp(m_rec->currentChannel, 0, kXtSlots - 1);
   for (int i = 0; i < 14; ++i) QColorDialog::setCustomColor(i, XtColor(m_rec->colors[kXtInputSlots[i]]));
   const QColor chosen = QColorDialog::getColor(XtColor(m_rec->colors[slot]), this);
@@ -966,7 +1079,8 @@ void CxtSpectroscopy::OnColorEdit() {
   Refresh();
 }
 
-int CxtSpectroscopy::LoadFile(const std::string& path, bool withData) {
+int CxtSpectroscopy::LoadFile(const std::string& path, bool withData)
+{
   setWindowTitle(XtKindWord(m_rec->kind) + QStringLiteral(" signal vs. time"));
   const int result = LoadXtFile(*m_rec, path, withData);
   if (result != 0) return result;
@@ -980,9 +1094,13 @@ int CxtSpectroscopy::LoadFile(const std::string& path, bool withData) {
   return 0;
 }
 
-int CxtSpectroscopy::SaveFile(const std::string& path, bool withData) { return SaveXtFile(*m_rec, path, withData); }
+int CxtSpectroscopy::SaveFile(const std::string& path, bool withData)
+{
+  return SaveXtFile(*m_rec, path, withData);
+}
 
-FileDialogRequest CxtSpectroscopy::FileRequest(bool save) {
+FileDialogRequest CxtSpectroscopy::FileRequest(bool save)
+{
   const bool ec = m_rec->kind == 1;
   FileDialogRequest request;
   request.owner = this;
@@ -1000,7 +1118,8 @@ FileDialogRequest CxtSpectroscopy::FileRequest(bool save) {
   return request;
 }
 
-std::string CxtSpectroscopy::TakeChosenFile(const std::string& chosen) {
+std::string CxtSpectroscopy::TakeChosenFile(const std::string& chosen)
+{
   // The chosen folder becomes the data folder, the name without its extension the page's file name.
   SplitDataFolder(chosen.c_str(), g_dataFolder);
   const QFileInfo info(QString::fromLocal8Bit(chosen.c_str()));
@@ -1008,26 +1127,32 @@ std::string CxtSpectroscopy::TakeChosenFile(const std::string& chosen) {
   return (info.path() + QLatin1Char('/') + info.completeBaseName()).toLocal8Bit().toStdString() + m_rec->dataExtension;
 }
 
-void CxtSpectroscopy::OnSaveAs() {
+void CxtSpectroscopy::OnSaveAs()
+{
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(FileRequest(true));
   if (result.accepted && !result.paths.empty() && SaveFile(TakeChosenFile(result.paths.front()), true) != 0)
     ShowError(nullptr, "Unable to save file.");
   Refresh();
 }
 
-void CxtSpectroscopy::OnOpen() {
+void CxtSpectroscopy::OnOpen()
+{
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(FileRequest(false));
   if (result.accepted && !result.paths.empty()) {
     const std::string path = TakeChosenFile(result.paths.front());
     const int loaded = LoadFile(path, true);
-    if (loaded == kXtFileUnreadable) ShowError(nullptr, "XT file is unreadable");
-    else if (loaded == kXtFileWrongSoftware) ShowError(nullptr, "XT file has invalid software format");
-    else if (loaded != 0) ShowError(nullptr, FormatC("Error loading : %s", path.c_str()).c_str());
+    if (loaded == kXtFileUnreadable)
+      ShowError(nullptr, "XT file is unreadable");
+    else if (loaded == kXtFileWrongSoftware)
+      ShowError(nullptr, "XT file has invalid software format");
+    else if (loaded != 0)
+      ShowError(nullptr, FormatC("Error loading : %s", path.c_str()).c_str());
   }
   Refresh();
 }
 
-void CxtSpectroscopy::showEvent(QShowEvent* event) {
+void CxtSpectroscopy::showEvent(QShowEvent* event)
+{
   QWidget::showEvent(event);
   if (!m_opened) {
     m_opened = true;
@@ -1040,7 +1165,8 @@ void CxtSpectroscopy::showEvent(QShowEvent* event) {
   ShowLiveValue();
 }
 
-CxtSpectroscopy* CreateLiveRecorder(int slot, QWidget* parent) {
+CxtSpectroscopy* CreateLiveRecorder(int slot, QWidget* parent)
+{
   auto* recorder = new CxtSpectroscopy(slot == 1 ? 1 : 0, slot, parent, Qt::Tool);
   RegisterWindow(slot == 1 ? WindowId::EcRecorder : WindowId::PointSpectroscopyRecorder, recorder);
   // A live recorder's timer runs from start-up on, so that its buttons and live value follow the
@@ -1051,13 +1177,15 @@ CxtSpectroscopy* CreateLiveRecorder(int slot, QWidget* parent) {
   return recorder;
 }
 
-CxtSpectroscopy* LiveRecorder(int slot) {
+CxtSpectroscopy* LiveRecorder(int slot)
+{
   if (slot != 0 && slot != 1) return nullptr;
   return qobject_cast<CxtSpectroscopy*>(
       RegisteredWindow(slot == 1 ? WindowId::EcRecorder : WindowId::PointSpectroscopyRecorder));
 }
 
-CxtSpectroscopy* MakeRecorderPage(int slot, int kind, QWidget* sheet) {
+CxtSpectroscopy* MakeRecorderPage(int slot, int kind, QWidget* sheet)
+{
   if (slot == 0 || slot == 1) {
     CxtSpectroscopy* live = LiveRecorder(slot);
     if (!live) live = CreateLiveRecorder(slot, sheet);

@@ -2,11 +2,11 @@
 // The "signal vs. time" page of a spectroscopy viewer: the recorder's controls, its plot with
 // cursors and the time-stamp strip. The recorders of the live viewers (slots 0 and 1) record from
 // the controller on their own timer; the others only show loaded files.
-#include <QFont>
-#include <QWidget>
-
 #include <memory>
 #include <string>
+
+#include <QFont>
+#include <QWidget>
 
 #include "platform/file_dialog_service.h"
 #include "spectroscopy/xt_recorder.h"
@@ -144,7 +144,7 @@ class CxtSpectroscopy : public QWidget {
   QLabel* m_integralTime = nullptr;
   QLabel* m_integralValue = nullptr;
   QLabel* m_integralCaptions[2] = {};  // beside the time and the integral
-  QWidget* m_yAxisTitle = nullptr;  // the range bars' title fields
+  QWidget* m_yAxisTitle = nullptr;     // the range bars' title fields
   QWidget* m_timeAxisTitle = nullptr;
   bool m_updating = false;  // the controls are being set from the recorder
   bool m_opened = false;    // shown once: labels, units and limits taken from the live pages

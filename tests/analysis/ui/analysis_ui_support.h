@@ -4,13 +4,13 @@
 
 namespace quorra::test {
 
-inline void EnsureWidgetsApp() {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "analysis_ui_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+inline void EnsureWidgetsApp()
+{
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "analysis_ui_tests";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
 }
 
 }  // namespace quorra::test

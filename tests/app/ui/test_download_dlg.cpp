@@ -4,17 +4,17 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include "../app_test_env.h"
 #include "../ftp_server_fixture.h"
 #include "app/shell_state.h"
-#include "data/update_dates.h"
+#include "app/ui/download_dlg.h"
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
-#include "app/ui/download_dlg.h"
 #include "data/settings_names.h"
+#include "data/update_dates.h"
 #include "platform/message_service.h"
 #include "platform/program_folder.h"
 #include "resources/program_folder_defaults.h"
@@ -25,18 +25,21 @@ namespace {
 
 class DownloadDialogTest : public UpdateServerTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     UpdateServerTest::SetUp();
     std::snprintf(g_programFolder, sizeof g_programFolder, "%s", programFolder.c_str());
     theApp.m_updatePending = 0;
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     theApp.m_updatePending = 0;
     UpdateServerTest::TearDown();
   }
   std::vector<std::string> Texts() const { return Texts(boxes); }
-  static std::vector<std::string> Texts(const TestMessageService& service) {
+  static std::vector<std::string> Texts(const TestMessageService& service)
+  {
     std::vector<std::string> texts;
     for (const MessageBoxRequest& box : service.Boxes()) texts.push_back(box.text);
     return texts;
@@ -45,7 +48,8 @@ class DownloadDialogTest : public UpdateServerTest {
   ScopedMessageService boxScope{boxes};
 };
 
-TEST_F(DownloadDialogTest, UpToDateLeavesNothingPendingADownloadWaitsAndASecondRunIsRefused) {
+TEST_F(DownloadDialogTest, UpToDateLeavesNothingPendingADownloadWaitsAndASecondRunIsRefused)
+{
   Serve("bin/a.dat", "new");
   Serve("UpdateList.txt", "SourcePath bin\\a.dat\r\nDestPath bin\\a.dat\r\nFileInfo 0 20261201 3\r\n");
   Local("bin/a.dat", "current", 12, 2);
@@ -72,7 +76,8 @@ TEST_F(DownloadDialogTest, UpToDateLeavesNothingPendingADownloadWaitsAndASecondR
 // folder carries the maker's server and account, a folder without them has no account to log in
 // with, and one that names another account logs in with that. The maker's host is out of reach
 // here, so the operator's profile points host and port at the local server.
-TEST_F(DownloadDialogTest, TheServerAndAccountComeFromTheProgramFolderSettings) {
+TEST_F(DownloadDialogTest, TheServerAndAccountComeFromTheProgramFolderSettings)
+{
   quorra_test::IsolatedSettings profile;
   ASSERT_TRUE(WriteDefaultProgramFolder(programFolder, false, QUORRA_DELIVERED_FILES_DIR));
   const QString settingsFile = QString::fromStdString(programFolder + "Update.ini");
@@ -87,8 +92,9 @@ TEST_F(DownloadDialogTest, TheServerAndAccountComeFromTheProgramFolderSettings) 
   WriteProfileString("Update", "Port", QString::number(port));
   Serve("UpdateList.txt", "SourcePath bin\\a.dat\r\nDestPath bin\\a.dat\r\nFileInfo 0 20261201 3\r\n");
   Local("bin/a.dat", "current", 12, 2);
-  const std::string upToDate = "No software updates are necessary.\nYour current files have been verified to be up to "
-                               "date.\nPlease try again next week.";
+  const std::string upToDate =
+      "No software updates are necessary.\nYour current files have been verified to be up to "
+      "date.\nPlease try again next week.";
   const std::string noConnection = "Update Failed.\nCan't get FTP connection (no internet or no server)";
 
   enum class Settings { Delivered, None, OtherAccount };
@@ -123,11 +129,13 @@ TEST_F(DownloadDialogTest, TheServerAndAccountComeFromTheProgramFolderSettings) 
 // What the dialog shows when its closing box comes up: the last status and whether Cancel was
 // offered. Connecting and fetching the list cannot be cancelled, a file that was opened on the server
 // can; each whole block of 1,024 bytes is announced with the kilobytes received before it.
-TEST_F(DownloadDialogTest, StatusCountsTheKilobytesBeforeEachBlockAndCancelComesWithAnOpenFile) {
+TEST_F(DownloadDialogTest, StatusCountsTheKilobytesBeforeEachBlockAndCancelComesWithAnOpenFile)
+{
   struct DialogWatch : TestMessageService {
     std::string status;
     bool cancelOffered = false;
-    int Show(const MessageBoxRequest& request) override {
+    int Show(const MessageBoxRequest& request) override
+    {
       for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->windowTitle() != QStringLiteral("Download Dialog")) continue;
         const auto* field = w->findChild<QLineEdit*>();
@@ -140,10 +148,12 @@ TEST_F(DownloadDialogTest, StatusCountsTheKilobytesBeforeEachBlockAndCancelComes
   } watch;
   ScopedMessageService scope{watch};
   const std::string list = "SourcePath bin\\a.dat\r\nDestPath bin\\a.dat\r\nFileInfo 0 20261201 -1\r\n";
-  const std::string upToDate = "No software updates are necessary.\nYour current files have been verified to be up to "
-                               "date.\nPlease try again next week.";
-  const std::string downloaded = "Download successful. Installation will begin when you exit the program.\nDo you "
-                                 "want to exit now?";
+  const std::string upToDate =
+      "No software updates are necessary.\nYour current files have been verified to be up to "
+      "date.\nPlease try again next week.";
+  const std::string downloaded =
+      "Download successful. Installation will begin when you exit the program.\nDo you "
+      "want to exit now?";
   struct Case {
     const char* name;
     int served;  // bytes on the server; -1: not there
@@ -184,7 +194,8 @@ TEST_F(DownloadDialogTest, StatusCountsTheKilobytesBeforeEachBlockAndCancelComes
 // The update account is a setting of the program folder, never part of a program: neither the
 // program nor the tool that lays out its folder holds it, and the folder that tool lays out (as an
 // installation does, from the files beside it) carries it.
-TEST(UpdateSettings, NoProgramHoldsTheAccountAndAFreshFolderCarriesIt) {
+TEST(UpdateSettings, NoProgramHoldsTheAccountAndAFreshFolderCarriesIt)
+{
   for (const char* binary : {QUORRA_PROGRAM_BINARY, QUORRA_PROGRAM_FOLDER_TOOL}) {
     SCOPED_TRACE(binary);
     QFile file(QString::fromLocal8Bit(binary));
@@ -215,12 +226,14 @@ TEST(UpdateSettings, NoProgramHoldsTheAccountAndAFreshFolderCarriesIt) {
 
 // The weekly offer moves the next date 8 days on before it asks, and asks whatever the state of the
 // program folder; the start-up file is not rewritten for it (the exit keeps the date).
-TEST_F(DownloadDialogTest, WeeklyOfferMovesTheNextDateOnAndAsks) {
+TEST_F(DownloadDialogTest, WeeklyOfferMovesTheNextDateOnAndAsks)
+{
   struct LookingBoxes : MessageService {
     std::string folder;
     std::vector<std::string> texts, storedLines;
     std::vector<double> datesWhenAsked;
-    int Show(const MessageBoxRequest& request) override {
+    int Show(const MessageBoxRequest& request) override
+    {
       texts.push_back(request.text);
       datesWhenAsked.push_back(g_updateDates[1]);
       std::ifstream in(folder + "startup.sta", std::ios::binary);
@@ -233,8 +246,9 @@ TEST_F(DownloadDialogTest, WeeklyOfferMovesTheNextDateOnAndAsks) {
   ScopedMessageService scope{looking};
   InitBufferRecords();
   g_controllerAbsent = 0;
-  const std::string question = "Do you want to check for Updates? \nThis program may terminate at the end of the "
-                               "update process.\nDo you want to continue?";
+  const std::string question =
+      "Do you want to check for Updates? \nThis program may terminate at the end of the "
+      "update process.\nDo you want to continue?";
   g_updateDates[1] = 46000.0;
   OfferWeeklyUpdateCheck(46370.0);
   EXPECT_EQ(looking.texts, std::vector<std::string>{question});

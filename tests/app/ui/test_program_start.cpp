@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -9,18 +13,14 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include <algorithm>
-#include <string>
-#include <vector>
-
-#include "data/data_folder.h"
 #include "../../control/control_fixture.h"
-#include "app/ui/main_app.h"
 #include "app/shell_state.h"
+#include "app/ui/main_app.h"
 #include "app/ui/main_frame.h"
 #include "control/controller_base.h"
 #include "control/lib_controller.h"
 #include "data/buffer_banks.h"
+#include "data/data_folder.h"
 #include "data/startup_file.h"
 #include "data/view_only_state.h"
 #include "display/frame_tools.h"
@@ -44,110 +44,106 @@ namespace {
 // on the simulated controller, a configuration of its own, and the controller library replaced by
 // one that records every call. Boxes are answered unattended. The exit sequence ends it.
 struct ProgramStart {
-    QTemporaryDir root;
-    QString folder = root.path() + "/Tarvix";
-    QString log = root.path() + "/log.txt";
-    void* savedEntries[ControllerLibraryBinding::kExportCount] = {};
-    CMainApp app;
-    QString savedWorkingFolder;
-    DataFolder savedDataFolder = g_dataFolder;  // the preference set names its own
+  QTemporaryDir root;
+  QString folder = root.path() + "/Tarvix";
+  QString log = root.path() + "/log.txt";
+  void* savedEntries[ControllerLibraryBinding::kExportCount] = {};
+  CMainApp app;
+  QString savedWorkingFolder;
+  DataFolder savedDataFolder = g_dataFolder;  // the preference set names its own
 
-    ProgramStart()
-    {
-        quorra_test::EnsureWidgetsApp();
-        savedWorkingFolder = QDir::currentPath();
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root.path() + "/user");
-        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, root.path() + "/machine");
-        // Unattended boxes, and no running copy of anyone else's is looked for or found.
-        qputenv("QUORRA_TEST_LOG", log.toLocal8Bit());
-        qputenv("QUORRA_INSTANCE_NAME",
-                QStringLiteral("quorra-start-%1").arg(QCoreApplication::applicationPid()).toLocal8Bit());
-        g_showNoEnvList = 1;  // the start-up file asks no preference set
-        quorra_test::WriteProgramFolder(folder);
-        g_showNoEnvList = 0;
-        // A start from the desktop runs in the program folder.
-        QDir::setCurrent(folder);
-        // A start from the desktop has left the program folder in the profile.
-        WriteProfileString(QStringLiteral("quorra2002"), QStringLiteral("InitialDir"), folder + "/");
-        ControllerLibraryBinding& b = g_libController.Binding();
-        for (int i = 0; i < ControllerLibraryBinding::kExportCount; ++i)
-            savedEntries[i] = b.EntryAt(i);
-        FakeLibrary::Install(b);
-        g_controllerAbsent = 0;
+  ProgramStart()
+  {
+    quorra_test::EnsureWidgetsApp();
+    savedWorkingFolder = QDir::currentPath();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root.path() + "/user");
+    QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, root.path() + "/machine");
+    // Unattended boxes, and no running copy of anyone else's is looked for or found.
+    qputenv("QUORRA_TEST_LOG", log.toLocal8Bit());
+    qputenv("QUORRA_INSTANCE_NAME",
+            QStringLiteral("quorra-start-%1").arg(QCoreApplication::applicationPid()).toLocal8Bit());
+    g_showNoEnvList = 1;  // the start-up file asks no preference set
+    quorra_test::WriteProgramFolder(folder);
+    g_showNoEnvList = 0;
+    // A start from the desktop runs in the program folder.
+    QDir::setCurrent(folder);
+    // A start from the desktop has left the program folder in the profile.
+    WriteProfileString(QStringLiteral("quorra2002"), QStringLiteral("InitialDir"), folder + "/");
+    ControllerLibraryBinding& b = g_libController.Binding();
+    for (int i = 0; i < ControllerLibraryBinding::kExportCount; ++i) savedEntries[i] = b.EntryAt(i);
+    FakeLibrary::Install(b);
+    g_controllerAbsent = 0;
+  }
+  ~ProgramStart()
+  {
+    if (g_mainFrame) {
+      g_mainFrame->OnToolClick(124, {}, {});
+      if (g_mainFrame && g_mainFrame->ExitStarted()) QCoreApplication::exec();
     }
-    ~ProgramStart()
-    {
-        if (g_mainFrame) {
-            g_mainFrame->OnToolClick(124, {}, {});
-            if (g_mainFrame && g_mainFrame->ExitStarted())
-                QCoreApplication::exec();
-        }
-        app.ExitInstance();
-        ControllerLibraryBinding& b = g_libController.Binding();
-        for (int i = 0; i < ControllerLibraryBinding::kExportCount; ++i)
-            b.SetEntry(i, savedEntries[i]);
-        ResetWindowRegistry();
-        ResetAllServices();
-        g_controller = &g_nullController;
-        g_startupStage = 0;
-        g_viewOnly = 0;
-        g_viewMode = 0;
-        theApp.m_startupComplete = 0;
-        g_showNoEnvList = 0;
-        QDir::setCurrent(savedWorkingFolder);
-        g_dataFolder = savedDataFolder;
-    }
+    app.ExitInstance();
+    ControllerLibraryBinding& b = g_libController.Binding();
+    for (int i = 0; i < ControllerLibraryBinding::kExportCount; ++i) b.SetEntry(i, savedEntries[i]);
+    ResetWindowRegistry();
+    ResetAllServices();
+    g_controller = &g_nullController;
+    g_startupStage = 0;
+    g_viewOnly = 0;
+    g_viewMode = 0;
+    theApp.m_startupComplete = 0;
+    g_showNoEnvList = 0;
+    QDir::setCurrent(savedWorkingFolder);
+    g_dataFolder = savedDataFolder;
+  }
 
-    // Starts as from the desktop, on the connected controller.
-    void StartOnline()
-    {
-        ASSERT_TRUE(app.InitInstance({}));
-        ASSERT_EQ(g_viewMode.load(), 0);
-        ASSERT_EQ(g_viewOnly, 0);
-    }
+  // Starts as from the desktop, on the connected controller.
+  void StartOnline()
+  {
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_EQ(g_viewMode.load(), 0);
+    ASSERT_EQ(g_viewOnly, 0);
+  }
 
-    // Sets a flag of every live page's settings file, as an operator's last session left it.
-    void SetInPageSettings(const char* key, const char* value) const
-    {
-        const QDir set(folder + "/Preferences/default");
-        for (const QString& name : set.entryList({"*.ivs", "*.ech"})) {
-            QFile f(set.filePath(name));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            QByteArray text = f.readAll();
-            f.close();
-            const QByteArray line = QByteArray(key).leftJustified(14, ' ');
-            const qsizetype at = text.indexOf("\n" + line);
-            ASSERT_GE(at, 0) << name.toStdString() << " " << key;
-            const qsizetype end = text.indexOf('\n', at + 1);
-            text.replace(at + 1, end - at - 1, line + value);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(text);
-        }
+  // Sets a flag of every live page's settings file, as an operator's last session left it.
+  void SetInPageSettings(const char* key, const char* value) const
+  {
+    const QDir set(folder + "/Preferences/default");
+    for (const QString& name : set.entryList({"*.ivs", "*.ech"})) {
+      QFile f(set.filePath(name));
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      QByteArray text = f.readAll();
+      f.close();
+      const QByteArray line = QByteArray(key).leftJustified(14, ' ');
+      const qsizetype at = text.indexOf("\n" + line);
+      ASSERT_GE(at, 0) << name.toStdString() << " " << key;
+      const qsizetype end = text.indexOf('\n', at + 1);
+      text.replace(at + 1, end - at - 1, line + value);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(text);
     }
+  }
 
-    // Puts a tool window's place and shown flag ("left top right bottom flag") into the preference
-    // file, as the operator's last session left them.
-    void SetWindowSlot(int slot, const char* values) const
-    {
-        QFile f(folder + "/Preferences/default/Preferences.env");
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        QList<QByteArray> lines = f.readAll().split('\n');
-        f.close();
-        int seen = 0;
-        for (QByteArray& line : lines)
-            if (line.startsWith("winpos ") && seen++ == slot)
-                line = QByteArray("winpos").leftJustified(14, ' ') + values;
-        ASSERT_GT(seen, slot);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(lines.join('\n'));
-    }
+  // Puts a tool window's place and shown flag ("left top right bottom flag") into the preference
+  // file, as the operator's last session left them.
+  void SetWindowSlot(int slot, const char* values) const
+  {
+    QFile f(folder + "/Preferences/default/Preferences.env");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    int seen = 0;
+    for (QByteArray& line : lines)
+      if (line.startsWith("winpos ") && seen++ == slot) line = QByteArray("winpos").leftJustified(14, ' ') + values;
+    ASSERT_GT(seen, slot);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n'));
+  }
 
-    static int Count(const std::string& name, int firstWord = -1)
-    {
-        return static_cast<int>(std::count_if(FakeLibrary::calls.begin(), FakeLibrary::calls.end(), [&](const auto& c) {
-            return c.name == name && (firstWord < 0 || (!c.words.empty() && AsInt(c.words[0]) == firstWord));
-        }));
-    }
+  static int Count(const std::string& name, int firstWord = -1)
+  {
+    return static_cast<int>(std::count_if(FakeLibrary::calls.begin(), FakeLibrary::calls.end(), [&](const auto& c) {
+      return c.name == name && (firstWord < 0 || (!c.words.empty() && AsInt(c.words[0]) == firstWord));
+    }));
+  }
 };
 
 }  // namespace
@@ -157,53 +153,52 @@ struct ProgramStart {
 // automatic saving and numbering are not taken over.
 TEST(ProgramStart, DataFileStartLoadsTheLivePagesViewOnly)
 {
-    ProgramStart start;
-    start.SetInPageSettings("auto_save", "TRUE");
-    start.SetInPageSettings("file_incr", "TRUE");
-    const QString file = start.root.path() + "/scan.STP";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QUORRA_TEST_DATA_DIR "/../data/datafiles/one_file_binary.STP"), file));
+  ProgramStart start;
+  start.SetInPageSettings("auto_save", "TRUE");
+  start.SetInPageSettings("file_incr", "TRUE");
+  const QString file = start.root.path() + "/scan.STP";
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QUORRA_TEST_DATA_DIR "/../data/datafiles/one_file_binary.STP"), file));
 
-    ASSERT_TRUE(start.app.InitInstance({file}));
+  ASSERT_TRUE(start.app.InitInstance({file}));
 
-    EXPECT_EQ(g_viewMode.load(), 0);  // the controller answered
-    EXPECT_EQ(g_viewOnly, 1);
-    for (int slot : {0, 1}) {
-        SCOPED_TRACE(slot);
-        const SpectroscopyPage* page = g_spectroscopyPages[slot];
-        ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->viewOnly, 1);
-        EXPECT_EQ(page->auto_save, 0);
-        EXPECT_EQ(page->file_incr, 0);
-    }
-    // No cell switching goes out for the pages' files: the one cell word is the controller
-    // start-up's own, which switches the cell on.
-    std::vector<int> cellWords;
-    for (const auto& c : FakeLibrary::calls)
-        if (c.name == "acq_def_bool_single_par" && AsInt(c.words[0]) == 19)
-            cellWords.push_back(AsInt(c.words[1]));
-    ASSERT_EQ(cellWords.size(), 1u);
-    EXPECT_EQ(cellWords[0] & 2, 2);
+  EXPECT_EQ(g_viewMode.load(), 0);  // the controller answered
+  EXPECT_EQ(g_viewOnly, 1);
+  for (int slot : {0, 1}) {
+    SCOPED_TRACE(slot);
+    const SpectroscopyPage* page = g_spectroscopyPages[slot];
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->viewOnly, 1);
+    EXPECT_EQ(page->auto_save, 0);
+    EXPECT_EQ(page->file_incr, 0);
+  }
+  // No cell switching goes out for the pages' files: the one cell word is the controller
+  // start-up's own, which switches the cell on.
+  std::vector<int> cellWords;
+  for (const auto& c : FakeLibrary::calls)
+    if (c.name == "acq_def_bool_single_par" && AsInt(c.words[0]) == 19) cellWords.push_back(AsInt(c.words[1]));
+  ASSERT_EQ(cellWords.size(), 1u);
+  EXPECT_EQ(cellWords[0] & 2, 2);
 }
 
 // A start by a data file takes the file's kind from anywhere in its path: an image kept in a folder
 // named "runs.IVS" opens in the point-spectroscopy viewer, not in the image windows.
 TEST(ProgramStart, DataFileKindComesFromAnywhereInThePath)
 {
-    ProgramStart start;
-    ASSERT_TRUE(QDir(start.root.path()).mkdir("runs.IVS"));
-    const QString file = start.root.path() + "/runs.IVS/scan.STP";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QUORRA_TEST_DATA_DIR "/../data/datafiles/one_file_binary.STP"), file));
+  ProgramStart start;
+  ASSERT_TRUE(QDir(start.root.path()).mkdir("runs.IVS"));
+  const QString file = start.root.path() + "/runs.IVS/scan.STP";
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QUORRA_TEST_DATA_DIR "/../data/datafiles/one_file_binary.STP"), file));
 
-    ASSERT_TRUE(start.app.InitInstance({file}));
+  ASSERT_TRUE(start.app.InitInstance({file}));
 
-    // The point-spectroscopy page was given the file (its buffer takes the name) and, as it cannot
-    // show an image, no empty viewer opens for it.
-    const SpectroscopyPage* page = g_spectroscopyPages[0];
-    ASSERT_NE(page, nullptr);
-    EXPECT_STREQ(page->fileNames[page->currentBuffer], "scan");
-    EXPECT_FALSE(spectroscopy().IsViewerVisible(0));
-    EXPECT_FALSE(spectroscopy().IsViewerVisible(1));
-    EXPECT_STREQ(g_bufferTable[0]->buffername, "");  // the image windows were not given the file
+  // The point-spectroscopy page was given the file (its buffer takes the name) and, as it cannot
+  // show an image, no empty viewer opens for it.
+  const SpectroscopyPage* page = g_spectroscopyPages[0];
+  ASSERT_NE(page, nullptr);
+  EXPECT_STREQ(page->fileNames[page->currentBuffer], "scan");
+  EXPECT_FALSE(spectroscopy().IsViewerVisible(0));
+  EXPECT_FALSE(spectroscopy().IsViewerVisible(1));
+  EXPECT_STREQ(g_bufferTable[0]->buffername, "");  // the image windows were not given the file
 }
 
 // A start on a connected controller switches the electrochemistry cell on: every cell word the
@@ -211,29 +206,26 @@ TEST(ProgramStart, DataFileKindComesFromAnywhereInThePath)
 // controller start-up, before the preference start-up stops the scan on the enabled group.
 TEST(ProgramStart, OnlineStartSwitchesTheCellOn)
 {
-    ProgramStart start;
+  ProgramStart start;
 
-    ASSERT_TRUE(start.app.InitInstance({}));
+  ASSERT_TRUE(start.app.InitInstance({}));
 
-    ASSERT_EQ(g_viewMode.load(), 0);
-    ASSERT_NE(g_spectroscopyPages[1], nullptr);
-    EXPECT_EQ(g_spectroscopyPages[1]->digitalStates[1], '1');
-    std::vector<int> cellWords;
-    for (const auto& c : FakeLibrary::calls)
-        if (c.name == "acq_def_bool_single_par" && AsInt(c.words[0]) == 19)
-            cellWords.push_back(AsInt(c.words[1]));
-    ASSERT_FALSE(cellWords.empty());
-    for (int word : cellWords)
-        EXPECT_EQ(word & 2, 2) << word;  // the cell's bit
-    const auto first = [](auto match) {
-        return std::find_if(FakeLibrary::calls.begin(), FakeLibrary::calls.end(), match) - FakeLibrary::calls.begin();
-    };
-    const auto firstCellWord = first([](const auto& c) {
-        return c.name == "acq_def_bool_single_par" && !c.words.empty() && AsInt(c.words[0]) == 19;
-    });
-    const auto firstScanStop = first([](const auto& c) { return c.name == "acq_def_scan"; });
-    ASSERT_LT(firstScanStop, static_cast<std::ptrdiff_t>(FakeLibrary::calls.size()));
-    EXPECT_LT(firstCellWord, firstScanStop);
+  ASSERT_EQ(g_viewMode.load(), 0);
+  ASSERT_NE(g_spectroscopyPages[1], nullptr);
+  EXPECT_EQ(g_spectroscopyPages[1]->digitalStates[1], '1');
+  std::vector<int> cellWords;
+  for (const auto& c : FakeLibrary::calls)
+    if (c.name == "acq_def_bool_single_par" && AsInt(c.words[0]) == 19) cellWords.push_back(AsInt(c.words[1]));
+  ASSERT_FALSE(cellWords.empty());
+  for (int word : cellWords) EXPECT_EQ(word & 2, 2) << word;  // the cell's bit
+  const auto first = [](auto match) {
+    return std::find_if(FakeLibrary::calls.begin(), FakeLibrary::calls.end(), match) - FakeLibrary::calls.begin();
+  };
+  const auto firstCellWord = first(
+      [](const auto& c) { return c.name == "acq_def_bool_single_par" && !c.words.empty() && AsInt(c.words[0]) == 19; });
+  const auto firstScanStop = first([](const auto& c) { return c.name == "acq_def_scan"; });
+  ASSERT_LT(firstScanStop, static_cast<std::ptrdiff_t>(FakeLibrary::calls.size()));
+  EXPECT_LT(firstCellWord, firstScanStop);
 }
 
 // The live viewers come back as the operator left them: the point-spectroscopy viewer, open at
@@ -242,146 +234,144 @@ TEST(ProgramStart, OnlineStartSwitchesTheCellOn)
 // command line brought up stays up although its slot remembers it closed.
 TEST(ProgramStart, TheLiveViewersComeBackWhereAndAsTheOperatorLeftThem)
 {
-    {
-        ProgramStart start;
-        start.SetWindowSlot(15, "300 200 1146 844 9");
-        start.SetWindowSlot(20, "40 60 886 704 0");
+  {
+    ProgramStart start;
+    start.SetWindowSlot(15, "300 200 1146 844 9");
+    start.SetWindowSlot(20, "40 60 886 704 0");
 
-        ASSERT_TRUE(start.app.InitInstance({}));
+    ASSERT_TRUE(start.app.InitInstance({}));
 
-        const auto* sps = qobject_cast<QWidget*>(RegisteredWindow(WindowId::PointSpectroscopyViewer));
-        const auto* ec = qobject_cast<QWidget*>(RegisteredWindow(WindowId::EcViewer));
-        ASSERT_NE(sps, nullptr);
-        ASSERT_NE(ec, nullptr);
-        EXPECT_TRUE(sps->isVisible());
-        EXPECT_EQ(sps->frameGeometry().topLeft(), QPoint(300, 200));
-        EXPECT_FALSE(ec->isVisible());
-        EXPECT_EQ(ec->frameGeometry().topLeft(), QPoint(40, 60));
-    }
-    {
-        ProgramStart start;
-        start.SetWindowSlot(15, "300 200 1146 844 0");
-        const QString file = start.root.path() + "/curve.ivs";
-        ASSERT_TRUE(QFile::copy(start.folder + "/Preferences/default/STM IV spectroscopy.ivs", file));
+    const auto* sps = qobject_cast<QWidget*>(RegisteredWindow(WindowId::PointSpectroscopyViewer));
+    const auto* ec = qobject_cast<QWidget*>(RegisteredWindow(WindowId::EcViewer));
+    ASSERT_NE(sps, nullptr);
+    ASSERT_NE(ec, nullptr);
+    EXPECT_TRUE(sps->isVisible());
+    EXPECT_EQ(sps->frameGeometry().topLeft(), QPoint(300, 200));
+    EXPECT_FALSE(ec->isVisible());
+    EXPECT_EQ(ec->frameGeometry().topLeft(), QPoint(40, 60));
+  }
+  {
+    ProgramStart start;
+    start.SetWindowSlot(15, "300 200 1146 844 0");
+    const QString file = start.root.path() + "/curve.ivs";
+    ASSERT_TRUE(QFile::copy(start.folder + "/Preferences/default/STM IV spectroscopy.ivs", file));
 
-        ASSERT_TRUE(start.app.InitInstance({file}));
+    ASSERT_TRUE(start.app.InitInstance({file}));
 
-        const auto* sps = qobject_cast<QWidget*>(RegisteredWindow(WindowId::PointSpectroscopyViewer));
-        ASSERT_NE(sps, nullptr);
-        EXPECT_TRUE(sps->isVisible());
-        EXPECT_EQ(sps->frameGeometry().topLeft(), QPoint(300, 200));
-    }
+    const auto* sps = qobject_cast<QWidget*>(RegisteredWindow(WindowId::PointSpectroscopyViewer));
+    ASSERT_NE(sps, nullptr);
+    EXPECT_TRUE(sps->isVisible());
+    EXPECT_EQ(sps->frameGeometry().topLeft(), QPoint(300, 200));
+  }
 }
 
 // The electrochemistry cell belongs to no buffer group: its tool switches it on a connected
 // controller while no group is enabled, where a group's own words are held back.
 TEST(ProgramStart, CellToolReachesTheControllerWithNoGroupEnabled)
 {
-    ProgramStart start;
-    ASSERT_NO_FATAL_FAILURE(start.StartOnline());
-    ASSERT_NE(g_mainFrame, nullptr);
-    ASSERT_NE(g_spectroscopyPages[1], nullptr);
-    for (int i = 0; i < MaxBuffers; ++i)
-        g_bufferTable[i]->controller_enabled = 0;
-    const char before = g_spectroscopyPages[1]->digitalStates[1];
-    FakeLibrary::calls.clear();
+  ProgramStart start;
+  ASSERT_NO_FATAL_FAILURE(start.StartOnline());
+  ASSERT_NE(g_mainFrame, nullptr);
+  ASSERT_NE(g_spectroscopyPages[1], nullptr);
+  for (int i = 0; i < MaxBuffers; ++i) g_bufferTable[i]->controller_enabled = 0;
+  const char before = g_spectroscopyPages[1]->digitalStates[1];
+  FakeLibrary::calls.clear();
 
-    g_mainFrame->OnToolClick(61, {}, {});
+  g_mainFrame->OnToolClick(61, {}, {});
 
-    EXPECT_NE(g_spectroscopyPages[1]->digitalStates[1], before);
-    const bool on = g_spectroscopyPages[1]->digitalStates[1] == '1';
-    ASSERT_EQ(ProgramStart::Count("acq_def_bool_single_par"), 1);
-    ASSERT_EQ(ProgramStart::Count("acq_def_bool_single_par", 19), 1);
-    for (const auto& c : FakeLibrary::calls)
-        if (c.name == "acq_def_bool_single_par") {
-            EXPECT_EQ(AsInt(c.words[1]) & 2, on ? 2 : 0);  // the cell's bit follows the tool
-        }
+  EXPECT_NE(g_spectroscopyPages[1]->digitalStates[1], before);
+  const bool on = g_spectroscopyPages[1]->digitalStates[1] == '1';
+  ASSERT_EQ(ProgramStart::Count("acq_def_bool_single_par"), 1);
+  ASSERT_EQ(ProgramStart::Count("acq_def_bool_single_par", 19), 1);
+  for (const auto& c : FakeLibrary::calls)
+    if (c.name == "acq_def_bool_single_par") {
+      EXPECT_EQ(AsInt(c.words[1]) & 2, on ? 2 : 0);  // the cell's bit follows the tool
+    }
 }
 
 // The servo page starts with no gains put aside: "Servo Off" after a start keeps the gains the
 // buffer had, and clearing it gives them back.
 TEST(ProgramStart, ServoOffAfterStartGivesTheGainsBack)
 {
-    ProgramStart start;
-    ASSERT_NO_FATAL_FAILURE(start.StartOnline());
-    QWidget* page = qobject_cast<QWidget*>(RegisteredWindow(WindowId::ServoPage));
-    ASSERT_NE(page, nullptr);
-    QCheckBox* servoOff = page->findChild<QCheckBox*>(QStringLiteral("326"));
-    ASSERT_NE(servoOff, nullptr);
-    ASSERT_FALSE(servoOff->isChecked());
-    BufferRecord& live = *g_bufferTable[g_currentBuffer];
-    live.i_servo_gain = 2.5f;
-    live.p_servo_gain = 1.5f;
+  ProgramStart start;
+  ASSERT_NO_FATAL_FAILURE(start.StartOnline());
+  QWidget* page = qobject_cast<QWidget*>(RegisteredWindow(WindowId::ServoPage));
+  ASSERT_NE(page, nullptr);
+  QCheckBox* servoOff = page->findChild<QCheckBox*>(QStringLiteral("326"));
+  ASSERT_NE(servoOff, nullptr);
+  ASSERT_FALSE(servoOff->isChecked());
+  BufferRecord& live = *g_bufferTable[g_currentBuffer];
+  live.i_servo_gain = 2.5f;
+  live.p_servo_gain = 1.5f;
 
-    servoOff->click();
-    EXPECT_EQ(live.i_servo_gain, 0.0f);
-    EXPECT_EQ(live.p_servo_gain, 0.0f);
-    servoOff->click();
+  servoOff->click();
+  EXPECT_EQ(live.i_servo_gain, 0.0f);
+  EXPECT_EQ(live.p_servo_gain, 0.0f);
+  servoOff->click();
 
-    EXPECT_EQ(live.i_servo_gain, 2.5f);
-    EXPECT_EQ(live.p_servo_gain, 1.5f);
+  EXPECT_EQ(live.i_servo_gain, 2.5f);
+  EXPECT_EQ(live.p_servo_gain, 1.5f);
 }
 
 // View ends the mouse tool of the Data Buffers window and leaves the marking frames where the
 // operator put them: the view of the files is marked as the live images were.
 TEST(ProgramStart, ViewEndsTheMouseToolAndLeavesTheMarkingFrames)
 {
-    ProgramStart start;
-    ASSERT_NO_FATAL_FAILURE(start.StartOnline());
-    auto* window = dynamic_cast<CBufferWindowDlg*>(RegisteredWindow(WindowId::DataBuffers));
-    ASSERT_NE(window, nullptr);
-    for (int i = 0; i < kMarkingFrameCount; ++i)
-        g_markingFrames[i] = {200 + 10 * i, 150, 260 + 10 * i, 210};
-    g_activeMarkingFrame = 3;
-    g_singleFrame = {300, 120, 340, 170};
-    window->ClickTool(6);
-    ASSERT_EQ(g_mouseTool, 6);
+  ProgramStart start;
+  ASSERT_NO_FATAL_FAILURE(start.StartOnline());
+  auto* window = dynamic_cast<CBufferWindowDlg*>(RegisteredWindow(WindowId::DataBuffers));
+  ASSERT_NE(window, nullptr);
+  for (int i = 0; i < kMarkingFrameCount; ++i) g_markingFrames[i] = {200 + 10 * i, 150, 260 + 10 * i, 210};
+  g_activeMarkingFrame = 3;
+  g_singleFrame = {300, 120, 340, 170};
+  window->ClickTool(6);
+  ASSERT_EQ(g_mouseTool, 6);
 
-    g_mainFrame->OnToolClick(38, {}, {});
+  g_mainFrame->OnToolClick(38, {}, {});
 
-    EXPECT_EQ(g_viewOnly, 1);
-    EXPECT_EQ(g_mouseTool, -1);
-    for (int i = 0; i < kMarkingFrameCount; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(g_markingFrames[i].left, 200 + 10 * i);
-        EXPECT_EQ(g_markingFrames[i].top, 150);
-        EXPECT_EQ(g_markingFrames[i].right, 260 + 10 * i);
-        EXPECT_EQ(g_markingFrames[i].bottom, 210);
-    }
-    EXPECT_EQ(g_activeMarkingFrame, 3);
-    EXPECT_EQ(g_singleFrame.left, 300);
-    EXPECT_EQ(g_singleFrame.bottom, 170);
+  EXPECT_EQ(g_viewOnly, 1);
+  EXPECT_EQ(g_mouseTool, -1);
+  for (int i = 0; i < kMarkingFrameCount; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(g_markingFrames[i].left, 200 + 10 * i);
+    EXPECT_EQ(g_markingFrames[i].top, 150);
+    EXPECT_EQ(g_markingFrames[i].right, 260 + 10 * i);
+    EXPECT_EQ(g_markingFrames[i].bottom, 210);
+  }
+  EXPECT_EQ(g_activeMarkingFrame, 3);
+  EXPECT_EQ(g_singleFrame.left, 300);
+  EXPECT_EQ(g_singleFrame.bottom, 170);
 }
 
 // Each marking-frame tool of the bar is ticked while its frames are the mouse tool; View ends the
 // mouse tool, so the button comes up again although the mode and its frames stay for processing.
 TEST(ProgramStart, ViewReleasesTheMarkingFrameToolButtons)
 {
-    const struct {
-        int tool;
-        const char* text;
-        int32_t FrameModes::*mode;
-    } cases[] = {{76, "Marking Frames", &FrameModes::five},
-                 {77, "Marking Frame", &FrameModes::single},
-                 {243, "Marking Frames Alike", &FrameModes::fiveAlike}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        ProgramStart start;
-        ASSERT_NO_FATAL_FAILURE(start.StartOnline());
-        auto* window = dynamic_cast<CBufferWindowDlg*>(RegisteredWindow(WindowId::DataBuffers));
-        ASSERT_NE(window, nullptr);
-        QAction* button = window->findChild<QAction*>(QString::number(c.tool));
-        ASSERT_NE(button, nullptr);
-        ASSERT_EQ(button->text(), QString::fromLatin1(c.text));
-        button->trigger();
-        ASSERT_EQ(g_frameModes.*c.mode, 1);
-        ASSERT_TRUE(button->isChecked());
+  const struct {
+    int tool;
+    const char* text;
+    int32_t FrameModes::*mode;
+  } cases[] = {{76, "Marking Frames", &FrameModes::five},
+               {77, "Marking Frame", &FrameModes::single},
+               {243, "Marking Frames Alike", &FrameModes::fiveAlike}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ProgramStart start;
+    ASSERT_NO_FATAL_FAILURE(start.StartOnline());
+    auto* window = dynamic_cast<CBufferWindowDlg*>(RegisteredWindow(WindowId::DataBuffers));
+    ASSERT_NE(window, nullptr);
+    QAction* button = window->findChild<QAction*>(QString::number(c.tool));
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(button->text(), QString::fromLatin1(c.text));
+    button->trigger();
+    ASSERT_EQ(g_frameModes.*c.mode, 1);
+    ASSERT_TRUE(button->isChecked());
 
-        g_mainFrame->OnToolClick(38, {}, {});
+    g_mainFrame->OnToolClick(38, {}, {});
 
-        ASSERT_EQ(g_viewOnly, 1);
-        EXPECT_EQ(g_mouseTool, -1);
-        EXPECT_EQ(g_frameModes.*c.mode, 1);
-        EXPECT_FALSE(button->isChecked());
-    }
+    ASSERT_EQ(g_viewOnly, 1);
+    EXPECT_EQ(g_mouseTool, -1);
+    EXPECT_EQ(g_frameModes.*c.mode, 1);
+    EXPECT_FALSE(button->isChecked());
+  }
 }

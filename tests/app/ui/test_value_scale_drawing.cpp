@@ -1,10 +1,10 @@
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QObject>
 #include <QPainter>
-
-#include <string>
 
 #include "app/gdi_primitives.h"
 #include "app/value_scale.h"
@@ -108,8 +108,8 @@ TEST_F(ScaleDrawing, TextItemIsClippedOnlyWithItsFlag)
     ASSERT_FALSE(drawn.isEmpty()) << clip;
     if (clip) {
       EXPECT_LT(drawn.right(), 4);
-    }
-    else EXPECT_GT(drawn.right(), 10);
+    } else
+      EXPECT_GT(drawn.right(), 10);
   }
 }
 

@@ -2,15 +2,15 @@
 // an idle controller is not polled, a connect or a sweep is polled to its end whether the window
 // is shown or hidden; a connect leaves it no longer topmost, and made active it brings the main
 // window up.
+#include <functional>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
-
-#include <functional>
-#include <memory>
 
 #include "../../app/ui/ui_test_env.h"
 #include "control/ac_mode_controller.h"
@@ -22,25 +22,29 @@ namespace {
 
 class AcModeWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     window.reset(CreateAcModeWindow(nullptr));
     poll = window->findChild<QTimer*>(QStringLiteral("poll"));
     ASSERT_NE(poll, nullptr);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     window.reset();
     ResetWindowRegistry();
   }
   // Runs the event loop until done holds or two seconds pass; whether it held.
-  static bool RunUntil(const std::function<bool()>& done) {
+  static bool RunUntil(const std::function<bool()>& done)
+  {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
   }
   // Runs the event loop for ms milliseconds.
-  static void Run(int ms) {
+  static void Run(int ms)
+  {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -50,7 +54,8 @@ class AcModeWindowTest : public ::testing::Test {
   QTimer* poll = nullptr;
 };
 
-TEST_F(AcModeWindowTest, AConnectEndsTopmostAndActivationBringsTheMainWindowUp) {
+TEST_F(AcModeWindowTest, AConnectEndsTopmostAndActivationBringsTheMainWindowUp)
+{
   window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   window->show();
   window->Session().Connect();
@@ -66,7 +71,8 @@ TEST_F(AcModeWindowTest, AConnectEndsTopmostAndActivationBringsTheMainWindowUp) 
   RegisterWindow(WindowId::MainFrame, nullptr);
 }
 
-TEST_F(AcModeWindowTest, PollsOnlyWhileTheControllerHasSomethingDueShownOrHidden) {
+TEST_F(AcModeWindowTest, PollsOnlyWhileTheControllerHasSomethingDueShownOrHidden)
+{
   SimulatedAcModeController& ac = window->Controller();
   // Hidden and idle: nothing is polled.
   Run(100);

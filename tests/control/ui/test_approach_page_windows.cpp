@@ -2,6 +2,13 @@
 // platform: the page of the approach device placed last and shown, the main window's keys reaching
 // the visible inchworm page only, and the ESD page: a typed voltage or ramp end outside the
 // limits, its scroll bar's steps, its scale and its following a ramp the controller runs.
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <QAbstractSlider>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -13,19 +20,12 @@
 #include <QSlider>
 #include <QTabWidget>
 
-#include <algorithm>
-#include <cstdio>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "../../app/ui/ui_test_env.h"
 #include "../command_log_controller.h"
 #include "../servo_fixture.h"
 #include "app/gdi_primitives.h"
-#include "control/drivers/in_program_drivers.h"
 #include "control/controller_state.h"
+#include "control/drivers/in_program_drivers.h"
 #include "control/esd_approach.h"
 #include "control/inchworm_approach.h"
 #include "control/services.h"
@@ -34,11 +34,11 @@
 #include "control/ui/motor_approach_page.h"
 #include "control/ui/page_controls.h"
 #include "control/ui/scan_control_sheet.h"
+#include "data/color_table.h"
 #include "data/header_values.h"
 #include "data/microscope_file.h"
 #include "data/settings_names.h"
 #include "data/view_only_state.h"
-#include "data/color_table.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 #include "scripting/services.h"
@@ -48,7 +48,8 @@ namespace {
 
 class ApproachPageWindowTest : public ServoFixture {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     ServoFixture::SetUp();
     g_approachParameters[0] = kDefaultApproachParameters;
@@ -61,14 +62,16 @@ class ApproachPageWindowTest : public ServoFixture {
     g_currentBuffer = 0;
     InstallControlServices();
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     sheet.reset();
     ResetWindowRegistry();
     RegisterControlServices(nullptr);
     ServoFixture::TearDown();
   }
   // As start-up does: the sheet first, then the microscope definition names the device.
-  void Build(int device) {
+  void Build(int device)
+  {
     sheet = std::make_unique<QTabWidget>();
     BuildScanControlSheet(sheet.get());
     g_approachParameters[0].values[0] = static_cast<float>(device);
@@ -81,7 +84,8 @@ class ApproachPageWindowTest : public ServoFixture {
   std::unique_ptr<QTabWidget> sheet;
 };
 
-TEST_F(ApproachPageWindowTest, TheDevicesApproachPageIsPlacedLastAndShown) {
+TEST_F(ApproachPageWindowTest, TheDevicesApproachPageIsPlacedLastAndShown)
+{
   struct {
     int device;
     WindowId shown, absent;
@@ -112,7 +116,8 @@ TEST_F(ApproachPageWindowTest, TheDevicesApproachPageIsPlacedLastAndShown) {
 // A mode switch without a change of devices only refreshes the approach pages: the page in the
 // sheet stays even when the live device code names another; with a change the device's page
 // takes its place.
-TEST_F(ApproachPageWindowTest, OnlyADeviceChangeChoosesTheApproachPageAnew) {
+TEST_F(ApproachPageWindowTest, OnlyADeviceChangeChoosesTheApproachPageAnew)
+{
   Build(3);
   QWidget* motor = Page(WindowId::ApproachPage);
   ASSERT_NE(motor, nullptr);
@@ -129,13 +134,16 @@ TEST_F(ApproachPageWindowTest, OnlyADeviceChangeChoosesTheApproachPageAnew) {
 
 // A device change brings the device's approach page to the front even when that page is in the
 // sheet already (another device of the same kind): page 0 for the motors, the last page otherwise.
-TEST_F(ApproachPageWindowTest, ADeviceChangeBringsTheApproachPageToTheFrontWhenItIsInTheSheet) {
+TEST_F(ApproachPageWindowTest, ADeviceChangeBringsTheApproachPageToTheFrontWhenItIsInTheSheet)
+{
   struct {
     int from, to;
     WindowId page;
     int index;
-  } cases[] = {{2, 3, WindowId::ApproachPage, 0}, {3, 6, WindowId::ApproachPage, 0},
-               {1, 4, WindowId::InchwormApproachPage, 2}, {5, 5, WindowId::EsdApproachPage, 2}};
+  } cases[] = {{2, 3, WindowId::ApproachPage, 0},
+               {3, 6, WindowId::ApproachPage, 0},
+               {1, 4, WindowId::InchwormApproachPage, 2},
+               {5, 5, WindowId::EsdApproachPage, 2}};
   for (const auto& c : cases) {
     Build(c.from);
     QWidget* page = Page(c.page);
@@ -161,7 +169,8 @@ TEST_F(ApproachPageWindowTest, ADeviceChangeBringsTheApproachPageToTheFrontWhenI
 
 // A motor device after another kind: its approach page joins the end of the tab row, and the sheet
 // activates page 0, which is then the "Scan" page.
-TEST_F(ApproachPageWindowTest, AMotorPageSwappedInJoinsTheEndAndTheSheetShowsPageZero) {
+TEST_F(ApproachPageWindowTest, AMotorPageSwappedInJoinsTheEndAndTheSheetShowsPageZero)
+{
   for (const int from : {5, 1}) {
     Build(from);
     QWidget* motor = Page(WindowId::ApproachPage);
@@ -182,7 +191,8 @@ TEST_F(ApproachPageWindowTest, AMotorPageSwappedInJoinsTheEndAndTheSheetShowsPag
 
 // The motor and inchworm approach pages' boxes take an assistive tool's toggle as a click, and the
 // page's own refresh shows them without taking them again.
-TEST_F(ApproachPageWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnRefresh) {
+TEST_F(ApproachPageWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnRefresh)
+{
   struct Case {
     int device;  // 2 stepper motor, 1 inchworm
     int id;
@@ -191,8 +201,8 @@ TEST_F(ApproachPageWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnR
   };
   float* approach = g_approachParameters[0].values;
   const Case cases[] = {
-      {2, 1686, [approach] { return int(approach[3]); }, 1},  // motor 2
-      {2, 1688, [approach] { return int(approach[3]); }, 3},  // all 3 motors
+      {2, 1686, [approach] { return int(approach[3]); }, 1},          // motor 2
+      {2, 1688, [approach] { return int(approach[3]); }, 3},          // all 3 motors
       {2, 1009, [] { return int(g_scanSettings.apr_switch_d); }, 1},  // Open Scan Tab
       {2, 1007, [] { return int(g_scanSettings.apr_autostart); }, 1},
       {2, 1008, [] { return int(g_scanSettings.apr_center); }, 1},
@@ -235,7 +245,8 @@ TEST_F(ApproachPageWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnR
 
 // The "0" button of either approach page resets the controller's coarse Z count ('V') and the coarse
 // Z position itself: the next status tick shows 0 on the page, not the position before.
-TEST_F(ApproachPageWindowTest, TheZeroButtonMakesTheCoarseZPositionZero) {
+TEST_F(ApproachPageWindowTest, TheZeroButtonMakesTheCoarseZPositionZero)
+{
   for (int device : {3, 1}) {
     SCOPED_TRACE(device);
     Build(device);
@@ -262,9 +273,11 @@ TEST_F(ApproachPageWindowTest, TheZeroButtonMakesTheCoarseZPositionZero) {
 // The status tick comes twice a second while the program sits idle; a tick that changes nothing on
 // an approach page (same coarse Z) restyles nothing: a style sheet set again restyles and repaints
 // the read-out each time. A new position is still shown.
-TEST_F(ApproachPageWindowTest, AStatusTickWithoutAChangeRestylesNothing) {
+TEST_F(ApproachPageWindowTest, AStatusTickWithoutAChangeRestylesNothing)
+{
   struct Restyles : QObject {
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject*, QEvent* event) override
+    {
       count += event->type() == QEvent::StyleChange ? 1 : 0;
       return false;
     }
@@ -297,7 +310,8 @@ TEST_F(ApproachPageWindowTest, AStatusTickWithoutAChangeRestylesNothing) {
   PublishMeterState(MeterState{});
 }
 
-TEST_F(ApproachPageWindowTest, KeysMoveTheTipOnlyWhileTheInchwormPageIsVisible) {
+TEST_F(ApproachPageWindowTest, KeysMoveTheTipOnlyWhileTheInchwormPageIsVisible)
+{
   Build(1);
   ASSERT_TRUE(control().IsApproachPageVisible());
   control().ApproachManualClose();
@@ -305,10 +319,10 @@ TEST_F(ApproachPageWindowTest, KeysMoveTheTipOnlyWhileTheInchwormPageIsVisible) 
   g_approachDirection = 1;
   control().ApproachStop();
   ASSERT_GE(log.size(), 5u);
-  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5),
-            (std::vector<std::string>{"CenterZ(1, 7, 0, 0, 0, 0, 0)", "DefineApproach(0, 49)",
-                                      "CenterZ(1, 7, 0, 0, 0, 0, 0)", "DefineApproach(0, 50)",
-                                      "DefineApproach(1, 48)"}));
+  EXPECT_EQ(
+      std::vector<std::string>(log.begin(), log.begin() + 5),
+      (std::vector<std::string>{"CenterZ(1, 7, 0, 0, 0, 0, 0)", "DefineApproach(0, 49)", "CenterZ(1, 7, 0, 0, 0, 0, 0)",
+                                "DefineApproach(0, 50)", "DefineApproach(1, 48)"}));
   log.clear();
   sheet->setCurrentIndex(0);  // the Scan page in front
   EXPECT_FALSE(control().IsApproachPageVisible());
@@ -318,17 +332,19 @@ TEST_F(ApproachPageWindowTest, KeysMoveTheTipOnlyWhileTheInchwormPageIsVisible) 
 
 // The USB driver's waveform approach takes the second waveform table while the stick-slip page
 // exists with its "Besocke Approach" box ticked, shown or not, and never without the page.
-TEST_F(ApproachPageWindowTest, TheBesockeBoxAddsTheSecondWaveformToAUsbApproach) {
+TEST_F(ApproachPageWindowTest, TheBesockeBoxAddsTheSecondWaveformToAUsbApproach)
+{
   struct UsbLink : WordStreamDriver {
     UsbLink() : WordStreamDriver(SteadyDriverClock(), true, 1024) {}
-    int32_t SendBlock(const uint32_t* w, int32_t n) override {
+    int32_t SendBlock(const uint32_t* w, int32_t n) override
+    {
       codes.push_back(w[0]);
       (void)n;
       return 1;
     }
     std::vector<uint32_t> codes;
   } usb;
-  usb.approachWave = 2;  // one chunk per table
+  usb.approachWave = 2;                       // one chunk per table
   g_approachParameters[0].values[5] = 12.0f;  // waveform-driven
   auto approachCodes = [&] {
     usb.codes.clear();
@@ -356,9 +372,11 @@ TEST_F(ApproachPageWindowTest, TheBesockeBoxAddsTheSecondWaveformToAUsbApproach)
 
 // A script argument set with its spin is a change like a typed one: "Apply" is offered, a refresh
 // keeps the new value in the field, and Apply stores it and runs the approach script with it.
-TEST_F(ApproachPageWindowTest, AnArgumentSetWithItsSpinIsAppliedAndKeptOverARefresh) {
+TEST_F(ApproachPageWindowTest, AnArgumentSetWithItsSpinIsAppliedAndKeptOverARefresh)
+{
   struct ScriptRuns : ScriptingServicesStandIn {
-    int RunScript(const char* name, int) override {
+    int RunScript(const char* name, int) override
+    {
       runs.push_back(std::string(name) + " with " + std::to_string(g_approachScriptArgs[0]).substr(0, 3));
       return 0;
     }
@@ -396,7 +414,8 @@ TEST_F(ApproachPageWindowTest, AnArgumentSetWithItsSpinIsAppliedAndKeptOverARefr
 
 // The motor page passes the speed on whenever it shows the stored speeds (a refresh shows both), and
 // while the motor approaches every speed the operator sets goes out, the same one again too.
-TEST_F(ApproachPageWindowTest, TheMotorPageSendsTheSpeedWhenItShowsItAndOnEachSettingWhileMoving) {
+TEST_F(ApproachPageWindowTest, TheMotorPageSendsTheSpeedWhenItShowsItAndOnEachSettingWhileMoving)
+{
   Build(2);
   g_approachParameters[0].values[19] = 200.0f;
   QWidget* page = Page(WindowId::ApproachPage);
@@ -427,7 +446,8 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSendsTheSpeedWhenItShowsItAndOnEachSe
 
 // The motor buttons are off while the current buffer's group is not live on the controller (after
 // the preference set is read again with the high voltage on, say); the page says why under them.
-TEST_F(ApproachPageWindowTest, TheMotorButtonsOffSayWhyUnderThem) {
+TEST_F(ApproachPageWindowTest, TheMotorButtonsOffSayWhyUnderThem)
+{
   Build(2);
   QWidget* page = Page(WindowId::ApproachPage);
   ASSERT_NE(page, nullptr);
@@ -471,7 +491,8 @@ TEST_F(ApproachPageWindowTest, TheMotorButtonsOffSayWhyUnderThem) {
 
 // The DC motor's Close and Open run for the typed travel in seconds and the page's timer stops the
 // motor then; a travel under a millisecond (0 is kept as typed) still ends the move, at once.
-TEST_F(ApproachPageWindowTest, ADcMotorManualMoveStopsAfterItsTravelTime) {
+TEST_F(ApproachPageWindowTest, ADcMotorManualMoveStopsAfterItsTravelTime)
+{
   Build(3);
   QWidget* page = Page(WindowId::ApproachPage);
   ASSERT_NE(page, nullptr);
@@ -505,7 +526,8 @@ TEST_F(ApproachPageWindowTest, ADcMotorManualMoveStopsAfterItsTravelTime) {
     if (c.ms > 0) {
       EXPECT_EQ(moves().size(), 1u);  // still moving
     }
-    while (moves().size() < 2 && clock.elapsed() < c.ms + 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (moves().size() < 2 && clock.elapsed() < c.ms + 1000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(moves(), (std::vector<std::string>{c.start, "DefineApproach(0, 48)"}));
     EXPECT_GE(clock.elapsed(), c.ms);
   }
@@ -513,7 +535,8 @@ TEST_F(ApproachPageWindowTest, ADcMotorManualMoveStopsAfterItsTravelTime) {
 
 // Output 6 holds one value: a Z offset set on the stick-slip page is what the ESD page then shows
 // and sends again at a reached set-point, not the voltage it set itself before.
-TEST_F(ApproachPageWindowTest, TheEsdPageShowsAndResendsWhatOutputSixHolds) {
+TEST_F(ApproachPageWindowTest, TheEsdPageShowsAndResendsWhatOutputSixHolds)
+{
   const auto type = [this](WindowId page, const char* id, const char* text) {
     auto* field = Page(page)->findChild<QLineEdit*>(QString::fromLatin1(id));
     ASSERT_NE(field, nullptr);
@@ -538,7 +561,8 @@ TEST_F(ApproachPageWindowTest, TheEsdPageShowsAndResendsWhatOutputSixHolds) {
   EXPECT_EQ(log, std::vector<std::string>{"SetDac(6, 409)"});
 }
 
-TEST_F(ApproachPageWindowTest, TypedEsdVoltageOutsideTheLimitsSendsNothingAndShowsTheKeptOne) {
+TEST_F(ApproachPageWindowTest, TypedEsdVoltageOutsideTheLimitsSendsNothingAndShowsTheKeptOne)
+{
   Build(5);
   QWidget* page = Page(WindowId::EsdApproachPage);
   auto* field = page->findChild<QLineEdit*>(QStringLiteral("105"));
@@ -563,7 +587,8 @@ TEST_F(ApproachPageWindowTest, TypedEsdVoltageOutsideTheLimitsSendsNothingAndSho
 // the scroll bar changes nothing, nor does any step while only viewing.
 class EsdPageTest : public ApproachPageWindowTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ApproachPageWindowTest::SetUp();
     CreateDisplayFont();
     std::copy(std::begin(g_esdRamp), std::end(g_esdRamp), savedRamp);
@@ -577,21 +602,24 @@ class EsdPageTest : public ApproachPageWindowTest {
     indicator = page->findChild<QPushButton*>(QStringLiteral("1580"));
     ASSERT_TRUE(scroll && voltage && indicator);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     g_viewOnly = 0;
     std::copy(std::begin(savedRamp), std::end(savedRamp), g_esdRamp);
     PublishMeterState(MeterState{});
     g_acAmplitudeChanged = 0;
     ApproachPageWindowTest::TearDown();
   }
-  void Type(int id, const char* text) {
+  void Type(int id, const char* text)
+  {
     auto* field = page->findChild<QLineEdit*>(QString::number(id));
     ASSERT_NE(field, nullptr) << id;
     field->setText(QString::fromLatin1(text));
     Q_EMIT field->editingFinished();
   }
   std::string Text(int id) { return page->findChild<QLineEdit*>(QString::number(id))->text().toStdString(); }
-  QImage Picture(int id) {
+  QImage Picture(int id)
+  {
     auto* picture = qobject_cast<PixelMapWidget*>(CurrentWindowService().Control(page, id));
     return picture ? picture->Image() : QImage();
   }
@@ -605,15 +633,16 @@ class EsdPageTest : public ApproachPageWindowTest {
   QPushButton* indicator = nullptr;
 };
 
-TEST_F(EsdPageTest, RampEndsOutsideTheLimitsAreRefusedAndShownAgain) {
+TEST_F(EsdPageTest, RampEndsOutsideTheLimitsAreRefusedAndShownAgain)
+{
   const struct {
     int id;
     const char* typed;
     float from, to;
     const char* shown;
   } cases[] = {
-      {106, "200", 10.0f, 110.0f, "  10"},  {106, "abc", 10.0f, 110.0f, "  10"},
-      {106, "-20", -20.0f, 110.0f, "-20"}, {107, "-151", -20.0f, 110.0f, " 110"},
+      {106, "200", 10.0f, 110.0f, "  10"},    {106, "abc", 10.0f, 110.0f, "  10"},
+      {106, "-20", -20.0f, 110.0f, "-20"},    {107, "-151", -20.0f, 110.0f, " 110"},
       {107, "1.2.3", -20.0f, 110.0f, " 110"}, {107, "150", -20.0f, 150.0f, "150"},
   };
   for (const auto& c : cases) {
@@ -625,7 +654,8 @@ TEST_F(EsdPageTest, RampEndsOutsideTheLimitsAreRefusedAndShownAgain) {
   EXPECT_TRUE(log.empty()) << "typing the ramp sends nothing";
 }
 
-TEST_F(EsdPageTest, OnlyLineStepsAndTheThumbMoveTheVoltage) {
+TEST_F(EsdPageTest, OnlyLineStepsAndTheThumbMoveTheVoltage)
+{
   Type(105, "75");
   ASSERT_EQ(scroll->value(), 750);
   log.clear();
@@ -652,7 +682,8 @@ TEST_F(EsdPageTest, OnlyLineStepsAndTheThumbMoveTheVoltage) {
 // The scale is the value-scale ruler under its caption "ESD voltage [V]" (caption colour 252); the
 // indicator shows the still picture until the controller reports a moving ESD voltage during an
 // approach: the page then shows that voltage and the indicator alternates at each report.
-TEST_F(EsdPageTest, ScaleAndIndicatorArePictures) {
+TEST_F(EsdPageTest, ScaleAndIndicatorArePictures)
+{
   const QImage caption = Picture(102), scale = Picture(101);
   ASSERT_FALSE(caption.isNull());
   ASSERT_FALSE(scale.isNull());
@@ -667,7 +698,8 @@ TEST_F(EsdPageTest, ScaleAndIndicatorArePictures) {
   EXPECT_FALSE(indicator->icon().isNull());
 }
 
-TEST_F(EsdPageTest, APageOnScreenFollowsARampTheControllerRuns) {
+TEST_F(EsdPageTest, APageOnScreenFollowsARampTheControllerRuns)
+{
   const QImage still = indicator->icon().pixmap(16).toImage();
   g_approachState = 1;
   MeterState m{};
@@ -692,7 +724,8 @@ TEST_F(EsdPageTest, APageOnScreenFollowsARampTheControllerRuns) {
 
 // The voltage a ramp reports is where the controller drove output 6: it is kept as that output's
 // value, so a reached set-point sends the ramp's voltage again rather than the one before the ramp.
-TEST_F(EsdPageTest, AReportedRampVoltageIsKeptAsOutputSixAndSentAgainAtTheSetpoint) {
+TEST_F(EsdPageTest, AReportedRampVoltageIsKeptAsOutputSixAndSentAgainAtTheSetpoint)
+{
   Type(105, "30");
   EXPECT_EQ(log, std::vector<std::string>{"SetDac(6, 409)"});  // trunc(30 x 2048 / 150)
   log.clear();
@@ -714,7 +747,8 @@ TEST_F(EsdPageTest, AReportedRampVoltageIsKeptAsOutputSixAndSentAgainAtTheSetpoi
 // gain), held at -32768 .. 32767, and the logarithm of that product is sent with it. A force
 // buffer's stop value can be negative: it keeps its negative count, with the logarithm a zero
 // set-point would have (0.0001 x 3276.7), never one that is no number.
-TEST_F(ApproachPageWindowTest, SetpointOfZeroOrBelowNeverGivesANaNLogarithm) {
+TEST_F(ApproachPageWindowTest, SetpointOfZeroOrBelowNeverGivesANaNLogarithm)
+{
   struct Case {
     char sub;
     float coefficient;
@@ -723,12 +757,12 @@ TEST_F(ApproachPageWindowTest, SetpointOfZeroOrBelowNeverGivesANaNLogarithm) {
     int32_t count;
     float logarithm;
   } cases[] = {
-      {'0', 100.0f, 0, "-5", -163, -0.4845633f},       // -0.05 x 3276.7 = -163.835
-      {'0', 100.0f, 4, "-5", -2621, -0.4845633f},      // gain 16: -0.8 x 3276.7 = -2621.36
-      {'0', 0.1f, 0, "-10", -32768, -0.4845633f},      // -100 x 3276.7 lies below -32768
-      {'0', 0.1f, 0, "10", 32767, 5.5154367f},         // 100 x 3276.7 = 327670
-      {'0', 0.1f, 0, "0.000005", 0, -0.7855933f},      // 0.00005 x 3276.7 = 0.163835
-      {'M', 100.0f, 0, "0", 0, 0.0f},                  // a zero set-point sends both as 0
+      {'0', 100.0f, 0, "-5", -163, -0.4845633f},   // -0.05 x 3276.7 = -163.835
+      {'0', 100.0f, 4, "-5", -2621, -0.4845633f},  // gain 16: -0.8 x 3276.7 = -2621.36
+      {'0', 0.1f, 0, "-10", -32768, -0.4845633f},  // -100 x 3276.7 lies below -32768
+      {'0', 0.1f, 0, "10", 32767, 5.5154367f},     // 100 x 3276.7 = 327670
+      {'0', 0.1f, 0, "0.000005", 0, -0.7855933f},  // 0.00005 x 3276.7 = 0.163835
+      {'M', 100.0f, 0, "0", 0, 0.0f},              // a zero set-point sends both as 0
   };
   Build(3);
   g_controller = &controller;

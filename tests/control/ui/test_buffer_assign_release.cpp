@@ -12,17 +12,20 @@ namespace {
 
 class BufferAssignReleaseTest : public ControlTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     ControlTest::SetUp();
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     ResetWindowRegistry();
     ControlTest::TearDown();
   }
 };
 
-TEST_F(BufferAssignReleaseTest, ClosingThePanelForGoodFreesTheGridData) {
+TEST_F(BufferAssignReleaseTest, ClosingThePanelForGoodFreesTheGridData)
+{
   QWidget* window = CreateBufferAssignWindow(nullptr);
   g_spsDataArray.points = new SpectroscopyPoint[8]();
   g_spsDataArray.recordCount = 8;

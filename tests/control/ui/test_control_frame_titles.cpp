@@ -21,53 +21,53 @@ namespace {
 
 TEST(ControlFrameTitles, PickingAGroupOfAnotherModeRenewsBothTitles)
 {
-    quorra_test::EnsureWidgetsApp();
-    TestMessageService boxes;
-    ScopedMessageService scopedBoxes{boxes};
-    InitBufferRecords();
-    StoreBufferCount(2);
-    g_currentBuffer = 0;
-    g_viewOnly = 0;
-    const int32_t alwaysCopy = g_scanSettings.always_copy;
-    g_scanSettings.always_copy = 0;  // the picked buffer keeps its own parameters
-    // Buffer 0 an STM buffer, buffer 1 (a group of its own) an AC-AFM buffer loaded from a file.
-    BufferAt(0).op_mode = 'S';
-    BufferAt(0).sub_mode = '0';
-    BufferAt(0).Group_id = 0;
-    BufferAt(1).op_mode = 'A';
-    BufferAt(1).sub_mode = 'M';
-    BufferAt(1).Group_id = 1;
-    QWidget scanFrame, servoFrame;
-    RegisterWindow(WindowId::ScanControlFrame, &scanFrame);
-    RegisterWindow(WindowId::ServoControlFrame, &servoFrame);
-    CBufferAssignDlg* panel = CreateBufferAssignWindow(nullptr);
-    InstallControlServices();
-    control().UpdateScanControlTitle();
-    control().UpdateServoControlTitle();
-    ASSERT_EQ(scanFrame.windowTitle(), QStringLiteral("Scan and Approach Control STM"));
+  quorra_test::EnsureWidgetsApp();
+  TestMessageService boxes;
+  ScopedMessageService scopedBoxes{boxes};
+  InitBufferRecords();
+  StoreBufferCount(2);
+  g_currentBuffer = 0;
+  g_viewOnly = 0;
+  const int32_t alwaysCopy = g_scanSettings.always_copy;
+  g_scanSettings.always_copy = 0;  // the picked buffer keeps its own parameters
+  // Buffer 0 an STM buffer, buffer 1 (a group of its own) an AC-AFM buffer loaded from a file.
+  BufferAt(0).op_mode = 'S';
+  BufferAt(0).sub_mode = '0';
+  BufferAt(0).Group_id = 0;
+  BufferAt(1).op_mode = 'A';
+  BufferAt(1).sub_mode = 'M';
+  BufferAt(1).Group_id = 1;
+  QWidget scanFrame, servoFrame;
+  RegisterWindow(WindowId::ScanControlFrame, &scanFrame);
+  RegisterWindow(WindowId::ServoControlFrame, &servoFrame);
+  CBufferAssignDlg* panel = CreateBufferAssignWindow(nullptr);
+  InstallControlServices();
+  control().UpdateScanControlTitle();
+  control().UpdateServoControlTitle();
+  ASSERT_EQ(scanFrame.windowTitle(), QStringLiteral("Scan and Approach Control STM"));
 
-    auto* groups = panel->findChild<QComboBox*>(QStringLiteral("1558"));
-    ASSERT_NE(groups, nullptr);
-    ASSERT_EQ(groups->count(), 2);
-    const struct {
-        int entry;
-        const char* scan;
-        const char* servo;
-    } picks[] = {{1, "Scan and Approach Control ACAFM", "Servo Control ACAFM"},
-                 {0, "Scan and Approach Control STM", "Servo Control STM"}};
-    for (const auto& p : picks) {
-        groups->setCurrentIndex(p.entry);
-        Q_EMIT groups->activated(p.entry);
-        EXPECT_EQ(g_currentBuffer, p.entry);
-        EXPECT_EQ(scanFrame.windowTitle(), QString::fromLatin1(p.scan));
-        EXPECT_EQ(servoFrame.windowTitle(), QString::fromLatin1(p.servo));
-    }
-    EXPECT_TRUE(boxes.Boxes().empty());
-    g_scanSettings.always_copy = alwaysCopy;
-    delete panel;
-    ResetAllServices();
-    ResetWindowRegistry();
-    InitBufferRecords();
+  auto* groups = panel->findChild<QComboBox*>(QStringLiteral("1558"));
+  ASSERT_NE(groups, nullptr);
+  ASSERT_EQ(groups->count(), 2);
+  const struct {
+    int entry;
+    const char* scan;
+    const char* servo;
+  } picks[] = {{1, "Scan and Approach Control ACAFM", "Servo Control ACAFM"},
+               {0, "Scan and Approach Control STM", "Servo Control STM"}};
+  for (const auto& p : picks) {
+    groups->setCurrentIndex(p.entry);
+    Q_EMIT groups->activated(p.entry);
+    EXPECT_EQ(g_currentBuffer, p.entry);
+    EXPECT_EQ(scanFrame.windowTitle(), QString::fromLatin1(p.scan));
+    EXPECT_EQ(servoFrame.windowTitle(), QString::fromLatin1(p.servo));
+  }
+  EXPECT_TRUE(boxes.Boxes().empty());
+  g_scanSettings.always_copy = alwaysCopy;
+  delete panel;
+  ResetAllServices();
+  ResetWindowRegistry();
+  InitBufferRecords();
 }
 
 }  // namespace

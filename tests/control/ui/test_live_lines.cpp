@@ -24,7 +24,8 @@ class LiveLinesTest : public ControlTest {
  protected:
   static constexpr int kGroup = 4;  // buffers 0 .. 3, 256 x 256, the fixture's scanning group
 
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     ControlTest::SetUp();
     g_scanSettings = ScanSettings{};
@@ -37,15 +38,16 @@ class LiveLinesTest : public ControlTest {
     ASSERT_TRUE(AllocateDisplayPixels());
     ASSERT_TRUE(AllocateDisplayBitmapInfo());
     test::HideAllWindows();
-    // Four tiles side by side, apart enough for their axes and check marks, each picture one window pixel per sample (a 257-pixel frame holds
-    // 256 rows inside its outline), so that one missing line is one missing pixel row.
+    // Four tiles side by side, apart enough for their axes and check marks, each picture one window pixel per sample (a
+    // 257-pixel frame holds 256 rows inside its outline), so that one missing line is one missing pixel row.
     for (int w = 0; w < kGroup; ++w) test::ShowWindow(w, 10.0f + 300.0f * w, 300.0f, 257.0f, 257.0f);
     InstallDisplayServices();
     MarkBuffersOnScreen(0, 0);
     ASSERT_TRUE(CreateScreenBitmap());
     g_acquisitionTimers.displayActive = 1;
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     FreeScreenBitmap();
     FreeWorkBlocks();
     test::HideAllWindows();
@@ -54,25 +56,29 @@ class LiveLinesTest : public ControlTest {
   }
 
   // One pass of the worker over the replies that the controller has ready.
-  void Pump(const std::vector<TControllerResponse>& replies) {
+  void Pump(const std::vector<TControllerResponse>& replies)
+  {
     FakeLibrary::replies.insert(FakeLibrary::replies.end(), replies.begin(), replies.end());
     PublishPumpSnapshot();
     controller.ProcessReplies();
   }
   // The 500 ms heartbeat, after what the worker handed to the UI thread.
-  void Heartbeat() {
+  void Heartbeat()
+  {
     DrainUiCalls();
     g_acquisitionTimers.OnTimer(kDisplayTimer);
   }
   // Row `row` of every buffer of the group, buffers in turn, as the controller sends them.
-  static std::vector<TControllerResponse> Row(int row, int buffers = kGroup) {
+  static std::vector<TControllerResponse> Row(int row, int buffers = kGroup)
+  {
     std::vector<uint16_t> samples(256);
     for (int x = 0; x < 256; ++x) samples[x] = static_cast<uint16_t>(row * 256 + x);
     std::vector<TControllerResponse> replies;
     for (int b = 0; b < buffers; ++b) replies.push_back(ScanLineReply(b, row, samples));
     return replies;
   }
-  static QImage Picture(int buffer) {
+  static QImage Picture(int buffer)
+  {
     const TileRect t = GetPictureArea(buffer);
     return g_screenBitmap.image.copy(t.x + 1, t.top + 1, t.width - 1, t.height - 1);
   }
@@ -81,7 +87,8 @@ class LiveLinesTest : public ControlTest {
 // The heartbeat comes between the last line of the first buffers and that of the group's last
 // buffer; then that line, the end of the scan and the frame's end arrive, and the heartbeat goes
 // on. Every buffer shows all 256 rows, the same picture as the first buffer's, and none waits.
-TEST_F(LiveLinesTest, TheLastLineOfTheGroupsLastBufferIsDrawnAfterTheHeartbeatMissedIt) {
+TEST_F(LiveLinesTest, TheLastLineOfTheGroupsLastBufferIsDrawnAfterTheHeartbeatMissedIt)
+{
   Pump({ValueReply(rcScanPrepared, 1)});
   Heartbeat();
   for (int row = 0; row < 255; ++row) {

@@ -2,6 +2,10 @@
 // them: typed and dragged outputs reach the controller limited, the inputs show only while the
 // window is visible, the monitor's scale choices travel with the buffer parameters, its gauges
 // follow the servo, and the pump's trace lands in the trace area.
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <QAccessible>
 #include <QComboBox>
 #include <QLCDNumber>
@@ -9,26 +13,22 @@
 #include <QRadioButton>
 #include <QSlider>
 
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "../../app/ui/ui_test_env.h"
-#include "../servo_fixture.h"
 #include "../../program_state.h"
+#include "../servo_fixture.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
+#include "control/monitor_logic.h"
 #include "control/services.h"
 #include "control/ui/aux_io_window.h"
 #include "control/ui/control_services.h"
 #include "control/ui/page_controls.h"
 #include "control/ui/signal_monitor.h"
-#include "control/monitor_logic.h"
 #include "data/buffer_window_utils.h"
-#include "data/scan_settings.h"
 #include "data/color_table.h"
+#include "data/scan_settings.h"
 #include "platform/ui/linear_gauge.h"
 #include "platform/window_registry.h"
 
@@ -37,7 +37,8 @@ namespace {
 
 class MonitorWindowTest : public ServoFixture {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     ServoFixture::SetUp();
     InstallControlServices();
@@ -45,7 +46,8 @@ class MonitorWindowTest : public ServoFixture {
     g_scopeTraceSelector = '1';
     PublishMeterState(MeterState{});
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     monitor.reset();
     aux.reset();
     ResetWindowRegistry();
@@ -54,7 +56,8 @@ class MonitorWindowTest : public ServoFixture {
     ServoFixture::TearDown();
   }
   // The monitor shown at 400 x 500 on a white grid; the area the pump draws its trace in.
-  ScopeArea ShowMonitorOnAWhiteGrid() {
+  ScopeArea ShowMonitorOnAWhiteGrid()
+  {
     g_colorTable[247] = {255, 255, 255};
     monitor.reset(CreateSignalMonitor(nullptr));
     monitor->resize(400, 500);
@@ -64,12 +67,14 @@ class MonitorWindowTest : public ServoFixture {
     return area;
   }
   // A level trace at y across the middle eight tenths of the area, clear of the vertical lines.
-  static void LevelTrace(const ScopeArea& area, int y, ScopePoint (&points)[3]) {
+  static void LevelTrace(const ScopeArea& area, int y, ScopePoint (&points)[3])
+  {
     const int xs[3] = {area.right / 10 + 2, area.right / 2, area.right * 9 / 10 - 2};
     for (int i = 0; i < 3; ++i) points[i][0] = xs[i], points[i][1] = y;
   }
   template <typename W>
-  W* Control(QWidget* parent, const char* id) {
+  W* Control(QWidget* parent, const char* id)
+  {
     W* w = parent->findChild<W*>(QString::fromLatin1(id));
     EXPECT_NE(w, nullptr) << id;
     return w;
@@ -79,7 +84,8 @@ class MonitorWindowTest : public ServoFixture {
   std::unique_ptr<CAuxIODlg> aux;
 };
 
-TEST_F(MonitorWindowTest, AuxOutputsAreDrivenToZeroThenLimitedFromTheEditsTheSliderAndTheSpin) {
+TEST_F(MonitorWindowTest, AuxOutputsAreDrivenToZeroThenLimitedFromTheEditsTheSliderAndTheSpin)
+{
   aux.reset(CreateAuxIoWindow(nullptr));
   EXPECT_EQ(log, (std::vector<std::string>{"SetDac(10, 0)", "SetDac(11, 0)"}));
   log.clear();
@@ -115,7 +121,8 @@ TEST_F(MonitorWindowTest, AuxOutputsAreDrivenToZeroThenLimitedFromTheEditsTheSli
   EXPECT_EQ(log[0], "SetDac(10, 262144)");
 }
 
-TEST_F(MonitorWindowTest, InputDisplaysChangeOnlyWhileTheWindowIsVisible) {
+TEST_F(MonitorWindowTest, InputDisplaysChangeOnlyWhileTheWindowIsVisible)
+{
   aux.reset(CreateAuxIoWindow(nullptr));
   MeterState m{};
   for (int i = 0; i < 12; ++i) m.values[i] = 3276.8f * (i + 1);  // meter value i reads i + 1 volts
@@ -130,7 +137,8 @@ TEST_F(MonitorWindowTest, InputDisplaysChangeOnlyWhileTheWindowIsVisible) {
   for (int i = 0; i < 12; ++i) EXPECT_NEAR(aux->Display(1488 + i)->value(), expected[i], 1e-3) << 1488 + i;
 }
 
-TEST_F(MonitorWindowTest, ScaleChoicesAreShownByModeAndTravelWithTheBufferParameters) {
+TEST_F(MonitorWindowTest, ScaleChoicesAreShownByModeAndTravelWithTheBufferParameters)
+{
   g_bufferTable[0]->calibration.values[kCalConversion] = 10.0f;
   g_scanSettings.scope_mult = 0.3f;
   g_scanSettings.scope_hrz_div = 4;
@@ -182,7 +190,8 @@ TEST_F(MonitorWindowTest, ScaleChoicesAreShownByModeAndTravelWithTheBufferParame
 
 // Each pair of options always has one chosen: clicking the chosen one or an assistive tool's toggle
 // of it leaves it chosen and the gauge and trace showing; the tool's toggle of the other chooses it.
-TEST_F(MonitorWindowTest, EachOptionPairKeepsOneChosenUnderClicksAndAssistiveToggles) {
+TEST_F(MonitorWindowTest, EachOptionPairKeepsOneChosenUnderClicksAndAssistiveToggles)
+{
   g_bufferTable[0]->calibration.values[11] = 50.0f;
   monitor.reset(CreateSignalMonitor(nullptr));
   monitor->show();
@@ -218,7 +227,8 @@ TEST_F(MonitorWindowTest, EachOptionPairKeepsOneChosenUnderClicksAndAssistiveTog
   EXPECT_TRUE(Control<QRadioButton>(monitor.get(), "1116")->isChecked());
 }
 
-TEST_F(MonitorWindowTest, GaugesFollowTheServoAndDimWhileItIsOff) {
+TEST_F(MonitorWindowTest, GaugesFollowTheServoAndDimWhileItIsOff)
+{
   BufferRecord& r = *g_bufferTable[0];
   r.calibration.values[11] = 50.0f;
   monitor.reset(CreateSignalMonitor(nullptr));
@@ -273,7 +283,8 @@ TEST_F(MonitorWindowTest, GaugesFollowTheServoAndDimWhileItIsOff) {
 
 // The servo window the Servo page draws reaches the Vz gauge: kept as its window and painted along the
 // scale line in its colour.
-TEST_F(MonitorWindowTest, ServoWindowIsMarkedOnTheZGauge) {
+TEST_F(MonitorWindowTest, ServoWindowIsMarkedOnTheZGauge)
+{
   // The fixed colours as the program sets them at start-up, so the window's colour is not the
   // black of the scale line and its pointer.
   quorra_test::ProgramState state;
@@ -300,7 +311,8 @@ TEST_F(MonitorWindowTest, ServoWindowIsMarkedOnTheZGauge) {
   EXPECT_NE(picture.pixel(picture.width() * 3 / 4, scaleY + 1), window) << "50 V does not";
 }
 
-TEST(LinearGaugeLabels, LabelsStepEvenlyAndReachBothEndsWhereTheyFit) {
+TEST(LinearGaugeLabels, LabelsStepEvenlyAndReachBothEndsWhereTheyFit)
+{
   struct Case {
     int intervals;
     double tickPixels;
@@ -319,7 +331,8 @@ TEST(LinearGaugeLabels, LabelsStepEvenlyAndReachBothEndsWhereTheyFit) {
     EXPECT_EQ(GaugeLabelStride(c.intervals, c.tickPixels, c.widest), c.stride) << c.intervals << " " << c.tickPixels;
 }
 
-TEST_F(MonitorWindowTest, AHiddenMonitorDrawsNoGridForTheMeterRepliesAndShowsTheTraceWhenShown) {
+TEST_F(MonitorWindowTest, AHiddenMonitorDrawsNoGridForTheMeterRepliesAndShowsTheTraceWhenShown)
+{
   const ScopeArea area = ShowMonitorOnAWhiteGrid();
   ASSERT_GT(area.right, 0);
   monitor->hide();
@@ -344,7 +357,8 @@ TEST_F(MonitorWindowTest, AHiddenMonitorDrawsNoGridForTheMeterRepliesAndShowsThe
   EXPECT_EQ(trace->Picture().pixelColor(area.right / 3, y - 5), QColor(Qt::white));
 }
 
-TEST_F(MonitorWindowTest, ThePumpsTraceIsDrawnOverTheGridAndTheGridForgetsIt) {
+TEST_F(MonitorWindowTest, ThePumpsTraceIsDrawnOverTheGridAndTheGridForgetsIt)
+{
   const ScopeArea area = ShowMonitorOnAWhiteGrid();
   ASSERT_GT(area.right, 0);
   ScopeTraceArea* trace = monitor->TraceArea();
@@ -369,7 +383,8 @@ TEST_F(MonitorWindowTest, ThePumpsTraceIsDrawnOverTheGridAndTheGridForgetsIt) {
     EXPECT_TRUE(Control<QRadioButton>(monitor.get(), id)->isHidden()) << id;
 }
 
-TEST_F(MonitorWindowTest, TheScaleListsAreNamedByTheCaptionsBesideThemNotByTheirEntries) {
+TEST_F(MonitorWindowTest, TheScaleListsAreNamedByTheCaptionsBesideThemNotByTheirEntries)
+{
   g_scanSettings.scope_hrz_div = 4;  // entry "2.0" of the five horizontal choices
   monitor.reset(CreateSignalMonitor(nullptr));
   struct Case {
@@ -392,8 +407,9 @@ TEST_F(MonitorWindowTest, TheScaleListsAreNamedByTheCaptionsBesideThemNotByTheir
       EXPECT_EQ(a->text(QAccessible::Value), box->currentText()) << id;
       EXPECT_EQ(a->childCount(), 1) << id;  // the popup list
     }
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(Control<QComboBox>(monitor.get(), "1617"))->text(QAccessible::Value),
-              QStringLiteral("2.0"));
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(Control<QComboBox>(monitor.get(), "1617"))->text(QAccessible::Value),
+        QStringLiteral("2.0"));
   }
 }
 

@@ -1,6 +1,8 @@
 // The oversampling dialog as the user meets it: the rows of factors greyed beyond the maximum with
 // the current factors checked, the graph's marks in their colours, the figures, the scan lock, the
 // printer selection and the copy commands, and OK and Cancel.
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -8,8 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-
-#include <gtest/gtest.h>
 
 #include "../../app/ui/ui_test_env.h"
 #include "app/services.h"
@@ -21,8 +21,9 @@ namespace quorra {
 namespace {
 
 class PrintRecorder : public ShellServicesStandIn {
-public:
-  int SchedulePrintWindow(QObject* window) override {
+ public:
+  int SchedulePrintWindow(QObject* window) override
+  {
     windows.push_back(window);
     return 1;
   }
@@ -30,8 +31,9 @@ public:
 };
 
 class OversamplingDialog : public ::testing::Test {
-protected:
-  void SetUp() override {
+ protected:
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     SetFixedColors();
     RegisterShellServices(&printer);
@@ -44,24 +46,28 @@ protected:
     dialog->show();
     QApplication::processEvents();
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     dialog.reset();
     RegisterShellServices(nullptr);
     g_oversampling = OversamplingValues{};
   }
   template <typename W>
-  W* Control(int id) {
+  W* Control(int id)
+  {
     W* w = dialog->findChild<W*>(QString::number(id));
     EXPECT_NE(w, nullptr) << id;
     return w;
   }
   QString Figure(int id) { return Control<QLineEdit>(id)->text(); }
   // How many pixels of the graph have the colour-table entry's colour.
-  int GraphPixels(int colorIndex) {
+  int GraphPixels(int colorIndex)
+  {
     const QImage picture = Control<OversamplingGraph>(4200)->Picture();
     int n = 0;
     for (int y = 0; y < picture.height(); ++y)
-      for (int x = 0; x < picture.width(); ++x) n += (picture.pixel(x, y) & 0xFFFFFF) == (ColorTableRgb(colorIndex) & 0xFFFFFF);
+      for (int x = 0; x < picture.width(); ++x)
+        n += (picture.pixel(x, y) & 0xFFFFFF) == (ColorTableRgb(colorIndex) & 0xFFFFFF);
     return n;
   }
 
@@ -69,7 +75,8 @@ protected:
   std::unique_ptr<COversamplingDlg> dialog;
 };
 
-TEST_F(OversamplingDialog, ShowsTheFactorsCutToTheMaximumWithTheirFigures) {
+TEST_F(OversamplingDialog, ShowsTheFactorsCutToTheMaximumWithTheirFigures)
+{
   const bool enabled[7] = {true, true, true, false, false, false, true};
   for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(Control<QRadioButton>(4109 + i)->isEnabled(), enabled[i]) << 4109 + i;
@@ -116,7 +123,8 @@ TEST_F(OversamplingDialog, ShowsTheFactorsCutToTheMaximumWithTheirFigures) {
   EXPECT_TRUE(Control<QRadioButton>(4110)->isEnabled());
 }
 
-TEST_F(OversamplingDialog, AScanLocksTheChoicesAndSaysSo) {
+TEST_F(OversamplingDialog, AScanLocksTheChoicesAndSaysSo)
+{
   g_oversampling.scanning = 1;
   Control<QRadioButton>(4111)->click();
   Control<QRadioButton>(4130)->click();
@@ -134,7 +142,8 @@ TEST_F(OversamplingDialog, AScanLocksTheChoicesAndSaysSo) {
   EXPECT_TRUE(Control<ColorTextLabel>(4126)->Text().isEmpty());
 }
 
-TEST_F(OversamplingDialog, PrintCopyOkAndCancel) {
+TEST_F(OversamplingDialog, PrintCopyOkAndCancel)
+{
   Control<QAction>(101)->trigger();
   ASSERT_EQ(printer.windows.size(), 1u);
   EXPECT_EQ(printer.windows[0], dialog.get());

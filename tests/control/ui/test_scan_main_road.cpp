@@ -3,6 +3,19 @@
 // rate typed into the Scan page, START, three frames of a two-buffer group saved under consecutive
 // names and read back with the samples the buffers held, STOP asking about the partial frame. A
 // second test measures how long a click waits while a large scan runs.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -16,19 +29,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <deque>
-#include <fstream>
-#include <string>
-#include <memory>
-#include <vector>
-
 #include "../../app/ui/ui_test_env.h"
 #include "../control_fixture.h"
 #include "../simulated_scanner.h"
+#include "commands/acquired_data_saving.h"
+#include "commands/deferred_actions.h"
 #include "control/acquisition_thread.h"
 #include "control/acquisition_timer_driver.h"
 #include "control/acquisition_timers.h"
@@ -37,11 +42,9 @@
 #include "control/ui/buffer_assign_window.h"
 #include "control/ui/control_services.h"
 #include "control/ui/scan_control_sheet.h"
-#include "commands/acquired_data_saving.h"
-#include "data/data_file.h"
 #include "data/calibration_file.h"
+#include "data/data_file.h"
 #include "data/data_folder.h"
-#include "commands/deferred_actions.h"
 #include "data/window_layout.h"
 #include "display/tile_drawing.h"
 #include "display/ui/buffer_window.h"
@@ -51,18 +54,14 @@
 #include "scripting/automation_client.h"
 #include "scripting/automation_server.h"
 
-#include <atomic>
-#include <thread>
-
-#include <unistd.h>
-
 namespace quorra::testing {
 namespace {
 
 // Time a thread of this process has spent runnable but waiting for a core since it started (the
 // kernel's scheduler statistics), in ns; 0 where the kernel keeps none. A wait measured on the UI
 // thread minus the growth of this is what the program itself took: a busy machine stretches the rest.
-qint64 WaitedForACore(pid_t thread) {
+qint64 WaitedForACore(pid_t thread)
+{
   std::ifstream stats("/proc/self/task/" + std::to_string(thread) + "/schedstat");
   long long onCpu = 0, waiting = 0;
   return stats >> onCpu >> waiting ? waiting : 0;
@@ -77,7 +76,8 @@ struct OwnClock {
     qint64 at = -1, queued = 0;
   };
   Mark Now() const { return {clock.nsecsElapsed(), WaitedForACore(uiThread)}; }
-  qint64 Since(const Mark& from) const {
+  qint64 Since(const Mark& from) const
+  {
     const Mark now = Now();
     return (now.at - from.at) - (now.queued - from.queued);
   }
@@ -85,7 +85,8 @@ struct OwnClock {
 
 class ScanMainRoadTest : public ControlTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     ControlTest::SetUp();
     ResetDeferredActions();
@@ -102,7 +103,8 @@ class ScanMainRoadTest : public ControlTest {
     g_interfaceType = 4;
   }
 
-  void TearDown() override {
+  void TearDown() override
+  {
     driver.Kill();
     StopAcquisitionThread();
     g_controller->DisableData();
@@ -123,7 +125,8 @@ class ScanMainRoadTest : public ControlTest {
 
   // Buffers 0 and 1 form the scanning group, showing the X and Y position inputs, whose images the
   // simulated controller fills with the scan's ramps.
-  void PrepareGroup(int samples) {
+  void PrepareGroup(int samples)
+  {
     for (int b = 0; b < MaxBuffers; ++b) PrepareSimulatedScanRecord(*g_bufferTable[b], b < 2 ? 0 : b, samples);
     g_bufferTable[0]->source_mode = 18;
     g_bufferTable[1]->source_mode = 19;
@@ -138,7 +141,8 @@ class ScanMainRoadTest : public ControlTest {
 
   // Connects to the simulated controller as start-up does and starts the worker and the timers.
   // Then PrepareGroup lays out the buffers.
-  void Connect() {
+  void Connect()
+  {
     ASSERT_TRUE(g_libController.Binding().IsLoaded());
     ASSERT_EQ(g_controller->Initialize(nullptr), 1);
     ASSERT_EQ(g_controller->Connect(), 0);
@@ -158,7 +162,8 @@ class ScanMainRoadTest : public ControlTest {
   // events as the program's own loop does, so a wait measured here is the program's, and the
   // test's thread adds no busy load of its own.
   template <typename Done>
-  bool RunUntil(Done done, int timeoutMs, const std::function<void()>& eachTurn = {}) {
+  bool RunUntil(Done done, int timeoutMs, const std::function<void()>& eachTurn = {})
+  {
     QElapsedTimer t;
     t.start();
     QTimer tick;
@@ -172,18 +177,21 @@ class ScanMainRoadTest : public ControlTest {
   }
 
   template <typename W>
-  W* Control(QWidget* parent, const char* id) {
+  W* Control(QWidget* parent, const char* id)
+  {
     W* w = parent->findChild<W*>(QString::fromLatin1(id));
     EXPECT_NE(w, nullptr) << id;
     return w;
   }
 
-  void Type(QLineEdit* edit, const QString& text) {
+  void Type(QLineEdit* edit, const QString& text)
+  {
     edit->setText(text);
     Q_EMIT edit->editingFinished();
   }
 
-  QStringList DataFiles() const {
+  QStringList DataFiles() const
+  {
     return QDir(folder.path()).entryList({QStringLiteral("*.STP")}, QDir::Files, QDir::Name);
   }
 
@@ -198,11 +206,13 @@ class ScanMainRoadTest : public ControlTest {
 
 // The program's automation endpoint in a runtime folder of its own, for the scripts of a test.
 struct ScriptEndpoint {
-  explicit ScriptEndpoint(const char* name) {
+  explicit ScriptEndpoint(const char* name)
+  {
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     if (server.Listen(automation::AutomationEndpointPath(name))) path = server.EndpointPath();
   }
-  ~ScriptEndpoint() {
+  ~ScriptEndpoint()
+  {
     server.Close();
     qunsetenv("XDG_RUNTIME_DIR");
   }
@@ -211,7 +221,8 @@ struct ScriptEndpoint {
   QString path;
 };
 
-TEST_F(ScanMainRoadTest, ThreeStoredFramesAreNumberedAndReadBackAndStopAsksAboutThePartialOne) {
+TEST_F(ScanMainRoadTest, ThreeStoredFramesAreNumberedAndReadBackAndStopAsksAboutThePartialOne)
+{
   constexpr int kSize = 32;
   Connect();
   PrepareGroup(kSize);
@@ -275,7 +286,8 @@ TEST_F(ScanMainRoadTest, ThreeStoredFramesAreNumberedAndReadBackAndStopAsksAbout
   driver.Kill();
   StopAcquisitionThread();
   for (int f = 0; f < 3; ++f) {
-    const std::string base = (folder.path() + QStringLiteral("/road%1").arg(f + 1, 3, 10, QLatin1Char('0'))).toStdString();
+    const std::string base =
+        (folder.path() + QStringLiteral("/road%1").arg(f + 1, 3, 10, QLatin1Char('0'))).toStdString();
     int first = 10, last = 10;
     ScanSettings settings = g_scanSettings;
     ASSERT_EQ(LoadDataFile(base, first, last, true, false, settings, -1), 1) << base;
@@ -296,7 +308,8 @@ TEST_F(ScanMainRoadTest, ThreeStoredFramesAreNumberedAndReadBackAndStopAsksAbout
 // How long a click waits to be handled while a 256 x 256 scan of two buffers runs at its fastest
 // rate: the worker's lines and the heartbeat's drawing must leave the event loop free. The same run
 // measures how long a line that has arrived waits to be drawn: never longer than one heartbeat.
-TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan) {
+TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan)
+{
   constexpr int kSize = 256;
   Connect();
   PrepareGroup(kSize);
@@ -395,8 +408,8 @@ TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan) {
       << "frames " << g_scanSettings.frames_done - framesBefore;
   stopClicking();
   const double seconds = run.elapsed() / 1000.0;
-  std::printf("the UI thread stood %.0f ms of %.0f ms waiting for a core\n",
-              (own.Now().queued - runStart.queued) / 1e6, seconds * 1000.0);
+  std::printf("the UI thread stood %.0f ms of %.0f ms waiting for a core\n", (own.Now().queued - runStart.queued) / 1e6,
+              seconds * 1000.0);
   ASSERT_GT(waits.size(), 20u);
   std::sort(waits.begin(), waits.end());
   const double median = waits[waits.size() / 2] / 1e6, worst = waits.back() / 1e6;
@@ -406,17 +419,16 @@ TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan) {
   ASSERT_GT(drawWaits.size(), 20u);
   std::sort(drawWaits.begin(), drawWaits.end());
   const double drawMedian = drawWaits[drawWaits.size() / 2] / 1e6, drawWorst = drawWaits.back() / 1e6;
-  std::printf("%zu line arrivals drawn after median %.1f ms, worst %.1f ms\n", drawWaits.size(), drawMedian,
-              drawWorst);
+  std::printf("%zu line arrivals drawn after median %.1f ms, worst %.1f ms\n", drawWaits.size(), drawMedian, drawWorst);
   // One heartbeat period, plus the heartbeat's own work before it draws.
   EXPECT_LT(drawWorst, 600.0) << "a line waited longer than one heartbeat to be drawn";
 }
 
-
 // A script on the real endpoint: it defines a single scan, starts it, waits with pause until the
 // frame is done and reads the samples with GetBufferData, while this thread runs the program's
 // event loop and the worker scans.
-TEST_F(ScanMainRoadTest, AScriptDefinesAScanStartsItPausesAndReadsItsData) {
+TEST_F(ScanMainRoadTest, AScriptDefinesAScanStartsItPausesAndReadsItsData)
+{
   using namespace automation;
   constexpr int kSize = 32;
   Connect();
@@ -465,7 +477,8 @@ TEST_F(ScanMainRoadTest, AScriptDefinesAScanStartsItPausesAndReadsItsData) {
 
 // StartSPMScan answers the script a second after the scan started, and the program goes on
 // meanwhile: its timers run and the scan's lines arrive while the script waits.
-TEST_F(ScanMainRoadTest, StartSPMScanAnswersTheScriptAfterASecondWhileTheProgramGoesOn) {
+TEST_F(ScanMainRoadTest, StartSPMScanAnswersTheScriptAfterASecondWhileTheProgramGoesOn)
+{
   using namespace automation;
   std::atomic<bool> done{false}, waiting{false};
   automation::Reply started, scanning;

@@ -1,6 +1,12 @@
 // The Scan page on the offscreen platform: START shown only when a scan can start, a refused start
 // leaving the button as it was, an accepted one sending the scan and waiting, and a typed line rate
 // rounded to whole controller clock units.
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,44 +17,39 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTabWidget>
+#include <QToolButton>
 
-#include <algorithm>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "../command_log_controller.h"
-#include "../scan_area_fixture.h"
-#include "../control_fixture.h"
 #include "../../app/ui/ui_test_env.h"
+#include "../command_log_controller.h"
+#include "../control_fixture.h"
+#include "../scan_area_fixture.h"
+#include "commands/deferred_actions.h"
+#include "control/advanced_scan_logic.h"
 #include "control/group_enable.h"
+#include "control/scan_area.h"
 #include "control/services.h"
+#include "control/ui/advanced_scan_page.h"
 #include "control/ui/control_services.h"
 #include "control/ui/page_controls.h"
 #include "control/ui/scan_control_sheet.h"
 #include "control/ui/scan_page.h"
-#include "control/ui/advanced_scan_page.h"
-#include "control/advanced_scan_logic.h"
-#include "control/scan_area.h"
-#include "data/scan_settings.h"
-#include "scripting/script_process.h"
-#include "spectroscopy/spectroscopy_page.h"
 #include "data/calibration_file.h"
-#include "commands/deferred_actions.h"
 #include "data/color_table.h"
+#include "data/scan_settings.h"
 #include "display/services.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
+#include "scripting/script_process.h"
+#include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra::testing {
 namespace {
 
 class ScanPageWindowTest : public ControlTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     ControlTest::SetUp();
     PrepareScanBuffers(1000.0f);
@@ -65,7 +66,8 @@ class ScanPageWindowTest : public ControlTest {
     start = page->findChild<QPushButton*>(QStringLiteral("1111"));
     ASSERT_NE(start, nullptr);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     sheet.reset();
     ResetWindowRegistry();
     g_highVoltageOn = 0;
@@ -73,12 +75,14 @@ class ScanPageWindowTest : public ControlTest {
   }
 
   bool Sent(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
-  CScanCntrlPage3* Advanced() const {
+  CScanCntrlPage3* Advanced() const
+  {
     return qobject_cast<CScanCntrlPage3*>(RegisteredWindow(WindowId::AdvancedScanPage));
   }
   // A control of the Advanced Scan page by its id.
   template <typename W>
-  W* AdvancedControl(int id) const {
+  W* AdvancedControl(int id) const
+  {
     CScanCntrlPage3* advanced = Advanced();
     return advanced ? advanced->findChild<W*>(QString::number(id)) : nullptr;
   }
@@ -95,7 +99,8 @@ class ScanPageWindowTest : public ControlTest {
 
 // The boxes and options of the Scan and Advanced Scan pages take an assistive tool's toggle as a click,
 // send what a click sends, and the pages' own refresh shows them without taking them again.
-TEST_F(ScanPageWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnRefresh) {
+TEST_F(ScanPageWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnRefresh)
+{
   auto* advanced = qobject_cast<CScanCntrlPage3*>(RegisteredWindow(WindowId::AdvancedScanPage));
   ASSERT_NE(advanced, nullptr);
   g_scanSettings.up_dwn_toggle = 0;
@@ -114,11 +119,11 @@ TEST_F(ScanPageWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnRefre
     const char* sent;  // nullptr: nothing is sent
   };
   const Case cases[] = {
-      {page, 172, [] { return int(g_scanSettings.up_dwn_toggle); }, 1, "DefineBoolParameter(1, 1)"},   // Toggle
-      {page, 1047, [] { return int(BufferAt(0).nextscan_dir); }, 1, "DefineBoolParameter(5, 1)"},    // Down
-      {advanced, 170, [] { return int(g_scanSettings.tip_lift); }, 1, nullptr},                       // Tip Lift
-      {advanced, 1009, [] { return int(g_scanSettings.hold_slow); }, 1, "DefineBoolParameter(10, 1)"}, // Hold Slow
-      {advanced, 1012, [] { return int(g_scanSettings.smooth_scan); }, 1, nullptr},                   // Smooth Scan
+      {page, 172, [] { return int(g_scanSettings.up_dwn_toggle); }, 1, "DefineBoolParameter(1, 1)"},    // Toggle
+      {page, 1047, [] { return int(BufferAt(0).nextscan_dir); }, 1, "DefineBoolParameter(5, 1)"},       // Down
+      {advanced, 170, [] { return int(g_scanSettings.tip_lift); }, 1, nullptr},                         // Tip Lift
+      {advanced, 1009, [] { return int(g_scanSettings.hold_slow); }, 1, "DefineBoolParameter(10, 1)"},  // Hold Slow
+      {advanced, 1012, [] { return int(g_scanSettings.smooth_scan); }, 1, nullptr},                     // Smooth Scan
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -128,7 +133,9 @@ TEST_F(ScanPageWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnRefre
     ASSERT_TRUE(quorra_test::ToggleAsAssistiveTool(box));
     EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(c.setting(), c.after);
-    if (c.sent) { EXPECT_TRUE(Sent(c.sent)); }
+    if (c.sent) {
+      EXPECT_TRUE(Sent(c.sent));
+    }
     page->UpdateControls();
     advanced->UpdateControls();
     EXPECT_EQ(c.setting(), c.after);
@@ -138,7 +145,8 @@ TEST_F(ScanPageWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnRefre
 
 // The Advanced Scan page's refresh shows the program-wide Hold X&Y state with Hold Slow held under it,
 // and while a script runs leaves the overscan fields and the Tip Home box's enabling alone.
-TEST_F(ScanPageWindowTest, AdvancedScanRefreshShowsHoldXYAndLeavesARunningScriptsControls) {
+TEST_F(ScanPageWindowTest, AdvancedScanRefreshShowsHoldXYAndLeavesARunningScriptsControls)
+{
   auto* advanced = qobject_cast<CScanCntrlPage3*>(RegisteredWindow(WindowId::AdvancedScanPage));
   ASSERT_NE(advanced, nullptr);
   auto box = [&](int id) { return advanced->findChild<QAbstractButton*>(QString::number(id)); };
@@ -183,7 +191,8 @@ TEST_F(ScanPageWindowTest, AdvancedScanRefreshShowsHoldXYAndLeavesARunningScript
 // Scan Square on the Advanced Scan page: the X length shrinks to the room above the area in y, the Y
 // length to the room right of it in x, both take the smaller; a centred origin keeps the centre; the
 // group gets the flag, the lengths and (centred) the starts. Switching it off changes no length.
-TEST_F(ScanPageWindowTest, ScanSquareShrinksToTheRoomKeepsACentreAndCopiesToTheGroup) {
+TEST_F(ScanPageWindowTest, ScanSquareShrinksToTheRoomKeepsACentreAndCopiesToTheGroup)
+{
   CScanCntrlPage3* advanced = Advanced();
   auto* square = AdvancedControl<QAbstractButton>(159);
   ASSERT_TRUE(advanced && square);
@@ -235,7 +244,8 @@ TEST_F(ScanPageWindowTest, ScanSquareShrinksToTheRoomKeepsACentreAndCopiesToTheG
 
 // An overscan typed into the Advanced Scan page that pushes a scan area out of the range moves the
 // area and says so; an area that still fits, or no overscan, moves nothing and says nothing.
-TEST_F(ScanPageWindowTest, AnOverscanThatPushesTheAreaOutMovesItWithAWarning) {
+TEST_F(ScanPageWindowTest, AnOverscanThatPushesTheAreaOutMovesItWithAWarning)
+{
   CScanCntrlPage3* advanced = Advanced();
   auto* overscanX = AdvancedControl<QLineEdit>(1398);
   ASSERT_TRUE(advanced && overscanX);
@@ -260,15 +270,16 @@ TEST_F(ScanPageWindowTest, AnOverscanThatPushesTheAreaOutMovesItWithAWarning) {
                               : std::vector<std::string>{});
     if (c.warned) {
       EXPECT_GE(BufferAt(0).start_x, 100.0f - 1e-3f);  // the overscan starts at 0 or later
-    }
-    else EXPECT_FLOAT_EQ(BufferAt(0).start_x, c.startX);
+    } else
+      EXPECT_FLOAT_EQ(BufferAt(0).start_x, c.startX);
   }
   g_scanSettings.OverscanXPrcnt = 0.0f;
 }
 
 // Tip Home on the Advanced Scan page: switching it off while no scan runs ends the offer to continue
 // the last scan; switching it on, or off during a scan, leaves that offer alone.
-TEST_F(ScanPageWindowTest, SwitchingTipHomeOffOutsideAScanBlocksContinue) {
+TEST_F(ScanPageWindowTest, SwitchingTipHomeOffOutsideAScanBlocksContinue)
+{
   CScanCntrlPage3* advanced = Advanced();
   auto* tipHome = AdvancedControl<QAbstractButton>(171);
   ASSERT_TRUE(advanced && tipHome);
@@ -293,7 +304,8 @@ TEST_F(ScanPageWindowTest, SwitchingTipHomeOffOutsideAScanBlocksContinue) {
 
 // Hold X&Y ticks and locks Hold Slow and, when switched off, gives Hold Slow back the state it had,
 // whether Hold X&Y was ticked on this page or had been set while another window showed it.
-TEST_F(ScanPageWindowTest, HoldXYOffGivesHoldSlowBackItsState) {
+TEST_F(ScanPageWindowTest, HoldXYOffGivesHoldSlowBackItsState)
+{
   CScanCntrlPage3* advanced = Advanced();
   auto* holdSlow = AdvancedControl<QAbstractButton>(1009);
   auto* holdXY = AdvancedControl<QAbstractButton>(1010);
@@ -329,7 +341,8 @@ TEST_F(ScanPageWindowTest, HoldXYOffGivesHoldSlowBackItsState) {
 // Picking a resolution on the Advanced Scan page ends the offer to continue the last scan even when
 // the operator declines the change; a declined change keeps the buffers' size and the stored tip
 // positions as they were (they still point at the image's own pixels).
-TEST_F(ScanPageWindowTest, APickedResolutionBlocksContinueAndADeclinedOneKeepsTheStoredPoints) {
+TEST_F(ScanPageWindowTest, APickedResolutionBlocksContinueAndADeclinedOneKeepsTheStoredPoints)
+{
   auto* advanced = qobject_cast<CScanCntrlPage3*>(RegisteredWindow(WindowId::AdvancedScanPage));
   ASSERT_NE(advanced, nullptr);
   auto* list = advanced->findChild<QComboBox*>(QStringLiteral("133"));
@@ -353,7 +366,8 @@ TEST_F(ScanPageWindowTest, APickedResolutionBlocksContinueAndADeclinedOneKeepsTh
 // not taken and the old one shows again, one beyond 32767 scans is limited to that and shown, View
 // mode leaves the direction radios alone, and each refresh words the origin fields' tips after the
 // origin choice made since.
-TEST_F(ScanPageWindowTest, PresetDirectionAndOriginTipsFollowTheOperatorsRules) {
+TEST_F(ScanPageWindowTest, PresetDirectionAndOriginTipsFollowTheOperatorsRules)
+{
   auto* preset = page->findChild<QLineEdit*>(QStringLiteral("1914"));
   auto* up = page->findChild<QAbstractButton*>(QStringLiteral("1046"));
   auto* down = page->findChild<QAbstractButton*>(QStringLiteral("1047"));
@@ -366,25 +380,74 @@ TEST_F(ScanPageWindowTest, PresetDirectionAndOriginTipsFollowTheOperatorsRules) 
     std::function<void()> check;
   };
   const Case cases[] = {
-      {"preset 7", [&] { preset->setText("7"); Q_EMIT preset->editingFinished(); },
+      {"preset 7",
+       [&] {
+         preset->setText("7");
+         Q_EMIT preset->editingFinished();
+       },
        [&] { EXPECT_EQ(g_scanSettings.ScanPreset, 7); }},
-      {"preset 0", [&] { preset->setText("0"); Q_EMIT preset->editingFinished(); },
-       [&] { EXPECT_EQ(g_scanSettings.ScanPreset, 7); EXPECT_EQ(preset->text(), "7"); }},
-      {"preset -3", [&] { preset->setText("-3"); Q_EMIT preset->editingFinished(); },
-       [&] { EXPECT_EQ(g_scanSettings.ScanPreset, 7); EXPECT_EQ(preset->text(), "7"); }},
-      {"preset 2.5", [&] { preset->setText("2.5"); Q_EMIT preset->editingFinished(); },
-       [&] { EXPECT_EQ(g_scanSettings.ScanPreset, 7); EXPECT_EQ(preset->text(), "7"); }},
+      {"preset 0",
+       [&] {
+         preset->setText("0");
+         Q_EMIT preset->editingFinished();
+       },
+       [&] {
+         EXPECT_EQ(g_scanSettings.ScanPreset, 7);
+         EXPECT_EQ(preset->text(), "7");
+       }},
+      {"preset -3",
+       [&] {
+         preset->setText("-3");
+         Q_EMIT preset->editingFinished();
+       },
+       [&] {
+         EXPECT_EQ(g_scanSettings.ScanPreset, 7);
+         EXPECT_EQ(preset->text(), "7");
+       }},
+      {"preset 2.5",
+       [&] {
+         preset->setText("2.5");
+         Q_EMIT preset->editingFinished();
+       },
+       [&] {
+         EXPECT_EQ(g_scanSettings.ScanPreset, 7);
+         EXPECT_EQ(preset->text(), "7");
+       }},
       // A count no script could read back as a 16-bit number is limited, and the field shows it.
-      {"preset 1e12", [&] { preset->setText("1e12"); Q_EMIT preset->editingFinished(); },
-       [&] { EXPECT_EQ(g_scanSettings.ScanPreset, 32767); EXPECT_EQ(preset->text(), "32767"); }},
-      {"Down in View mode", [&] { g_viewOnly = 1; down->click(); g_viewOnly = 0; },
-       [&] { EXPECT_EQ(BufferAt(0).nextscan_dir, 0); control().RefreshScanControlPages(); EXPECT_TRUE(up->isChecked()); }},
-      {"origin at the lower-left corner", [&] { g_scanSettings.Origin_lowleft = 1; control().RefreshScanControlPages(); },
+      {"preset 1e12",
+       [&] {
+         preset->setText("1e12");
+         Q_EMIT preset->editingFinished();
+       },
+       [&] {
+         EXPECT_EQ(g_scanSettings.ScanPreset, 32767);
+         EXPECT_EQ(preset->text(), "32767");
+       }},
+      {"Down in View mode",
+       [&] {
+         g_viewOnly = 1;
+         down->click();
+         g_viewOnly = 0;
+       },
+       [&] {
+         EXPECT_EQ(BufferAt(0).nextscan_dir, 0);
+         control().RefreshScanControlPages();
+         EXPECT_TRUE(up->isChecked());
+       }},
+      {"origin at the lower-left corner",
+       [&] {
+         g_scanSettings.Origin_lowleft = 1;
+         control().RefreshScanControlPages();
+       },
        [&] {
          EXPECT_EQ(originX->toolTip(), "enter value for X position\nof lower left corner of scan");
          EXPECT_EQ(originY->toolTip(), "enter value for Y position\nof lower left corner of scan");
        }},
-      {"origin at the centre", [&] { g_scanSettings.Origin_lowleft = 0; control().RefreshScanControlPages(); },
+      {"origin at the centre",
+       [&] {
+         g_scanSettings.Origin_lowleft = 0;
+         control().RefreshScanControlPages();
+       },
        [&] {
          EXPECT_EQ(originX->toolTip(), "enter value for X position of scan center");
          EXPECT_EQ(originY->toolTip(), "enter value for Y position of scan center");
@@ -403,7 +466,8 @@ TEST_F(ScanPageWindowTest, PresetDirectionAndOriginTipsFollowTheOperatorsRules) 
 // The scan-area picture: an area beyond the range is drawn clipped with "SCAN CLIPPED !" written
 // above the range; an area inside shows no such text; without overscan and hysteresis there is no
 // margin outline and no margin text (nothing in the margin colour), with overscan there is.
-TEST_F(ScanPageWindowTest, ScanAreaPictureShowsClippingAndMarginsOnlyWhenThereAreAny) {
+TEST_F(ScanPageWindowTest, ScanAreaPictureShowsClippingAndMarginsOnlyWhenThereAreAny)
+{
   QWidget* picture = page->findChild<QWidget*>(QStringLiteral("123"));
   ASSERT_NE(picture, nullptr);
   ColorTableEntry saved[256];
@@ -448,7 +512,8 @@ TEST_F(ScanPageWindowTest, ScanAreaPictureShowsClippingAndMarginsOnlyWhenThereAr
 // (x 40 to 170, y 15 to 145 of the picture) or its labels below, up to x 179 and y 163: x 41 to 179
 // and y 26 to 174 of a dialog where the picture stood 11 px down. Where the layout puts the picture
 // on the page changes nothing: the range's far corner drags and the blank strip left of it does not.
-TEST_F(ScanPageWindowTest, DraggingMovesTheAreaOnlyOverTheRangeItDraws) {
+TEST_F(ScanPageWindowTest, DraggingMovesTheAreaOnlyOverTheRangeItDraws)
+{
   sheet->resize(700, 600);
   sheet->show();
   sheet->setCurrentWidget(page);
@@ -465,14 +530,14 @@ TEST_F(ScanPageWindowTest, DraggingMovesTheAreaOnlyOverTheRangeItDraws) {
   struct {
     QPoint from, to;  // picture coordinates
     bool moves;
-  } cases[] = {{{100, 100}, {104, 96}, true},   // the middle of the range
-               {{166, 141}, {170, 145}, true},  // the range's lower right corner
-               {{45, 19}, {41, 15}, true},      // its upper left corner
-               {{175, 160}, {179, 163}, true},  // the far end of the labels below it
-               {{45, 100}, {39, 100}, false},   // the blank strip left of the range
-               {{100, 20}, {100, 14}, false},   // above it
-               {{170, 100}, {180, 100}, false}, // right of the labels
-               {{100, 160}, {100, 164}, false}};// below the labels
+  } cases[] = {{{100, 100}, {104, 96}, true},     // the middle of the range
+               {{166, 141}, {170, 145}, true},    // the range's lower right corner
+               {{45, 19}, {41, 15}, true},        // its upper left corner
+               {{175, 160}, {179, 163}, true},    // the far end of the labels below it
+               {{45, 100}, {39, 100}, false},     // the blank strip left of the range
+               {{100, 20}, {100, 14}, false},     // above it
+               {{170, 100}, {180, 100}, false},   // right of the labels
+               {{100, 160}, {100, 164}, false}};  // below the labels
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.to.x() << ", " << c.to.y());
     PrepareScanBuffers(4000.0f);
@@ -486,7 +551,8 @@ TEST_F(ScanPageWindowTest, DraggingMovesTheAreaOnlyOverTheRangeItDraws) {
 
 // START is offered only when a scan can start; in its place the page says why none can (a locked
 // controller left the page without START and without a word).
-TEST_F(ScanPageWindowTest, StartIsOfferedOnlyWhenAScanCanStartAndItsPlaceSaysWhyNot) {
+TEST_F(ScanPageWindowTest, StartIsOfferedOnlyWhenAScanCanStartAndItsPlaceSaysWhyNot)
+{
   const auto shownReasons = [this] {
     std::vector<std::string> texts;
     for (QLabel* label : page->findChildren<QLabel*>())
@@ -529,7 +595,8 @@ TEST_F(ScanPageWindowTest, StartIsOfferedOnlyWhenAScanCanStartAndItsPlaceSaysWhy
   }
 }
 
-TEST_F(ScanPageWindowTest, StartSendsTheScanAndWaitsARefusalLeavesTheButton) {
+TEST_F(ScanPageWindowTest, StartSendsTheScanAndWaitsARefusalLeavesTheButton)
+{
   page->UpdateStartButtons(0);
   g_scanSettings.OverscanXPrcnt = 10.0f;
   BufferAt(0).start_x = 50.0f;
@@ -549,7 +616,8 @@ TEST_F(ScanPageWindowTest, StartSendsTheScanAndWaitsARefusalLeavesTheButton) {
 class CursorNotingController : public CommandLogController {
  public:
   using CommandLogController::CommandLogController;
-  void DefineScan(int32_t command) override {
+  void DefineScan(int32_t command) override
+  {
     const QCursor* shown = QGuiApplication::overrideCursor();
     cursors.push_back(shown ? int(shown->shape()) : -1);
     CommandLogController::DefineScan(command);
@@ -560,7 +628,8 @@ class CursorNotingController : public CommandLogController {
 // START and STOP hold the controller for a while: the controller is asked under the wait cursor,
 // and afterwards the cursor before is back on top, also when START returns early (view-only, a
 // start refused with a message).
-TEST_F(ScanPageWindowTest, StartAndStopRunUnderTheWaitCursor) {
+TEST_F(ScanPageWindowTest, StartAndStopRunUnderTheWaitCursor)
+{
   CursorNotingController noting{log};
   g_controller = &noting;
   QGuiApplication::setOverrideCursor(Qt::CrossCursor);
@@ -599,7 +668,8 @@ TEST_F(ScanPageWindowTest, StartAndStopRunUnderTheWaitCursor) {
   g_controller = &recorder;
 }
 
-TEST_F(ScanPageWindowTest, ATypedLineRateIsRoundedToWholeClockUnits) {
+TEST_F(ScanPageWindowTest, ATypedLineRateIsRoundedToWholeClockUnits)
+{
   auto* speed = page->findChild<QLineEdit*>(QStringLiteral("112"));
   ASSERT_NE(speed, nullptr);
   speed->setText(QStringLiteral("10"));
@@ -612,7 +682,8 @@ TEST_F(ScanPageWindowTest, ATypedLineRateIsRoundedToWholeClockUnits) {
 // Letters in any value field of the Scan and Advanced Scan pages are refused alike: the stored value
 // stays (no 1 nm scan, no 0.1 lines/s, no zero preset), the field shows it again, nothing goes to the
 // controller and a message names the text and the kept value. A number is still taken.
-TEST_F(ScanPageWindowTest, TextThatIsNoNumberIsRefusedInEveryValueFieldAndTheValueKept) {
+TEST_F(ScanPageWindowTest, TextThatIsNoNumberIsRefusedInEveryValueFieldAndTheValueKept)
+{
   page->UpdateControls();
   if (CScanCntrlPage3* advanced = Advanced()) advanced->UpdateControls();
   g_scanSettings.ScanPreset = 3;
@@ -650,8 +721,8 @@ TEST_F(ScanPageWindowTest, TextThatIsNoNumberIsRefusedInEveryValueFieldAndTheVal
       EXPECT_EQ(log, std::vector<std::string>{});
       const auto shownBoxes = boxes.Boxes();
       ASSERT_EQ(shownBoxes.size(), 1u);
-      EXPECT_EQ(shownBoxes[0].text,
-                "\"" + std::string(typed) + "\" is not a number: the field keeps " + shown.trimmed().toStdString() + ".");
+      EXPECT_EQ(shownBoxes[0].text, "\"" + std::string(typed) + "\" is not a number: the field keeps " +
+                                        shown.trimmed().toStdString() + ".");
     }
   }
   // A number is taken, and one beyond the largest scan shows the size it was limited to.
@@ -675,7 +746,8 @@ class ToolStateCount : public DisplayServicesStandIn {
 // Rotation from the edit, the "0" button and the spin: a magnitude below 0.001 is 0, the value stops
 // at -360 and 360 (the spin turns a result there into 0), the edit shows one decimal, the whole group
 // turns and the controller and the Data Buffers window's tools hear of it.
-TEST_F(ScanPageWindowTest, RotationIsLimitedShownWithOneDecimalAndTurnsTheGroup) {
+TEST_F(ScanPageWindowTest, RotationIsLimitedShownWithOneDecimalAndTurnsTheGroup)
+{
   auto* edit = page->findChild<QLineEdit*>(QStringLiteral("217"));
   auto* zero = page->findChild<QPushButton*>(QStringLiteral("1293"));
   auto* spin = page->findChild<PageSpin*>(QStringLiteral("1028"));
@@ -730,7 +802,8 @@ TEST_F(ScanPageWindowTest, RotationIsLimitedShownWithOneDecimalAndTurnsTheGroup)
 }
 
 // The speed spin's up arrow scans faster (fewer clock units per point); in View mode it does nothing.
-TEST_F(ScanPageWindowTest, SpeedSpinStepsTheLineRateExceptInViewMode) {
+TEST_F(ScanPageWindowTest, SpeedSpinStepsTheLineRateExceptInViewMode)
+{
   auto* spin = page->findChild<PageSpin*>(QStringLiteral("1097"));
   ASSERT_NE(spin, nullptr);
   const QList<QToolButton*> arrows = spin->findChildren<QToolButton*>();
@@ -753,7 +826,8 @@ namespace {
 
 // The size scale draws its ruler under the sliders; the hidden "turn scan on" button gives the
 // group a 100 nm square.
-TEST_F(ScanPageWindowTest, SizeScaleDrawsItsRulerAndTurnScanOnSetsAHundredNanometres) {
+TEST_F(ScanPageWindowTest, SizeScaleDrawsItsRulerAndTurnScanOnSetsAHundredNanometres)
+{
   auto* ruler = qobject_cast<PixelMapWidget*>(page->findChild<QWidget*>(QStringLiteral("129")));
   ASSERT_NE(ruler, nullptr);
   ruler->resize(120, 18);
@@ -785,7 +859,8 @@ namespace {
 // "Single Scan" on the Scan page: ticked during an incrementing scan, the frame's end moves on to
 // the next group, switches the controller's continuous scanning off and starts nothing more; clear,
 // the scan goes on in the next group. The box is read as it stands, however it was ticked.
-TEST_F(ScanPageWindowTest, SingleScanBoxStopsAnIncrementingScanInItsNextGroup) {
+TEST_F(ScanPageWindowTest, SingleScanBoxStopsAnIncrementingScanInItsNextGroup)
+{
   auto* box = page->findChild<QCheckBox*>(QStringLiteral("261"));
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->text(), QStringLiteral("Single Scan"));
@@ -799,8 +874,12 @@ TEST_F(ScanPageWindowTest, SingleScanBoxStopsAnIncrementingScanInItsNextGroup) {
   const Case cases[] = {
       {"clear", nullptr, {"DefineScan(1)"}, 1, 1, 1},
       {"clicked", [&] { box->click(); }, {"DefineBoolParameter(3, 0)"}, 0, 0, 0},
-      {"toggled by an assistive tool", [&] { EXPECT_TRUE(quorra_test::ToggleAsAssistiveTool(box)); },
-       {"DefineBoolParameter(3, 0)"}, 0, 0, 0},
+      {"toggled by an assistive tool",
+       [&] { EXPECT_TRUE(quorra_test::ToggleAsAssistiveTool(box)); },
+       {"DefineBoolParameter(3, 0)"},
+       0,
+       0,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);

@@ -1,5 +1,9 @@
 // The Servo Control window driven offscreen as the operator uses it: typed text that is no number,
 // "Servo Off" on a group, and the bias-target buttons.
+#include <iomanip>
+#include <string>
+#include <vector>
+
 #include <QAbstractSlider>
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,10 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-
-#include <iomanip>
-#include <string>
-#include <vector>
 
 #include "../../app/ui/ui_test_env.h"
 #include "../command_log_controller.h"
@@ -27,8 +27,8 @@
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 #include "scripting/automation_object.h"
-#include "spectroscopy/services.h"
 #include "spectroscopy/output_values.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_sweep_definition.h"
 
 namespace quorra::testing {
@@ -36,7 +36,8 @@ namespace {
 
 class ServoWindowTest : public ServoFixture {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ServoFixture::SetUp();
     CreateDisplayFont();
     for (int b = 0; b < 4; ++b) {
@@ -54,16 +55,19 @@ class ServoWindowTest : public ServoFixture {
     advanced->UpdateControls();
     log.clear();
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     delete frame;
     ServoFixture::TearDown();
   }
 
   template <class W>
-  W* Control(QWidget* dialog, int id) {
+  W* Control(QWidget* dialog, int id)
+  {
     return qobject_cast<W*>(CurrentWindowService().Control(dialog, id));
   }
-  void Type(QWidget* dialog, int id, const char* text) {
+  void Type(QWidget* dialog, int id, const char* text)
+  {
     QLineEdit* edit = Control<QLineEdit>(dialog, id);
     ASSERT_NE(edit, nullptr) << id;
     edit->setText(QString::fromLatin1(text));
@@ -79,7 +83,8 @@ class ServoWindowTest : public ServoFixture {
   CServoControlPage2* advanced = nullptr;
 };
 
-TEST_F(ServoWindowTest, TextThatIsNoNumberIsRefusedAndTheOldValueShownAgain) {
+TEST_F(ServoWindowTest, TextThatIsNoNumberIsRefusedAndTheOldValueShownAgain)
+{
   const float before[] = {1.0f, 2.0f, g_bufferTable[0]->setpoint, 1.5f, g_bufferTable[0]->servo_range};
   for (int id : {114, 115, 113, 141, 144}) {
     const std::string shown = Text(page, id);
@@ -110,7 +115,8 @@ TEST_F(ServoWindowTest, TextThatIsNoNumberIsRefusedAndTheOldValueShownAgain) {
 // 30 / 50 x 10 + 20 / 2 = 16 V; Cancel, an empty box and text that is no number send nothing and
 // leave 10 nm shown, and the last two are refused with the message every value field gives; in the
 // view-only state the button asks nothing.
-TEST_F(ServoWindowTest, TheOffsetButtonAsksForTheOffsetAndSendsOnlyATypedNumber) {
+TEST_F(ServoWindowTest, TheOffsetButtonAsksForTheOffsetAndSendsOnlyATypedNumber)
+{
   TestDialogService dialogs;
   ScopedDialogService dialogScope{dialogs};
   QPushButton* button = Control<QPushButton>(page, 140);
@@ -168,7 +174,8 @@ TEST_F(ServoWindowTest, TheOffsetButtonAsksForTheOffsetAndSendsOnlyATypedNumber)
 
 // "Auto Optimize Every:" refreshes the page before it reads the period: text put into the period
 // field without leaving it (a script, an assistive tool) is not taken; the stored period goes out.
-TEST_F(ServoWindowTest, AutoOptimizeReadsThePeriodTheRefreshShows) {
+TEST_F(ServoWindowTest, AutoOptimizeReadsThePeriodTheRefreshShows)
+{
   g_scanSettings.auto_optimize = 0;
   g_scanSettings.auto_optimize_period = 60;
   Control<QLineEdit>(advanced, 1123)->setText(QStringLiteral("5"));
@@ -181,7 +188,8 @@ TEST_F(ServoWindowTest, AutoOptimizeReadsThePeriodTheRefreshShows) {
   g_scanSettings.auto_optimize = 0;
 }
 
-TEST_F(ServoWindowTest, ClearingServoOffGivesEachGroupMemberItsOwnGains) {
+TEST_F(ServoWindowTest, ClearingServoOffGivesEachGroupMemberItsOwnGains)
+{
   for (int b = 0; b < 3; ++b) {
     g_bufferTable[b]->Group_id = 11;
     g_bufferTable[b]->i_servo_gain = 0.5f * (b + 1);
@@ -206,7 +214,8 @@ TEST_F(ServoWindowTest, ClearingServoOffGivesEachGroupMemberItsOwnGains) {
 
 // The Buffer Assignment panel keeps the box true to the current buffer's gains, and choosing the
 // tunnel current as a data source while the box is set keeps the servo off.
-TEST_F(ServoWindowTest, ServoOffFollowsTheBuffersGainsAndSurvivesAChosenSource) {
+TEST_F(ServoWindowTest, ServoOffFollowsTheBuffersGainsAndSurvivesAChosenSource)
+{
   InstallControlServices();
   frame->show();
   page->show();
@@ -234,7 +243,8 @@ TEST_F(ServoWindowTest, ServoOffFollowsTheBuffersGainsAndSurvivesAChosenSource) 
   RegisterControlServices(nullptr);
 }
 
-TEST_F(ServoWindowTest, SampleOrProbeReversesTheBiasOnlyOnARealChange) {
+TEST_F(ServoWindowTest, SampleOrProbeReversesTheBiasOnlyOnARealChange)
+{
   g_corvan2Electronics = 1;  // the microscope applies the bias to sample or probe
   advanced->UpdateControls();
   QRadioButton* probe = Control<QRadioButton>(advanced, 1894);
@@ -252,7 +262,8 @@ TEST_F(ServoWindowTest, SampleOrProbeReversesTheBiasOnlyOnARealChange) {
 
 // What the operator reads on the Advanced page, every caption of it, so that a rename of code names
 // cannot reach the screen unnoticed.
-TEST_F(ServoWindowTest, AdvancedPageCaptionsAreTheOperatorsWords) {
+TEST_F(ServoWindowTest, AdvancedPageCaptionsAreTheOperatorsWords)
+{
   auto caption = [this](int id) -> QString {
     auto* w = qobject_cast<QWidget*>(CurrentWindowService().Control(advanced, id));
     if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
@@ -264,13 +275,20 @@ TEST_F(ServoWindowTest, AdvancedPageCaptionsAreTheOperatorsWords) {
     int id;
     const char* text;  // UTF-8
   } captions[] = {
-      {1892, "Bias Applied To"},     {1893, "Sample"},
-      {1894, "Probe"},               {1895, "Pulse"},
-      {110, "_||_"},                 {1896, "Bias[V]    Period[µs]     dz[Å]"},
-      {1198, "Smooth Bias Adjust"},  {1746, "Low-Pass Filter:"},
-      {116, "Log"},                  {1913, "Servo Offset"},
-      {167, "Auto Optimize Every:"}, {1912, "sec"},
-      {1007, "Center Servo Range"},  {1008, "Maximize Servo Range"},
+      {1892, "Bias Applied To"},
+      {1893, "Sample"},
+      {1894, "Probe"},
+      {1895, "Pulse"},
+      {110, "_||_"},
+      {1896, "Bias[V]    Period[µs]     dz[Å]"},
+      {1198, "Smooth Bias Adjust"},
+      {1746, "Low-Pass Filter:"},
+      {116, "Log"},
+      {1913, "Servo Offset"},
+      {167, "Auto Optimize Every:"},
+      {1912, "sec"},
+      {1007, "Center Servo Range"},
+      {1008, "Maximize Servo Range"},
   };
   g_corvan2Electronics = 1;  // the microscope applies the bias to sample or probe
   advanced->UpdateControls();
@@ -299,7 +317,8 @@ TEST_F(ServoWindowTest, AdvancedPageCaptionsAreTheOperatorsWords) {
 // The live spectroscopy pages after a change of the bias electrode or the input gain: each page
 // recomputes its scale factors, and one on screen is redrawn with them afterwards; after a new
 // input gain their signal-versus-time recorders rescale too.
-TEST_F(ServoWindowTest, ElectrodeAndInputGainRedrawTheShownSpectroscopyPages) {
+TEST_F(ServoWindowTest, ElectrodeAndInputGainRedrawTheShownSpectroscopyPages)
+{
   struct Pages : SpectroscopyServicesStandIn {
     void UpdateScaleFactors(int slot) override { asked.push_back("scale " + std::to_string(slot)); }
     void RefreshPage(int slot) override { asked.push_back("redraw " + std::to_string(slot)); }
@@ -331,7 +350,8 @@ TEST_F(ServoWindowTest, ElectrodeAndInputGainRedrawTheShownSpectroscopyPages) {
   RegisterSpectroscopyServices(nullptr);
 }
 
-TEST_F(ServoWindowTest, ScriptPulseValuesGoThroughThePulsePage) {
+TEST_F(ServoWindowTest, ScriptPulseValuesGoThroughThePulsePage)
+{
   InstallControlServices();
   automation::AutomationObject object;
   auto put = [&](const char* member, float v) {
@@ -372,7 +392,8 @@ TEST_F(ServoWindowTest, ScriptPulseValuesGoThroughThePulsePage) {
 // A script that sets a value and compares it with what it reads back ("If t.PulseDurationMS = 3")
 // finds the value it set, though the program keeps it in other units (microseconds, volts). The
 // scanner has 50 A/V, so 6 nm of servo range are 1.2 V; its offset counts from 0 V.
-TEST_F(ServoWindowTest, ScriptValuesReadBackAsTheyWereSet) {
+TEST_F(ServoWindowTest, ScriptValuesReadBackAsTheyWereSet)
+{
   InstallControlServices();
   for (int b = 0; b < 4; ++b) g_bufferTable[b]->calibration.values[kCalScanPercent] = 0.0f;
   automation::AutomationObject object;
@@ -380,10 +401,9 @@ TEST_F(ServoWindowTest, ScriptValuesReadBackAsTheyWereSet) {
     const char* member;
     float value;
   } cases[] = {
-      {"PulseDurationMS", 3.0f},  {"PulseDurationMS", 1.5f}, {"PulseDurationMS", 0.35f},
-      {"PulseDurationMS", 12.345f}, {"PulseBias", -0.1f},     {"PulseDeltaZ", 0.3f},
-      {"ServoRange", 6.0f},       {"ServoRange", 12.0f},     {"ServoRange", 42.0f},
-      {"ServoOffset", 3.0f},      {"ServoOffset", 21.0f},    {"ServoOffset", 47.0f},
+      {"PulseDurationMS", 3.0f}, {"PulseDurationMS", 1.5f}, {"PulseDurationMS", 0.35f}, {"PulseDurationMS", 12.345f},
+      {"PulseBias", -0.1f},      {"PulseDeltaZ", 0.3f},     {"ServoRange", 6.0f},       {"ServoRange", 12.0f},
+      {"ServoRange", 42.0f},     {"ServoOffset", 3.0f},     {"ServoOffset", 21.0f},     {"ServoOffset", 47.0f},
   };
   for (const auto& c : cases) {
     const automation::Reply set =
@@ -400,7 +420,8 @@ TEST_F(ServoWindowTest, ScriptValuesReadBackAsTheyWereSet) {
 // A bias or Z offset sent from a live spectroscopy output shows on the Servo page while the page is
 // in sight; a hidden page keeps what it showed. Bias slider 1000 / (2 x 10) x (10 + bias), offset
 // slider 1000 / 20 x offset (maximum bias 10 V, Z range 20 V).
-TEST_F(ServoWindowTest, LiveOutputValuesShowOnTheServoPageOnlyWhileItIsVisible) {
+TEST_F(ServoWindowTest, LiveOutputValuesShowOnTheServoPageOnlyWhileItIsVisible)
+{
   InstallControlServices();
   auto slider = [&](int id) {
     auto* bar = Control<QAbstractSlider>(page, id);

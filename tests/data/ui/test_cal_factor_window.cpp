@@ -1,5 +1,8 @@
 // The calibration factor tabulator's window on the offscreen platform, opened as a calibration
 // script opens it.
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,19 +14,16 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include <string>
-#include <vector>
-
+#include "../../app/ui/ui_test_env.h"
 #include "../buffer_test_support.h"
 #include "data/cal_factor_tabulator.h"
+#include "data/services.h"
 #include "data/setup_pages.h"
 #include "data/ui/cal_factor_dlg.h"
-#include "data/services.h"
 #include "data/ui/setup_sheet.h"
-#include "display/services.h"
 #include "display/buffer_window_commands.h"
 #include "display/mouse_tool_state.h"
-#include "../../app/ui/ui_test_env.h"
+#include "display/services.h"
 #include "platform/window_registry.h"
 #include "scripting/automation_object.h"
 
@@ -49,7 +49,8 @@ void WhenTabulatorOpens(Act act)
 
 class CalFactorWindowTest : public BufferTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     BufferTest::SetUp();
     g_currentBuffer = 0;
@@ -58,7 +59,8 @@ class CalFactorWindowTest : public BufferTest {
     // The data windows' services, as the main window installs them at start-up.
     InstallSetupSheetWindow();
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     ResetAllServices();
     BufferTest::TearDown();
   }
@@ -159,8 +161,8 @@ TEST_F(CalFactorWindowTest, BoxesRefuseTextThatIsNoNumberWhenLeft)
       Q_EMIT box->editingFinished();
       EXPECT_EQ(*c.stored, before);
       EXPECT_EQ(box->text(), c.shown);
-      EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"abc\" is not a number: the field keeps ") +
-                                                     c.kept + "."});
+      EXPECT_EQ(BoxTexts(),
+                std::vector<std::string>{std::string("\"abc\" is not a number: the field keeps ") + c.kept + "."});
       boxes_.Clear();
       box->setText("2.5e0");
       Q_EMIT box->editingFinished();
@@ -226,10 +228,9 @@ TEST_F(CalFactorWindowTest, ScriptKeepsItsInstructionSeriesAndSkipForEveryMode)
       {0, tooLong, 1, 0, "Not an x"},
   };
   for (const auto& c : cases) {
-    std::vector<automation::Value> args{automation::Value::MakeString(QString::fromStdString(c.text)),
-                                        automation::Value::MakeShort(int16_t(c.mode)),
-                                        automation::Value::MakeShort(int16_t(c.series)),
-                                        automation::Value::MakeShort(int16_t(c.skip))};
+    std::vector<automation::Value> args{
+        automation::Value::MakeString(QString::fromStdString(c.text)), automation::Value::MakeShort(int16_t(c.mode)),
+        automation::Value::MakeShort(int16_t(c.series)), automation::Value::MakeShort(int16_t(c.skip))};
     const automation::Reply reply = object.Dispatch({automation::Kind::Call, 0, "ShowCalibrationWindow", args});
     EXPECT_EQ(reply.result, automation::Value::MakeShort(0)) << c.mode;
     EXPECT_EQ(g_calFactorTabulator.m_series, c.series) << c.mode;
@@ -277,8 +278,8 @@ TEST_F(CalFactorWindowTest, NumbersBeyondAValuesLimitsAreBroughtWithinThemAndSho
   });
   RunCalFactorTabulator("Click the grid points along x", 'X', 1, 0, setup_, &changed_);
   WhenTabulatorOpens([&](CCalFactorDlg* w) {
-    for (const Case& c : {Case{1383, "0", &p[kCalXSens0], 0.01f, "0.010000"},
-                          Case{1384, "1e12", &p[kCalXSens1], 100.0f, "100.0"}})
+    for (const Case& c :
+         {Case{1383, "0", &p[kCalXSens0], 0.01f, "0.010000"}, Case{1384, "1e12", &p[kCalXSens1], 100.0f, "100.0"}})
       check(w, c);
     ++checked;
     w->Button(2)->click();

@@ -1,6 +1,8 @@
 // The file dialogs on the offscreen platform: filters and start folder of a request, the chosen
 // paths, and the "Import Raw Data File" option panel, filled as the dialog appears, with its
 // presets and the options written back when the dialog goes, even when it is cancelled.
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -13,143 +15,139 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <fstream>
-
+#include "../../app/ui/ui_test_env.h"
 #include "control/acquisition_timers.h"
 #include "data/raw_import.h"
 #include "data/ui/raw_import_panel.h"
 #include "platform/ui/qt_file_dialog_service.h"
-#include "../../app/ui/ui_test_env.h"
 
 namespace quorra::test {
 namespace {
 
 TEST(RawImportDialog, PanelShowsEditsAndKeepsTheOptions)
 {
-    quorra_test::EnsureWidgetsApp();
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    RegisterRawImportPanel();
-    g_acquisitionTimers.displayActive = 1;
-    g_rawImportOptions = RawImportOptions{};
-    g_rawImportOptions.swapBytes = 1;
+  quorra_test::EnsureWidgetsApp();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  RegisterRawImportPanel();
+  g_acquisitionTimers.displayActive = 1;
+  g_rawImportOptions = RawImportOptions{};
+  g_rawImportOptions.swapBytes = 1;
 
-    FileDialogRequest request;
-    request.title = "Import Raw Data File";
-    request.filters = {{"All(*.*)", "*.*"}, {"Data files(*.STP)", "*.STP"}};
-    request.filterIndex = 2;
-    request.initialFolder = folder.path().toStdString();
-    request.panel = "LOADALIEN";
-    auto* dialog = new QFileDialog;
-    SetUpFileDialog(*dialog, request);
-    EXPECT_EQ(dialog->windowTitle(), "Import Raw Data File");
-    EXPECT_EQ(dialog->nameFilters(), (QStringList{"All(*.*) (*)", "Data files(*.STP) (*.STP)"}));
-    EXPECT_EQ(SelectedFilterIndex(*dialog, request), 2);
-    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
-    auto* shownFilter = dialog->findChild<QComboBox*>("fileTypeCombo");
-    ASSERT_NE(shownFilter, nullptr);
-    EXPECT_EQ(shownFilter->itemText(0), "All(*.*)") << "the caption exactly as given";
+  FileDialogRequest request;
+  request.title = "Import Raw Data File";
+  request.filters = {{"All(*.*)", "*.*"}, {"Data files(*.STP)", "*.STP"}};
+  request.filterIndex = 2;
+  request.initialFolder = folder.path().toStdString();
+  request.panel = "LOADALIEN";
+  auto* dialog = new QFileDialog;
+  SetUpFileDialog(*dialog, request);
+  EXPECT_EQ(dialog->windowTitle(), "Import Raw Data File");
+  EXPECT_EQ(dialog->nameFilters(), (QStringList{"All(*.*) (*)", "Data files(*.STP) (*.STP)"}));
+  EXPECT_EQ(SelectedFilterIndex(*dialog, request), 2);
+  EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
+  auto* shownFilter = dialog->findChild<QComboBox*>("fileTypeCombo");
+  ASSERT_NE(shownFilter, nullptr);
+  EXPECT_EQ(shownFilter->itemText(0), "All(*.*)") << "the caption exactly as given";
 
-    auto* panel = dialog->findChild<RawImportPanel*>();
-    ASSERT_NE(panel, nullptr);
-    dialog->show();
-    EXPECT_TRUE(panel->button(kRawSwapBytesId)->isChecked());
-    EXPECT_TRUE(panel->button(kRawBinaryId)->isChecked());
-    EXPECT_EQ(panel->edit(kRawColumnsId)->text(), "512");
-    EXPECT_EQ(panel->edit(kRawSkipBytesId)->text(), "256");
+  auto* panel = dialog->findChild<RawImportPanel*>();
+  ASSERT_NE(panel, nullptr);
+  dialog->show();
+  EXPECT_TRUE(panel->button(kRawSwapBytesId)->isChecked());
+  EXPECT_TRUE(panel->button(kRawBinaryId)->isChecked());
+  EXPECT_EQ(panel->edit(kRawColumnsId)->text(), "512");
+  EXPECT_EQ(panel->edit(kRawSkipBytesId)->text(), "256");
 
-    panel->edit(kRawColumnsId)->setText("128");
-    panel->button(kRawDigitalInstId)->click();
-    EXPECT_EQ(panel->edit(kRawSkipBytesId)->text(), "8192");
-    EXPECT_EQ(panel->edit(kRawColumnsId)->text(), "128");
-    EXPECT_FALSE(panel->button(kRawSwapBytesId)->isChecked());
-    EXPECT_TRUE(panel->button(kRawSignedId)->isChecked());
-    panel->edit(kRawRowsId)->setText("96");
+  panel->edit(kRawColumnsId)->setText("128");
+  panel->button(kRawDigitalInstId)->click();
+  EXPECT_EQ(panel->edit(kRawSkipBytesId)->text(), "8192");
+  EXPECT_EQ(panel->edit(kRawColumnsId)->text(), "128");
+  EXPECT_FALSE(panel->button(kRawSwapBytesId)->isChecked());
+  EXPECT_TRUE(panel->button(kRawSignedId)->isChecked());
+  panel->edit(kRawRowsId)->setText("96");
 
-    dialog->reject();
-    delete dialog;
-    const RawImportOptions& o = g_rawImportOptions;
-    EXPECT_EQ(o.columns, 128);
-    EXPECT_EQ(o.rows, 96) << "typed after the preset, kept although cancelled";
-    EXPECT_EQ(o.layout, 1);
-    EXPECT_EQ(o.skipBytes, 8192);
-    EXPECT_EQ(o.sixteenBits, 1);
-    EXPECT_EQ(o.swapBytes, 0);
-    g_acquisitionTimers.displayActive = 0;
+  dialog->reject();
+  delete dialog;
+  const RawImportOptions& o = g_rawImportOptions;
+  EXPECT_EQ(o.columns, 128);
+  EXPECT_EQ(o.rows, 96) << "typed after the preset, kept although cancelled";
+  EXPECT_EQ(o.layout, 1);
+  EXPECT_EQ(o.skipBytes, 8192);
+  EXPECT_EQ(o.sixteenBits, 1);
+  EXPECT_EQ(o.swapBytes, 0);
+  g_acquisitionTimers.displayActive = 0;
 }
 
 TEST(RawImportDialog, NumberBoxesAreNamedByTheirCaptions)
 {
-    // A screen reader, or a check that drives the dialog by names, finds each number box by the
-    // caption beside it and types the option it means.
-    quorra_test::EnsureWidgetsApp();
-    RegisterRawImportPanel();
-    g_acquisitionTimers.displayActive = 1;
-    g_rawImportOptions = RawImportOptions{};
-    FileDialogRequest request;
-    request.title = "Import Raw Data File";
-    request.filters = {{"All(*.*)", "*.*"}};
-    request.panel = "LOADALIEN";
-    auto* dialog = new QFileDialog;
-    SetUpFileDialog(*dialog, request);
-    auto* panel = dialog->findChild<RawImportPanel*>();
-    ASSERT_NE(panel, nullptr);
-    dialog->show();
-    const auto byName = [panel](const QString& name) -> QLineEdit* {
-        for (QLineEdit* box : panel->findChildren<QLineEdit*>()) {
-            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
-            if (face && face->text(QAccessible::Name) == name)
-                return box;
-        }
-        return nullptr;
-    };
-    const struct {
-        const char* caption;
-        const char* typed;
-    } boxes[] = {{"horizontal", "300"}, {"vertical", "200"}, {"skip first", "64"}};
-    for (const auto& b : boxes) {
-        QLineEdit* box = byName(QString::fromLatin1(b.caption));
-        ASSERT_NE(box, nullptr) << b.caption;
-        box->setText(QString::fromLatin1(b.typed));
+  // A screen reader, or a check that drives the dialog by names, finds each number box by the
+  // caption beside it and types the option it means.
+  quorra_test::EnsureWidgetsApp();
+  RegisterRawImportPanel();
+  g_acquisitionTimers.displayActive = 1;
+  g_rawImportOptions = RawImportOptions{};
+  FileDialogRequest request;
+  request.title = "Import Raw Data File";
+  request.filters = {{"All(*.*)", "*.*"}};
+  request.panel = "LOADALIEN";
+  auto* dialog = new QFileDialog;
+  SetUpFileDialog(*dialog, request);
+  auto* panel = dialog->findChild<RawImportPanel*>();
+  ASSERT_NE(panel, nullptr);
+  dialog->show();
+  const auto byName = [panel](const QString& name) -> QLineEdit* {
+    for (QLineEdit* box : panel->findChildren<QLineEdit*>()) {
+      QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+      if (face && face->text(QAccessible::Name) == name) return box;
     }
-    dialog->reject();
-    delete dialog;
-    EXPECT_EQ(g_rawImportOptions.columns, 300);
-    EXPECT_EQ(g_rawImportOptions.rows, 200);
-    EXPECT_EQ(g_rawImportOptions.skipBytes, 64);
-    g_acquisitionTimers.displayActive = 0;
+    return nullptr;
+  };
+  const struct {
+    const char* caption;
+    const char* typed;
+  } boxes[] = {{"horizontal", "300"}, {"vertical", "200"}, {"skip first", "64"}};
+  for (const auto& b : boxes) {
+    QLineEdit* box = byName(QString::fromLatin1(b.caption));
+    ASSERT_NE(box, nullptr) << b.caption;
+    box->setText(QString::fromLatin1(b.typed));
+  }
+  dialog->reject();
+  delete dialog;
+  EXPECT_EQ(g_rawImportOptions.columns, 300);
+  EXPECT_EQ(g_rawImportOptions.rows, 200);
+  EXPECT_EQ(g_rawImportOptions.skipBytes, 64);
+  g_acquisitionTimers.displayActive = 0;
 }
 
 TEST(RawImportDialog, RunningTheDialogGivesTheChosenPaths)
 {
-    quorra_test::EnsureWidgetsApp();
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const std::string dir = QDir(folder.path()).canonicalPath().toStdString();
-    for (const char* name : {"a.STP", "b.stp", "c.txt"})
-        std::ofstream(dir + "/" + name) << "x";
-    FileDialogRequest request;
-    request.title = "Open Data File";
-    request.filters = {{"Data files(*.STP)", "*.STP"}, {"ASCII Data files(*.DAT)", "*.DAT"}};
-    request.initialFolder = dir;
-    request.multipleSelection = true;
-    QtFileDialogService service;
+  quorra_test::EnsureWidgetsApp();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string dir = QDir(folder.path()).canonicalPath().toStdString();
+  for (const char* name : {"a.STP", "b.stp", "c.txt"}) std::ofstream(dir + "/" + name) << "x";
+  FileDialogRequest request;
+  request.title = "Open Data File";
+  request.filters = {{"Data files(*.STP)", "*.STP"}, {"ASCII Data files(*.DAT)", "*.DAT"}};
+  request.initialFolder = dir;
+  request.multipleSelection = true;
+  QtFileDialogService service;
 
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(QStringLiteral("\"a.STP\" \"b.stp\""));
-        static_cast<QDialog*>(dialog)->accept();
-    });
-    const FileDialogResult chosen = service.RunOpenFileDialog(request);
-    EXPECT_TRUE(chosen.accepted);
-    EXPECT_EQ(chosen.paths, (std::vector<std::string>{dir + "/a.STP", dir + "/b.stp"}));
-    EXPECT_EQ(chosen.filterIndex, 1);
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(QStringLiteral("\"a.STP\" \"b.stp\""));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  const FileDialogResult chosen = service.RunOpenFileDialog(request);
+  EXPECT_TRUE(chosen.accepted);
+  EXPECT_EQ(chosen.paths, (std::vector<std::string>{dir + "/a.STP", dir + "/b.stp"}));
+  EXPECT_EQ(chosen.filterIndex, 1);
 
-    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-    const FileDialogResult cancelled = service.RunOpenFileDialog(request);
-    EXPECT_FALSE(cancelled.accepted);
-    EXPECT_TRUE(cancelled.paths.empty());
+  QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+  const FileDialogResult cancelled = service.RunOpenFileDialog(request);
+  EXPECT_FALSE(cancelled.accepted);
+  EXPECT_TRUE(cancelled.paths.empty());
 }
 
 }  // namespace

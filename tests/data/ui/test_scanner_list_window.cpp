@@ -1,4 +1,6 @@
 // The scanner listing and controller definition windows on the offscreen platform.
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,14 +13,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <fstream>
-
+#include "../../app/app_test_env.h"
+#include "../../app/ui/ui_test_env.h"
 #include "data/scanner_listing.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "data/ui/scanner_list_dialog.h"
-#include "../../app/app_test_env.h"
-#include "../../app/ui/ui_test_env.h"
 
 namespace quorra::test {
 namespace {
@@ -27,120 +27,120 @@ namespace {
 template <class Window, class Act>
 void WhenModalOpens(Act act)
 {
-    QTimer::singleShot(0, [act] {
-        auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
-        ASSERT_NE(window, nullptr);
-        act(window);
-    });
+  QTimer::singleShot(0, [act] {
+    auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+    ASSERT_NE(window, nullptr);
+    act(window);
+  });
 }
 
 class ScannerListWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        quorra_test::EnsureWidgetsApp();
-        ASSERT_TRUE(folder.isValid());
-        QDir().mkpath(folder.path() + "/Hardware");
-        for (const char* file : {"scan1.stm", "scan2.STM", "tube.afm"})
-            std::ofstream(folder.path().toStdString() + "/Hardware/" + file) << "last_entry    \r\n";
-        CopyField(g_programFolder, (folder.path().toStdString() + "/").c_str());
-        InstallScannerListWindow(nullptr);
-    }
-    void TearDown() override { InstallScannerListBackEnd(nullptr); }
-    QTemporaryDir folder;
+ protected:
+  void SetUp() override
+  {
+    quorra_test::EnsureWidgetsApp();
+    ASSERT_TRUE(folder.isValid());
+    QDir().mkpath(folder.path() + "/Hardware");
+    for (const char* file : {"scan1.stm", "scan2.STM", "tube.afm"})
+      std::ofstream(folder.path().toStdString() + "/Hardware/" + file) << "last_entry    \r\n";
+    CopyField(g_programFolder, (folder.path().toStdString() + "/").c_str());
+    InstallScannerListWindow(nullptr);
+  }
+  void TearDown() override { InstallScannerListBackEnd(nullptr); }
+  QTemporaryDir folder;
 };
 
 TEST_F(ScannerListWindowTest, ShowsTheMessageAndTheFilesOfOneKind)
 {
-    QStringList shown;
-    QString message;
-    WhenModalOpens<ScannerListWindow>([&](ScannerListWindow* window) {
-        message = window->messageBox()->toPlainText();
-        for (int row = 0; row < window->fileList()->count(); ++row)
-            shown << window->fileList()->item(row)->text();
-        window->fileList()->setCurrentRow(1);
-        window->accept();
-    });
-    EXPECT_EQ(ChooseScanner("STM Scanner Calibration File not Found: x.", "STM"), "scan2");
-    EXPECT_EQ(shown, (QStringList{"scan1.stm", "scan2.STM"}));
-    EXPECT_EQ(message, "STM Scanner Calibration File not Found: x.");
+  QStringList shown;
+  QString message;
+  WhenModalOpens<ScannerListWindow>([&](ScannerListWindow* window) {
+    message = window->messageBox()->toPlainText();
+    for (int row = 0; row < window->fileList()->count(); ++row) shown << window->fileList()->item(row)->text();
+    window->fileList()->setCurrentRow(1);
+    window->accept();
+  });
+  EXPECT_EQ(ChooseScanner("STM Scanner Calibration File not Found: x.", "STM"), "scan2");
+  EXPECT_EQ(shown, (QStringList{"scan1.stm", "scan2.STM"}));
+  EXPECT_EQ(message, "STM Scanner Calibration File not Found: x.");
 }
 
 TEST_F(ScannerListWindowTest, ListsTheFilesInNameOrderWhateverTheirCase)
 {
-    // The preference-set chooser orders its names without regard to case; so does this list.
-    for (const char* file : {"Tip.STM", "beetle.stm", "Alpha.stm"})
-        std::ofstream(folder.path().toStdString() + "/Hardware/" + file) << "last_entry    \r\n";
-    QStringList shown;
-    WhenModalOpens<ScannerListWindow>([&](ScannerListWindow* window) {
-        for (int row = 0; row < window->fileList()->count(); ++row)
-            shown << window->fileList()->item(row)->text();
-        window->fileList()->setCurrentRow(4);
-        window->accept();
-    });
-    EXPECT_EQ(ChooseScanner("m", "STM"), "Tip");
-    EXPECT_EQ(shown, (QStringList{"Alpha.stm", "beetle.stm", "scan1.stm", "scan2.STM", "Tip.STM"}));
+  // The preference-set chooser orders its names without regard to case; so does this list.
+  for (const char* file : {"Tip.STM", "beetle.stm", "Alpha.stm"})
+    std::ofstream(folder.path().toStdString() + "/Hardware/" + file) << "last_entry    \r\n";
+  QStringList shown;
+  WhenModalOpens<ScannerListWindow>([&](ScannerListWindow* window) {
+    for (int row = 0; row < window->fileList()->count(); ++row) shown << window->fileList()->item(row)->text();
+    window->fileList()->setCurrentRow(4);
+    window->accept();
+  });
+  EXPECT_EQ(ChooseScanner("m", "STM"), "Tip");
+  EXPECT_EQ(shown, (QStringList{"Alpha.stm", "beetle.stm", "scan1.stm", "scan2.STM", "Tip.STM"}));
 }
 
 TEST_F(ScannerListWindowTest, OkWithoutSelectionAndCancelChooseNothing)
 {
-    WhenModalOpens<ScannerListWindow>([](ScannerListWindow* window) { window->accept(); });
-    EXPECT_EQ(ChooseScanner("m", "AFM"), "");
-    WhenModalOpens<ScannerListWindow>([](ScannerListWindow* window) {
-        window->fileList()->setCurrentRow(0);
-        window->reject();
-    });
-    EXPECT_EQ(ChooseScanner("m", "AFM"), "");
-    EXPECT_STREQ(g_scannerListDlg.chosenName, "tube");
+  WhenModalOpens<ScannerListWindow>([](ScannerListWindow* window) { window->accept(); });
+  EXPECT_EQ(ChooseScanner("m", "AFM"), "");
+  WhenModalOpens<ScannerListWindow>([](ScannerListWindow* window) {
+    window->fileList()->setCurrentRow(0);
+    window->reject();
+  });
+  EXPECT_EQ(ChooseScanner("m", "AFM"), "");
+  EXPECT_STREQ(g_scannerListDlg.chosenName, "tube");
 }
 
 TEST_F(ScannerListWindowTest, ControllerDefinitionChoiceGivesPathAndName)
 {
-    std::ofstream(folder.path().toStdString() + "/Hardware/sim.def") << "last_entry    \r\n";
-    char path[255] = {};
-    char name[255] = {};
-    WhenModalOpens<QFileDialog>([this](QFileDialog* dialog) {
-        EXPECT_EQ(dialog->windowTitle(), "Open Controller Definition Files");
-        // The dialog opens on the Hardware folder with the name field offering every definition.
-        EXPECT_EQ(QDir(dialog->directory()), QDir(folder.path() + "/Hardware"));
-        auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(nameField, nullptr);
-        EXPECT_EQ(nameField->text(), "*.def");
-        dialog->selectFile(folder.path() + "/Hardware/sim.def");
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    EXPECT_EQ(ChooseControllerDefinitionFile(nullptr, path, name), 0);
-    EXPECT_STREQ(name, "sim");
-    EXPECT_EQ(std::string(path), folder.path().toStdString() + "/Hardware/sim.def");
+  std::ofstream(folder.path().toStdString() + "/Hardware/sim.def") << "last_entry    \r\n";
+  char path[255] = {};
+  char name[255] = {};
+  WhenModalOpens<QFileDialog>([this](QFileDialog* dialog) {
+    EXPECT_EQ(dialog->windowTitle(), "Open Controller Definition Files");
+    // The dialog opens on the Hardware folder with the name field offering every definition.
+    EXPECT_EQ(QDir(dialog->directory()), QDir(folder.path() + "/Hardware"));
+    auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(nameField, nullptr);
+    EXPECT_EQ(nameField->text(), "*.def");
+    dialog->selectFile(folder.path() + "/Hardware/sim.def");
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  EXPECT_EQ(ChooseControllerDefinitionFile(nullptr, path, name), 0);
+  EXPECT_STREQ(name, "sim");
+  EXPECT_EQ(std::string(path), folder.path().toStdString() + "/Hardware/sim.def");
 
-    WhenModalOpens<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
-    EXPECT_EQ(ChooseControllerDefinitionFile(nullptr, path, name), -1);
+  WhenModalOpens<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+  EXPECT_EQ(ChooseControllerDefinitionFile(nullptr, path, name), -1);
 }
 
 TEST_F(ScannerListWindowTest, ControllerDefinitionDialogListsLowerCaseFilesUnderItsOneFilter)
 {
-    const std::string hardware = folder.path().toStdString() + "/Hardware/";
-    std::ofstream(hardware + "sim.def") << "last_entry    \r\n";
-    std::ofstream(hardware + "head.mic") << "last_entry    \r\n";
-    QStringList filters;
-    QStringList listed;
-    WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
-        filters = dialog->nameFilters();
-        auto* view = dialog->findChild<QListView*>("listView");
-        ASSERT_NE(view, nullptr) << "the program's own dialog, not the desktop's";
-        quorra_test::ServeEventsUntil([&] {
-            listed.clear();
-            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
-                listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
-            return listed.contains("sim.def");
-        }, 5000);
-        dialog->reject();
-    });
-    char path[255] = {};
-    char name[255] = {};
-    EXPECT_EQ(ChooseControllerDefinitionFile(nullptr, path, name), -1);
-    EXPECT_EQ(filters, QStringList{"Controller Definition Files(*.DEF)"});
-    EXPECT_EQ(listed, QStringList{"sim.def"});
+  const std::string hardware = folder.path().toStdString() + "/Hardware/";
+  std::ofstream(hardware + "sim.def") << "last_entry    \r\n";
+  std::ofstream(hardware + "head.mic") << "last_entry    \r\n";
+  QStringList filters;
+  QStringList listed;
+  WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+    filters = dialog->nameFilters();
+    auto* view = dialog->findChild<QListView*>("listView");
+    ASSERT_NE(view, nullptr) << "the program's own dialog, not the desktop's";
+    quorra_test::ServeEventsUntil(
+        [&] {
+          listed.clear();
+          for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+          return listed.contains("sim.def");
+        },
+        5000);
+    dialog->reject();
+  });
+  char path[255] = {};
+  char name[255] = {};
+  EXPECT_EQ(ChooseControllerDefinitionFile(nullptr, path, name), -1);
+  EXPECT_EQ(filters, QStringList{"Controller Definition Files(*.DEF)"});
+  EXPECT_EQ(listed, QStringList{"sim.def"});
 }
 
 }  // namespace

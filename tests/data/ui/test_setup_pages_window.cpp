@@ -1,23 +1,23 @@
 // The scanner calibration, controller definition, outputs and inputs pages of the setup sheet on
 // the offscreen platform, editing working copies of their own.
-#include <QAccessible>
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
+#include "../../app/ui/ui_test_env.h"
 #include "../settings_test_support.h"
 #include "app/services.h"
 #include "control/firmware_work.h"
-#include "platform/ui_calls.h"
 #include "data/setup_pages.h"
 #include "data/setup_sheet.h"
 #include "data/ui/setup_calibration_page.h"
@@ -26,8 +26,8 @@
 #include "data/ui/setup_microscope_page.h"
 #include "data/ui/setup_outputs_page.h"
 #include "platform/dialog_service.h"
+#include "platform/ui_calls.h"
 #include "spectroscopy/services.h"
-#include "../../app/ui/ui_test_env.h"
 
 namespace quorra::test {
 namespace {
@@ -35,7 +35,8 @@ namespace {
 class PageController : public RecordingController {
  public:
   void DefineTest(int32_t test) override { calls.push_back("DefineTest " + std::to_string(test)); }
-  int32_t UpdateUsbFirmware(const char* path) override {
+  int32_t UpdateUsbFirmware(const char* path) override
+  {
     calls.push_back(std::string("UpdateUsbFirmware ") + path);
     return usbResult;
   }
@@ -44,7 +45,8 @@ class PageController : public RecordingController {
 
 class SetupPagesTest : public SettingsTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     SettingsTest::SetUp();
     previous_ = g_controller;
@@ -58,13 +60,15 @@ class SetupPagesTest : public SettingsTest {
     RegisterShellServices(&mainWindow_);
     RegisterSpectroscopyServices(&viewers_);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     RegisterShellServices(nullptr);
     RegisterSpectroscopyServices(nullptr);
     g_controller = previous_;
     SettingsTest::TearDown();
   }
-  static DialogReply Typed(int result, const char* text) {
+  static DialogReply Typed(int result, const char* text)
+  {
     DialogReply reply;
     reply.result = result;
     reply.typed = text;
@@ -72,7 +76,8 @@ class SetupPagesTest : public SettingsTest {
   }
   // The scanner, outputs and inputs pages on the working copies, filled from them.
   struct ValuePages {
-    explicit ValuePages(const SetupPageState& state) : scanner(state), outputs(state), inputs(state) {
+    explicit ValuePages(const SetupPageState& state) : scanner(state), outputs(state), inputs(state)
+    {
       scanner.Refresh();
       outputs.Refresh();
       inputs.Refresh();
@@ -81,7 +86,8 @@ class SetupPagesTest : public SettingsTest {
     CPrefPageCalibDAC outputs;
     PrefPageCalibr inputs;
   };
-  static void Edit(QLineEdit* box, const char* text) {
+  static void Edit(QLineEdit* box, const char* text)
+  {
     box->setText(QString::fromLatin1(text));
     Q_EMIT box->textEdited(box->text());
     Q_EMIT box->editingFinished();
@@ -261,8 +267,8 @@ TEST_F(SetupPagesTest, DefinitionChoiceEndsTheProgramOnlyAfterOk)
   boxes_.QueueAnswer(kIdCancel);
   combo->setCurrentIndex(0);
   Q_EMIT combo->activated(0);
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
-                            "The program will now close.\nPlease restart to activate new definition file"}));
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<std::string>{"The program will now close.\nPlease restart to activate new definition file"}));
   EXPECT_EQ(exits_, 0);
   EXPECT_STREQ(g_settingsFileNames.controllerDefinition, "SIM");
   EXPECT_EQ(combo->currentText(), "sim");
@@ -391,9 +397,10 @@ TEST_F(SetupPagesTest, OutputsPageTestsEditsAndTrial)
 
 // The value boxes of the scanner, inputs and outputs pages take a number when the operator leaves
 // the box (or presses Enter), not on every keystroke: "-", "-1e" on the way to "-1e1" store nothing
-// and say nothing, and a box only passed through keeps the stored value unrounded and unflagged. Text that is no number at that moment is refused: the stored value stays and is
-// shown again in the page's own form, no change flag is raised and a message names the text and
-// the kept value. A number is then taken, within the value's limits, and raises the page's flag.
+// and say nothing, and a box only passed through keeps the stored value unrounded and unflagged. Text that is no number
+// at that moment is refused: the stored value stays and is shown again in the page's own form, no change flag is raised
+// and a message names the text and the kept value. A number is then taken, within the value's limits, and raises the
+// page's flag.
 TEST_F(SetupPagesTest, ValueBoxesRefuseTextThatIsNoNumberWhenLeftNotWhileTyped)
 {
   record_.calibration.values[kCalXSens0] = 123.375f;

@@ -1,5 +1,9 @@
 // The setup sheet window on the offscreen platform: its six pages in tab order, OK running the
 // shown pages, and what the Microscope and Misc options pages show from the working copies.
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,15 +18,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "../../platform/ui/modal_helpers.h"
 #include "../settings_test_support.h"
-#include "data/preference_sets.h"
 #include "commands/setup_sheet_sequence.h"
 #include "data/buffer_banks.h"
+#include "data/preference_sets.h"
 #include "data/setup_sheet.h"
 #include "data/ui/setup_inputs_page.h"
 #include "data/ui/setup_microscope_page.h"
@@ -34,44 +34,39 @@ namespace quorra::test {
 namespace {
 
 class SetupSheetWindowTest : public SettingsTest {
-protected:
-    void SetUp() override
-    {
-        quorra_test::EnsureWidgetsApp();
-        SettingsTest::SetUp();
-        g_profileModificationMode = 0;
-        g_resetToolbars = 0;
-        CopyField(g_settingsFileNames.microscopeDefinition, "head");
-        SaveMicroscopeFile(Buffer(0), "head");
-        for (int b = 0; b < MaxBuffers; ++b)
-            InitBufferScanRange(Buffer(b));
-    }
-    void TearDown() override
-    {
-        SettingsTest::TearDown();
-    }
+ protected:
+  void SetUp() override
+  {
+    quorra_test::EnsureWidgetsApp();
+    SettingsTest::SetUp();
+    g_profileModificationMode = 0;
+    g_resetToolbars = 0;
+    CopyField(g_settingsFileNames.microscopeDefinition, "head");
+    SaveMicroscopeFile(Buffer(0), "head");
+    for (int b = 0; b < MaxBuffers; ++b) InitBufferScanRange(Buffer(b));
+  }
+  void TearDown() override { SettingsTest::TearDown(); }
 };
 
 TEST_F(SetupSheetWindowTest, SixPagesInTabOrderAndOkAppliesTheEdits)
 {
-    InstallSetupSheetWindow();
-    QStringList captions;
-    quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
-        for (int i = 0; i < sheet->Tabs()->count(); ++i)
-            captions << sheet->Tabs()->tabText(i);
-        sheet->Tabs()->setCurrentIndex(5);
-        auto* type = sheet->Tabs()->widget(5)->findChild<QComboBox*>("ctl1582");
-        ASSERT_NE(type, nullptr);
-        type->setCurrentIndex(3);
-        Q_EMIT type->activated(3);
-        sheet->findChild<QPushButton*>("sheetOk")->click();
-    });
-    RunSetupSheet();
-    EXPECT_EQ(captions, (QStringList{"Scanner && Preamp Calibration", "Microscope", "Controller Definition",
-                                     "Inputs Calibration", "Outputs Calibration", "Misc. Options"}));
-    EXPECT_EQ(g_scanSettings.Combine_files, 0);
-    EXPECT_EQ(g_scanSettings.SaveAsASCII, 1);
-    EXPECT_EQ(g_setupOpen, 0);
+  InstallSetupSheetWindow();
+  QStringList captions;
+  quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
+    for (int i = 0; i < sheet->Tabs()->count(); ++i) captions << sheet->Tabs()->tabText(i);
+    sheet->Tabs()->setCurrentIndex(5);
+    auto* type = sheet->Tabs()->widget(5)->findChild<QComboBox*>("ctl1582");
+    ASSERT_NE(type, nullptr);
+    type->setCurrentIndex(3);
+    Q_EMIT type->activated(3);
+    sheet->findChild<QPushButton*>("sheetOk")->click();
+  });
+  RunSetupSheet();
+  EXPECT_EQ(captions, (QStringList{"Scanner && Preamp Calibration", "Microscope", "Controller Definition",
+                                   "Inputs Calibration", "Outputs Calibration", "Misc. Options"}));
+  EXPECT_EQ(g_scanSettings.Combine_files, 0);
+  EXPECT_EQ(g_scanSettings.SaveAsASCII, 1);
+  EXPECT_EQ(g_setupOpen, 0);
 }
 
 // Enter in a box whose text is no number refuses the text with its message and keeps the sheet
@@ -79,149 +74,150 @@ TEST_F(SetupSheetWindowTest, SixPagesInTabOrderAndOkAppliesTheEdits)
 // sheet with OK, the number taken.
 TEST_F(SetupSheetWindowTest, EnterOnRefusedTextKeepsTheSheetOpen)
 {
-    InstallSetupSheetWindow();
-    struct Seen {
-        bool hadFocus = false;
-        bool open = false;
-        std::vector<std::string> messages;
-        QString shown;
-    } refused;
-    bool accepted = false;
-    float taken = 0.0f;
-    quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
-        QObject::connect(sheet, &QDialog::accepted, [&] { accepted = true; });
-        auto* box = sheet->Tabs()->widget(0)->findChild<QLineEdit*>("1383");  // X first order
-        ASSERT_NE(box, nullptr);
-        const QString stored = box->text();
-        sheet->activateWindow();
-        box->setFocus();
-        QApplication::processEvents();
-        refused.hadFocus = box->hasFocus();
-        auto enter = [&](const char* text) {
-            box->setText(QString::fromLatin1(text));
-            box->setModified(true);
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QCoreApplication::sendEvent(box, &press);
-        };
-        boxes_.Clear();
-        enter("abc");
-        refused.open = sheet->isVisible() && !accepted;
-        refused.messages = BoxTexts();
-        refused.shown = box->text();
-        if (refused.shown != stored)
-            refused.shown += " (stored " + stored + ")";
-        enter("250");
-        taken = g_setupRecord.calibration.values[kCalXSens0];
-        if (sheet->isVisible())
-            sheet->findChild<QPushButton*>("sheetCancel")->click();
-    });
-    RunSetupSheet();
-    ASSERT_TRUE(refused.hadFocus) << "the box has the keyboard as the operator types into it";
-    EXPECT_TRUE(refused.open) << "the sheet stays open after the refusal";
-    ASSERT_EQ(refused.messages.size(), 1u);
-    EXPECT_EQ(refused.messages[0].rfind("\"abc\" is not a number: the field keeps ", 0), 0u) << refused.messages[0];
-    EXPECT_EQ(refused.shown.toStdString().find("(stored"), std::string::npos) << refused.shown.toStdString();
-    EXPECT_TRUE(accepted) << "Enter after a number is OK";
-    EXPECT_FLOAT_EQ(taken, 250.0f);
-    EXPECT_EQ(g_setupOpen, 0);
+  InstallSetupSheetWindow();
+  struct Seen {
+    bool hadFocus = false;
+    bool open = false;
+    std::vector<std::string> messages;
+    QString shown;
+  } refused;
+  bool accepted = false;
+  float taken = 0.0f;
+  quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
+    QObject::connect(sheet, &QDialog::accepted, [&] { accepted = true; });
+    auto* box = sheet->Tabs()->widget(0)->findChild<QLineEdit*>("1383");  // X first order
+    ASSERT_NE(box, nullptr);
+    const QString stored = box->text();
+    sheet->activateWindow();
+    box->setFocus();
+    QApplication::processEvents();
+    refused.hadFocus = box->hasFocus();
+    auto enter = [&](const char* text) {
+      box->setText(QString::fromLatin1(text));
+      box->setModified(true);
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QCoreApplication::sendEvent(box, &press);
+    };
+    boxes_.Clear();
+    enter("abc");
+    refused.open = sheet->isVisible() && !accepted;
+    refused.messages = BoxTexts();
+    refused.shown = box->text();
+    if (refused.shown != stored) refused.shown += " (stored " + stored + ")";
+    enter("250");
+    taken = g_setupRecord.calibration.values[kCalXSens0];
+    if (sheet->isVisible()) sheet->findChild<QPushButton*>("sheetCancel")->click();
+  });
+  RunSetupSheet();
+  ASSERT_TRUE(refused.hadFocus) << "the box has the keyboard as the operator types into it";
+  EXPECT_TRUE(refused.open) << "the sheet stays open after the refusal";
+  ASSERT_EQ(refused.messages.size(), 1u);
+  EXPECT_EQ(refused.messages[0].rfind("\"abc\" is not a number: the field keeps ", 0), 0u) << refused.messages[0];
+  EXPECT_EQ(refused.shown.toStdString().find("(stored"), std::string::npos) << refused.shown.toStdString();
+  EXPECT_TRUE(accepted) << "Enter after a number is OK";
+  EXPECT_FLOAT_EQ(taken, 250.0f);
+  EXPECT_EQ(g_setupOpen, 0);
 }
 
 // The six page tabs are all in view side by side: none hides behind the tab bar's scroll arrows,
 // where "Outputs Calibration" and "Misc. Options" were.
 TEST_F(SetupSheetWindowTest, EveryPageTabIsInView)
 {
-    InstallSetupSheetWindow();
-    QStringList hidden;
-    int tabs = 0;
-    quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
-        QApplication::processEvents();
-        const QTabBar* bar = sheet->Tabs()->tabBar();
-        tabs = bar->count();
-        for (int i = 0; i < bar->count(); ++i) {
-            const QRect tab = bar->tabRect(i);
-            const QRect onSheet(bar->mapTo(sheet, tab.topLeft()), tab.size());
-            if (!bar->rect().contains(tab) || !sheet->rect().contains(onSheet))
-                hidden << bar->tabText(i);
-        }
-        sheet->findChild<QPushButton*>("sheetCancel")->click();
-    });
-    RunSetupSheet();
-    EXPECT_EQ(tabs, 6);
-    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
+  InstallSetupSheetWindow();
+  QStringList hidden;
+  int tabs = 0;
+  quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
+    QApplication::processEvents();
+    const QTabBar* bar = sheet->Tabs()->tabBar();
+    tabs = bar->count();
+    for (int i = 0; i < bar->count(); ++i) {
+      const QRect tab = bar->tabRect(i);
+      const QRect onSheet(bar->mapTo(sheet, tab.topLeft()), tab.size());
+      if (!bar->rect().contains(tab) || !sheet->rect().contains(onSheet)) hidden << bar->tabText(i);
+    }
+    sheet->findChild<QPushButton*>("sheetCancel")->click();
+  });
+  RunSetupSheet();
+  EXPECT_EQ(tabs, 6);
+  EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
 }
 
 TEST_F(SetupSheetWindowTest, MicroscopePageShowsTheControlsOfTheWorkingDevice)
 {
-    Buffer(0).op_mode = 'S';
-    OpenSetupSheet();
-    PrefPage3 page;
-    auto radio = [&](int id) { return static_cast<QRadioButton*>(page.Control(id)); };
-    auto label = [&](const char* name) { return page.findChild<QLabel*>(name); };
+  Buffer(0).op_mode = 'S';
+  OpenSetupSheet();
+  PrefPage3 page;
+  auto radio = [&](int id) { return static_cast<QRadioButton*>(page.Control(id)); };
+  auto label = [&](const char* name) { return page.findChild<QLabel*>(name); };
 
-    g_setupApproach.values[0] = 4.0f;
-    page.Refresh();
-    EXPECT_TRUE(radio(123)->isChecked()) << "stick-slip shares the third button";
-    EXPECT_EQ(radio(123)->text(), "3 Stepper");
-    EXPECT_FALSE(radio(120)->isVisibleTo(&page));
-    EXPECT_FALSE(page.Control(107)->isVisibleTo(&page));
-    EXPECT_EQ(label("samplesLabel")->text(), "Incremental Range");
-    EXPECT_EQ(label("unit112")->text(), "nm");
+  g_setupApproach.values[0] = 4.0f;
+  page.Refresh();
+  EXPECT_TRUE(radio(123)->isChecked()) << "stick-slip shares the third button";
+  EXPECT_EQ(radio(123)->text(), "3 Stepper");
+  EXPECT_FALSE(radio(120)->isVisibleTo(&page));
+  EXPECT_FALSE(page.Control(107)->isVisibleTo(&page));
+  EXPECT_EQ(label("samplesLabel")->text(), "Incremental Range");
+  EXPECT_EQ(label("unit112")->text(), "nm");
 
-    g_setupApproach.values[0] = 3.0f;
-    page.Refresh();
-    EXPECT_TRUE(radio(122)->isChecked());
-    EXPECT_TRUE(page.Control(111)->isVisibleTo(&page));
-    EXPECT_EQ(label("checksLabel")->text(),
-              "#times computer checks that tunnel position has been reached, before alerting user and stopping.");
-    EXPECT_EQ(label("max111")->text(), "100.00");
+  g_setupApproach.values[0] = 3.0f;
+  page.Refresh();
+  EXPECT_TRUE(radio(122)->isChecked());
+  EXPECT_TRUE(page.Control(111)->isVisibleTo(&page));
+  EXPECT_EQ(label("checksLabel")->text(),
+            "#times computer checks that tunnel position has been reached, before alerting user and stopping.");
+  EXPECT_EQ(label("max111")->text(), "100.00");
 
-    g_setupApproach.values[0] = 1.0f;
-    g_setupApproach.values[4] = 20000.0f;
-    page.Refresh();
-    EXPECT_TRUE(page.Control(110)->isVisibleTo(&page));
-    EXPECT_EQ(label("label109")->text(), QString::fromUtf8("phase delay [\u00B5sec]"));
-    page.OnOk();
-    EXPECT_EQ(static_cast<QLineEdit*>(page.Control(109))->text(), "10000.00");
+  g_setupApproach.values[0] = 1.0f;
+  g_setupApproach.values[4] = 20000.0f;
+  page.Refresh();
+  EXPECT_TRUE(page.Control(110)->isVisibleTo(&page));
+  EXPECT_EQ(label("label109")->text(), QString::fromUtf8("phase delay [\u00B5sec]"));
+  page.OnOk();
+  EXPECT_EQ(static_cast<QLineEdit*>(page.Control(109))->text(), "10000.00");
 
-    // Buttons are locked and NEW hidden outside profile-modification mode.
-    EXPECT_FALSE(page.Control(1569)->isVisibleTo(&page));
-    EXPECT_FALSE(radio(122)->isEnabled());
-    g_profileModificationMode = 1;
-    g_setupSettings.Enable_DCmotor = 1;
-    page.Refresh();
-    EXPECT_TRUE(page.Control(1569)->isVisibleTo(&page));
-    EXPECT_TRUE(radio(122)->isEnabled());
-    EXPECT_FALSE(radio(121)->isEnabled());
-    CloseSetupSheet(0);
+  // Buttons are locked and NEW hidden outside profile-modification mode.
+  EXPECT_FALSE(page.Control(1569)->isVisibleTo(&page));
+  EXPECT_FALSE(radio(122)->isEnabled());
+  g_profileModificationMode = 1;
+  g_setupSettings.Enable_DCmotor = 1;
+  page.Refresh();
+  EXPECT_TRUE(page.Control(1569)->isVisibleTo(&page));
+  EXPECT_TRUE(radio(122)->isEnabled());
+  EXPECT_FALSE(radio(121)->isEnabled());
+  CloseSetupSheet(0);
 }
 
 // Clicking the device button that is already chosen changes nothing, so Cancel closes the sheet
 // without asking whether to discard changes; choosing another device does ask.
 TEST_F(SetupSheetWindowTest, MicroscopeDeviceButtonAlreadyChosenIsNoChange)
 {
-    InstallSetupSheetWindow();
-    g_profileModificationMode = 1;
-    g_scanSettings.Enable_Stmotor = g_scanSettings.Enable_DCmotor = g_scanSettings.Enable_3Step = 1;
-    struct Case { float code; int button; bool asked; };
-    const Case cases[] = {{6, 121, false}, {3, 122, false}, {2, 123, false}, {3, 121, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.button);
-        g_approachParameters[0].values[0] = c.code;
-        boxes_.Clear();
-        boxes_.QueueAnswer(kIdNo);  // keep the changes if asked
-        quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
-            sheet->Tabs()->setCurrentIndex(1);
-            auto* button = sheet->Tabs()->widget(1)->findChild<QRadioButton*>(QString("ctl%1").arg(c.button));
-            ASSERT_NE(button, nullptr);
-            ASSERT_TRUE(button->isEnabled());
-            button->click();
-            sheet->findChild<QPushButton*>("sheetCancel")->click();
-        });
-        RunSetupSheet();
-        EXPECT_EQ(BoxTexts(), c.asked ? std::vector<std::string>{"Do you want to discard the changes you made ?"}
-                                      : std::vector<std::string>{});
-    }
-    g_profileModificationMode = 0;
+  InstallSetupSheetWindow();
+  g_profileModificationMode = 1;
+  g_scanSettings.Enable_Stmotor = g_scanSettings.Enable_DCmotor = g_scanSettings.Enable_3Step = 1;
+  struct Case {
+    float code;
+    int button;
+    bool asked;
+  };
+  const Case cases[] = {{6, 121, false}, {3, 122, false}, {2, 123, false}, {3, 121, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    g_approachParameters[0].values[0] = c.code;
+    boxes_.Clear();
+    boxes_.QueueAnswer(kIdNo);  // keep the changes if asked
+    quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
+      sheet->Tabs()->setCurrentIndex(1);
+      auto* button = sheet->Tabs()->widget(1)->findChild<QRadioButton*>(QString("ctl%1").arg(c.button));
+      ASSERT_NE(button, nullptr);
+      ASSERT_TRUE(button->isEnabled());
+      button->click();
+      sheet->findChild<QPushButton*>("sheetCancel")->click();
+    });
+    RunSetupSheet();
+    EXPECT_EQ(BoxTexts(), c.asked ? std::vector<std::string>{"Do you want to discard the changes you made ?"}
+                                  : std::vector<std::string>{});
+  }
+  g_profileModificationMode = 0;
 }
 
 // The Microscope page's value edits take a number when the operator leaves the edit, not on every
@@ -232,174 +228,174 @@ TEST_F(SetupSheetWindowTest, MicroscopeDeviceButtonAlreadyChosenIsNoChange)
 // shown "%0.3f".
 TEST_F(SetupSheetWindowTest, MicroscopeEditsRefuseTextThatIsNoNumberWhenLeft)
 {
-    CurrentRecord().range_z = 100.0f;
-    CurrentRecord().calibration.values[kCalZSens] = 20.0f;  // largest incremental range 100 nm
-    OpenSetupSheet();
-    g_setupApproach.values[0] = 1.0f;  // inchworm: ramp, phase delay and incremental range
-    g_setupApproach.values[4] = 500.0f;
-    g_setupApproach.values[14] = 40.0f;
-    g_setupDeflectionGain = 2.5f;
-    PrefPage3 page;
-    page.Refresh();
-    auto edit = [&](int id) { return static_cast<QLineEdit*>(page.Control(id)); };
-    struct Case {
-        int id;
-        std::function<float()> stored;
-        const char* shown;
-        const char* number;
-        float taken;
-        const char* shownTaken;
-    };
-    const Case cases[] = {
-        {109, [] { return g_setupApproach.values[4]; }, "500.00", "5000", 5000.0f, "5000"},
-        {1906, [] { return g_setupDeflectionGain; }, "2.50", "0.75", 0.75f, "0.75"},
-        {112, [] { return g_setupApproach.values[14]; }, "40.0", "-3", 1.0f, "1.000"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
-        QLineEdit* box = edit(c.id);
-        ASSERT_NE(box, nullptr);
-        const float before = c.stored();
-        g_setupChangedMicroscope = 0;
-        boxes_.Clear();
-        EXPECT_EQ(box->text(), c.shown);
-        Q_EMIT box->editingFinished();  // passed through without typing
-        EXPECT_EQ(g_setupChangedMicroscope, 0);
-        box->setText("-");
-        Q_EMIT box->textEdited(box->text());
-        EXPECT_EQ(c.stored(), before) << "nothing is taken while the operator types";
-        for (const char* typed : {"abc", "1.5x"}) {
-            SCOPED_TRACE(typed);
-            boxes_.Clear();
-            box->setText(typed);
-            Q_EMIT box->editingFinished();
-            EXPECT_EQ(c.stored(), before);
-            EXPECT_EQ(box->text(), c.shown);
-            EXPECT_EQ(g_setupChangedMicroscope, 0);
-            EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"") + typed +
-                                                           "\" is not a number: the field keeps " + c.shown + "."});
-        }
-        boxes_.Clear();
-        box->setText(c.number);
-        Q_EMIT box->editingFinished();
-        EXPECT_FLOAT_EQ(c.stored(), c.taken);
-        EXPECT_EQ(box->text(), c.shownTaken);
-        EXPECT_EQ(g_setupChangedMicroscope, 1);
-        EXPECT_TRUE(boxes_.Boxes().empty());
+  CurrentRecord().range_z = 100.0f;
+  CurrentRecord().calibration.values[kCalZSens] = 20.0f;  // largest incremental range 100 nm
+  OpenSetupSheet();
+  g_setupApproach.values[0] = 1.0f;  // inchworm: ramp, phase delay and incremental range
+  g_setupApproach.values[4] = 500.0f;
+  g_setupApproach.values[14] = 40.0f;
+  g_setupDeflectionGain = 2.5f;
+  PrefPage3 page;
+  page.Refresh();
+  auto edit = [&](int id) { return static_cast<QLineEdit*>(page.Control(id)); };
+  struct Case {
+    int id;
+    std::function<float()> stored;
+    const char* shown;
+    const char* number;
+    float taken;
+    const char* shownTaken;
+  };
+  const Case cases[] = {
+      {109, [] { return g_setupApproach.values[4]; }, "500.00", "5000", 5000.0f, "5000"},
+      {1906, [] { return g_setupDeflectionGain; }, "2.50", "0.75", 0.75f, "0.75"},
+      {112, [] { return g_setupApproach.values[14]; }, "40.0", "-3", 1.0f, "1.000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    QLineEdit* box = edit(c.id);
+    ASSERT_NE(box, nullptr);
+    const float before = c.stored();
+    g_setupChangedMicroscope = 0;
+    boxes_.Clear();
+    EXPECT_EQ(box->text(), c.shown);
+    Q_EMIT box->editingFinished();  // passed through without typing
+    EXPECT_EQ(g_setupChangedMicroscope, 0);
+    box->setText("-");
+    Q_EMIT box->textEdited(box->text());
+    EXPECT_EQ(c.stored(), before) << "nothing is taken while the operator types";
+    for (const char* typed : {"abc", "1.5x"}) {
+      SCOPED_TRACE(typed);
+      boxes_.Clear();
+      box->setText(typed);
+      Q_EMIT box->editingFinished();
+      EXPECT_EQ(c.stored(), before);
+      EXPECT_EQ(box->text(), c.shown);
+      EXPECT_EQ(g_setupChangedMicroscope, 0);
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"") + typed +
+                                                     "\" is not a number: the field keeps " + c.shown + "."});
     }
-    g_setupChangedMicroscope = 0;  // closed as Cancel without a question
-    CloseSetupSheet(0);
+    boxes_.Clear();
+    box->setText(c.number);
+    Q_EMIT box->editingFinished();
+    EXPECT_FLOAT_EQ(c.stored(), c.taken);
+    EXPECT_EQ(box->text(), c.shownTaken);
+    EXPECT_EQ(g_setupChangedMicroscope, 1);
+    EXPECT_TRUE(boxes_.Boxes().empty());
+  }
+  g_setupChangedMicroscope = 0;  // closed as Cancel without a question
+  CloseSetupSheet(0);
 }
 
 TEST_F(SetupSheetWindowTest, MicroscopeFileCaptionShowsItsWholeText)
 {
-    OpenSetupSheet();
-    PrefPage3 page;
-    page.Refresh();
-    page.resize(page.minimumSizeHint());
-    page.show();
-    auto* box = static_cast<QLineEdit*>(page.Control(1615));
-    EXPECT_EQ(box->text(), "Microscope Definition File");
-    box->end(false);
-    box->grab();  // the box works out its scrolling when it paints
-    // A box too narrow for its text scrolls it, so its left edge no longer shows the first letter.
-    const QRect inside = box->contentsRect();
-    EXPECT_EQ(box->cursorPositionAt(QPoint(inside.left() + 3, inside.center().y())), 0);
-    CloseSetupSheet(0);
+  OpenSetupSheet();
+  PrefPage3 page;
+  page.Refresh();
+  page.resize(page.minimumSizeHint());
+  page.show();
+  auto* box = static_cast<QLineEdit*>(page.Control(1615));
+  EXPECT_EQ(box->text(), "Microscope Definition File");
+  box->end(false);
+  box->grab();  // the box works out its scrolling when it paints
+  // A box too narrow for its text scrolls it, so its left edge no longer shows the first letter.
+  const QRect inside = box->contentsRect();
+  EXPECT_EQ(box->cursorPositionAt(QPoint(inside.left() + 3, inside.center().y())), 0);
+  CloseSetupSheet(0);
 }
 
 TEST_F(SetupSheetWindowTest, MiscPageRepaintsFromTheCopiesAndResetNeedsYes)
 {
-    OpenSetupSheet();
-    PrefPageMisc page;
-    SetFileTypeEntry(g_setupSettings, 3);
-    page.Refresh();
-    EXPECT_EQ(static_cast<QComboBox*>(page.Control(1582))->currentIndex(), 3);
+  OpenSetupSheet();
+  PrefPageMisc page;
+  SetFileTypeEntry(g_setupSettings, 3);
+  page.Refresh();
+  EXPECT_EQ(static_cast<QComboBox*>(page.Control(1582))->currentIndex(), 3);
 
-    auto* reset = static_cast<QCheckBox*>(page.Control(1748));
-    boxes_.QueueAnswer(kIdNo);
-    reset->click();
-    EXPECT_FALSE(reset->isChecked());
-    boxes_.QueueAnswer(kIdYes);
-    reset->click();
-    EXPECT_TRUE(reset->isChecked());
-    EXPECT_EQ(page.Control(1091)->toolTip(), "Default file name at startup");
-    CloseSetupSheet(0);
+  auto* reset = static_cast<QCheckBox*>(page.Control(1748));
+  boxes_.QueueAnswer(kIdNo);
+  reset->click();
+  EXPECT_FALSE(reset->isChecked());
+  boxes_.QueueAnswer(kIdYes);
+  reset->click();
+  EXPECT_TRUE(reset->isChecked());
+  EXPECT_EQ(page.Control(1091)->toolTip(), "Default file name at startup");
+  CloseSetupSheet(0);
 }
 
 // A script adds, removes, enables and disables the Misc. Options and Inputs Calibration pages while
 // the sheet is open; unknown pages and actions are refused, and without the sheet nothing changes.
 TEST_F(SetupSheetWindowTest, ScriptsAddRemoveEnableAndDisableTwoPagesOfTheOpenSheet)
 {
-    InstallSetupSheetWindow();
-    automation::AutomationObject object;
-    const auto access = [&](const char* page, const char* action) {
-        std::vector<automation::Value> args{automation::Value::MakeString(page), automation::Value::MakeString(action)};
-        return object.Dispatch({automation::Kind::Call, 0, "AccessDialog", args}).result;
-    };
-    const auto shortValue = [](int v) { return automation::Value::MakeShort(int16_t(v)); };
-    const auto captions = [](CPrefSheet* sheet) {
-        QStringList list;
-        for (int i = 0; i < sheet->Tabs()->count(); ++i)
-            list << sheet->Tabs()->tabText(i);
-        return list;
-    };
-    const QStringList six{"Scanner && Preamp Calibration", "Microscope", "Controller Definition",
-                          "Inputs Calibration", "Outputs Calibration", "Misc. Options"};
+  InstallSetupSheetWindow();
+  automation::AutomationObject object;
+  const auto access = [&](const char* page, const char* action) {
+    std::vector<automation::Value> args{automation::Value::MakeString(page), automation::Value::MakeString(action)};
+    return object.Dispatch({automation::Kind::Call, 0, "AccessDialog", args}).result;
+  };
+  const auto shortValue = [](int v) { return automation::Value::MakeShort(int16_t(v)); };
+  const auto captions = [](CPrefSheet* sheet) {
+    QStringList list;
+    for (int i = 0; i < sheet->Tabs()->count(); ++i) list << sheet->Tabs()->tabText(i);
+    return list;
+  };
+  const QStringList six{"Scanner && Preamp Calibration", "Microscope",   "Controller Definition", "Inputs Calibration",
+                        "Outputs Calibration",           "Misc. Options"};
 
-    // The sheet's window does not exist: accepted, and the next sheet has all its pages.
-    EXPECT_EQ(access("SetupOptions", "RemovePage"), shortValue(0));
-    EXPECT_EQ(access("SetupCalibration", "Disable"), shortValue(0));
+  // The sheet's window does not exist: accepted, and the next sheet has all its pages.
+  EXPECT_EQ(access("SetupOptions", "RemovePage"), shortValue(0));
+  EXPECT_EQ(access("SetupCalibration", "Disable"), shortValue(0));
 
-    QStringList before, removed, added, addedTwice;
-    bool miscDisabled = false, miscEnabledAgain = false, inputsEnabled = false, refusedLeftAlone = false;
-    QString refusals;
-    quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
-        QWidget* misc = sheet->findChild<PrefPageMisc*>();
-        QWidget* inputs = sheet->findChild<PrefPageCalibr*>();
-        if (!misc || !inputs) {
-            ADD_FAILURE() << "the two pages a script reaches";
-            sheet->findChild<QPushButton*>("sheetCancel")->click();
-            return;
-        }
-        before = captions(sheet);
-        inputsEnabled = inputs->isEnabled();
+  QStringList before, removed, added, addedTwice;
+  bool miscDisabled = false, miscEnabledAgain = false, inputsEnabled = false, refusedLeftAlone = false;
+  QString refusals;
+  quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
+    QWidget* misc = sheet->findChild<PrefPageMisc*>();
+    QWidget* inputs = sheet->findChild<PrefPageCalibr*>();
+    if (!misc || !inputs) {
+      ADD_FAILURE() << "the two pages a script reaches";
+      sheet->findChild<QPushButton*>("sheetCancel")->click();
+      return;
+    }
+    before = captions(sheet);
+    inputsEnabled = inputs->isEnabled();
 
-        EXPECT_EQ(access("SetupOptions", "Disable"), shortValue(0));
-        miscDisabled = !misc->isEnabled() && sheet->Tabs()->indexOf(misc) >= 0;
-        EXPECT_EQ(access("SetupOptions", "Enable"), shortValue(0));
-        miscEnabledAgain = misc->isEnabled();
+    EXPECT_EQ(access("SetupOptions", "Disable"), shortValue(0));
+    miscDisabled = !misc->isEnabled() && sheet->Tabs()->indexOf(misc) >= 0;
+    EXPECT_EQ(access("SetupOptions", "Enable"), shortValue(0));
+    miscEnabledAgain = misc->isEnabled();
 
-        EXPECT_EQ(access("SetupCalibration", "RemovePage"), shortValue(0));
-        EXPECT_EQ(access("SetupCalibration", "RemovePage"), shortValue(0));
-        removed = captions(sheet);
-        EXPECT_EQ(access("SetupCalibration", "AddPage"), shortValue(0));
-        added = captions(sheet);
-        EXPECT_EQ(access("SetupCalibration", "AddPage"), shortValue(0));
-        addedTwice = captions(sheet);
+    EXPECT_EQ(access("SetupCalibration", "RemovePage"), shortValue(0));
+    EXPECT_EQ(access("SetupCalibration", "RemovePage"), shortValue(0));
+    removed = captions(sheet);
+    EXPECT_EQ(access("SetupCalibration", "AddPage"), shortValue(0));
+    added = captions(sheet);
+    EXPECT_EQ(access("SetupCalibration", "AddPage"), shortValue(0));
+    addedTwice = captions(sheet);
 
-        // Page names and actions are taken as written; the page is looked at first.
-        for (auto [page, action, result] : {std::tuple{"SetupOptions", "disable", -1}, {"SetupOptions", "Hide", -1},
-                                            {"setupoptions", "Disable", -2}, {"Setup", "Nonsense", -2}})
-            if (access(page, action) != shortValue(result))
-                refusals += QString("%1 %2; ").arg(page, action);
-        refusedLeftAlone = misc->isEnabled() && captions(sheet) == added;
-        sheet->findChild<QPushButton*>("sheetCancel")->click();
-    });
-    RunSetupSheet();
+    // Page names and actions are taken as written; the page is looked at first.
+    for (auto [page, action, result] : {std::tuple{"SetupOptions", "disable", -1},
+                                        {"SetupOptions", "Hide", -1},
+                                        {"setupoptions", "Disable", -2},
+                                        {"Setup", "Nonsense", -2}})
+      if (access(page, action) != shortValue(result)) refusals += QString("%1 %2; ").arg(page, action);
+    refusedLeftAlone = misc->isEnabled() && captions(sheet) == added;
+    sheet->findChild<QPushButton*>("sheetCancel")->click();
+  });
+  RunSetupSheet();
 
-    EXPECT_EQ(before, six) << "a change without the sheet's window is not kept for the next sheet";
-    EXPECT_TRUE(inputsEnabled);
-    EXPECT_TRUE(miscDisabled) << "disabled, and still a page of the sheet";
-    EXPECT_TRUE(miscEnabledAgain);
-    EXPECT_EQ(removed, (QStringList{"Scanner && Preamp Calibration", "Microscope", "Controller Definition",
-                                    "Outputs Calibration", "Misc. Options"}));
-    EXPECT_EQ(added, (QStringList{"Scanner && Preamp Calibration", "Microscope", "Controller Definition",
-                                  "Outputs Calibration", "Misc. Options", "Inputs Calibration"}));
-    EXPECT_EQ(addedTwice, added) << "a page already in the sheet is not added twice";
-    EXPECT_EQ(refusals, QString()) << "refused with the wrong result";
-    EXPECT_TRUE(refusedLeftAlone);
-    EXPECT_EQ(g_setupOpen, 0);
+  EXPECT_EQ(before, six) << "a change without the sheet's window is not kept for the next sheet";
+  EXPECT_TRUE(inputsEnabled);
+  EXPECT_TRUE(miscDisabled) << "disabled, and still a page of the sheet";
+  EXPECT_TRUE(miscEnabledAgain);
+  EXPECT_EQ(removed, (QStringList{"Scanner && Preamp Calibration", "Microscope", "Controller Definition",
+                                  "Outputs Calibration", "Misc. Options"}));
+  EXPECT_EQ(added, (QStringList{"Scanner && Preamp Calibration", "Microscope", "Controller Definition",
+                                "Outputs Calibration", "Misc. Options", "Inputs Calibration"}));
+  EXPECT_EQ(addedTwice, added) << "a page already in the sheet is not added twice";
+  EXPECT_EQ(refusals, QString()) << "refused with the wrong result";
+  EXPECT_TRUE(refusedLeftAlone);
+  EXPECT_EQ(g_setupOpen, 0);
 }
 
 }  // namespace

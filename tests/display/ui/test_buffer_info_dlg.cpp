@@ -1,5 +1,9 @@
 // The Buffer Info window: one grid column per buffer after the labels, the names and group
 // numbers listed, and a chosen name makes its buffer current.
+#include <cstring>
+#include <memory>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,19 +14,15 @@
 #include <QTableView>
 #include <QTableWidget>
 
-#include <cstring>
-#include <memory>
-#include <utility>
-
 #include "../../data/buffer_test_support.h"
 #include "../tile_layout_support.h"
-#include "widgets_app_support.h"
 #include "data/buffer_banks.h"
+#include "data/color_table.h"
 #include "data/deferred_action.h"
 #include "data/window_layout.h"
 #include "display/ui/buffer_info_dlg.h"
-#include "data/color_table.h"
 #include "platform/window_registry.h"
+#include "widgets_app_support.h"
 
 using namespace quorra;
 
@@ -169,7 +169,7 @@ TEST_F(BufferInfoDlgTest, TheFirstBufferOnScreenStandsBesideTheFixedLabels)
     Buffer(b).Group_id = b;
   }
   std::strcpy(Buffer(5).buffername, "a name of twenty-five ch.");  // 25 characters: 3 rows
-  const uint8_t codes[] = {64, 66, 10, 7};                          // "Co Sm Le Fl ", 12: 2 rows
+  const uint8_t codes[] = {64, 66, 10, 7};                         // "Co Sm Le Fl ", 12: 2 rows
   std::memcpy(Buffer(3).filter_history, codes, sizeof codes);
   Buffer(3).filter_history_index = 4;
   g_firstShownBuffer = 6;

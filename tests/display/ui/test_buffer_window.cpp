@@ -1,22 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <QAction>
-#include <QCheckBox>
-#include <QDialog>
-#include <QTimer>
-#include <QToolButton>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QApplication>
-#include <QImage>
-#include <QPushButton>
-#include <QMouseEvent>
-#include <QPaintEvent>
-#include <QRegion>
-#include <QWindow>
-#include <qpa/qwindowsysteminterface.h>
-
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -26,52 +7,70 @@
 #include <map>
 #include <memory>
 
-#include "platform/window_registry.h"
-#include "platform/ui/wrapping_band.h"
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPushButton>
+#include <QRegion>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+
 #include "../../data/buffer_test_support.h"
+#include "../undo_folder_support.h"
 #include "analysis/cross_section_export.h"
-#include "analysis/filter_commands.h"
 #include "analysis/cross_section_plots.h"
+#include "analysis/filter_commands.h"
 #include "analysis/services.h"
 #include "analysis/ui/cross_section_dlg.h"
 #include "analysis/ui/filter_toolbox.h"
 #include "app/gdi_primitives.h"
+#include "app/shell_state.h"
+#include "app/work_blocks.h"
+#include "commands/acquired_data_saving.h"
+#include "commands/open_commands.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_state.h"
-#include "control/ui/tip_icons.h"
 #include "control/sps_grid_data.h"
-#include "commands/acquired_data_saving.h"
+#include "control/ui/tip_icons.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_window_utils.h"
+#include "data/cal_factor_tabulator.h"
+#include "data/color_table.h"
 #include "data/deferred_action.h"
 #include "data/preference_file.h"
 #include "data/scan_settings.h"
 #include "data/setup_sheet.h"
-#include "data/buffer_banks.h"
-#include "commands/open_commands.h"
-#include "data/window_layout.h"
-#include "data/color_table.h"
-#include "display/marker_lines.h"
-#include "display/buffer_window_commands.h"
-#include "display/mouse_tool_state.h"
-#include "display/tool_mouse.h"
-#include "app/work_blocks.h"
-#include "display/rendering.h"
-#include "display/services.h"
-#include "display/ui/display_services.h"
-#include "platform/window_registry.h"
-#include "display/tile_drawing.h"
-#include "display/ui/buffer_window.h"
-#include "display/undo_files.h"
-#include "app/shell_state.h"
-#include "data/buffer_window_utils.h"
-#include "data/cal_factor_tabulator.h"
 #include "data/ui/cal_factor_dlg.h"
 #include "data/ui/setup_sheet.h"
-#include "platform/service_stand_in.h"
-#include "scripting/automation_object.h"
+#include "data/window_layout.h"
+#include "display/buffer_window_commands.h"
+#include "display/marker_lines.h"
+#include "display/mouse_tool_state.h"
+#include "display/rendering.h"
+#include "display/services.h"
+#include "display/tile_drawing.h"
+#include "display/tool_mouse.h"
+#include "display/ui/buffer_window.h"
+#include "display/ui/display_services.h"
+#include "display/undo_files.h"
 #include "platform/dialog_service.h"
+#include "platform/service_stand_in.h"
 #include "platform/ui/common_dialog_windows.h"
 #include "platform/ui/qt_dialog_service.h"
-#include "../undo_folder_support.h"
+#include "platform/ui/wrapping_band.h"
+#include "platform/window_registry.h"
+#include "scripting/automation_object.h"
 
 using namespace quorra;
 
@@ -381,10 +380,10 @@ TEST_F(ZoomFrameTest, AFirstPressTakesTheRubberLinesOfAnEarlierDragOffThePicture
   SendMouse(canvas, QEvent::MouseButtonPress, 110, 110, Qt::LeftButton);
   SendMouse(canvas, QEvent::MouseMove, 130, 120, Qt::LeftButton);
   SendMouse(canvas, QEvent::MouseButtonRelease, 130, 120, Qt::NoButton);
-  ASSERT_EQ(Pixel(110, 100), red);  // top edge, marker line 4
-  ASSERT_EQ(Pixel(130, 110), red);  // right edge, marker line 5
-  ASSERT_EQ(Pixel(110, 120), red);  // bottom edge, marker line 6
-  ASSERT_EQ(Pixel(90, 110), red);   // left edge, marker line 7
+  ASSERT_EQ(Pixel(110, 100), red);                                        // top edge, marker line 4
+  ASSERT_EQ(Pixel(130, 110), red);                                        // right edge, marker line 5
+  ASSERT_EQ(Pixel(110, 120), red);                                        // bottom edge, marker line 6
+  ASSERT_EQ(Pixel(90, 110), red);                                         // left edge, marker line 7
   SendMouse(canvas, QEvent::MouseButtonPress, 400, 400, Qt::LeftButton);  // on no image
   SendMouse(canvas, QEvent::MouseButtonRelease, 400, 400, Qt::NoButton);
   EXPECT_EQ(window_->ToolText(15), QStringLiteral("Please Click inside image"));
@@ -398,7 +397,7 @@ TEST_F(ZoomFrameTest, AFirstPressTakesTheRubberLinesOfAnEarlierDragOffThePicture
 
   // (button, mouse tool it selects)
   for (const auto& [button, tool] : {std::pair{7, 7}, std::pair{23, 101}, std::pair{24, 102}, std::pair{1001, 1001},
-                                    std::pair{1002, 1002}, std::pair{52, 52}, std::pair{37, 108}}) {
+                                     std::pair{1002, 1002}, std::pair{52, 52}, std::pair{37, 108}}) {
     window_->ClickTool(button);
     ASSERT_EQ(g_mouseTool, tool);
     DrawMarkerLine(g_screenBitmap.image, &g_markerLines[4], 150, 30, 200, 30, red, 0);
@@ -433,7 +432,7 @@ TEST_F(BufferWindowTest, RelocateToolsMoveTheScanAreaOrRefuseOutsideTheScanner)
     float range;     // scanner range, Angstrom
     float rotation;  // scan rotation, degrees
     bool scanning;
-    int current;     // the current buffer (1 is a group of its own)
+    int current;  // the current buffer (1 is a group of its own)
     std::vector<std::string> calls;
     float startX, startY;  // the new start, Angstrom
     int32_t deferredState, deferredAction;
@@ -441,14 +440,44 @@ TEST_F(BufferWindowTest, RelocateToolsMoveTheScanAreaOrRefuseOutsideTheScanner)
   } cases[] = {
       // centre: origin 7 - 5 = 2 nm, far corner 12 nm
       {"centre", 5, 1000.0f, 0.0f, false, 0, {"DefineNewScanArea 0", "DefineDataSources"}, 20.0f, 20.0f, 1, 2, false},
-      {"centre during its scan", 5, 1000.0f, 0.0f, true, 0, {"DefineNewScanArea 0", "DefineDataSources"}, 20.0f,
-       20.0f, 1, 1, false},
-      {"centre during another group's scan", 5, 1000.0f, 0.0f, true, 1, {"SendBufferParameters 0"}, 20.0f, 20.0f, 0,
-       9, false},
+      {"centre during its scan",
+       5,
+       1000.0f,
+       0.0f,
+       true,
+       0,
+       {"DefineNewScanArea 0", "DefineDataSources"},
+       20.0f,
+       20.0f,
+       1,
+       1,
+       false},
+      {"centre during another group's scan",
+       5,
+       1000.0f,
+       0.0f,
+       true,
+       1,
+       {"SendBufferParameters 0"},
+       20.0f,
+       20.0f,
+       0,
+       9,
+       false},
       {"centre beyond the scanner", 5, 110.0f, 0.0f, false, 0, {}, 0.0f, 0.0f, 0, 9, true},
       // turned by 90 degrees the offset (20, 20) becomes (20 cos 90 - 20 sin 90, 20 sin 90 + 20 cos 90)
-      {"centre in a scan rotated by 90 degrees", 5, 1000.0f, 90.0f, false, 0,
-       {"DefineNewScanArea 0", "DefineDataSources"}, -20.0f, 20.0f, 1, 2, false},
+      {"centre in a scan rotated by 90 degrees",
+       5,
+       1000.0f,
+       90.0f,
+       false,
+       0,
+       {"DefineNewScanArea 0", "DefineDataSources"},
+       -20.0f,
+       20.0f,
+       1,
+       2,
+       false},
       // origin: 7 nm, far corner 17 nm
       {"origin", 46, 1000.0f, 0.0f, false, 0, {"DefineNewScanArea 0", "DefineDataSources"}, 70.0f, 70.0f, 1, 2, false},
       {"origin beyond the scanner", 46, 160.0f, 0.0f, false, 0, {}, 0.0f, 0.0f, 0, 9, true},
@@ -472,7 +501,9 @@ TEST_F(BufferWindowTest, RelocateToolsMoveTheScanAreaOrRefuseOutsideTheScanner)
     EXPECT_NEAR(Buffer(0).start_x, c.startX, 0.6f) << c.name;
     EXPECT_NEAR(Buffer(0).start_y, c.startY, 0.6f) << c.name;
     EXPECT_EQ(g_deferredAction.state, c.deferredState) << c.name;
-    if (c.deferredState) { EXPECT_EQ(g_deferredAction.action, c.deferredAction) << c.name; }
+    if (c.deferredState) {
+      EXPECT_EQ(g_deferredAction.action, c.deferredAction) << c.name;
+    }
     EXPECT_EQ(BoxTexts(), c.refused ? std::vector<std::string>{"SCAN RANGE"} : std::vector<std::string>{}) << c.name;
     EXPECT_EQ(g_mouseToolStep, 0) << c.name;
     EXPECT_EQ(g_mouseTool, c.tool) << c.name;  // the tool stays for the next click
@@ -533,8 +564,7 @@ TEST_F(BufferWindowTest, TheZReadoutIsTheValueOfThePixelUnderThePointer)
 {
   AcceptPresentRect();
   window_->RedrawAll(false);
-  for (int i = 0; i < 256; ++i)
-    g_colorTable[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 77};
+  for (int i = 0; i < 256; ++i) g_colorTable[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 77};
   auto colour = [](int index) { return qRgb(index, 255 - index, 77); };
   BufferRecord& r = Buffer(0);
   // Samples that no pixel below shows: the read-out must not come from them.
@@ -687,8 +717,8 @@ TEST_F(BufferWindowTest, LevellingChoicesSitOnTheBar)
   const struct {
     int tool;
     int scope, option, order;
-  } steps[] = {{80, 2, 1, 1}, {81, 3, 1, 1}, {82, 4, 1, 1}, {84, 1, 1, 1}, {83, 1, 0, 1}, {83, 1, 1, 1},
-               {242, 1, 1, 4}, {239, 1, 1, 1}};
+  } steps[] = {{80, 2, 1, 1}, {81, 3, 1, 1}, {82, 4, 1, 1},  {84, 1, 1, 1},
+               {83, 1, 0, 1}, {83, 1, 1, 1}, {242, 1, 1, 4}, {239, 1, 1, 1}};
   for (const auto& s : steps) {
     QAction* tool = window_->findChild<QAction*>(QString::number(s.tool));
     ASSERT_NE(tool, nullptr) << s.tool;
@@ -718,8 +748,8 @@ TEST_F(BufferWindowTest, FilterToolsOfTheFilterBandRunOrArmTheirFilter)
     int tool;
     int pendingTool, pendingCode;
     bool runsAtOnce;
-  } cases[] = {{90, 634, 68, true},     {91, 633, 78, true},    {93, 635, 74, true},  {105, 636, 113, true},
-               {109, 109, 109, false},  {114, 114, 114, false}, {35, 35, 0, false}};
+  } cases[] = {{90, 634, 68, true},    {91, 633, 78, true},    {93, 635, 74, true}, {105, 636, 113, true},
+               {109, 109, 109, false}, {114, 114, 114, false}, {35, 35, 0, false}};
   for (const auto& c : cases) {
     for (int i = 0; i < n * n; ++i) samples[i] = uint16_t(1000 + 700 * ((i * 7) % 5) + 13 * i);
     const std::vector<uint16_t> before = samples;
@@ -731,7 +761,9 @@ TEST_F(BufferWindowTest, FilterToolsOfTheFilterBandRunOrArmTheirFilter)
     EXPECT_EQ(g_filterSettings.pendingTool, c.pendingTool) << c.tool;
     EXPECT_EQ(g_filterSettings.pendingCode, c.pendingCode) << c.tool;
     EXPECT_EQ(samples != before, c.runsAtOnce) << c.tool;
-    if (!c.runsAtOnce) { EXPECT_TRUE(tool->isChecked()) << c.tool; }
+    if (!c.runsAtOnce) {
+      EXPECT_TRUE(tool->isChecked()) << c.tool;
+    }
   }
   g_filterSettings.pendingTool = g_filterSettings.pendingCode = 0;
   r.samples = nullptr;
@@ -926,9 +958,9 @@ TEST_F(BufferWindowTest, TheFftToolIsTickedWhileEitherPowerSpectrumPickIsTheMous
     bool fft, horizontal, vertical;  // the ticks of 26, 1001 and 1002 after the click
   };
   const Step steps[] = {
-      {1001, 1001, true, true, false},   {1002, 1002, true, false, true},
-      {6, 6, false, false, false},       // another tool ends the pick
-      {1002, 1002, true, false, true},   {1002, -1, false, false, false},  // its own button ends it
+      {1001, 1001, true, true, false}, {1002, 1002, true, false, true},
+      {6, 6, false, false, false},                                       // another tool ends the pick
+      {1002, 1002, true, false, true}, {1002, -1, false, false, false},  // its own button ends it
       {1001, 1001, true, true, false},
   };
   for (const Step& k : steps) {
@@ -946,10 +978,8 @@ TEST_F(BufferWindowTest, TheFftToolIsTickedWhileEitherPowerSpectrumPickIsTheMous
     uint8_t fftFlag;
     bool enabled;
   };
-  const Offer offers[] = {{"2-D", 0, 0, 0, true},
-                          {"derivative", 3, 0, 0, false},
-                          {"spectrum", 0, 0, 1, false},
-                          {"3-D", 0, 1, 0, false}};
+  const Offer offers[] = {
+      {"2-D", 0, 0, 0, true}, {"derivative", 3, 0, 0, false}, {"spectrum", 0, 0, 1, false}, {"3-D", 0, 1, 0, false}};
   BufferRecord& r = Buffer(0);
   for (const Offer& k : offers) {
     SCOPED_TRACE(k.what);
@@ -977,8 +1007,8 @@ TEST_F(BufferWindowTest, GridCurveToolIsOfferedWhileGridSpectraExist)
     int32_t source, gridSize;
     bool enabled;
   };
-  const Case cases[] = {{false, 9, 32, false}, {true, 1, 32, false}, {true, 9, 0, false}, {true, 9, 32, true},
-                        {true, 10, 16, true}};
+  const Case cases[] = {
+      {false, 9, 32, false}, {true, 1, 32, false}, {true, 9, 0, false}, {true, 9, 32, true}, {true, 10, 16, true}};
   const int32_t source = Buffer(0).source_mode;
   for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(k.source) + " " + std::to_string(k.gridSize));
@@ -1010,21 +1040,49 @@ TEST_F(BufferWindowTest, ToolsFollowTilesGridSpectraSavesSpectraAndTheCutout)
     const char* saveStatus;
   };
   const Case cases[] = {
-      {"one tile, nothing pending", [this] {},
-       {{36, false}, {38, false}, {160, false}, {20002, true}, {51, false}, {26, true}, {43, false}}, ""},
+      {"one tile, nothing pending",
+       [this] {},
+       {{36, false}, {38, false}, {160, false}, {20002, true}, {51, false}, {26, true}, {43, false}},
+       ""},
       {"two tiles", [this] { Buffer(1).on_screen = 1; }, {{36, true}}, ""},
-      {"two tiles while scanning", [this] { Buffer(1).on_screen = 1; StoreScanning(1); }, {{36, false}}, ""},
-      {"grid spectra", [this] { Buffer(0).source_mode = 24; g_spsDataArray.placementMode = 3; },
-       {{38, true}, {160, true}}, ""},
+      {"two tiles while scanning",
+       [this] {
+         Buffer(1).on_screen = 1;
+         StoreScanning(1);
+       },
+       {{36, false}},
+       ""},
+      {"grid spectra",
+       [this] {
+         Buffer(0).source_mode = 24;
+         g_spsDataArray.placementMode = 3;
+       },
+       {{38, true}, {160, true}},
+       ""},
       {"grid spectra while scanning",
-       [this] { Buffer(0).source_mode = 24; g_spsDataArray.placementMode = 5; StoreScanning(1); },
-       {{38, false}, {160, true}}, ""},
+       [this] {
+         Buffer(0).source_mode = 24;
+         g_spsDataArray.placementMode = 5;
+         StoreScanning(1);
+       },
+       {{38, false}, {160, true}},
+       ""},
       {"save scheduled", [this] { g_autoSave.scheduled = 1; }, {{20002, false}, {51, true}}, "save data scheduled"},
-      {"automatic save scheduled", [this] { g_autoSave.scheduled = 1; g_scanSettings.file_auto_sav = 1; },
-       {{20002, false}, {51, false}}, "auto save scheduled"},
+      {"automatic save scheduled",
+       [this] {
+         g_autoSave.scheduled = 1;
+         g_scanSettings.file_auto_sav = 1;
+       },
+       {{20002, false}, {51, false}},
+       "auto save scheduled"},
       {"power spectrum", [this] { Buffer(0).fft_flag = 1; }, {{20002, false}, {26, false}}, ""},
       {"derivative mode", [this] { Buffer(0).drawmode = 3; }, {{20002, true}, {26, false}}, ""},
-      {"framed print area", [this] { g_cutoutRect = ToolFrame{10, 10, 50, 50}; }, {{43, true}}, ""},
+      {"framed print area",
+       [this] {
+         g_cutoutRect = ToolFrame{10, 10, 50, 50};
+       },
+       {{43, true}},
+       ""},
   };
   StoreBufferCount(2);
   const BufferRecord saved0 = Buffer(0), saved1 = Buffer(1);
@@ -1058,8 +1116,11 @@ TEST_F(BufferWindowTest, BandsAreShownAndHiddenFromTheViewMenuAndTheCustomisatio
     int tool;
     const char* caption;
     const char* band;
-  } toggles[] = {{19, "Status", "BST"}, {20, "Zoom", "BZM"}, {79, "File Tools", "BFI"},
-                 {20009, "Cross Section", "BCR"}, {20010, "Printout", "BPR"}};
+  } toggles[] = {{19, "Status", "BST"},
+                 {20, "Zoom", "BZM"},
+                 {79, "File Tools", "BFI"},
+                 {20009, "Cross Section", "BCR"},
+                 {20010, "Printout", "BPR"}};
   for (const auto& t : toggles) {
     SCOPED_TRACE(t.caption);
     QAction* tool = window_->findChild<QAction*>(QString::number(t.tool));
@@ -1091,8 +1152,8 @@ TEST_F(BufferWindowTest, BandsAreShownAndHiddenFromTheViewMenuAndTheCustomisatio
   });
   window_->findChild<QAction*>(QStringLiteral("22"))->trigger();
   offered.sort();
-  EXPECT_EQ(offered, (QStringList{"Cross Section", "FFT", "File Tools", "Filter", "Printout", "Processing", "Status",
-                                  "Zoom"}));
+  EXPECT_EQ(offered,
+            (QStringList{"Cross Section", "FFT", "File Tools", "Filter", "Printout", "Processing", "Status", "Zoom"}));
   EXPECT_TRUE(window_->findChild<WrappingBand*>(QStringLiteral("BCR"))->isHidden());
   EXPECT_FALSE(window_->findChild<QAction*>(QStringLiteral("20009"))->isChecked());
 }
@@ -1119,7 +1180,10 @@ void ClickAt(QWidget* widget, QPointF point)
                                            QEvent::MouseButtonRelease);
 }
 
-void ClickButton(QPushButton* button) { ClickAt(button, QRectF(button->rect()).center()); }
+void ClickButton(QPushButton* button)
+{
+  ClickAt(button, QRectF(button->rect()).center());
+}
 
 }  // namespace
 
@@ -1271,13 +1335,15 @@ void ExpectPutFirstWithTheFileCommandsEnabled(CBufferWindowDlg& window, const st
   EnableDataFileMenu(false);
   add();
   EXPECT_EQ(g_recentFileMenu[0], first);
-  const std::pair<const char*, QString> items[] = {
-      {"32841", first}, {"32842", "/data/a"}, {"32843", "/data/b"}, {"32844", "/data/c"}, {"115", {}}, {"40002", {}}};
+  const std::pair<const char*, QString> items[] = {{"32841", first},     {"32842", "/data/a"}, {"32843", "/data/b"},
+                                                   {"32844", "/data/c"}, {"115", {}},          {"40002", {}}};
   for (const auto& [command, text] : items) {
     SCOPED_TRACE(command);
     QAction* item = window.findChild<QAction*>(QString::fromLatin1(command));
     ASSERT_NE(item, nullptr);
-    if (!text.isEmpty()) { EXPECT_EQ(item->text(), text); }
+    if (!text.isEmpty()) {
+      EXPECT_EQ(item->text(), text);
+    }
     EXPECT_TRUE(item->isEnabled());
   }
   for (int k = 0; k < kRecentFileCount; ++k) g_recentFileMenu[k] = saved[k];
@@ -1310,6 +1376,6 @@ TEST_F(BufferWindowTest, OpeningADataFileListsItAndEnablesTheFileCommands)
 // taken them away: "Open Data...", "Import Raw Data..." and the recent items.
 TEST_F(BufferWindowTest, AddingARecentFileEnablesTheFileCommands)
 {
-  ExpectPutFirstWithTheFileCommandsEnabled(*window_, [] { display().AddRecentFile("/data/scan1.stp"); },
-                                           QStringLiteral("/data/scan1.stp"));
+  ExpectPutFirstWithTheFileCommandsEnabled(
+      *window_, [] { display().AddRecentFile("/data/scan1.stp"); }, QStringLiteral("/data/scan1.stp"));
 }

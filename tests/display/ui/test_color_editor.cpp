@@ -1,41 +1,40 @@
 // The Color Editor window: generated tables and "Undo ", lines drawn with the mouse in line mode,
 // closing with changes answered No, and the graph's curves, axes and label.
+#include <cstring>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
 #include <QLineEdit>
-#include <QToolButton>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-
-#include <cstring>
-#include <memory>
+#include <QToolButton>
 
 #include "../../data/buffer_test_support.h"
 #include "../text_recording_device.h"
-#include "widgets_app_support.h"
+#include "app/file_list_commands.h"
+#include "data/color_table.h"
+#include "data/scan_settings.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "display/color_editing.h"
 #include "display/color_file.h"
-#include "data/color_table.h"
+#include "display/services.h"
 #include "display/ui/color_editor.h"
 #include "display/ui/display_services.h"
-#include "display/services.h"
-#include "app/file_list_commands.h"
-#include "data/scan_settings.h"
 #include "platform/ansi_text.h"
 #include "platform/message_service.h"
 #include "platform/window_registry.h"
+#include "widgets_app_support.h"
 
 using namespace quorra;
 
 namespace {
-
 
 class ColorEditorTest : public test::BufferTest {
  protected:
@@ -68,8 +67,10 @@ class ColorEditorTest : public test::BufferTest {
   {
     QWidget* graph = editor_->findChild<QWidget*>(QStringLiteral("122"));
     const QPointF at(x + 1, y + 16);
-    QMouseEvent press(QEvent::MouseButtonPress, at, graph->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, graph->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, graph->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, graph->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(graph, &press);
     QApplication::sendEvent(graph, &release);
   }
@@ -162,14 +163,19 @@ TEST_F(ColorEditorTest, GraphAxesShowTheDisplayWindowAndTheLabelTheZUnit)
   const std::string all = texts.join('|').toStdString();
   EXPECT_TRUE(texts.contains(QStringLiteral("Height of surface features(Z-window)[nm]"))) << all;
   // Up: 0 to 100 with "%"; across: 0 to the window's width 500, not its ends, without a unit.
-  for (const char* label : {"%", "50", "0", "400"}) EXPECT_TRUE(texts.contains(QLatin1String(label))) << label << ": " << all;
-  for (const char* label : {"1000", "1400", "1500"}) EXPECT_FALSE(texts.contains(QLatin1String(label))) << label << ": " << all;
+  for (const char* label : {"%", "50", "0", "400"})
+    EXPECT_TRUE(texts.contains(QLatin1String(label))) << label << ": " << all;
+  for (const char* label : {"1000", "1400", "1500"})
+    EXPECT_FALSE(texts.contains(QLatin1String(label))) << label << ": " << all;
   EXPECT_EQ(texts.count(QStringLiteral("%")), 1) << all;
   EXPECT_EQ(ColorGraphLabel("A"), "Height of surface features(Z-window)[A ]");
 }
 
 // What a control shows at a point, as the screen would paint it now.
-QColor Shown(QWidget* control, int x, int y) { return control->grab().toImage().pixelColor(x, y); }
+QColor Shown(QWidget* control, int x, int y)
+{
+  return control->grab().toImage().pixelColor(x, y);
+}
 
 TEST_F(ColorEditorTest, TheSwatchesShowEntriesZeroAndOneWheneverTheEditorIsDrawn)
 {

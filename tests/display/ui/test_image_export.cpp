@@ -1,56 +1,55 @@
 // The copy commands hand their picture to the Bitmap View, which copies it into the current
 // buffer and saves it; the cut-out prints inside its frame; a window copies itself.
-#include <gtest/gtest.h>
-
-#include <QElapsedTimer>
-
-#include <QApplication>
-#include <QClipboard>
-#include <QDir>
-#include <QFile>
-#include <QImageReader>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <QAction>
-#include <QCheckBox>
-#include <QColorDialog>
-#include <QComboBox>
-#include <QDialogButtonBox>
-#include <QDoubleSpinBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSpinBox>
-
 #include <algorithm>
 #include <cctype>
 #include <functional>
-#include <type_traits>
 #include <memory>
+#include <type_traits>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include "../../data/buffer_test_support.h"
-#include "display/color_file.h"
-#include "widgets_app_support.h"
 #include "analysis/ui/cross_section_dlg.h"
+#include "app/ui/image_printing.h"
 #include "app/ui/print_helpers.h"
 #include "control/ui/signal_monitor.h"
 #include "data/buffer_banks.h"
+#include "data/color_table.h"
 #include "data/window_layout.h"
 #include "display/bitmap_save.h"
+#include "display/color_file.h"
 #include "display/image_copy.h"
 #include "display/mouse_tool_state.h"
 #include "display/tile_drawing.h"
 #include "display/ui/bitmap_view.h"
 #include "display/ui/buffer_info_dlg.h"
 #include "display/ui/color_editor.h"
-#include "data/color_table.h"
-#include "app/ui/image_printing.h"
 #include "display/ui/image_export.h"
 #include "display/ui/print_layout_dlg.h"
 #include "platform/file_dialog_service.h"
 #include "platform/print_service.h"
 #include "platform/window_registry.h"
+#include "widgets_app_support.h"
 
 using namespace quorra;
 
@@ -301,7 +300,8 @@ QString ReadBack(const QString& path)
                                  "|%[fx:int(255*p{12,5}.r)],%[fx:int(255*p{12,5}.g)],%[fx:int(255*p{12,5}.b)]"),
                   QStringLiteral("info:")});
   if (!identify.waitForFinished(30000)) return QStringLiteral("no answer");
-  return QString::fromLatin1(identify.readAllStandardOutput()).trimmed() + QString::fromLatin1(identify.readAllStandardError());
+  return QString::fromLatin1(identify.readAllStandardOutput()).trimmed() +
+         QString::fromLatin1(identify.readAllStandardError());
 }
 
 // The three pixels' colours as ImageMagick reads them; empty when it reads no such picture.
@@ -330,7 +330,8 @@ QImage ThreeColourPicture()
 {
   QImage picture(16, 8, QImage::Format_RGB32);
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 16; ++x) picture.setPixel(x, y, y == 0 ? qRgb(255, 0, 0) : x < 8 ? qRgb(0, 0, 255) : qRgb(0, 255, 0));
+    for (int x = 0; x < 16; ++x)
+      picture.setPixel(x, y, y == 0 ? qRgb(255, 0, 0) : x < 8 ? qRgb(0, 0, 255) : qRgb(0, 255, 0));
   return picture;
 }
 
@@ -350,10 +351,11 @@ TEST_F(ImageExportTest, EveryFormatIsWrittenAndReadsBackAsThePicture)
     const char* reader;
     Check check;
   } cases[] = {
-      {10, 24, "JPEG", kSize},  {3, 24, "TIFF", kPixels},  {87, 24, "TIFF", kPixels}, {6, 24, "BMP3", kPixels},
-      {14, 24, "BMP2", kPixels}, {74, 24, "BMP", kPixels}, {74, 8, "BMP", kQtPixels}, {1, 24, "PCX", kPixels},
-      {15, 24, "WMF", kFormat}, {76, 24, "PSD", kPixels},  {75, 24, "PNG", kPixels},  {4, 24, "TGA", kPixels},
-      {4, 8, "TGA", kPixels},   {4, 16, "TGA", kPixels}, {4, 32, "TGA", kPixels}, {55, 24, "SUN", kPixels},  {54, 8, "WPG", kPixels},   {56, 24, "PICT", kPixels},
+      {10, 24, "JPEG", kSize},   {3, 24, "TIFF", kPixels},  {87, 24, "TIFF", kPixels}, {6, 24, "BMP3", kPixels},
+      {14, 24, "BMP2", kPixels}, {74, 24, "BMP", kPixels},  {74, 8, "BMP", kQtPixels}, {1, 24, "PCX", kPixels},
+      {15, 24, "WMF", kFormat},  {76, 24, "PSD", kPixels},  {75, 24, "PNG", kPixels},  {4, 24, "TGA", kPixels},
+      {4, 8, "TGA", kPixels},    {4, 16, "TGA", kPixels},   {4, 32, "TGA", kPixels},   {55, 24, "SUN", kPixels},
+      {54, 8, "WPG", kPixels},   {56, 24, "PICT", kPixels},
   };
   const std::vector<QRgb> expected = {qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(0, 255, 0)};
   for (const auto& c : cases) {
@@ -375,7 +377,8 @@ TEST_F(ImageExportTest, EveryFormatIsWrittenAndReadsBackAsThePicture)
     std::vector<QRgb> pixels;
     if (c.check == kQtPixels) {
       const QImage image = QImageReader(written).read();
-      for (const QPoint& at : {QPoint(0, 0), QPoint(2, 5), QPoint(12, 5)}) pixels.push_back(image.pixel(at) | 0xFF000000u);
+      for (const QPoint& at : {QPoint(0, 0), QPoint(2, 5), QPoint(12, 5)})
+        pixels.push_back(image.pixel(at) | 0xFF000000u);
     } else {
       for (int k = 1; k <= 3; ++k) {
         const QStringList rgb = read[k].split(QLatin1Char(','));
@@ -434,7 +437,8 @@ TEST_F(ImageExportTest, TheChosenBitsPerPixelReachTheFile)
   } jpegs[] = {{8, "Gray"}, {24, "sRGB"}};
   for (const auto& c : jpegs) {
     QProcess identify;
-    identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[colorspace]"), save(10, c.bits)});
+    identify.start(QStringLiteral("identify"),
+                   {QStringLiteral("-format"), QStringLiteral("%[colorspace]"), save(10, c.bits)});
     ASSERT_TRUE(identify.waitForFinished(30000));
     EXPECT_EQ(QString::fromLatin1(identify.readAllStandardOutput()).trimmed(), QLatin1String(c.colorspace)) << c.bits;
   }
@@ -517,7 +521,8 @@ TEST_F(ImageExportTest, PostScriptAndMetafileHoldThePictureThemselves)
   ASSERT_EQ(indexes.size(), 16 * 8);
   auto colour = [&](int x, int y) {
     const int i = static_cast<uint8_t>(indexes[y * 16 + x]);
-    return qRgb(static_cast<uint8_t>(palette[3 * i]), static_cast<uint8_t>(palette[3 * i + 1]), static_cast<uint8_t>(palette[3 * i + 2]));
+    return qRgb(static_cast<uint8_t>(palette[3 * i]), static_cast<uint8_t>(palette[3 * i + 1]),
+                static_cast<uint8_t>(palette[3 * i + 2]));
   };
   EXPECT_EQ(colour(0, 0), qRgb(255, 0, 0));
   EXPECT_EQ(colour(2, 5), qRgb(0, 0, 255));
@@ -532,7 +537,8 @@ TEST_F(ImageExportTest, PostScriptAndMetafileHoldThePictureThemselves)
   uint32_t sum = 0;
   for (int k = 0; k < 10; ++k) sum ^= Le(wmf, 2 * k, 2);
   EXPECT_EQ(Le(wmf, 20, 2), sum);
-  EXPECT_EQ((std::vector<uint32_t>{Le(wmf, 6, 2), Le(wmf, 8, 2), Le(wmf, 10, 2), Le(wmf, 12, 2)}), (std::vector<uint32_t>{0, 0, 16, 8}));
+  EXPECT_EQ((std::vector<uint32_t>{Le(wmf, 6, 2), Le(wmf, 8, 2), Le(wmf, 10, 2), Le(wmf, 12, 2)}),
+            (std::vector<uint32_t>{0, 0, 16, 8}));
   EXPECT_EQ(Le(wmf, 22, 2), 1u);
   EXPECT_EQ(Le(wmf, 24, 2), 9u);
   EXPECT_EQ(Le(wmf, 26, 2), 0x0300u);
@@ -578,8 +584,10 @@ W* Named(QDialog& dialog, const char* name)
 template <typename W, typename F>
 void With(QDialog& dialog, const char* name, F f)
 {
-  if (W* w = Named<W>(dialog, name)) f(*w);
-  else ADD_FAILURE() << "no control " << name << " in " << dialog.windowTitle().toStdString();
+  if (W* w = Named<W>(dialog, name))
+    f(*w);
+  else
+    ADD_FAILURE() << "no control " << name << " in " << dialog.windowTitle().toStdString();
 }
 
 // The fill colour chosen through the colour dialog that the dialog's button opens.
@@ -629,36 +637,69 @@ TEST_F(ImageExportTest, ImageOperationDialogsHandTheirValuesOn)
     bool preview;
   } cases[] = {
       // The 5 x 5 median around the 3 x 3 block's centre sees 9 bright pixels of 25.
-      {"median 5", 32796, spot, [](QDialog& d) { With<QSpinBox>(d, "Neighbourhood [pixels]", [](QSpinBox& w) { w.setValue(5); }); }, true,
-       QSize(7, 7), {{QPoint(3, 3), grey(10)}}, true},
+      {"median 5",
+       32796,
+       spot,
+       [](QDialog& d) { With<QSpinBox>(d, "Neighbourhood [pixels]", [](QSpinBox& w) { w.setValue(5); }); },
+       true,
+       QSize(7, 7),
+       {{QPoint(3, 3), grey(10)}},
+       true},
       // Light from the east at half depth: 128 + (east - west) / 2, the edges repeating.
-      {"emboss east", 32807, ramp,
+      {"emboss east",
+       32807,
+       ramp,
        [](QDialog& d) {
          With<QComboBox>(d, "Direction", [](QComboBox& w) { w.setCurrentIndex(2); });
          With<QSpinBox>(d, "Depth [%]", [](QSpinBox& w) { w.setValue(50); });
        },
-       true, QSize(3, 1), {{QPoint(0, 0), grey(148)}, {QPoint(1, 0), grey(168)}, {QPoint(2, 0), grey(148)}}, true},
+       true,
+       QSize(3, 1),
+       {{QPoint(0, 0), grey(148)}, {QPoint(1, 0), grey(168)}, {QPoint(2, 0), grey(148)}},
+       true},
       // A quarter turn of 4 x 2 kept at its size: the turned picture covers columns 1 and 2, the
       // rest takes the fill.
-      {"rotate without resize", 32810, flat(4, 2, blue),
+      {"rotate without resize",
+       32810,
+       flat(4, 2, blue),
        [](QDialog& d) {
          With<QDoubleSpinBox>(d, "Angle [degrees]", [](QDoubleSpinBox& w) { w.setValue(90.0); });
          With<QCheckBox>(d, "Resize", [](QCheckBox& w) { w.setChecked(false); });
          ChooseFill(d, red);
        },
-       true, QSize(4, 2), {{QPoint(0, 0), red}, {QPoint(3, 1), red}, {QPoint(1, 0), blue}, {QPoint(2, 1), blue}}, false},
-      {"rotate with resize", 32810, flat(4, 2, blue), [](QDialog& d) { With<QDoubleSpinBox>(d, "Angle [degrees]", [](QDoubleSpinBox& w) { w.setValue(90.0); }); },
-       true, QSize(2, 4), {{QPoint(0, 0), blue}, {QPoint(1, 3), blue}}, false},
+       true,
+       QSize(4, 2),
+       {{QPoint(0, 0), red}, {QPoint(3, 1), red}, {QPoint(1, 0), blue}, {QPoint(2, 1), blue}},
+       false},
+      {"rotate with resize",
+       32810,
+       flat(4, 2, blue),
+       [](QDialog& d) { With<QDoubleSpinBox>(d, "Angle [degrees]", [](QDoubleSpinBox& w) { w.setValue(90.0); }); },
+       true,
+       QSize(2, 4),
+       {{QPoint(0, 0), blue}, {QPoint(1, 3), blue}},
+       false},
       // 45 degrees down: each column moves by its x, so 2 x 4 becomes 2 x 6.
-      {"vertical shear", 32811, flat(2, 4, green),
+      {"vertical shear",
+       32811,
+       flat(2, 4, green),
        [](QDialog& d) {
          With<QDoubleSpinBox>(d, "Angle [degrees]", [](QDoubleSpinBox& w) { w.setValue(45.0); });
          With<QRadioButton>(d, "Vertical", [](QRadioButton& w) { w.setChecked(true); });
          ChooseFill(d, blue);
        },
-       true, QSize(2, 6), {{QPoint(0, 5), blue}, {QPoint(1, 0), blue}, {QPoint(0, 1), green}, {QPoint(1, 3), green}}, false},
-      {"contrast", 32793, row, [](QDialog& d) { With<QSpinBox>(d, "Contrast [%]", [](QSpinBox& w) { w.setValue(100); }); }, true, QSize(3, 1),
-       {{QPoint(0, 0), grey(72)}, {QPoint(1, 0), grey(128)}, {QPoint(2, 0), grey(255)}}, true},
+       true,
+       QSize(2, 6),
+       {{QPoint(0, 5), blue}, {QPoint(1, 0), blue}, {QPoint(0, 1), green}, {QPoint(1, 3), green}},
+       false},
+      {"contrast",
+       32793,
+       row,
+       [](QDialog& d) { With<QSpinBox>(d, "Contrast [%]", [](QSpinBox& w) { w.setValue(100); }); },
+       true,
+       QSize(3, 1),
+       {{QPoint(0, 0), grey(72)}, {QPoint(1, 0), grey(128)}, {QPoint(2, 0), grey(255)}},
+       true},
       {"equalization cancelled", 32797, row, [](QDialog&) {}, false, QSize(3, 1), {{QPoint(0, 0), grey(100)}}, true},
   };
   for (const Case& c : cases) {
@@ -672,8 +713,10 @@ TEST_F(ImageExportTest, ImageOperationDialogsHandTheirValuesOn)
       answered = true;
       c.set(*dialog);
       if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("preview"))) preview = label->pixmap().toImage();
-      if (c.accept) dialog->accept();
-      else dialog->reject();
+      if (c.accept)
+        dialog->accept();
+      else
+        dialog->reject();
     });
     view_->RunCommand(c.id);
     ASSERT_TRUE(answered);
@@ -683,7 +726,9 @@ TEST_F(ImageExportTest, ImageOperationDialogsHandTheirValuesOn)
       EXPECT_EQ(result.pixel(at) | 0xFF000000u, colour | 0xFF000000u) << at.x() << "," << at.y();
     // The processing dialogs preview the values chosen; rotation and shear show none.
     EXPECT_EQ(!preview.isNull(), c.preview);
-    if (c.preview && c.accept) { EXPECT_EQ(preview.pixel(c.pixels[0].first) | 0xFF000000u, c.pixels[0].second | 0xFF000000u); }
+    if (c.preview && c.accept) {
+      EXPECT_EQ(preview.pixel(c.pixels[0].first) | 0xFF000000u, c.pixels[0].second | 0xFF000000u);
+    }
   }
 }
 

@@ -1,6 +1,10 @@
 // The Layout Editor: Cancel and closing without keeping restore what was there at opening, a
 // double click keeps the changes and writes the edited layout into the preference set, and the
 // layout tools show in the status line and on their buttons.
+#include <array>
+#include <cstring>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,18 +16,14 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include <array>
-#include <cstring>
-#include <memory>
-
 #include "../../data/buffer_test_support.h"
-#include "widgets_app_support.h"
 #include "data/scan_settings.h"
 #include "data/settings_names.h"
 #include "data/window_layout.h"
 #include "display/mouse_tool_state.h"
 #include "display/ui/layout_editor.h"
 #include "platform/window_registry.h"
+#include "widgets_app_support.h"
 
 using namespace quorra;
 
@@ -111,8 +111,16 @@ TEST_F(LayoutEditorTest, AddNewWindowBringsTheStoredGeometryWithinTheScreen)
     std::array<float, 4> frameAfter, imageAfter;
   };
   const Case cases[] = {
-      {"past the right and the top", {1275, 10, 300, 2000}, {1300, 3, 5, 10}, {1260, 20, 300, 1024}, {1260, 20, 20, 20}},
-      {"past the left and the bottom", {-40, 1020, 1500, 15}, {-1, 1100, 1281, 1025}, {0, 1004, 1280, 20}, {0, 1004, 1280, 1024}},
+      {"past the right and the top",
+       {1275, 10, 300, 2000},
+       {1300, 3, 5, 10},
+       {1260, 20, 300, 1024},
+       {1260, 20, 20, 20}},
+      {"past the left and the bottom",
+       {-40, 1020, 1500, 15},
+       {-1, 1100, 1281, 1025},
+       {0, 1004, 1280, 20},
+       {0, 1004, 1280, 1024}},
       {"inside", {100, 500, 200, 150}, {110, 490, 180, 130}, {100, 500, 200, 150}, {110, 490, 180, 130}},
   };
   for (const Case& k : cases) {

@@ -1,40 +1,40 @@
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QPushButton>
-#include <QSlider>
-#include <QToolButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTabWidget>
-
-#include <algorithm>
-#include <map>
-#include <memory>
-#include <vector>
+#include <QToolButton>
 
 #include "../../data/buffer_test_support.h"
-#include "data/deferred_action.h"
-#include "app/work_blocks.h"
-#include "display/buffer_window_commands.h"
 #include "analysis/filter_commands.h"
+#include "analysis/services.h"
+#include "app/work_blocks.h"
 #include "data/buffer_banks.h"
 #include "data/color_table.h"
+#include "data/deferred_action.h"
+#include "data/scan_settings.h"
+#include "display/buffer_window_commands.h"
 #include "display/frame_tools.h"
 #include "display/mouse_tool_state.h"
 #include "display/rendering.h"
+#include "display/services.h"
 #include "display/ui/display_services.h"
 #include "display/ui/rendering_pages.h"
 #include "display/ui/view3d_pages.h"
-#include "analysis/services.h"
-#include "display/services.h"
-#include "data/scan_settings.h"
 #include "platform/ui/window_service_qt.h"
-#include "scripting/automation_object.h"
 #include "platform/window_registry.h"
+#include "scripting/automation_object.h"
 
 using namespace quorra;
 
@@ -459,7 +459,8 @@ TEST_F(RenderingPagesTest, TiltEditsSpinsAndZeroButtons)
   QLineEdit* tiltX = Control<QLineEdit>("Optimizing", 1389);
   QLineEdit* tiltY = Control<QLineEdit>("Optimizing", 1388);
   ASSERT_TRUE(tiltX && tiltY);
-  for (int id : {1389, 1388, 1154, 1387, 1114, 1115, 1392, 1393}) EXPECT_TRUE(Control<QWidget>("Optimizing", id)->isEnabled()) << id;
+  for (int id : {1389, 1388, 1154, 1387, 1114, 1115, 1392, 1393})
+    EXPECT_TRUE(Control<QWidget>("Optimizing", id)->isEnabled()) << id;
 
   Commit(tiltX, "0.5");
   EXPECT_FLOAT_EQ(r.DisplayTiltX, 0.5f);
@@ -484,7 +485,8 @@ TEST_F(RenderingPagesTest, TiltEditsSpinsAndZeroButtons)
   // Order "2nd": no display tilt; any mode but "Tilted": no fit buttons either.
   r.linefit_order = 1;
   UpdateOptimizingPage();
-  for (int id : {1389, 1388, 1154, 1387, 1114, 1115}) EXPECT_FALSE(Control<QWidget>("Optimizing", id)->isEnabled()) << id;
+  for (int id : {1389, 1388, 1154, 1387, 1114, 1115})
+    EXPECT_FALSE(Control<QWidget>("Optimizing", id)->isEnabled()) << id;
   EXPECT_TRUE(Control<QWidget>("Optimizing", 1392)->isEnabled());
   r.drawmode = 0;
   UpdateOptimizingPage();
@@ -565,7 +567,8 @@ TEST_F(RenderingPagesTest, RulersAndScalesOfTheDisplayWindow)
     const char* page;
     int ruler, slider, edit, label;
     const char* caption;
-  } widths[] = {{"Optimizing", 149, 212, 213, 1685, "Z-Range[nm]"}, {"Signal Levels", 148, 211, 210, 262, "Z-Range[nm]"}};
+  } widths[] = {{"Optimizing", 149, 212, 213, 1685, "Z-Range[nm]"},
+                {"Signal Levels", 148, 211, 210, 262, "Z-Range[nm]"}};
   for (const auto& w : widths) {
     SCOPED_TRACE(w.ruler);
     const QImage ruler = Control<PixelMapWidget>(w.page, w.ruler)->Image();
@@ -618,7 +621,8 @@ TEST_F(RenderingPagesTest, RulersAndScalesOfTheDisplayWindow)
   r.hist_equal = 1;
   UpdateOptimizingPage();
   UpdateSignalLevelsPage();
-  for (int id : {212, 213, 214, 215, 1090, 1092, 149, 150}) EXPECT_FALSE(Control<QWidget>("Optimizing", id)->isEnabled()) << id;
+  for (int id : {212, 213, 214, 215, 1090, 1092, 149, 150})
+    EXPECT_FALSE(Control<QWidget>("Optimizing", id)->isEnabled()) << id;
   for (int id : {211, 210, 1093, 148}) EXPECT_FALSE(Control<QWidget>("Signal Levels", id)->isEnabled()) << id;
 }
 
@@ -661,7 +665,7 @@ TEST_F(RenderingPagesTest, View3DPagesShowSliderScales)
   const struct {
     const char* page;
     int edit;
-    const char* typed, *shown;
+    const char *typed, *shown;
   } typing[] = {{"3D Rotation", 125, "200", "90.0"}, {"3D Scale", 124, "60", "40.0"}};
   for (const auto& t : typing) {
     SCOPED_TRACE(t.edit);
@@ -739,7 +743,7 @@ TEST_F(RenderingPagesTest, TypedTextSurvivesRefreshesUntilTaken)
     const char* shown;
     float lo, hi;  // the window after the edit is taken (lo < 0: not a window edit)
   } cases[] = {
-      {"Signal Levels", 217, "25", "10.00", 4.0f, 10.0f}, {"Signal Levels", 209, "1", "1.000", 1.0f, 10.0f},
+      {"Signal Levels", 217, "25", "10.00", 4.0f, 10.0f},   {"Signal Levels", 209, "1", "1.000", 1.0f, 10.0f},
       {"Signal Levels", 210, "0.5", "0.500", 5.25f, 5.75f}, {"Optimizing", 213, "3", "3.000", 4.0f, 7.0f},
       {"Optimizing", 215, "5", "5.000", 3.5f, 6.5f},        {"Optimizing", 1091, "3", "3.00", -1.0f, 0.0f},
       {"Optimizing", 125, "30", "30", -1.0f, 0.0f},

@@ -1,5 +1,9 @@
 // The 3-D pages: typed, dragged and stepped values land in the current buffer within their ranges,
 // the pages come and go in the sheet, and the full picture follows one pause after the last edit.
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,12 +18,7 @@
 #include <QThread>
 #include <QToolButton>
 
-#include <cstring>
-#include <memory>
-#include <vector>
-
 #include "../../data/buffer_test_support.h"
-#include "widgets_app_support.h"
 #include "app/work_blocks.h"
 #include "control/acquisition_timers.h"
 #include "data/buffer_banks.h"
@@ -29,11 +28,11 @@
 #include "display/ui/rendering_pages.h"
 #include "display/ui/view3d_pages.h"
 #include "platform/window_registry.h"
+#include "widgets_app_support.h"
 
 using namespace quorra;
 
 namespace {
-
 
 // Counts the tiles the window draws in 3-D: the full redraws (the preview draws on its own).
 class Counting3DServices : public DisplayServicesStandIn {
@@ -142,7 +141,7 @@ TEST_F(View3DPagesTest, InputsStayInRangeByTheirPagesRules)
   Type(126, "200");  // image rotation x: outside -180 .. 180, ignored
   EXPECT_EQ(r.view3d_xyzrot[0], 30.0f);
   EXPECT_EQ(Control<QLineEdit>(126)->text().toDouble(), 30.0);  // the stored value shown again
-  Type(124, "60");  // surface height: clamped to 40
+  Type(124, "60");                                              // surface height: clamped to 40
   EXPECT_EQ(r.view3d_height, 40.0f);
   EXPECT_EQ(Control<QSlider>(140)->value(), 1000);
 
@@ -155,7 +154,7 @@ TEST_F(View3DPagesTest, InputsStayInRangeByTheirPagesRules)
     s->setSliderDown(true);
     s->setSliderPosition(d.position);  // thumb track
     s->setSliderDown(false);
-    const float stored = d.parameter >= 7 ? r.view3d_xyzrot[d.parameter - 7]
+    const float stored = d.parameter >= 7   ? r.view3d_xyzrot[d.parameter - 7]
                          : d.parameter >= 4 ? r.view3d_lightrot[d.parameter - 4]
                                             : r.view3d_lightfrac;
     EXPECT_FLOAT_EQ(stored, d.expected) << d.slider;

@@ -21,12 +21,14 @@ using automation::Value;
 
 class BitmapMembers : public AutomationBuffers {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     AutomationBuffers::SetUp();
     ASSERT_TRUE(folder.isValid());
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     delete view;
     ResetAllServices();
     ResetWindowRegistry();
@@ -39,7 +41,8 @@ class BitmapMembers : public AutomationBuffers {
   CBitmapViewDlg* view = nullptr;
 };
 
-TEST_F(BitmapMembers, LoadedPictureDatesTheBufferAndIsSavedInTheChosenFormat) {
+TEST_F(BitmapMembers, LoadedPictureDatesTheBufferAndIsSavedInTheChosenFormat)
+{
   ScopedTimeZone summerTime("Europe/Berlin");
   QImage picture(3, 2, QImage::Format_RGB32);
   picture.fill(qRgb(10, 20, 30));
@@ -82,7 +85,8 @@ TEST_F(BitmapMembers, LoadedPictureDatesTheBufferAndIsSavedInTheChosenFormat) {
   EXPECT_EQ(CallWith("SaveAsBitmap", {Value::MakeShort(14), Value::MakeShort(24),
                                       Value::MakeString(QString::fromStdString(Path("os2.bmp")))}),
             Value::MakeShort(0));
-  EXPECT_EQ(QImageReader(QString::fromStdString(Path("os2.bmp"))).read().pixel(2, 1) & 0xFFFFFF, qRgb(200, 100, 50) & 0xFFFFFF);
+  EXPECT_EQ(QImageReader(QString::fromStdString(Path("os2.bmp"))).read().pixel(2, 1) & 0xFFFFFF,
+            qRgb(200, 100, 50) & 0xFFFFFF);
   EXPECT_NE(CallWith("SaveAsBitmap", {Value::MakeShort(99), Value::MakeShort(24),
                                       Value::MakeString(QString::fromStdString(Path("none99.bmp")))}),
             Value::MakeShort(0));

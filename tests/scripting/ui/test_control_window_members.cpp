@@ -1,6 +1,12 @@
 // The members that reach the instrument-control windows, against the real windows on the
 // offscreen platform: the Enable* switches on the Scan pages and the Buffer Assignment window, the
 // approach script's labels and arguments on the approach page, and the AC-mode controller.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -8,30 +14,24 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "../../app/ui/ui_test_env.h"
 #include "../../control/command_log_controller.h"
 #include "../scripting_test_support.h"
 #include "control/ac_mode_controller.h"
-#include "control/ui/ac_mode_window.h"
-#include "control/ui/buffer_assign_window.h"
-#include "control/ui/control_services.h"
 #include "control/controller_state.h"
 #include "control/pump_snapshot.h"
 #include "control/scan_start.h"
-#include "control/ui/scan_control_sheet.h"
 #include "control/services.h"
+#include "control/ui/ac_mode_window.h"
+#include "control/ui/buffer_assign_window.h"
+#include "control/ui/control_services.h"
+#include "control/ui/scan_control_sheet.h"
 #include "control/ui/servo_window.h"
-#include "platform/ui/edit_mark.h"
 #include "data/microscope_file.h"
 #include "data/view_only_state.h"
 #include "platform/message_service.h"
 #include "platform/service_stand_in.h"
+#include "platform/ui/edit_mark.h"
 #include "platform/window_registry.h"
 #include "scripting/script_ticker.h"
 
@@ -42,12 +42,14 @@ using automation::Value;
 
 class ControlWindowMembers : public AutomationBuffers {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     AutomationBuffers::SetUp();
     g_viewOnly = 0;
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     delete acMode;
     sheet.reset();
     delete assign;
@@ -55,17 +57,20 @@ class ControlWindowMembers : public AutomationBuffers {
     ResetWindowRegistry();
     AutomationBuffers::TearDown();
   }
-  void BuildWindows() {
+  void BuildWindows()
+  {
     sheet = std::make_unique<QTabWidget>();
     BuildScanControlSheet(sheet.get());
     assign = CreateBufferAssignWindow(nullptr);
     InstallControlServices();
   }
-  QWidget* Control(WindowId window, int id) {
+  QWidget* Control(WindowId window, int id)
+  {
     auto* w = qobject_cast<QWidget*>(RegisteredWindow(window));
     return w ? w->findChild<QWidget*>(QString::number(id)) : nullptr;
   }
-  Value Switch(const char* member, bool on) {
+  Value Switch(const char* member, bool on)
+  {
     std::vector<Value> args{Value::MakeBool(on)};
     return Call(member, args).result;
   }
@@ -82,8 +87,8 @@ class ControlWindowMembers : public AutomationBuffers {
   // Each case from `reset`: without its window the setter changes nothing and sends nothing; once
   // `build` made the window it sets `after` (and `alsoAfter` looks at what else it did).
   void CheckSetters(const std::vector<SetterCase>& cases, const std::function<void()>& reset,
-                    const std::function<void()>& build,
-                    const std::function<void(const SetterCase&)>& alsoAfter = {}) {
+                    const std::function<void()>& build, const std::function<void(const SetterCase&)>& alsoAfter = {})
+  {
     for (bool window : {false, true}) {
       if (window) build();
       for (const SetterCase& c : cases) {
@@ -99,7 +104,9 @@ class ControlWindowMembers : public AutomationBuffers {
           continue;
         }
         EXPECT_NEAR(c.read(), c.after, 1e-4) << c.member;
-        if (c.sent) { EXPECT_EQ(log, *c.sent) << c.member; }
+        if (c.sent) {
+          EXPECT_EQ(log, *c.sent) << c.member;
+        }
         if (alsoAfter) alsoAfter(c);
       }
     }
@@ -136,7 +143,8 @@ const SwitchCase kSwitchCases[] = {
     {"EnableScanSpeed", WindowId::ScanPage, {112, 1097}, false, true},
 };
 
-TEST_F(ControlWindowMembers, SwitchesEnableOrHideTheirControlsAndAnswerWithoutTheirWindows) {
+TEST_F(ControlWindowMembers, SwitchesEnableOrHideTheirControlsAndAnswerWithoutTheirWindows)
+{
   for (const SwitchCase& s : kSwitchCases)
     EXPECT_EQ(Switch(s.member, false), Value::MakeBool(s.withoutWindow)) << s.member << " without its window";
 
@@ -165,7 +173,8 @@ TEST_F(ControlWindowMembers, SwitchesEnableOrHideTheirControlsAndAnswerWithoutTh
   }
 }
 
-TEST_F(ControlWindowMembers, ApproachRowsTakeTheScriptsLabelsAndArguments) {
+TEST_F(ControlWindowMembers, ApproachRowsTakeTheScriptsLabelsAndArguments)
+{
   BuildWindows();
   const WindowId page = WindowId::InchwormApproachPage;
   const int labels[6] = {1531, 1532, 1533, 1534, 1535, 1542};
@@ -179,7 +188,7 @@ TEST_F(ControlWindowMembers, ApproachRowsTakeTheScriptsLabelsAndArguments) {
   };
 
   std::vector<Value> five{Value::MakeString("Steps"), Value::MakeString(""), Value::MakeString("Delay [ms]"),
-                          Value::MakeString(""),      Value::MakeString("Amp")};
+                          Value::MakeString(""), Value::MakeString("Amp")};
   EXPECT_EQ(Call("ModifyApproachLabels", five).status, automation::kOk);
   const bool hidden[6] = {false, true, false, true, false, true};  // no sixth label: its row goes
   for (int row = 0; row < 6; ++row) EXPECT_EQ(rowHidden(row), hidden[row]) << row;
@@ -213,7 +222,8 @@ TEST_F(ControlWindowMembers, ApproachRowsTakeTheScriptsLabelsAndArguments) {
   EXPECT_EQ(qobject_cast<QLineEdit*>(Control(page, 1541))->text(), "6.0");
 }
 
-TEST_F(ControlWindowMembers, AcModeMembersReachTheControllerOnlyWithItsWindow) {
+TEST_F(ControlWindowMembers, AcModeMembersReachTheControllerOnlyWithItsWindow)
+{
   // Without the AC Mode Controls window: fixed answers, setters do nothing.
   for (const char* number : {"ACmodeFrequency", "ACmodeDrive", "ACmodePhaseOffset", "ACmodeGain"}) {
     EXPECT_EQ(Put(number, Value::MakeSingle(5.0f)).status, automation::kOk) << number;
@@ -255,7 +265,8 @@ TEST_F(ControlWindowMembers, AcModeMembersReachTheControllerOnlyWithItsWindow) {
 // SelectBuffer makes a buffer current without a question, a redraw or anything sent to the
 // controller; the Scan and Approach Control and Servo Control frames, open on the screen, take the
 // new buffer's microscope mode into their titles at once, and the acquisition reads the new buffer.
-TEST_F(ControlWindowMembers, SelectBufferRenewsTheControlFramesTitlesAndSendsNothing) {
+TEST_F(ControlWindowMembers, SelectBufferRenewsTheControlFramesTitlesAndSendsNothing)
+{
   ScopedController useController(logger);
   CScanCntrlPropertyFrame scanFrame(nullptr);
   CServoControlFrame servoFrame(nullptr);
@@ -298,7 +309,8 @@ TEST_F(ControlWindowMembers, SelectBufferRenewsTheControlFramesTitlesAndSendsNot
   ResetWindowRegistry();
 }
 
-TEST_F(ControlWindowMembers, IncrementBuffersIsTheBufferPlusPlusBoxAndItsHandler) {
+TEST_F(ControlWindowMembers, IncrementBuffersIsTheBufferPlusPlusBoxAndItsHandler)
+{
   ScopedController useController(logger);
   g_scanSettings.incr_scan_buf = 0;
   g_scanSettings.buffer_mode = 0;
@@ -343,7 +355,8 @@ TEST_F(ControlWindowMembers, IncrementBuffersIsTheBufferPlusPlusBoxAndItsHandler
   EXPECT_EQ(Get("incrementBuffers").result, Value::MakeBool(false));
 }
 
-TEST_F(ControlWindowMembers, ScanSettersAreTheScanPagesCommandsAndNeedThePage) {
+TEST_F(ControlWindowMembers, ScanSettersAreTheScanPagesCommandsAndNeedThePage)
+{
   ScopedController useController(logger);
   auto reset = [] {
     for (int b = 0; b < MaxBuffers; ++b) {
@@ -395,7 +408,8 @@ TEST_F(ControlWindowMembers, ScanSettersAreTheScanPagesCommandsAndNeedThePage) {
   EXPECT_FLOAT_EQ(CurrentRecord().length_x, 150);
 }
 
-TEST_F(ControlWindowMembers, ScanSizeSwitchedOffStaysOffThroughThePagesRefreshes) {
+TEST_F(ControlWindowMembers, ScanSizeSwitchedOffStaysOffThroughThePagesRefreshes)
+{
   ScopedController useController(logger);
   for (int b = 0; b < MaxBuffers; ++b) {
     BufferRecord& r = BufferAt(b);
@@ -421,7 +435,8 @@ TEST_F(ControlWindowMembers, ScanSizeSwitchedOffStaysOffThroughThePagesRefreshes
     EXPECT_TRUE(Control(WindowId::ScanPage, id)->isEnabled()) << id;
 }
 
-TEST_F(ControlWindowMembers, RevolveBuffersIsTheRevolveBoxAndItsHandler) {
+TEST_F(ControlWindowMembers, RevolveBuffersIsTheRevolveBoxAndItsHandler)
+{
   g_scanSettings.revolve_buf = 0;
   Put("RevolveBuffers", Value::MakeBool(true));
   EXPECT_EQ(Get("RevolveBuffers").result, Value::MakeBool(false)) << "no Buffer Assignment window";
@@ -432,7 +447,9 @@ TEST_F(ControlWindowMembers, RevolveBuffersIsTheRevolveBoxAndItsHandler) {
   const struct {
     bool viewOnly, given, read;
   } cases[] = {
-      {false, true, true}, {false, false, false}, {false, true, true},
+      {false, true, true},
+      {false, false, false},
+      {false, true, true},
       {true, false, true},  // view-only: the handler leaves the flag, the box shows it again
   };
   for (const auto& c : cases) {
@@ -446,7 +463,8 @@ TEST_F(ControlWindowMembers, RevolveBuffersIsTheRevolveBoxAndItsHandler) {
   EXPECT_EQ(Get("RevolveBuffers").result, Value::MakeBool(false)) << "unticked by the mouse";
 }
 
-TEST_F(ControlWindowMembers, ServoSettersGoThroughTheServoPageAndNeedIt) {
+TEST_F(ControlWindowMembers, ServoSettersGoThroughTheServoPageAndNeedIt)
+{
   ScopedController useController(logger);
   // STM buffers: a 20 V Z range at 50 A/V (5 nm a volt) whose offset counts from 50 % of 20 V, a
   // maximum bias of 10 V.
@@ -471,8 +489,8 @@ TEST_F(ControlWindowMembers, ServoSettersGoThroughTheServoPageAndNeedIt) {
   };
   const std::vector<SetterCase> cases = {
       {"TipBias", Value::MakeSingle(1.25f), [] { return CurrentRecord().tip_bias; }, 0.5f, 1.25f},
-      {"ServoRange", Value::MakeSingle(20), [] { return CurrentRecord().servo_range; }, 2, 4},    // 20 nm: 4 V
-      {"ServoOffset", Value::MakeSingle(5), [] { return CurrentRecord().z_bias; }, 10, 11},       // 1 V above 10 V
+      {"ServoRange", Value::MakeSingle(20), [] { return CurrentRecord().servo_range; }, 2, 4},  // 20 nm: 4 V
+      {"ServoOffset", Value::MakeSingle(5), [] { return CurrentRecord().z_bias; }, 10, 11},     // 1 V above 10 V
       {"CurrentSetpoint", Value::MakeSingle(5), [] { return CurrentRecord().setpoint; }, 1, 5},
       {"ForceSetpoint", Value::MakeSingle(2.5f), [] { return CurrentRecord().force_setpnt; }, 0, 2.5f},
   };
@@ -483,12 +501,12 @@ TEST_F(ControlWindowMembers, ServoSettersGoThroughTheServoPageAndNeedIt) {
     EditMark::Of(ServoPage())->Take();
   };
   // Each value is sent, and shown by the page's own setter, which marks the page edited.
-  CheckSetters(cases, reset, build, [](const SetterCase& c) {
-    EXPECT_TRUE(EditMark::Of(ServoPage())->Take()) << c.member;
-  });
+  CheckSetters(cases, reset, build,
+               [](const SetterCase& c) { EXPECT_TRUE(EditMark::Of(ServoPage())->Take()) << c.member; });
 }
 
-TEST_F(ControlWindowMembers, ServoLoopSwitchesServoOffAndSuspendsTheScriptForTwoTicks) {
+TEST_F(ControlWindowMembers, ServoLoopSwitchesServoOffAndSuspendsTheScriptForTwoTicks)
+{
   ScopedController useController(logger);
   automation::ScriptTicker& ticker = automation::ScriptTicker::Instance();
   ticker.Reset();
@@ -536,7 +554,8 @@ TEST_F(ControlWindowMembers, ServoLoopSwitchesServoOffAndSuspendsTheScriptForTwo
 
 // While the program only views data, the script's switch leaves the group's gains in the buffers
 // and the greyed box as they were, both ways.
-TEST_F(ControlWindowMembers, ServoLoopChangesNoGainsWhileViewOnly) {
+TEST_F(ControlWindowMembers, ServoLoopChangesNoGainsWhileViewOnly)
+{
   // Buffers 0 to 2 are one group of STM buffers, each with gains of its own.
   for (int b = 0; b < 4; ++b) {
     BufferAt(b).Group_id = b < 3 ? 5 : 6;
@@ -571,7 +590,8 @@ TEST_F(ControlWindowMembers, ServoLoopChangesNoGainsWhileViewOnly) {
   ticker.Reset();
 }
 
-TEST_F(ControlWindowMembers, ANewBufferSizeMarksTheScanValuesChangedForTheHeartbeat) {
+TEST_F(ControlWindowMembers, ANewBufferSizeMarksTheScanValuesChangedForTheHeartbeat)
+{
   ScopedController useController(logger);
   BuildWindows();
   control().TakeEditedFlags();

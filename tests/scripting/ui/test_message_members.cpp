@@ -17,7 +17,8 @@ using automation::Value;
 
 class MessageMembers : public AutomationBuffers {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     AutomationBuffers::SetUp();
   }
@@ -25,7 +26,8 @@ class MessageMembers : public AutomationBuffers {
   ScopedMessageService useService{service};
 };
 
-TEST_F(MessageMembers, EachStyleShowsItsButtonsIconAndDefaultAndAnswersWithThePressedButton) {
+TEST_F(MessageMembers, EachStyleShowsItsButtonsIconAndDefaultAndAnswersWithThePressedButton)
+{
   using B = QMessageBox;
   const struct {
     int style;

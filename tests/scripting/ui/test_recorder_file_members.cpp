@@ -22,7 +22,8 @@ using automation::Value;
 
 class RecorderFileMembers : public FileTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     FileTest::SetUp();
     g_viewMode.store(0);
@@ -30,7 +31,8 @@ class RecorderFileMembers : public FileTest {
     live = CreateLiveRecorder(0, nullptr);
     CreatePointSpectroscopyPage(nullptr);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     delete RegisteredWindow(WindowId::PointSpectroscopyPage);
     g_spectroscopyPages[0] = nullptr;
     delete live;
@@ -39,7 +41,8 @@ class RecorderFileMembers : public FileTest {
     ResetControllerState();
     FileTest::TearDown();
   }
-  automation::Reply Call(const char* name, const std::string& path) {
+  automation::Reply Call(const char* name, const std::string& path)
+  {
     return object.Dispatch({automation::Kind::Call, 0, name, {Value::MakeString(QString::fromStdString(path))}});
   }
 
@@ -47,7 +50,8 @@ class RecorderFileMembers : public FileTest {
   automation::AutomationObject object;
 };
 
-TEST_F(RecorderFileMembers, RecordingIsSavedWithItsDataAndReadBack) {
+TEST_F(RecorderFileMembers, RecordingIsSavedWithItsDataAndReadBack)
+{
   XtRecorder& rec = live->Recorder();
   MeterState m{};
   m.values[2] = 1.5f * 65536.0f / 20.0f;  // In1 at 1.5 V

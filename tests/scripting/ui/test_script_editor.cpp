@@ -1,6 +1,14 @@
 // The Script Editor on the offscreen platform with a scripts folder of its own: saving keeps the
 // script's name, program entries start without a shell, a second run only asks, and the script
 // host process is suspended (counted), resumed and aborted.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -8,26 +16,18 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextCursor>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QThread>
 #include <QToolButton>
-
-#include <csignal>
-#include <functional>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "../../app/app_test_env.h"
 #include "../../app/ui/ui_test_env.h"
@@ -59,34 +59,40 @@ namespace {
 
 class ScriptEditorTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     ASSERT_TRUE(folder.isValid());
     std::snprintf(g_programFolder, sizeof g_programFolder, "%s/", folder.path().toLocal8Bit().constData());
     QDir(folder.path()).mkpath("Scripts");
     editor = CreateScriptEditor(nullptr);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     TheScriptProcess().Abort();
     delete editor;
     ResetAllServices();
   }
   QString Scripts(const char* name) const { return folder.path() + "/Scripts/" + name; }
-  void Write(const char* name, const QByteArray& text) {
+  void Write(const char* name, const QByteArray& text)
+  {
     QFile f(Scripts(name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
   }
-  QByteArray Read(const char* name) const {
+  QByteArray Read(const char* name) const
+  {
     QFile f(Scripts(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
   }
-  void Select(const char* name) {
+  void Select(const char* name)
+  {
     CopyField(g_settingsFileNames.script, name);
     editor->LoadScript();
   }
   // The process state letter of /proc/<pid>/stat: 'T' stopped, 'S' or 'R' running.
-  static char ProcessState(qint64 pid) {
+  static char ProcessState(qint64 pid)
+  {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) return '?';
     const QByteArray line = stat.readAll();
@@ -98,7 +104,8 @@ class ScriptEditorTest : public ::testing::Test {
   CScriptEditorDlg* editor = nullptr;
 };
 
-TEST_F(ScriptEditorTest, SavingAChangedScriptKeepsItsNameAndExtension) {
+TEST_F(ScriptEditorTest, SavingAChangedScriptKeepsItsNameAndExtension)
+{
   Write("same.vbs", "WScript.Echo 1\r\n");
   Write("same.js", "WScript.Echo(1)\r\n");
   Select("same.js");
@@ -109,7 +116,8 @@ TEST_F(ScriptEditorTest, SavingAChangedScriptKeepsItsNameAndExtension) {
   EXPECT_EQ(Read("same.vbs"), "WScript.Echo 1\r\n");  // never overwritten by the ".js"
 }
 
-TEST_F(ScriptEditorTest, OpeningTheEditorShowsTheCurrentScriptAndItsLine) {
+TEST_F(ScriptEditorTest, OpeningTheEditorShowsTheCurrentScriptAndItsLine)
+{
   Write("shown.vbs", "a = 1\r\nb = 2\r\n");
   CopyField(g_settingsFileNames.script, "shown.vbs");
   editor->show();
@@ -125,7 +133,8 @@ TEST_F(ScriptEditorTest, OpeningTheEditorShowsTheCurrentScriptAndItsLine) {
   EXPECT_FALSE(editor->Editor()->isEnabled());
 }
 
-TEST_F(ScriptEditorTest, ListShowsVbsBeforeJsAndAnUntitledScriptSavesThroughSaveAs) {
+TEST_F(ScriptEditorTest, ListShowsVbsBeforeJsAndAnUntitledScriptSavesThroughSaveAs)
+{
   Write("b.vbs", "");
   Write("a.js", "");
   Write("c.vbs", "");
@@ -150,7 +159,8 @@ TEST_F(ScriptEditorTest, ListShowsVbsBeforeJsAndAnUntitledScriptSavesThroughSave
 
 // Save As in the program's own dialog: a name typed without a suffix takes the suffix of the filter
 // the user chose there, and a name typed with one keeps it.
-TEST_F(ScriptEditorTest, ANameTypedWithoutSuffixTakesTheChosenFiltersSuffix) {
+TEST_F(ScriptEditorTest, ANameTypedWithoutSuffixTakesTheChosenFiltersSuffix)
+{
   QtFileDialogService qtDialogs;
   ScopedFileDialogService useDialogs(qtDialogs);
   QAction* saveAs = nullptr;
@@ -198,7 +208,8 @@ TEST_F(ScriptEditorTest, ANameTypedWithoutSuffixTakesTheChosenFiltersSuffix) {
   EXPECT_EQ(Read("plain.js"), "<missing>");
 }
 
-TEST_F(ScriptEditorTest, ShowingAnotherScriptEndsARunningRampAndItsTimer) {
+TEST_F(ScriptEditorTest, ShowingAnotherScriptEndsARunningRampAndItsTimer)
+{
   Write("a.vbs", "a = 1\r\n");
   Write("b.vbs", "b = 2\r\n");
   Select("a.vbs");
@@ -235,7 +246,8 @@ TEST_F(ScriptEditorTest, ShowingAnotherScriptEndsARunningRampAndItsTimer) {
   ticker.Reset();
 }
 
-TEST_F(ScriptEditorTest, ScriptAndHelpToolsStandBeforeTheHelpFilesAndDoNothing) {
+TEST_F(ScriptEditorTest, ScriptAndHelpToolsStandBeforeTheHelpFilesAndDoNothing)
+{
   Write("a.vbs", "a = 1\r\n");
   Select("a.vbs");
   const struct {
@@ -268,7 +280,8 @@ TEST_F(ScriptEditorTest, ScriptAndHelpToolsStandBeforeTheHelpFilesAndDoNothing) 
 // Every tool, the script list and the line stay on screen at any width the editor takes (the
 // delivered desktop gives it 400 pixels): the tool rows wrap instead of tucking tools behind an
 // overflow button, and the text starts below the last row.
-TEST_F(ScriptEditorTest, EveryToolIsOnScreenAtAnyWidth) {
+TEST_F(ScriptEditorTest, EveryToolIsOnScreenAtAnyWidth)
+{
   Write("a.vbs", "a = 1\r\n");
   Select("a.vbs");
   const int ids[] = {12, 1, 11, 2, 3, 4, 17, 8, 9, 10, 7, 14, 15, 16};
@@ -300,7 +313,8 @@ TEST_F(ScriptEditorTest, EveryToolIsOnScreenAtAnyWidth) {
   editor->hide();
 }
 
-TEST_F(ScriptEditorTest, ProgramEntryStartsFromItsPathWithoutAShell) {
+TEST_F(ScriptEditorTest, ProgramEntryStartsFromItsPathWithoutAShell)
+{
   // A shell would split this name at the blank and run "touch" on its own.
   const QString marker = folder.path() + "/started";
   Write("run me.exe", QByteArray("#!/bin/sh\ntouch '") + marker.toLocal8Bit() + "'\n");
@@ -316,7 +330,8 @@ TEST_F(ScriptEditorTest, ProgramEntryStartsFromItsPathWithoutAShell) {
   EXPECT_FALSE(QFile::exists(Scripts("keep.vbs")));
 }
 
-TEST_F(ScriptEditorTest, RunningScriptIsSuspendedCountedResumedAndAborted) {
+TEST_F(ScriptEditorTest, RunningScriptIsSuspendedCountedResumedAndAborted)
+{
   if (ScriptHostProgram().isEmpty()) GTEST_SKIP() << "no script host built beside the tests";
   Write("wait.vbs", "WScript.Sleep 20000\r\n");
   Select("wait.vbs");
@@ -356,7 +371,8 @@ TEST_F(ScriptEditorTest, RunningScriptIsSuspendedCountedResumedAndAborted) {
 
 // Of the main window put on top, the offscreen platform shows only that it is shown: it has no
 // stacking order (raise() does nothing) and activates every window that is shown.
-TEST_F(ScriptEditorTest, ActivatedWithoutAClickTheEditorShowsTheMainWindow) {
+TEST_F(ScriptEditorTest, ActivatedWithoutAClickTheEditorShowsTheMainWindow)
+{
   QWidget main;
   RegisterWindow(WindowId::MainFrame, &main);
   editor->show();
@@ -369,7 +385,8 @@ TEST_F(ScriptEditorTest, ActivatedWithoutAClickTheEditorShowsTheMainWindow) {
 // program from the real script host. The scripts mark their progress in the current buffer's name.
 class ScriptEditorWithProgram : public ScriptEditorTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     ScriptEditorTest::SetUp();
     if (ScriptHostProgram().isEmpty()) GTEST_SKIP() << "no script host built beside the tests";
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
@@ -377,13 +394,16 @@ class ScriptEditorWithProgram : public ScriptEditorTest {
     g_currentBuffer = 0;
     ticker.Abort();
     ASSERT_TRUE(server.Listen());
-    Write("pause.vbs", "Set t = CreateObject(\"Tarvix\")\r\nt.BufferName = \"paused\"\r\nt.pause 30\r\n"
-                       "t.BufferName = \"resumed\"\r\n");
-    Write("short.vbs", "Set t = CreateObject(\"Tarvix\")\r\nt.BufferName = \"paused\"\r\nt.pause 0.5\r\n"
-                       "t.BufferName = \"resumed\"\r\n");
+    Write("pause.vbs",
+          "Set t = CreateObject(\"Tarvix\")\r\nt.BufferName = \"paused\"\r\nt.pause 30\r\n"
+          "t.BufferName = \"resumed\"\r\n");
+    Write("short.vbs",
+          "Set t = CreateObject(\"Tarvix\")\r\nt.BufferName = \"paused\"\r\nt.pause 0.5\r\n"
+          "t.BufferName = \"resumed\"\r\n");
     Write("after.vbs", "Set t = CreateObject(\"Tarvix\")\r\nt.BufferName = \"after\"\r\n");
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     TheScriptProcess().Abort();
     server.Close();
     ticker.Abort();
@@ -392,14 +412,16 @@ class ScriptEditorWithProgram : public ScriptEditorTest {
   }
   static std::string Name() { return g_bufferTable[0]->buffername; }
   // Execute on `name`, then waits until the script's answer is held in its pause.
-  void ExecuteUntilPaused(const char* name) {
+  void ExecuteUntilPaused(const char* name)
+  {
     Select(name);
     editor->OnToolClick(4);
     ASSERT_NE(TheScriptProcess().Pid(), 0);
     ASSERT_TRUE(quorra_test::ServeEventsUntil([&] { return Name() == "paused" && ticker.Suspended(); }));
   }
   // The program lives on: the dead host's connection is gone and Execute runs the next script.
-  void ExpectProgramServesTheNextScript() {
+  void ExpectProgramServesTheNextScript()
+  {
     EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return server.ConnectionCount() == 0; }));
     EXPECT_NE(Name(), "resumed");
     Select("after.vbs");
@@ -412,7 +434,8 @@ class ScriptEditorWithProgram : public ScriptEditorTest {
   automation::ScriptTicker& ticker = automation::ScriptTicker::Instance();
 };
 
-TEST_F(ScriptEditorWithProgram, AbortWhileTheScriptWaitsInItsPause) {
+TEST_F(ScriptEditorWithProgram, AbortWhileTheScriptWaitsInItsPause)
+{
   ExecuteUntilPaused("pause.vbs");
   const qint64 pid = TheScriptProcess().Pid();
   editor->OnToolClick(8);  // Abort
@@ -423,7 +446,8 @@ TEST_F(ScriptEditorWithProgram, AbortWhileTheScriptWaitsInItsPause) {
   ExpectProgramServesTheNextScript();
 }
 
-TEST_F(ScriptEditorWithProgram, SuspendOutlastsThePauseAndAbortEndsASuspendedPause) {
+TEST_F(ScriptEditorWithProgram, SuspendOutlastsThePauseAndAbortEndsASuspendedPause)
+{
   // Suspended during its pause, the script stays stopped after the pause has ended and goes on
   // only when resumed.
   ExecuteUntilPaused("short.vbs");
@@ -447,7 +471,8 @@ TEST_F(ScriptEditorWithProgram, SuspendOutlastsThePauseAndAbortEndsASuspendedPau
   ExpectProgramServesTheNextScript();
 }
 
-TEST_F(ScriptEditorWithProgram, HostKilledFromOutsideWhileItsAnswerIsHeld) {
+TEST_F(ScriptEditorWithProgram, HostKilledFromOutsideWhileItsAnswerIsHeld)
+{
   ExecuteUntilPaused("pause.vbs");
   const qint64 pid = TheScriptProcess().Pid();
   ::kill(pid_t(pid), SIGKILL);
@@ -467,7 +492,8 @@ TEST_F(ScriptEditorWithProgram, HostKilledFromOutsideWhileItsAnswerIsHeld) {
 // A first start: the program folder as it is delivered, the current script named by the delivered
 // preference set. Execute runs that script to its end in the host; it asks its question through
 // the program and is answered No.
-TEST_F(ScriptEditorWithProgram, ExecuteOnAFirstStartRunsTheScriptTheSetNames) {
+TEST_F(ScriptEditorWithProgram, ExecuteOnAFirstStartRunsTheScriptTheSetNames)
+{
   ASSERT_TRUE(WriteDefaultProgramFolder(std::string(g_programFolder), false, QUORRA_DELIVERED_FILES_DIR));
   InitBufferRecords();
   SetDefaultSettingsFileNames();
@@ -490,7 +516,8 @@ TEST_F(ScriptEditorWithProgram, ExecuteOnAFirstStartRunsTheScriptTheSetNames) {
   EXPECT_EQ(shown[0].text.rfind("Scanner calibration in use", 0), 0u) << shown[0].text;
 }
 
-TEST_F(ScriptEditorWithProgram, ANewScriptSavedWhenAskedRunsUnderItsSavedName) {
+TEST_F(ScriptEditorWithProgram, ANewScriptSavedWhenAskedRunsUnderItsSavedName)
+{
   TestMessageService boxes;
   ScopedMessageService useBoxes(boxes);
   TestFileDialogService dialogs;
@@ -526,7 +553,8 @@ TEST_F(ScriptEditorWithProgram, ANewScriptSavedWhenAskedRunsUnderItsSavedName) {
 // A script opened from, or saved into, a folder other than the scripts folder runs from there, not
 // the scripts folder's file of the same name, and Save writes it back there; one of the scripts
 // folder keeps its bare name, as preference files hold it.
-TEST_F(ScriptEditorWithProgram, ExecuteRunsTheScriptFromTheFolderItWasOpenedFrom) {
+TEST_F(ScriptEditorWithProgram, ExecuteRunsTheScriptFromTheFolderItWasOpenedFrom)
+{
   QTemporaryDir elsewhere;
   ASSERT_TRUE(elsewhere.isValid());
   const QString away = elsewhere.path() + "/away.vbs";
@@ -605,14 +633,13 @@ class PulseParameters : public SpectroscopyServicesStandIn {
     float value;
     qint64 ms;
   };
-  void ApplyParameter(int slot, int id, float value) override {
-    calls.push_back({slot, id, value, clock.elapsed()});
-  }
+  void ApplyParameter(int slot, int id, float value) override { calls.push_back({slot, id, value, clock.elapsed()}); }
   std::vector<Call> calls;
   QElapsedTimer clock;
 };
 
-TEST_F(ScriptEditorWithProgram, PulseButtonsRunTheirDeliveredScriptsToTheEnd) {
+TEST_F(ScriptEditorWithProgram, PulseButtonsRunTheirDeliveredScriptsToTheEnd)
+{
   ASSERT_TRUE(WriteDefaultProgramFolder(std::string(g_programFolder), false, QUORRA_DELIVERED_FILES_DIR));
   for (const char* name : {"pulseECtip.vbs", "pulseECaux.vbs", "pulseECaux2.vbs"})
     EXPECT_TRUE(QFile::exists(Scripts(name))) << name;

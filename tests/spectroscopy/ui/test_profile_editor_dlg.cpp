@@ -1,18 +1,18 @@
 // The "EDIT PROFILE" dialog run for a page as the operator uses it: fields shown from the profile,
 // codes typed and left, saving under a new name, cancelling, and a profile that cannot be loaded.
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QExposeEvent>
-#include <QWindow>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-
-#include <functional>
-#include <string>
+#include <QWindow>
 
 #include "../../app/ui/ui_test_env.h"
 #include "../file_fixture.h"
@@ -25,7 +25,8 @@ namespace {
 
 class ProfileEditorDlgTest : public FileTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     FileTest::SetUp();
     std::strcpy(savedSet, g_settingsFileNames.preferenceSet);
@@ -35,13 +36,15 @@ class ProfileEditorDlgTest : public FileTest {
     p.minimum[1] = 0.05f;
     ASSERT_EQ(SaveProfile(p, root + "Plots/iv.pro"), 0);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     std::strcpy(g_settingsFileNames.preferenceSet, savedSet);
     FileTest::TearDown();
   }
 
   // Runs the editor for the page (viewer slot 2) and acts on the dialog while it is open.
-  void Edit(const std::function<void(CEditProfileDlg&)>& act) {
+  void Edit(const std::function<void(CEditProfileDlg&)>& act)
+  {
     bool acted = false;
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<CEditProfileDlg*>(QApplication::activeModalWidget());
@@ -54,7 +57,8 @@ class ProfileEditorDlgTest : public FileTest {
     EXPECT_TRUE(acted);
   }
   static QLineEdit* Field(CEditProfileDlg& d, int id) { return qobject_cast<QLineEdit*>(d.Field(id)); }
-  static void Type(CEditProfileDlg& d, int id, const char* text) {
+  static void Type(CEditProfileDlg& d, int id, const char* text)
+  {
     Field(d, id)->setText(QString::fromLatin1(text));
     Q_EMIT Field(d, id)->editingFinished();
   }
@@ -63,7 +67,8 @@ class ProfileEditorDlgTest : public FileTest {
   char savedSet[sizeof g_settingsFileNames.preferenceSet] = {};
 };
 
-TEST_F(ProfileEditorDlgTest, CodesTypedAndLeftAreParsedAndShownAgain) {
+TEST_F(ProfileEditorDlgTest, CodesTypedAndLeftAreParsedAndShownAgain)
+{
   Edit([](CEditProfileDlg& d) {
     EXPECT_EQ(d.windowTitle(), "EDIT PROFILE");
     EXPECT_EQ(Field(d, 2111)->text(), "0.1") << "min of control 1 shown with one decimal";
@@ -84,7 +89,8 @@ TEST_F(ProfileEditorDlgTest, CodesTypedAndLeftAreParsedAndShownAgain) {
   });
 }
 
-TEST_F(ProfileEditorDlgTest, TheDialogDrawnAgainShowsTheCopyOverTextNotTakenYet) {
+TEST_F(ProfileEditorDlgTest, TheDialogDrawnAgainShowsTheCopyOverTextNotTakenYet)
+{
   Edit([](CEditProfileDlg& d) {
     QApplication::processEvents();     // the dialog drawn when it opened
     Field(d, 2104)->setText("typed");  // label of control 3, not left yet
@@ -104,7 +110,8 @@ TEST_F(ProfileEditorDlgTest, TheDialogDrawnAgainShowsTheCopyOverTextNotTakenYet)
 // ("%1.1f", the modes "%d", formula factors "%1.4f") and says so; so does SAVE for a field it reads
 // back. A number is taken when the field is left, so the window drawn again shows it, and saving
 // reads back the one decimal shown.
-TEST_F(ProfileEditorDlgTest, NumberFieldsRefuseTextThatIsNoNumber) {
+TEST_F(ProfileEditorDlgTest, NumberFieldsRefuseTextThatIsNoNumber)
+{
   SpectroscopyProfile p = DefaultIvProfile();
   p.minimum[1] = 0.05f;
   p.maximum[1] = 4.0f;
@@ -148,7 +155,8 @@ TEST_F(ProfileEditorDlgTest, NumberFieldsRefuseTextThatIsNoNumber) {
   EXPECT_FLOAT_EQ(saved.formulaFactor[1], 1.5f);
 }
 
-TEST_F(ProfileEditorDlgTest, SaveAndExitWritesTheProfileUnderTheNewName) {
+TEST_F(ProfileEditorDlgTest, SaveAndExitWritesTheProfileUnderTheNewName)
+{
   Edit([](CEditProfileDlg& d) {
     Field(d, 2104)->setText("Current 2");  // label of control 3
     Field(d, 273)->setText("S10");
@@ -171,7 +179,8 @@ TEST_F(ProfileEditorDlgTest, SaveAndExitWritesTheProfileUnderTheNewName) {
 // Saving the profile of the live electrochemistry page sends the cell word again: gain 1 gives
 // the code 8, control character 1 (the cell, kept on) adds 2 and character 0 (the profile's "POT"
 // box, on) adds 1. A view-only page sends nothing.
-TEST_F(ProfileEditorDlgTest, SavingAnElectrochemistryProfileSendsTheCellWord) {
+TEST_F(ProfileEditorDlgTest, SavingAnElectrochemistryProfileSendsTheCellWord)
+{
   SpectroscopyProfile cell = DefaultEcProfile();
   std::strcpy(cell.digitalControl, "100000000");
   ASSERT_EQ(SaveProfile(cell, root + "Plots/cell.pec"), 0);
@@ -189,7 +198,8 @@ TEST_F(ProfileEditorDlgTest, SavingAnElectrochemistryProfileSendsTheCellWord) {
   }
 }
 
-TEST_F(ProfileEditorDlgTest, CancelStillRewritesTheSettingsFileAndReloads) {
+TEST_F(ProfileEditorDlgTest, CancelStillRewritesTheSettingsFileAndReloads)
+{
   page->profile.labels[3][0] = 'X';
   Edit([](CEditProfileDlg& d) {
     Field(d, 2104)->setText("not saved");
@@ -200,7 +210,8 @@ TEST_F(ProfileEditorDlgTest, CancelStillRewritesTheSettingsFileAndReloads) {
   EXPECT_TRUE(QFile::exists(QString::fromStdString(root + "Preferences/Lab/iv.ivs")));
 }
 
-TEST_F(ProfileEditorDlgTest, AProfileThatCannotBeLoadedOpensNoEditor) {
+TEST_F(ProfileEditorDlgTest, AProfileThatCannotBeLoadedOpensNoEditor)
+{
   std::strcpy(page->profileName, "gone");
   bool opened = false;
   QTimer::singleShot(0, [&] {

@@ -1,6 +1,9 @@
 // "x vs t" as the second input of a viewer's page: its second plot shows the viewer's recording,
 // and with that plot selected the page's range buttons, cursor boxes, "Min."/"Max.", spin arrows,
 // clicks and the read-outs between the cursors work on the recording.
+#include <tuple>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,9 +14,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
-
-#include <tuple>
-#include <utility>
 
 #include "../../app/ui/ui_test_env.h"
 #include "../file_fixture.h"
@@ -34,7 +34,8 @@ constexpr float kSamples[10] = {1, 3, -2, 5, 4, 0.0005f, -6, 2, 1, 3};
 
 class RecorderPlotTest : public FileTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     FileTest::SetUp();
     ASSERT_EQ(CreateViewerSlot(8, 0, 1), 1);
@@ -70,38 +71,45 @@ class RecorderPlotTest : public FileTest {
     window->OnRefresh();
     QApplication::processEvents();
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     delete ViewerFrame(8);
     FileTest::TearDown();
   }
   template <class W>
-  W* Named(const QString& name) {
+  W* Named(const QString& name)
+  {
     for (W* w : window->findChildren<W*>())
       if (w->accessibleName() == name) return w;
     return nullptr;
   }
-  QPushButton* Button(const QString& name) {
+  QPushButton* Button(const QString& name)
+  {
     for (QPushButton* b : window->findChildren<QPushButton*>())
       if (b->accessibleName() == name || (b->accessibleName().isEmpty() && b->text() == name)) return b;
     return nullptr;
   }
-  CSpectroscopyPlotArea* SecondPlot() {
+  CSpectroscopyPlotArea* SecondPlot()
+  {
     for (CSpectroscopyPlotArea* area : window->findChildren<CSpectroscopyPlotArea*>())
       if (area->Channel() == 1) return area;
     return nullptr;
   }
   static QString Cursor(int which) { return which == 0 ? "Cursor (Left Button)" : "Cursor (Right Button)"; }
-  void Type(int which, const char* text) {
+  void Type(int which, const char* text)
+  {
     QLineEdit* box = Named<QLineEdit>(Cursor(which) + " x");
     ASSERT_NE(box, nullptr);
     box->setText(text);
     Q_EMIT box->returnPressed();
   }
   // The cursor's time box and value beside it.
-  std::pair<QString, QString> Readout(int which) {
+  std::pair<QString, QString> Readout(int which)
+  {
     return {Named<QLineEdit>(Cursor(which) + " x")->text(), Named<QLabel>(Cursor(which) + " y")->text()};
   }
-  int ShadedPixels() {
+  int ShadedPixels()
+  {
     CSpectroscopyPlotArea* plot = SecondPlot();
     QImage image(plot->size(), QImage::Format_RGB32);
     plot->render(&image);
@@ -115,7 +123,8 @@ class RecorderPlotTest : public FileTest {
   XtRecorder* rec = nullptr;
 };
 
-TEST_F(RecorderPlotTest, CursorsOfTheRecordingFromTypedTimesExtremesArrowsAndClicks) {
+TEST_F(RecorderPlotTest, CursorsOfTheRecordingFromTypedTimesExtremesArrowsAndClicks)
+{
   using Texts = std::pair<QString, QString>;
   // A typed time t lands on trunc((t + 0.01) / 0.2); the box then shows index x 0.2 s.
   Type(0, "1.0");
@@ -152,7 +161,8 @@ TEST_F(RecorderPlotTest, CursorsOfTheRecordingFromTypedTimesExtremesArrowsAndCli
   EXPECT_EQ(Readout(0), Texts("0.4", "-2.000"));
 }
 
-TEST_F(RecorderPlotTest, ReadOutsBetweenTheRecordingsCursorsAndTheirArea) {
+TEST_F(RecorderPlotTest, ReadOutsBetweenTheRecordingsCursorsAndTheirArea)
+{
   Type(0, "1.0");  // position 5
   Type(1, "0.6");  // position 3
   const QString names[4] = {"Sum label", "Integral label", "Time between cursors", "Integral between cursors"};
@@ -177,21 +187,22 @@ TEST_F(RecorderPlotTest, ReadOutsBetweenTheRecordingsCursorsAndTheirArea) {
   EXPECT_EQ(ShadedPixels(), 0);
 }
 
-TEST_F(RecorderPlotTest, RangeButtonsActOnTheRecordingsAxes) {
+TEST_F(RecorderPlotTest, RangeButtonsActOnTheRecordingsAxes)
+{
   Type(0, "1.6");  // position 8, value 1
   const PlotRangeValues before = ChannelRangeValues(frame->Page(), 1);
   struct Case {
     const char* button;
     float displayMin, displayRange, firstShown, shownCount;
   } cases[] = {
-      {"Zoom+ y", -4, 10, 0, 100},   // 1 +- 20 / 4 around the left cursor's value
-      {"Zoom- y", -10, 20, 0, 100},  // back to the stored level
-      {"Scale y", -6, 11, 0, 100},   // the recorded -6 .. 5
-      {"Reset y", -10, 20, 0, 100},  // the limits
-      {"Zoom + x", -10, 20, 0, 50},  // half the positions from 8 - 25, not below 0
-      {"Zoom - x", -10, 20, 0, 100}, // twice, at most the capacity
-      {"Scale x", -10, 20, 0, 10},   // the recorded positions
-      {"Reset x", -10, 20, 0, 100},  // the whole ring
+      {"Zoom+ y", -4, 10, 0, 100},    // 1 +- 20 / 4 around the left cursor's value
+      {"Zoom- y", -10, 20, 0, 100},   // back to the stored level
+      {"Scale y", -6, 11, 0, 100},    // the recorded -6 .. 5
+      {"Reset y", -10, 20, 0, 100},   // the limits
+      {"Zoom + x", -10, 20, 0, 50},   // half the positions from 8 - 25, not below 0
+      {"Zoom - x", -10, 20, 0, 100},  // twice, at most the capacity
+      {"Scale x", -10, 20, 0, 10},    // the recorded positions
+      {"Reset x", -10, 20, 0, 100},   // the whole ring
   };
   for (const Case& c : cases) {
     QPushButton* button = Named<QPushButton>(c.button);
@@ -211,7 +222,8 @@ TEST_F(RecorderPlotTest, RangeButtonsActOnTheRecordingsAxes) {
 // With the recording in the selected second plot, the pan bar stands at 1000 x the window's first
 // shown position / the samples recorded, and moving it moves that window over the recording; the
 // channels' own x ranges are not the ones shown and stay, also with "Adj. All" on.
-TEST_F(RecorderPlotTest, PanBarMovesTheRecordingsWindow) {
+TEST_F(RecorderPlotTest, PanBarMovesTheRecordingsWindow)
+{
   rec->sampleCount = 80;
   rec->shownCount = 20;
   rec->firstShown = 20;
@@ -235,7 +247,8 @@ TEST_F(RecorderPlotTest, PanBarMovesTheRecordingsWindow) {
       << "\"Adj. All\" leaves the curves' plots to their own windows";
 }
 
-TEST_F(RecorderPlotTest, SecondInputReadOutShowsTheRecordingsPresentValue) {
+TEST_F(RecorderPlotTest, SecondInputReadOutShowsTheRecordingsPresentValue)
+{
   MeterState meter{};
   meter.values[2] = 6553.6f;  // In1: meter input 2 x 20 / 65,536 = 2 V
   PublishMeterState(meter);

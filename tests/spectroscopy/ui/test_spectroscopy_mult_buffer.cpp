@@ -1,32 +1,33 @@
 // The multi-buffer page drawn and clicked on the offscreen platform: patches in their overlay
 // colours, the curves in their small plots, the overlay mark, and clicks that reach the page.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <iterator>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QColorDialog>
-#include <QTimer>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include "../../app/ui/ui_test_env.h"
 #include "../file_fixture.h"
 #include "../page_fixture.h"
+#include "platform/service_stand_in.h"
 #include "spectroscopy/buffer_matrix.h"
 #include "spectroscopy/ui/spectroscopy_mult_buffer.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/viewer_frame.h"
-#include "platform/service_stand_in.h"
 
 namespace quorra::test {
 namespace {
 
 class MultBufferTest : public PageTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     PageTest::SetUp();
     previous = g_spectroscopyPages[0];
@@ -42,13 +43,15 @@ class MultBufferTest : public PageTest {
     window->resize(window->minimumSize());
     window->show();
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     delete window;
     g_spectroscopyPages[0] = previous;
     PageTest::TearDown();
   }
   QImage Picture() { return window->grab().toImage(); }
-  void Press(int x, int y) {
+  void Press(int x, int y)
+  {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, y), QPointF(x, y), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(window, &press);
@@ -59,7 +62,8 @@ class MultBufferTest : public PageTest {
   CSpectMultBuffer* window = nullptr;
 };
 
-TEST_F(MultBufferTest, PatchesCurvesAndOverlayMarksAreDrawn) {
+TEST_F(MultBufferTest, PatchesCurvesAndOverlayMarksAreDrawn)
+{
   // Buffer C: a rising point at the plot's centre.
   page->buffers[2].points[1] = {0.0f, 0.0f, 0.0f, 0, {}, 1};
   page->overlayFlags[4] = 1;
@@ -89,7 +93,8 @@ TEST_F(MultBufferTest, PatchesCurvesAndOverlayMarksAreDrawn) {
   EXPECT_FALSE(hasBlackIn(Picture(), matrix[4])) << "no x under the current buffer";
 }
 
-TEST_F(MultBufferTest, CurvesBeyondTheYWindowLieOnTheRowInsideTheFrame) {
+TEST_F(MultBufferTest, CurvesBeyondTheYWindowLieOnTheRowInsideTheFrame)
+{
   // The Y window is -1 .. 1; the frame takes the rectangle's top row and its last row (bottom - 1).
   const struct {
     int buffer;
@@ -109,7 +114,8 @@ TEST_F(MultBufferTest, CurvesBeyondTheYWindowLieOnTheRowInsideTheFrame) {
 
 // The small plots draw their curves as the plots do: with "Connect" the points are joined, the
 // falling ones in the curve colour; without it each point is a short mark.
-TEST_F(MultBufferTest, SmallPlotsJoinTheirPointsWithConnect) {
+TEST_F(MultBufferTest, SmallPlotsJoinTheirPointsWithConnect)
+{
   // Buffer D: rising from the lower left to the upper right corner's quarter, then falling back.
   page->buffers[3].points[0] = {-0.5f, -0.5f, -0.5f, 0, {}, 1};
   page->buffers[3].points[1] = {0.5f, 0.5f, 0.5f, 0, {}, 1};
@@ -128,12 +134,15 @@ TEST_F(MultBufferTest, SmallPlotsJoinTheirPointsWithConnect) {
   for (int connect : {1, 0}) {
     page->connect_line = connect;
     const QImage picture = Picture();
-    EXPECT_EQ(inked(picture, midX, midY, 0x0000FFu), connect == 1) << "half way up the rising line, connect " << connect;
-    EXPECT_EQ(inked(picture, x75, midY, 0xFF0000u), connect == 1) << "half way down the falling line, connect " << connect;
+    EXPECT_EQ(inked(picture, midX, midY, 0x0000FFu), connect == 1)
+        << "half way up the rising line, connect " << connect;
+    EXPECT_EQ(inked(picture, x75, midY, 0xFF0000u), connect == 1)
+        << "half way down the falling line, connect " << connect;
   }
 }
 
-TEST_F(MultBufferTest, ClicksOnPatchAndPlotReachThePage) {
+TEST_F(MultBufferTest, ClicksOnPatchAndPlotReachThePage)
+{
   const MatrixRect& h = matrix[7];
   Press(h.left + 5, h.bottom + 8);
   EXPECT_EQ(page->overlayFlags[7], 1);
@@ -148,7 +157,8 @@ TEST_F(MultBufferTest, ClicksOnPatchAndPlotReachThePage) {
 // A double click opens the colour dialog with the patches as the screen shows them as its custom
 // colours, starting at the patch of the buffer under the click, or at no colour of a buffer when
 // there is none; a confirmed colour becomes the patch's buffer's overlay colour.
-TEST_F(MultBufferTest, DoubleClickOffersTheShownPatchesAndStartsAtTheBufferUnderIt) {
+TEST_F(MultBufferTest, DoubleClickOffersTheShownPatchesAndStartsAtTheBufferUnderIt)
+{
   Picture();  // shown: the patches are read back
   int32_t shown[kSpectroscopyLetters];
   std::copy(std::begin(page->patchColors), std::end(page->patchColors), shown);
@@ -204,7 +214,8 @@ TEST_F(MultBufferTest, DoubleClickOffersTheShownPatchesAndStartsAtTheBufferUnder
   EXPECT_EQ(page->overlayColors[25], before[2]);
 }
 
-TEST_F(MultBufferTest, APatchIsKnownByTheColourShownAroundTheClick) {
+TEST_F(MultBufferTest, APatchIsKnownByTheColourShownAroundTheClick)
+{
   const QColor background = window->palette().window().color();
   page->overlayColors[7] = background.red() | background.green() << 8 | background.blue() << 16;
   page->currentBuffer = 2;
@@ -228,7 +239,8 @@ TEST_F(MultBufferTest, APatchIsKnownByTheColourShownAroundTheClick) {
   EXPECT_EQ(page->currentBuffer, 1);
 }
 
-TEST(BufferColorStrip, CellsShowTheOverlayColoursOneUnderTheOther) {
+TEST(BufferColorStrip, CellsShowTheOverlayColoursOneUnderTheOther)
+{
   quorra_test::EnsureWidgetsApp();
   int32_t colors[26];
   for (int b = 0; b < 26; ++b) colors[b] = 0x00400000 + b;  // dark blue, red rising with the buffer
@@ -239,13 +251,14 @@ TEST(BufferColorStrip, CellsShowTheOverlayColoursOneUnderTheOther) {
   const struct {
     int x, y;
     int buffer;  // -1: not inside a cell
-  } cases[] = {{4, 6, 0}, {14, 17, 0}, {14, 18, -1}, {14, 19, 1}, {3, 10, -1}, {15, 10, -1}, {14, 342, 25}, {14, 343, -1}};
+  } cases[] = {{4, 6, 0},   {14, 17, 0},  {14, 18, -1},  {14, 19, 1},
+               {3, 10, -1}, {15, 10, -1}, {14, 342, 25}, {14, 343, -1}};
   for (const auto& c : cases) {
     const QRgb seen = picture.pixel(c.x, c.y) & 0xFFFFFF;
     if (c.buffer >= 0) {
       EXPECT_EQ(seen, unsigned(c.buffer) << 16 | 0x40u) << c.x << "," << c.y;
-    }
-    else EXPECT_NE(seen & 0xFF, 0x40u) << c.x << "," << c.y;
+    } else
+      EXPECT_NE(seen & 0xFF, 0x40u) << c.x << "," << c.y;
   }
   // The letter A is written in light grey inside A's cell.
   bool letter = false;
@@ -256,14 +269,16 @@ TEST(BufferColorStrip, CellsShowTheOverlayColoursOneUnderTheOther) {
 
 class MultBufferViewerTest : public FileTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     FileTest::SetUp();
     ASSERT_EQ(CreateViewerSlot(4, 0, 1), 1);
     frame = ViewerFrame(4);
     frame->show();
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     delete ViewerFrame(4);
     ResetAllServices();
     FileTest::TearDown();
@@ -272,7 +287,8 @@ class MultBufferViewerTest : public FileTest {
   CIVFrameNew* frame = nullptr;
 };
 
-TEST_F(MultBufferViewerTest, SmallPlotsFollowThePlotFrameOfTheXvsYPage) {
+TEST_F(MultBufferViewerTest, SmallPlotsFollowThePlotFrameOfTheXvsYPage)
+{
   CIVSpectroscopyXY* xy = frame->PageWindow();
   CSpectMultBuffer* mult = MultBuffer();
   ASSERT_NE(mult, nullptr);
@@ -286,7 +302,8 @@ TEST_F(MultBufferViewerTest, SmallPlotsFollowThePlotFrameOfTheXvsYPage) {
     // A view-only page: small plots are 0.233 of the frame's width and 0.248 of its height,
     // 7 pixels apart across and 15 down.
     const int w = int(plots.width() * 0.233f), h = int(plots.height() * 0.248f);
-    EXPECT_EQ((std::array{m[6].left, m[6].top, m[6].right, m[6].bottom}), (std::array{w + 7, h + 15, 2 * w + 7, 2 * h + 15}))
+    EXPECT_EQ((std::array{m[6].left, m[6].top, m[6].right, m[6].bottom}),
+              (std::array{w + 7, h + 15, 2 * w + 7, 2 * h + 15}))
         << size.width() << "x" << size.height();
   }
   // Resized while the multi-buffer page is shown: the hidden page is laid out for its new size.
@@ -302,7 +319,8 @@ TEST_F(MultBufferViewerTest, SmallPlotsFollowThePlotFrameOfTheXvsYPage) {
   EXPECT_GE(mult->height(), after[25].bottom) << "the page makes room for all rows; its sheet page scrolls";
 }
 
-TEST_F(MultBufferViewerTest, ColourLegendIsShownWhileBuffersAreOverlaid) {
+TEST_F(MultBufferViewerTest, ColourLegendIsShownWhileBuffersAreOverlaid)
+{
   CIVSpectroscopyXY* xy = frame->PageWindow();
   QWidget* strip = nullptr;
   for (QWidget* w : xy->findChildren<QWidget*>())
@@ -317,8 +335,8 @@ TEST_F(MultBufferViewerTest, ColourLegendIsShownWhileBuffersAreOverlaid) {
   frame->Page().overlay = 1;
   xy->OnRefresh();
   frame->Page().overlayFlags[2] = 0;
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(8, 6 + 26 + 5), strip->mapToGlobal(QPointF(8, 37)), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(8, 6 + 26 + 5), strip->mapToGlobal(QPointF(8, 37)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(strip, &press);
   EXPECT_EQ(frame->Page().overlayFlags[2], 1);
 }

@@ -2,77 +2,78 @@
 // the pump's completion message drawn, and the close question while it sweeps; what its kind
 // leaves out, the Swp and Fix buttons, the log axis controls, the pan bar, "dflt colors", the
 // quick redraw of a plot and the signs of its axis labels.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QCheckBox>
-#include <QImage>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFontInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidgetAction>
 
-#include "platform/ui/wrapping_band.h"
-#include "platform/message_service.h"
 #include "../../app/ui/ui_test_env.h"
 #include "../../display/text_recording_device.h"
 #include "../file_fixture.h"
 #include "control/controller_state.h"
-#include "data/view_only_state.h"
-#include "data/data_folder.h"
-#include "platform/number_text.h"
 #include "control/private_message.h"
 #include "control/ui/ac_mode_window.h"
 #include "control/ui/control_services.h"
+#include "data/data_folder.h"
+#include "data/view_only_state.h"
 #include "platform/cformat.h"
 #include "platform/file_dialog_service.h"
+#include "platform/message_service.h"
+#include "platform/number_text.h"
 #include "platform/service_stand_in.h"
 #include "platform/ui/window_service_qt.h"
+#include "platform/ui/wrapping_band.h"
+#include "platform/window_registry.h"
 #include "platform/window_service.h"
+#include "scripting/automation_object.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_files.h"
-#include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/ui/spectroscopy_mult_buffer.h"
 #include "spectroscopy/ui/spectroscopy_page_controls.h"
-#include "spectroscopy/ui/spectroscopy_parameter_panel.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
+#include "spectroscopy/ui/spectroscopy_parameter_panel.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
 #include "spectroscopy/ui/viewer_frame.h"
-#include "platform/window_registry.h"
-#include "scripting/automation_object.h"
 
 namespace quorra::test {
 namespace {
 
 class PageWindowTest : public FileTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     FileTest::SetUp();
     ASSERT_EQ(SaveProfile(DefaultIvProfile(), root + "Plots/STM IV.pro"), 0);
@@ -86,30 +87,35 @@ class PageWindowTest : public FileTest {
     window = new CIVSpectroscopyXY(*page);
     window->show();
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     SetPrivateMessageHandler(PrivateMessageTarget::PointSpectroscopyPage, nullptr);
     g_viewOnly = 0;
     delete window;
     FileTest::TearDown();
   }
-  QPushButton* Button(const char* text) {
+  QPushButton* Button(const char* text)
+  {
     for (QPushButton* b : window->findChildren<QPushButton*>())
       if (b->text() == QLatin1String(text)) return b;
     return nullptr;
   }
-  bool ShowsLabel(const QString& text) {
+  bool ShowsLabel(const QString& text)
+  {
     for (QLabel* l : window->findChildren<QLabel*>())
       if (l->text() == text) return true;
     return false;
   }
   template <class W>
-  W* Named(const QString& name) {
+  W* Named(const QString& name)
+  {
     for (W* w : window->findChildren<W*>())
       if (w->accessibleName() == name) return w;
     return nullptr;
   }
   // What the pump does with a fast curve of buffer A: it stores the curve, marks it pending and posts.
-  void DeliverCurve(float base = 0.0f) {
+  void DeliverCurve(float base = 0.0f)
+  {
     for (int i = 0; i < page->data_channels; ++i) {
       page->buffers[0].points[i].y = base + 0.01f * i;
       page->buffers[0].points[i].valid = 1;
@@ -121,7 +127,8 @@ class PageWindowTest : public FileTest {
     PostPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
     QApplication::processEvents();
   }
-  CSpectroscopyPlotArea* PlotOf(int channel) {
+  CSpectroscopyPlotArea* PlotOf(int channel)
+  {
     for (CSpectroscopyPlotArea* area : window->findChildren<CSpectroscopyPlotArea*>())
       if (area->Channel() == channel) return area;
     return nullptr;
@@ -134,7 +141,8 @@ class PageWindowTest : public FileTest {
 // The X range bar of the control groups: its title "X Axis: ..." in the bar's colour (index 254)
 // above the scale of the allowed range, an axis in dark grey (48, 48, 48) from 20 pixels in to 20
 // pixels before the right edge.
-TEST_F(PageWindowTest, RangeBarsDrawTitleAndScaleByTheRangeSelector) {
+TEST_F(PageWindowTest, RangeBarsDrawTitleAndScaleByTheRangeSelector)
+{
   QApplication::processEvents();
   QWidget* xBar = nullptr;
   for (QWidget* w : window->findChildren<QWidget*>())
@@ -155,7 +163,8 @@ TEST_F(PageWindowTest, RangeBarsDrawTitleAndScaleByTheRangeSelector) {
 }
 
 // A bias sweep's curve is named by the side its bias went to, in the X bar's title too.
-TEST_F(PageWindowTest, XRangeBarNamesTheSideTheStoredCurvesBiasWentTo) {
+TEST_F(PageWindowTest, XRangeBarNamesTheSideTheStoredCurvesBiasWentTo)
+{
   page->buffers[0].points[0] = {0.5f, 1.0f, 0.5f, 0, {}, 1};
   struct Case {
     int target;
@@ -169,7 +178,8 @@ TEST_F(PageWindowTest, XRangeBarNamesTheSideTheStoredCurvesBiasWentTo) {
   }
 }
 
-TEST_F(PageWindowTest, ArithmeticOperatorIsAListOfItsThreeEntries) {
+TEST_F(PageWindowTest, ArithmeticOperatorIsAListOfItsThreeEntries)
+{
   QComboBox* list = Named<QComboBox>("ArithOperator");
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->count(), 3);
@@ -189,7 +199,8 @@ TEST_F(PageWindowTest, ArithmeticOperatorIsAListOfItsThreeEntries) {
 // "*" and "/" have no entry in the operator's list: they are typed. A to B into C and D, four
 // points over a sweep of 0 to 4 (a step of 1) shown as slopes, so that the destination made current
 // shows its own slope curve and the limits of slopes.
-TEST_F(PageWindowTest, TypedOperatorsMultiplyAndDivideBuffersFromTheToolBar) {
+TEST_F(PageWindowTest, TypedOperatorsMultiplyAndDivideBuffersFromTheToolBar)
+{
   QApplication::processEvents();
   QComboBox* list = Named<QComboBox>("ArithOperator");
   ASSERT_NE(list, nullptr);
@@ -224,7 +235,8 @@ TEST_F(PageWindowTest, TypedOperatorsMultiplyAndDivideBuffersFromTheToolBar) {
     const char* destination;
     int buffer;
     float y[4], slope[4];
-  } cases[] = {{"*", "c", 2, {2, 4, 6, 0}, {2, 2, -6, -6}}, {"/", "d", 3, {0.5f, 1, 1.5f, 7}, {0.5f, 0.5f, 5.5f, 5.5f}}};
+  } cases[] = {{"*", "c", 2, {2, 4, 6, 0}, {2, 2, -6, -6}},
+               {"/", "d", 3, {0.5f, 1, 1.5f, 7}, {0.5f, 0.5f, 5.5f, 5.5f}}};
   for (const Case& c : cases) {
     type(Named<QLineEdit>("ArithDest"), c.destination);
     type(list->lineEdit(), c.op);
@@ -249,7 +261,8 @@ TEST_F(PageWindowTest, TypedOperatorsMultiplyAndDivideBuffersFromTheToolBar) {
   EXPECT_EQ(page->arithOperator, 't');
 }
 
-TEST_F(PageWindowTest, PointsComboOffersItsCountsWithTheShortOnesBlankEnded) {
+TEST_F(PageWindowTest, PointsComboOffersItsCountsWithTheShortOnesBlankEnded)
+{
   QComboBox* points = Named<QComboBox>("Points per sweep");
   ASSERT_NE(points, nullptr);
   QStringList texts;
@@ -262,7 +275,8 @@ TEST_F(PageWindowTest, PointsComboOffersItsCountsWithTheShortOnesBlankEnded) {
   EXPECT_EQ(page->data_channels, 400) << "\"400 \" gives 400 points";
 }
 
-TEST_F(PageWindowTest, ParameterFieldsAreBoundedAndMoveTheirBars) {
+TEST_F(PageWindowTest, ParameterFieldsAreBoundedAndMoveTheirBars)
+{
   QLineEdit* from = Named<QLineEdit>("From");
   QScrollBar* fromBar = Named<QScrollBar>("From bar");
   ASSERT_NE(from, nullptr);
@@ -288,7 +302,8 @@ TEST_F(PageWindowTest, ParameterFieldsAreBoundedAndMoveTheirBars) {
   EXPECT_FALSE(Named<QLineEdit>("Output 3")->isVisibleTo(window));
 }
 
-TEST_F(PageWindowTest, ANewPageHasItsCursorsApartAndNamesItsCurveAndUnits) {
+TEST_F(PageWindowTest, ANewPageHasItsCursorsApartAndNamesItsCurveAndUnits)
+{
   EXPECT_EQ(page->cursors[0], 10);
   EXPECT_EQ(page->cursors[1], 20);
   EXPECT_EQ(Named<QLabel>("First channel")->text(), "Current");
@@ -297,7 +312,8 @@ TEST_F(PageWindowTest, ANewPageHasItsCursorsApartAndNamesItsCurveAndUnits) {
   EXPECT_EQ(Named<QLabel>("Cursor (Right Button) y unit")->text(), "nA");
 }
 
-TEST_F(PageWindowTest, SweepFromStartIsDrawnWhenTheCurveArrives) {
+TEST_F(PageWindowTest, SweepFromStartIsDrawnWhenTheCurveArrives)
+{
   EXPECT_STREQ(page->profileName, "STM IV") << "a page without a profile takes the first listed";
   ASSERT_NE(Button("START"), nullptr);
   Button("START")->click();
@@ -317,7 +333,8 @@ TEST_F(PageWindowTest, SweepFromStartIsDrawnWhenTheCurveArrives) {
 // the default -10 .. 10 nA) would lie flat on the plot's bottom edge: the page says so above its
 // plots, naming the button that shows it, until Y Scale fits the range to the curve. A curve
 // within the range says nothing.
-TEST_F(PageWindowTest, ACurveBeyondThePlotsYRangeIsSaidAboveThePlotsUntilScaleShowsIt) {
+TEST_F(PageWindowTest, ACurveBeyondThePlotsYRangeIsSaidAboveThePlotsUntilScaleShowsIt)
+{
   page->input_low = -10;
   page->input_high = 10;
   QLabel* notice = Named<QLabel>("Page notice");
@@ -338,7 +355,8 @@ TEST_F(PageWindowTest, ACurveBeyondThePlotsYRangeIsSaidAboveThePlotsUntilScaleSh
 // A page in its view-only layout has no START: it says why and where sweeps are made. The live page
 // comes back by File > Live; a viewer of a file never sweeps, the live window does, after File >
 // Live while the program is view-only. Back in the sweep layout the notice goes.
-TEST_F(PageWindowTest, AViewOnlyPageSaysWhyItHasNoStartAndWhereToSweep) {
+TEST_F(PageWindowTest, AViewOnlyPageSaysWhyItHasNoStartAndWhereToSweep)
+{
   QLabel* notice = Named<QLabel>("Page notice");
   ASSERT_TRUE(notice && Button("START"));
   const struct {
@@ -375,7 +393,8 @@ TEST_F(PageWindowTest, AViewOnlyPageSaysWhyItHasNoStartAndWhereToSweep) {
 // asks the controller for 0.01 x 1000 = 10 us per point, never 0; 10^6 becomes 10^4, shown
 // "10000.0" with the bar at its end; 10 ms stands three decades in, at 3 x 1000 / 6 = 500. Text
 // that is no number keeps the time and says so.
-TEST_F(PageWindowTest, ATimePerPointIsBoundedToTheTimeAxisAndShownAsStored) {
+TEST_F(PageWindowTest, ATimePerPointIsBoundedToTheTimeAxisAndShownAsStored)
+{
   QLineEdit* edit = Named<QLineEdit>("Time per point");
   QScrollBar* bar = Named<QScrollBar>("Time per point bar");
   ASSERT_NE(edit, nullptr);
@@ -415,9 +434,11 @@ TEST_F(PageWindowTest, ATimePerPointIsBoundedToTheTimeAxisAndShownAsStored) {
 // START and STOP of a sweep hold the controller for a while: the sweep is defined under the wait
 // cursor, and afterwards the cursor before is back on top, also when START in VIEW mode returns
 // at once.
-TEST_F(PageWindowTest, StartAndStopRunUnderTheWaitCursor) {
+TEST_F(PageWindowTest, StartAndStopRunUnderTheWaitCursor)
+{
   struct CursorNoting : SweepRecordingController {
-    void DefineSpectroscopy(const SpectroscopySweepDefinition* d) override {
+    void DefineSpectroscopy(const SpectroscopySweepDefinition* d) override
+    {
       const QCursor* shown = QGuiApplication::overrideCursor();
       cursors.push_back(shown ? int(shown->shape()) : -1);
       SweepRecordingController::DefineSpectroscopy(d);
@@ -452,7 +473,8 @@ TEST_F(PageWindowTest, StartAndStopRunUnderTheWaitCursor) {
 // START for a buffer whose group is not live on the controller does not pretend to acquire (the
 // controller would drop the sweep and the page wait for ever): it asks, as the scan's START does.
 // No leaves the page as it was; Yes makes the group live and the sweep goes out.
-TEST_F(PageWindowTest, StartForAGroupThatIsNotLiveAsksBeforeItSweeps) {
+TEST_F(PageWindowTest, StartForAGroupThatIsNotLiveAsksBeforeItSweeps)
+{
   // The program's buffer records, buffers 0 and 1 one group, as they are after start-up.
   BufferRecord* savedTable[kBufferRecordCount];
   std::memcpy(savedTable, g_bufferTable, sizeof savedTable);
@@ -482,8 +504,14 @@ TEST_F(PageWindowTest, StartForAGroupThatIsNotLiveAsksBeforeItSweeps) {
 
 // START leaves the plots' x range where the operator put it: only "Scale" ties it to the sweep
 // range, and in VIEW mode START does nothing at all.
-TEST_F(PageWindowTest, StartKeepsTheOperatorsXRange) {
-  struct Case { const char* name; int viewMode; int scale; int running; };
+TEST_F(PageWindowTest, StartKeepsTheOperatorsXRange)
+{
+  struct Case {
+    const char* name;
+    int viewMode;
+    int scale;
+    int running;
+  };
   for (const Case& c : {Case{"Scale off", 0, 0, 1}, Case{"VIEW mode", 1, 1, 0}}) {
     SCOPED_TRACE(c.name);
     Button("STOP")->click();
@@ -503,7 +531,8 @@ TEST_F(PageWindowTest, StartKeepsTheOperatorsXRange) {
 
 // With "Link" a typed "To" moves the whole sweep (width 2: "To" 1.5 puts "From" at -0.5), tells the
 // controller of the new sweep and moves the plots' x range only while "Scale" is on.
-TEST_F(PageWindowTest, ALinkedEndMovesTheSweepAndTheAxesOnlyWithScale) {
+TEST_F(PageWindowTest, ALinkedEndMovesTheSweepAndTheAxesOnlyWithScale)
+{
   QCheckBox* link = nullptr;
   for (QCheckBox* box : window->findChildren<QCheckBox*>())
     if (box->text() == "Link") link = box;
@@ -533,7 +562,8 @@ TEST_F(PageWindowTest, ALinkedEndMovesTheSweepAndTheAxesOnlyWithScale) {
 
 // A sweep at different Z started from buffer C with two dz steps fills C, D and E: START clears D
 // and E of the curves they held and lays C's planned axis into them; F keeps its curve.
-TEST_F(PageWindowTest, ASweepAtDifferentZFromAnotherBufferClearsTheBuffersItWillFill) {
+TEST_F(PageWindowTest, ASweepAtDifferentZFromAnotherBufferClearsTheBuffersItWillFill)
+{
   const int n = page->data_channels;
   ASSERT_EQ(n, 200);
   for (int b = 0; b < 26; ++b)
@@ -560,7 +590,8 @@ TEST_F(PageWindowTest, ASweepAtDifferentZFromAnotherBufferClearsTheBuffersItWill
   EXPECT_EQ(page->buffers[5].points[57].y, 7.0f);
 }
 
-TEST_F(PageWindowTest, ClosingWhileSweepingAsksAndKeepsTheSweepOnNo) {
+TEST_F(PageWindowTest, ClosingWhileSweepingAsksAndKeepsTheSweepOnNo)
+{
   Button("START")->click();
   ASSERT_EQ(page->sweepRunning, 1);
   messages.QueueAnswer(kIdNo);
@@ -577,7 +608,8 @@ TEST_F(PageWindowTest, ClosingWhileSweepingAsksAndKeepsTheSweepOnNo) {
 }
 
 // One point of a slow sweep as the pump sends it to the page: buffer, index and measured counts.
-void SendSlowPoint(int32_t buffer, int32_t index, int32_t measured) {
+void SendSlowPoint(int32_t buffer, int32_t index, int32_t measured)
+{
   PrivateMessage message;
   message.wParam = 1;
   const int32_t words[6] = {buffer, index, 0, measured, 0, 0};
@@ -585,7 +617,8 @@ void SendSlowPoint(int32_t buffer, int32_t index, int32_t measured) {
   SendPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
 }
 
-QString EditText(QWidget* window, const char* name) {
+QString EditText(QWidget* window, const char* name)
+{
   for (QLineEdit* e : window->findChildren<QLineEdit*>())
     if (e->accessibleName() == QLatin1String(name)) return e->text();
   return "(no edit)";
@@ -594,7 +627,8 @@ QString EditText(QWidget* window, const char* name) {
 // Counts the events of one type that reach the objects it watches.
 struct EventCounter : QObject {
   explicit EventCounter(QEvent::Type counted) : type(counted) {}
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject*, QEvent* event) override
+  {
     count += event->type() == type ? 1 : 0;
     return false;
   }
@@ -602,14 +636,16 @@ struct EventCounter : QObject {
   int count = 0;
 };
 
-TEST_F(PageWindowTest, PointsInsideAPhaseDrawWithoutRebuildingThePageAndItsEndRefreshesIt) {
+TEST_F(PageWindowTest, PointsInsideAPhaseDrawWithoutRebuildingThePageAndItsEndRefreshesIt)
+{
   Button("START")->click();
   ASSERT_EQ(page->sweepRunning, 1);
   const int n = page->data_channels;
   ASSERT_EQ(n, 200);
   int rebuilt = 0;
   for (const char* name : {"Sweep direction", "Display mode"})
-    QObject::connect(Named<QComboBox>(name)->model(), &QAbstractItemModel::rowsRemoved, window, [&rebuilt] { ++rebuilt; });
+    QObject::connect(Named<QComboBox>(name)->model(), &QAbstractItemModel::rowsRemoved, window,
+                     [&rebuilt] { ++rebuilt; });
   auto arrive = [](int index) { SendSlowPoint(0, index, 3277); };
   EventCounter restyled(QEvent::StyleChange);
   for (QLabel* label : window->findChildren<QLabel*>()) label->installEventFilter(&restyled);
@@ -628,7 +664,8 @@ TEST_F(PageWindowTest, PointsInsideAPhaseDrawWithoutRebuildingThePageAndItsEndRe
 // Points of a slow sweep with the second and third channels on and neither given an input (99):
 // the second channel's points are ignored, the third channel's are stored, at the first
 // channel's x, with nothing measured.
-TEST_F(PageWindowTest, OnlyTheSecondChannelIgnoresPointsWithoutAnInput) {
+TEST_F(PageWindowTest, OnlyTheSecondChannelIgnoresPointsWithoutAnInput)
+{
   page->store_aux = 1;
   page->aux_input_id = 99;
   page->ch3_enabled = 1;
@@ -647,7 +684,8 @@ TEST_F(PageWindowTest, OnlyTheSecondChannelIgnoresPointsWithoutAnInput) {
   }
 }
 
-TEST_F(PageWindowTest, EachStoredPointRedrawsTheShownBufferMatrix) {
+TEST_F(PageWindowTest, EachStoredPointRedrawsTheShownBufferMatrix)
+{
   CSpectMultBuffer matrix(page->viewerSlot);
   matrix.resize(matrix.minimumSize());
   matrix.show();
@@ -665,7 +703,8 @@ TEST_F(PageWindowTest, EachStoredPointRedrawsTheShownBufferMatrix) {
   EXPECT_EQ(page->sweepRunning, 1) << "the points lie inside the sweep";
 }
 
-TEST_F(PageWindowTest, AnOutputThatFollowsTheSweepOutOfItsRangeShowsLimit) {
+TEST_F(PageWindowTest, AnOutputThatFollowsTheSweepOutOfItsRangeShowsLimit)
+{
   // Output 5 swept with output 1 fixed: output 8 follows as value 5 - value 1 and may not pass 1.
   page->pageKind = 1;
   std::strcpy(page->profile.labels[5], "E2");
@@ -695,7 +734,8 @@ TEST_F(PageWindowTest, AnOutputThatFollowsTheSweepOutOfItsRangeShowsLimit) {
 // Output 2 typed on the page with output 1 computed by formula 1 or 2: output 1 (0.5 V on DAC 0,
 // digit "3") is sent again after output 2 (2 V on DAC 9, digit "7"), also when output 2 itself
 // cannot be sent (digit "9"); without a formula only output 2 goes out.
-TEST_F(PageWindowTest, TypingOutput2SendsOutput1AgainWhenItIsComputed) {
+TEST_F(PageWindowTest, TypingOutput2SendsOutput1AgainWhenItIsComputed)
+{
   struct Case {
     const char* code5;
     int16_t formula1;
@@ -726,7 +766,8 @@ TEST_F(PageWindowTest, TypingOutput2SendsOutput1AgainWhenItIsComputed) {
   }
 }
 
-void ClickAt(CSpectroscopyPlotArea* plot, float x, Qt::MouseButton button) {
+void ClickAt(CSpectroscopyPlotArea* plot, float x, Qt::MouseButton button)
+{
   const CSpectroscopyPlotArea::Drawn& d = plot->LastDrawn();
   const int px = d.area.left() + 1 + int((x - d.xLow) * (d.area.width() - 1) / (d.xHigh - d.xLow));
   const QPointF at(px, d.area.center().y());
@@ -734,7 +775,8 @@ void ClickAt(CSpectroscopyPlotArea* plot, float x, Qt::MouseButton button) {
   QApplication::sendEvent(plot, &press);
 }
 
-TEST_F(PageWindowTest, ClicksOnTheCurvePlaceTheCursorsWithTheirReadoutsAndLine) {
+TEST_F(PageWindowTest, ClicksOnTheCurvePlaceTheCursorsWithTheirReadoutsAndLine)
+{
   page->data_channels = 200;
   for (int i = 0; i < 200; ++i) {
     SpectroscopyPoint& p = page->buffers[0].points[i];
@@ -766,7 +808,8 @@ TEST_F(PageWindowTest, ClicksOnTheCurvePlaceTheCursorsWithTheirReadoutsAndLine) 
 
 // The cursors' y read-outs and the live input read-outs are blue (fixed colour 252), the live
 // output read-out green (254), all on the read-outs' grey (230, 230, 230).
-TEST_F(PageWindowTest, ReadoutsAreBlueAndTheLiveOutputGreenOnTheReadoutGrey) {
+TEST_F(PageWindowTest, ReadoutsAreBlueAndTheLiveOutputGreenOnTheReadoutGrey)
+{
   page->data_channels = 20;
   for (int i = 0; i < 20; ++i) page->buffers[0].points[i] = {0.1f * i - 1, -8.0f, 0, 0, {}, 1};
   page->cursors[0] = 3;
@@ -818,7 +861,8 @@ TEST_F(PageWindowTest, ReadoutsAreBlueAndTheLiveOutputGreenOnTheReadoutGrey) {
   }
 }
 
-TEST_F(PageWindowTest, TheCursorsRightArrowStepsToTheNextPointOnTheRightOfEitherBranch) {
+TEST_F(PageWindowTest, TheCursorsRightArrowStepsToTheNextPointOnTheRightOfEitherBranch)
+{
   // A loop: points 0 .. 9 rise from x 0 to 9, points 10 .. 19 fall back from 9 to 0.
   page->data_channels = 20;
   for (int i = 0; i < 20; ++i) {
@@ -847,7 +891,8 @@ TEST_F(PageWindowTest, TheCursorsRightArrowStepsToTheNextPointOnTheRightOfEither
   }
 }
 
-TEST_F(PageWindowTest, YZoomIsWhatThePlotShows) {
+TEST_F(PageWindowTest, YZoomIsWhatThePlotShows)
+{
   CSpectroscopyPlotArea* plot = PlotOf(0);
   ASSERT_NE(plot, nullptr);
   page->cursors[0] = -1;  // no cursor point: the range shrinks about its centre
@@ -867,7 +912,8 @@ TEST_F(PageWindowTest, YZoomIsWhatThePlotShows) {
 // "Zoom + x" centres the plot's x window on cursor 1's point, also when that point holds no
 // measured value, with half the span; "Zoom - x" doubles the span about it and stops at the
 // output scroll range (-10 .. 10 in the delivered profile).
-TEST_F(PageWindowTest, XZoomButtonsCentreOnTheCursorsPointAndStopAtTheScrollRange) {
+TEST_F(PageWindowTest, XZoomButtonsCentreOnTheCursorsPointAndStopAtTheScrollRange)
+{
   CSpectroscopyPlotArea* plot = PlotOf(0);
   ASSERT_NE(plot, nullptr);
   ASSERT_EQ(page->outputRangeLow, -10);
@@ -896,7 +942,8 @@ TEST_F(PageWindowTest, XZoomButtonsCentreOnTheCursorsPointAndStopAtTheScrollRang
 // "Find" asks for the folder to search (the data folder when cancelled) and takes the first
 // ".STP" file there whose first five lines give the curve's image id after "image_id_ole  ";
 // when none does it says so.
-TEST_F(PageWindowTest, FindSearchesTheChosenFolderForTheCurvesImageAndSaysWhenThereIsNone) {
+TEST_F(PageWindowTest, FindSearchesTheChosenFolderForTheCurvesImageAndSaysWhenThereIsNone)
+{
   TestFileDialogService dialogs;
   ScopedFileDialogService scoped(dialogs);
   state.Keep(g_dataFolder);
@@ -942,7 +989,8 @@ TEST_F(PageWindowTest, FindSearchesTheChosenFolderForTheCurvesImageAndSaysWhenTh
 }
 
 // Each control that explains itself shows its tip when the pointer rests on it.
-TEST_F(PageWindowTest, ControlsCarryTheirToolTips) {
+TEST_F(PageWindowTest, ControlsCarryTheirToolTips)
+{
   const struct {
     const char* control;  // its caption or accessible name
     const char* tip;
@@ -975,7 +1023,8 @@ TEST_F(PageWindowTest, ControlsCarryTheirToolTips) {
   }
 }
 
-TEST_F(PageWindowTest, IntegrateShowsTheAreaBetweenTheCursorsWithItsSigns) {
+TEST_F(PageWindowTest, IntegrateShowsTheAreaBetweenTheCursorsWithItsSigns)
+{
   page->data_channels = 200;
   for (int i = 0; i < 200; ++i) page->buffers[0].points[i] = {0.01f * float(i - 100), 2.0f, 0, 0, {}, 1};
   page->cursors[0] = 10;
@@ -1010,7 +1059,8 @@ TEST_F(PageWindowTest, IntegrateShowsTheAreaBetweenTheCursorsWithItsSigns) {
   EXPECT_EQ(Named<QLabel>("Integral between cursors")->text(), "");
 }
 
-TEST_F(PageWindowTest, ViewOnlyLayoutKeepsPlotsCursorsAndBuffersAndMovesTheSweepInformation) {
+TEST_F(PageWindowTest, ViewOnlyLayoutKeepsPlotsCursorsAndBuffersAndMovesTheSweepInformation)
+{
   QWidget* information = Named<QWidget>("Sweep information");
   ASSERT_NE(information, nullptr);
   QWidget* controlsColumn = information->parentWidget();
@@ -1019,10 +1069,10 @@ TEST_F(PageWindowTest, ViewOnlyLayoutKeepsPlotsCursorsAndBuffersAndMovesTheSweep
   std::strcpy(page->profile.labels[5], "Vtip");
   page->profile.sweepAllowed[5] = page->profile.fixAllowed[5] = 1;
   window->OnRefresh();
-  const char* const sweepDefinition[] = {"Time per point [ms]", "Tip Bias [V]", "Bias sweep [V]", "Swp output 1",
-                                         "Swp output 2", "Fix output 1", "Fix None", "Live x", "Live y",
-                                         "Live second input", "Live third input", "First channel",
-                                         "Swept quantity", "Second channel", "Third channel"};
+  const char* const sweepDefinition[] = {
+      "Time per point [ms]", "Tip Bias [V]",  "Bias sweep [V]", "Swp output 1",   "Swp output 2",
+      "Fix output 1",        "Fix None",      "Live x",         "Live y",         "Live second input",
+      "Live third input",    "First channel", "Swept quantity", "Second channel", "Third channel"};
   for (const char* live : sweepDefinition) {
     ASSERT_NE(Named<QWidget>(live), nullptr) << live;
     EXPECT_TRUE(Named<QWidget>(live)->isVisibleTo(window)) << live;
@@ -1057,7 +1107,8 @@ TEST_F(PageWindowTest, ViewOnlyLayoutKeepsPlotsCursorsAndBuffersAndMovesTheSweep
 // After a sweep the page shows what defined it, one line for each setting that applied, in the
 // order the information lists them. Each row changes the sweep's settings from a plain bias sweep
 // (-1 .. 1 V, 2.5 ms per point, a pre-sweep delay of 25, the profile's options) and refreshes the page.
-TEST_F(PageWindowTest, SweepInformationShowsEachLineOnlyUnderItsCondition) {
+TEST_F(PageWindowTest, SweepInformationShowsEachLineOnlyUnderItsCondition)
+{
   ScopedImageBuffer image;
   Button("START")->click();
   DeliverCurve();
@@ -1074,28 +1125,35 @@ TEST_F(PageWindowTest, SweepInformationShowsEachLineOnlyUnderItsCondition) {
     const char* code1 = "S1";
     int option = -1;  // a profile option switched on (B1 is 0)
     int32_t slow = 0, dir = 0;
-    float gain = 0;     // with gain dependence when not 0
-    float zSweep = 0;   // 1: at different Z, 2.5 per step, 3 steps
+    float gain = 0;    // with gain dependence when not 0
+    float zSweep = 0;  // 1: at different Z, 2.5 per step, 3 steps
     const char* unit3 = "nA";
     float maxOutput3 = 10, limit = 0, imageConversion = 100, pageConversion = 100;
     int32_t servo = 0;
     const char* lines;  // when it starts with "+": between the plain sweep's lines and its profile line
   } cases[] = {
       {.name = "plain", .lines = "+"},
-      {.name = "time axis", .code1 = "T1",
+      {.name = "time axis",
+       .code1 = "T1",
        .lines = "Sweep parameters:\nSweep duration= 2.500 ms\nDatapoints= 200\nPre-sweep delay= 25\nProfile: STM IV"},
-      {.name = "speed", .code0 = "U0", .label0 = "speed",
+      {.name = "speed",
+       .code0 = "U0",
+       .label0 = "speed",
        .lines = "Sweep parameters:\nBias sweep sweep from -1.000 to 1.000 V\nSpeed= 2.500 V/ms\nDatapoints= 200\n"
                 "Pre-sweep delay= 25\nProfile: STM IV"},
-      {.name = "no timing label", .label0 = "-",
+      {.name = "no timing label",
+       .label0 = "-",
        .lines = "Sweep parameters:\nBias sweep sweep from -1.000 to 1.000 V\nDatapoints= 200\nPre-sweep delay= 25\n"
                 "Profile: STM IV"},
-      {.name = "gain", .gain = 100,
+      {.name = "gain",
+       .gain = 100,
        .lines = "Sweep parameters:\nBias sweep sweep from -1.000 to 1.000 V\nTime per point= 2.500 ms\n"
                 "Datapoints= 200\nGain= 100.00\nPre-sweep delay= 25\nProfile: STM IV"},
       {.name = "up by B7", .option = 6, .dir = 0, .lines = "+Sweep direction: Up\n"},
       {.name = "cycle up by B6", .option = 5, .dir = 3, .lines = "+Sweep direction: Cycle Up\n"},
-      {.name = "cycle down in a slow sweep, which has no pre-sweep delay", .slow = 1, .dir = 4,
+      {.name = "cycle down in a slow sweep, which has no pre-sweep delay",
+       .slow = 1,
+       .dir = 4,
        .lines = "Sweep parameters:\nBias sweep sweep from -1.000 to 1.000 V\nTime per point= 2.500 ms\n"
                 "Datapoints= 200\nSweep direction: Cycle Down\nProfile: STM IV"},
       {.name = "loop", .option = 6, .dir = 5, .lines = "+Sweep direction: Loop\n"},
@@ -1108,22 +1166,42 @@ TEST_F(PageWindowTest, SweepInformationShowsEachLineOnlyUnderItsCondition) {
       // The measured input's limit: 50 nA are 50 x 3276.7 / 100 = 1638 codes with the image's
       // conversion of 100 and 163835 codes (the converter end: off) with the image's 1, whatever
       // the page's own copy of the factor says.
-      {.name = "limit by the image's conversion", .code1 = "S6", .limit = 50, .pageConversion = 1,
+      {.name = "limit by the image's conversion",
+       .code1 = "S6",
+       .limit = 50,
+       .pageConversion = 1,
        .lines = "+Limit [nA]: 50.000\n"},
-      {.name = "limit off by the image's conversion", .code1 = "S6", .limit = 50, .imageConversion = 1,
+      {.name = "limit off by the image's conversion",
+       .code1 = "S6",
+       .limit = 50,
+       .imageConversion = 1,
        .lines = "+Limit: Off\n"},
-      {.name = "limit off at the negative end", .code1 = "S6", .maxOutput3 = -10, .limit = -50, .imageConversion = 1,
+      {.name = "limit off at the negative end",
+       .code1 = "S6",
+       .maxOutput3 = -10,
+       .limit = -50,
+       .imageConversion = 1,
        .lines = "+Limit: Off\n"},
-      {.name = "negative limit with a positive max output", .code1 = "S6", .limit = -50, .imageConversion = 1,
-       .pageConversion = 1, .lines = "+Limit [nA]: -50.000\n"},
-      {.name = "limit in volts, not converted: 12 x 3276.7 = 39320", .code1 = "S6", .unit3 = "V", .limit = 12,
-       .imageConversion = 1000, .pageConversion = 1000, .lines = "+Limit: Off\n"},
+      {.name = "negative limit with a positive max output",
+       .code1 = "S6",
+       .limit = -50,
+       .imageConversion = 1,
+       .pageConversion = 1,
+       .lines = "+Limit [nA]: -50.000\n"},
+      {.name = "limit in volts, not converted: 12 x 3276.7 = 39320",
+       .code1 = "S6",
+       .unit3 = "V",
+       .limit = 12,
+       .imageConversion = 1000,
+       .pageConversion = 1000,
+       .lines = "+Limit: Off\n"},
       {.name = "feedback on", .option = 2, .servo = 1, .lines = "+Feedback was ON during sweep.\n"},
       {.name = "feedback off", .option = 2, .servo = 0, .lines = "+Feedback was OFF during sweep.\n"},
       {.name = "feedback without B3", .servo = 1, .lines = "+"},
   };
-  const char* const head = "Sweep parameters:\nBias sweep sweep from -1.000 to 1.000 V\nTime per point= 2.500 ms\n"
-                           "Datapoints= 200\nPre-sweep delay= 25\n";
+  const char* const head =
+      "Sweep parameters:\nBias sweep sweep from -1.000 to 1.000 V\nTime per point= 2.500 ms\n"
+      "Datapoints= 200\nPre-sweep delay= 25\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     page->profile = profile;
@@ -1158,8 +1236,11 @@ TEST_F(PageWindowTest, SweepInformationShowsEachLineOnlyUnderItsCondition) {
     float version;
     int32_t corvan2;
     const char* last;
-  } versions[] = {{5.1f, 1, "Profile: STM IV"}, {5.2f, 1, "Profile: STM IV"}, {5.15f, 0, "Profile: STM IV, Corvan1"},
-                  {5.3f, 0, "Profile: STM IV, Corvan1"}, {5.3f, 1, "Profile: STM IV, Corvan2"}};
+  } versions[] = {{5.1f, 1, "Profile: STM IV"},
+                  {5.2f, 1, "Profile: STM IV"},
+                  {5.15f, 0, "Profile: STM IV, Corvan1"},
+                  {5.3f, 0, "Profile: STM IV, Corvan1"},
+                  {5.3f, 1, "Profile: STM IV, Corvan2"}};
   for (const auto& v : versions) {
     page->softwareNumber = v.version;
     page->fileMicroscopeType = v.corvan2;
@@ -1181,7 +1262,8 @@ TEST_F(PageWindowTest, SweepInformationShowsEachLineOnlyUnderItsCondition) {
   EXPECT_TRUE(information->toPlainText().contains("\nLimit: Off\n"));
 }
 
-TEST_F(PageWindowTest, OverlayCountOnlyForPreviousBuffersAndScalePutsTheSweepOnTheAxis) {
+TEST_F(PageWindowTest, OverlayCountOnlyForPreviousBuffersAndScalePutsTheSweepOnTheAxis)
+{
   QLineEdit* count = Named<QLineEdit>("Previous buffers");
   ASSERT_NE(count, nullptr);
   EXPECT_FALSE(count->isEnabled()) << "no overlay";
@@ -1204,7 +1286,8 @@ TEST_F(PageWindowTest, OverlayCountOnlyForPreviousBuffersAndScalePutsTheSweepOnT
 // The overlay mode is the id of its radio, in the page and in its files: 1867 "Previous" (a new
 // page's), 1868 "Selection". A file holding either, or the 0 and 1 of older files, opens with that
 // radio on and its overlay set.
-TEST_F(PageWindowTest, TheOverlayModeIsItsRadiosIdInThePageAndItsFiles) {
+TEST_F(PageWindowTest, TheOverlayModeIsItsRadiosIdInThePageAndItsFiles)
+{
   auto radio = [&](const char* text) {
     for (QRadioButton* r : window->findChildren<QRadioButton*>())
       if (r->text() == QLatin1String(text)) return r;
@@ -1251,7 +1334,8 @@ TEST_F(PageWindowTest, TheOverlayModeIsItsRadiosIdInThePageAndItsFiles) {
   }
 }
 
-TEST_F(PageWindowTest, ActiveSwitchedOnSetsOutputOneToTheCursorsPointAtOnce) {
+TEST_F(PageWindowTest, ActiveSwitchedOnSetsOutputOneToTheCursorsPointAtOnce)
+{
   page->data_channels = 200;
   for (int i = 0; i < 200; ++i) page->buffers[0].points[i] = {0.01f * float(i - 100), 1.0f, 0, 0, {}, 1};
   page->cursors[0] = 150;  // x 0.5
@@ -1267,7 +1351,8 @@ TEST_F(PageWindowTest, ActiveSwitchedOnSetsOutputOneToTheCursorsPointAtOnce) {
   EXPECT_FLOAT_EQ(GetOutput1Value(*page), 0.5f);
 }
 
-TEST_F(PageWindowTest, LeftClickOnTheColourColumnTogglesTheBufferOfTheCell) {
+TEST_F(PageWindowTest, LeftClickOnTheColourColumnTogglesTheBufferOfTheCell)
+{
   CSpectroscopyPageControls* controls = window->findChild<CSpectroscopyPageControls*>();
   ASSERT_NE(controls, nullptr);
   QWidget column;
@@ -1292,15 +1377,20 @@ TEST_F(PageWindowTest, LeftClickOnTheColourColumnTogglesTheBufferOfTheCell) {
 
 class ViewerCommands : public SpectroscopyServicesStandIn {
  public:
-  void SaveData(int slot, int buffer, bool askName) override {
+  void SaveData(int slot, int buffer, bool askName) override
+  {
     calls.push_back(FormatC("save %d %d %d", slot, buffer, askName ? 1 : 0));
   }
   void OpenDataCommand(int slot) override { calls.push_back(FormatC("open %d", slot)); }
-  void PrintViewer(int slot, bool recorderPage, bool atOnce) override { calls.push_back(FormatC("print %d %d%s", slot, recorderPage ? 1 : 0, atOnce ? " now" : "")); }
+  void PrintViewer(int slot, bool recorderPage, bool atOnce) override
+  {
+    calls.push_back(FormatC("print %d %d%s", slot, recorderPage ? 1 : 0, atOnce ? " now" : ""));
+  }
   std::vector<std::string> calls;
 };
 
-TEST_F(PageWindowTest, FileToolsGoToThePagesViewerAndSaveAsksForANameOnlyWithoutOne) {
+TEST_F(PageWindowTest, FileToolsGoToThePagesViewerAndSaveAsksForANameOnlyWithoutOne)
+{
   ViewerCommands viewer;
   RegisterSpectroscopyServices(&viewer);
   auto trigger = [&](const char* caption) {
@@ -1321,7 +1411,8 @@ TEST_F(PageWindowTest, FileToolsGoToThePagesViewerAndSaveAsksForANameOnlyWithout
 
 // A control by its accessible name, or by its caption when it has none.
 template <class W>
-W* Find(QWidget* in, const char* name) {
+W* Find(QWidget* in, const char* name)
+{
   for (W* w : in->findChildren<W*>())
     if (w->accessibleName() == QLatin1String(name) ||
         (w->accessibleName().isEmpty() && w->property("text").toString() == QLatin1String(name)))
@@ -1331,7 +1422,8 @@ W* Find(QWidget* in, const char* name) {
 
 // The second-input read-out of input 1 ("Iec") is the electrochemistry current, meter value 1 over
 // the live electrochemistry page's control-3 scale (here 100 / 4 = 25), on that page itself too.
-TEST_F(PageWindowTest, SecondInputReadoutOfIecIsScaledOnTheElectrochemistryPage) {
+TEST_F(PageWindowTest, SecondInputReadoutOfIecIsScaledOnTheElectrochemistryPage)
+{
   auto ec = std::make_unique<SpectroscopyPage>();
   SetUpPageForKind(*ec, 1, 1);
   SpectroscopyPage* kept = g_spectroscopyPages[1];
@@ -1345,7 +1437,7 @@ TEST_F(PageWindowTest, SecondInputReadoutOfIecIsScaledOnTheElectrochemistryPage)
   {
     CIVSpectroscopyXY ecWindow(*ec);
     ec->scaleFactors[3] = 4.0f;  // as the profile gives it
-    ecWindow.show();  // a live page's timer shows its read-outs when the page is shown
+    ecWindow.show();             // a live page's timer shows its read-outs when the page is shown
     QLabel* readout = nullptr;
     for (QLabel* l : ecWindow.findChildren<QLabel*>())
       if (l->accessibleName() == QLatin1String("Live second input")) readout = l;
@@ -1359,7 +1451,8 @@ TEST_F(PageWindowTest, SecondInputReadoutOfIecIsScaledOnTheElectrochemistryPage)
   g_spectroscopyPages[1] = kept;
 }
 
-TEST_F(PageWindowTest, EachKindLeavesOutTheControlsItDoesNotOffer) {
+TEST_F(PageWindowTest, EachKindLeavesOutTheControlsItDoesNotOffer)
+{
   auto ec = std::make_unique<SpectroscopyPage>();
   SetUpPageForKind(*ec, 1, 5);
   CIVSpectroscopyXY ecWindow(*ec);
@@ -1377,10 +1470,18 @@ TEST_F(PageWindowTest, EachKindLeavesOutTheControlsItDoesNotOffer) {
     const char* name;
     bool pointSpectroscopy, electrochemistry;
   } cases[] = {
-      {"Baseline", false, true},        {"Rel.Curs.", false, true},     {"Cursor (Left Button) direction", false, true},
-      {"Equation of Baseline", false, true}, {"Feedback", true, false}, {"Adj. All", true, false},
-      {"Smoothing", true, false},       {"Pre-sweep delay", true, false}, {"dz steps", true, false},
-      {"Grid", true, true},             {"CONTINUE", false, true},      {"Single Sweep", true, true},
+      {"Baseline", false, true},
+      {"Rel.Curs.", false, true},
+      {"Cursor (Left Button) direction", false, true},
+      {"Equation of Baseline", false, true},
+      {"Feedback", true, false},
+      {"Adj. All", true, false},
+      {"Smoothing", true, false},
+      {"Pre-sweep delay", true, false},
+      {"dz steps", true, false},
+      {"Grid", true, true},
+      {"CONTINUE", false, true},
+      {"Single Sweep", true, true},
       {"active", true, false},
   };
   for (const Case& c : cases) {
@@ -1409,7 +1510,8 @@ TEST_F(PageWindowTest, EachKindLeavesOutTheControlsItDoesNotOffer) {
     EXPECT_FALSE(Find<QWidget>(window, name)->isVisibleTo(window)) << name;
 }
 
-TEST_F(PageWindowTest, NamePPGoesWithTheViewOnlyLayoutAndStaysAwayAfterIt) {
+TEST_F(PageWindowTest, NamePPGoesWithTheViewOnlyLayoutAndStaysAwayAfterIt)
+{
   QAction* namePP = nullptr;
   for (WrappingBand* bar : window->findChildren<WrappingBand*>())
     for (QAction* action : bar->actions())
@@ -1427,7 +1529,8 @@ TEST_F(PageWindowTest, NamePPGoesWithTheViewOnlyLayoutAndStaysAwayAfterIt) {
 
 // A pulse height that is no number is refused as in every value field: the height stays, the field
 // shows it again and a message says so. A number is limited to the output's range and shown so.
-TEST_F(PageWindowTest, APulseHeightThatIsNoNumberIsRefusedAndANumberLimitedToTheOutputsRange) {
+TEST_F(PageWindowTest, APulseHeightThatIsNoNumberIsRefusedAndANumberLimitedToTheOutputsRange)
+{
   auto ec = std::make_unique<SpectroscopyPage>();
   SetUpPageForKind(*ec, 1, 1);
   CIVSpectroscopyXY ecWindow(*ec);
@@ -1461,11 +1564,14 @@ TEST_F(PageWindowTest, APulseHeightThatIsNoNumberIsRefusedAndANumberLimitedToThe
     EXPECT_EQ(edit->text(), QString(c.shown));
     const auto shown = boxes.Boxes();
     ASSERT_EQ(shown.size(), c.box ? 1u : 0u);
-    if (c.box) { EXPECT_EQ(shown[0].text, c.box); }
+    if (c.box) {
+      EXPECT_EQ(shown[0].text, c.box);
+    }
   }
 }
 
-TEST_F(PageWindowTest, ValueFieldsShowWhatTheyHoldAfterARefresh) {
+TEST_F(PageWindowTest, ValueFieldsShowWhatTheyHoldAfterARefresh)
+{
   // Values that arrive from a file or a script, not from the fields themselves.
   page->sweep_arg_1 = 1.5f;
   page->sweep_arg_2 = 3;
@@ -1484,7 +1590,8 @@ TEST_F(PageWindowTest, ValueFieldsShowWhatTheyHoldAfterARefresh) {
   }
 }
 
-TEST_F(PageWindowTest, SweepOptionsTakeTheirClicks) {
+TEST_F(PageWindowTest, SweepOptionsTakeTheirClicks)
+{
   page->mult_sweep = 1;
   window->OnRefresh();
   Find<QRadioButton>(window, "Single Sweep")->click();
@@ -1499,7 +1606,8 @@ TEST_F(PageWindowTest, SweepOptionsTakeTheirClicks) {
   EXPECT_TRUE(Find<QCheckBox>(window, "Buffer ++")->isChecked());
 }
 
-TEST_F(PageWindowTest, AssociatedImageFieldsNameTheCurrentCurvesImage) {
+TEST_F(PageWindowTest, AssociatedImageFieldsNameTheCurrentCurvesImage)
+{
   page->currentBuffer = 1;
   page->bufferInfo[1].assoc_imid_ole = 45351.57326388889;  // 29 February 2024, 13:45:30
   std::strcpy(page->bufferInfo[1].assoc_image_n, "surface7.STP");
@@ -1513,7 +1621,8 @@ TEST_F(PageWindowTest, AssociatedImageFieldsNameTheCurrentCurvesImage) {
   EXPECT_EQ(Named<QLineEdit>("Associated image file")->text(), QString());
 }
 
-TEST_F(PageWindowTest, SwpAndFixButtonsChooseTheSweptAndTheFixedOutput) {
+TEST_F(PageWindowTest, SwpAndFixButtonsChooseTheSweptAndTheFixedOutput)
+{
   std::strcpy(page->profile.labels[5], "Vtip");
   page->profile.sweepAllowed[5] = page->profile.fixAllowed[5] = 1;
   page->profile.minimum[5] = -3;
@@ -1538,7 +1647,8 @@ TEST_F(PageWindowTest, SwpAndFixButtonsChooseTheSweptAndTheFixedOutput) {
   EXPECT_FALSE(swp2->isVisibleTo(window)) << "a profile that does not allow it hides the button";
 }
 
-TEST_F(PageWindowTest, AProfileSavedUnderANewNameIsListedAndShownAfterTheEditor) {
+TEST_F(PageWindowTest, AProfileSavedUnderANewNameIsListedAndShownAfterTheEditor)
+{
   ASSERT_EQ(Named<QComboBox>("Profile")->currentText(), QString("STM IV"));
   SpectroscopyProfile slow = DefaultIvProfile();
   slow.optionFlags = 1;
@@ -1549,7 +1659,8 @@ TEST_F(PageWindowTest, AProfileSavedUnderANewNameIsListedAndShownAfterTheEditor)
   EXPECT_EQ(page->slowSweep, 1) << "the page sweeps as the new profile says";
 }
 
-TEST_F(PageWindowTest, ALogAxisTradesTheYRangeRowsForTheDecadeCombos) {
+TEST_F(PageWindowTest, ALogAxisTradesTheYRangeRowsForTheDecadeCombos)
+{
   QCheckBox* log = Find<QCheckBox>(window, "Log");
   QComboBox* low = Find<QComboBox>(window, "Log Scale Min");
   QComboBox* high = Find<QComboBox>(window, "Log Scale Max");
@@ -1578,7 +1689,8 @@ TEST_F(PageWindowTest, ALogAxisTradesTheYRangeRowsForTheDecadeCombos) {
 // A log limit typed into its combo is taken when it lies on the right side of the other limit,
 // decade or not; the axis drawn with a limit that is no decade says "invalid" when it first shows
 // that limit.
-TEST_F(PageWindowTest, ATypedLogLimitIsTakenAndTheAxisReportsOneThatIsNoDecade) {
+TEST_F(PageWindowTest, ATypedLogLimitIsTakenAndTheAxisReportsOneThatIsNoDecade)
+{
   page->profile.options[11] = 1;
   page->ylogaxis[0] = 1;
   page->input_low_log[0] = 0.01f;
@@ -1615,7 +1727,8 @@ TEST_F(PageWindowTest, ATypedLogLimitIsTakenAndTheAxisReportsOneThatIsNoDecade) 
 // Captions take a profile label that begins with "-" for no label: the sweep range is then
 // captioned by the swept output's name ("Tip Bias" for a bias output 1 on other than Corvan2
 // electronics). A group is hidden only by the lone "-": a label such as "-5V" keeps it shown.
-TEST_F(PageWindowTest, AProfileLabelBeginningWithAMinusIsAbsentFromTheCaptionsButKeepsItsGroup) {
+TEST_F(PageWindowTest, AProfileLabelBeginningWithAMinusIsAbsentFromTheCaptionsButKeepsItsGroup)
+{
   auto* panel = window->findChild<CSpectroscopyParameterPanel*>();
   ASSERT_NE(panel, nullptr);
   struct Case {
@@ -1640,13 +1753,16 @@ TEST_F(PageWindowTest, AProfileLabelBeginningWithAMinusIsAbsentFromTheCaptionsBu
     EXPECT_TRUE(panel->GroupBar(kBarSweepRange).shown);
     EXPECT_EQ(panel->GroupBar(kBarSweepRange).caption, c.sweepCaption);
     EXPECT_EQ(panel->GroupBar(kBarOutput2).shown, c.output2Shown);
-    if (std::strcmp(c.sweepLabel, "-Bias sweep") == 0) { EXPECT_EQ(Named<QWidget>("-Bias sweep [V]"), nullptr); }
+    if (std::strcmp(c.sweepLabel, "-Bias sweep") == 0) {
+      EXPECT_EQ(Named<QWidget>("-Bias sweep [V]"), nullptr);
+    }
   }
 }
 
 // The plot title is the text of tool 100 "Info" of the page's tool bar "BE", and shown nowhere
 // else.
-TEST_F(PageWindowTest, ThePlotTitleIsTheTextOfTheToolBarsInfoTool) {
+TEST_F(PageWindowTest, ThePlotTitleIsTheTextOfTheToolBarsInfoTool)
+{
   WrappingBand* bar = Named<WrappingBand>("BE");
   ASSERT_NE(bar, nullptr);
   QLabel* info = nullptr;
@@ -1669,7 +1785,8 @@ TEST_F(PageWindowTest, ThePlotTitleIsTheTextOfTheToolBarsInfoTool) {
 // Every tool of the page's tool bar that the page offers is in view at any width the window
 // takes, with a curve's long plot title among them: the tools wrap onto more rows instead of hiding
 // behind an overflow button, and the rows stay above the plots. The title shows whole.
-TEST_F(PageWindowTest, EveryOfferedToolOfTheToolBarIsInViewAtAnyWidth) {
+TEST_F(PageWindowTest, EveryOfferedToolOfTheToolBarIsInViewAtAnyWidth)
+{
   const QWidget* bar = Named<QWidget>("BE");
   ASSERT_NE(bar, nullptr);
   for (int i = 0; i < 3; ++i) page->buffers[0].points[i] = {0.5f * i - 0.5f, 1.0f, 0.0f, 0, {}, 1};
@@ -1698,8 +1815,8 @@ TEST_F(PageWindowTest, EveryOfferedToolOfTheToolBarIsInViewAtAnyWidth) {
           onWindow.bottom() >= plot->mapTo(window, QPoint(0, 0)).y())
         hidden << (action->text().isEmpty() ? QString::number(action->data().toInt()) : action->text());
     }
-    for (const char* tool : {"&Open", "&Save", "Save As", "Print...", "SmoothXY", "MirrorY", "Arithmetic",
-                             "Single Plot"})
+    for (const char* tool :
+         {"&Open", "&Save", "Save As", "Print...", "SmoothXY", "MirrorY", "Arithmetic", "Single Plot"})
       EXPECT_TRUE(offered.contains(QLatin1String(tool))) << tool;
     EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
     const QLabel* title = Named<QLabel>("Info");
@@ -1709,7 +1826,8 @@ TEST_F(PageWindowTest, EveryOfferedToolOfTheToolBarIsInViewAtAnyWidth) {
   }
 }
 
-TEST_F(PageWindowTest, PanBarShowsAndMovesTheSelectedPlotsXWindow) {
+TEST_F(PageWindowTest, PanBarShowsAndMovesTheSelectedPlotsXWindow)
+{
   page->outputRangeLow = -10;
   page->outputRangeHigh = 10;
   page->out_dspl_low = -4;
@@ -1724,7 +1842,8 @@ TEST_F(PageWindowTest, PanBarShowsAndMovesTheSelectedPlotsXWindow) {
   EXPECT_EQ(page->aux_displ_lo, -10.0f) << "without \"Adj. All\" the other plots keep theirs";
 }
 
-TEST_F(PageWindowTest, DefaultColorsComeBackWithTheOverlayOn) {
+TEST_F(PageWindowTest, DefaultColorsComeBackWithTheOverlayOn)
+{
   QPushButton* colors = Find<QPushButton>(window, "dflt colors");
   ASSERT_NE(colors, nullptr);
   EXPECT_EQ(colors->toolTip(), "Load default colors.");
@@ -1740,7 +1859,8 @@ TEST_F(PageWindowTest, DefaultColorsComeBackWithTheOverlayOn) {
 }
 
 // A straight curve across the plot: y = level at every point.
-void FillLevel(SpectroscopyPage& page, float level) {
+void FillLevel(SpectroscopyPage& page, float level)
+{
   for (int i = 0; i < page.data_channels; ++i) {
     SpectroscopyPoint& p = page.buffers[0].points[i];
     p.x = -1.0f + 2.0f * i / (page.data_channels - 1);
@@ -1752,7 +1872,8 @@ void FillLevel(SpectroscopyPage& page, float level) {
 
 // 200 points at y = 5 across the x range -1 .. 1 of a plot over y -10 .. 10, with `count` points
 // per sweep when it is drawn whole.
-void DrawLevelCurve(SpectroscopyPage& page, CIVSpectroscopyXY& window, int count) {
+void DrawLevelCurve(SpectroscopyPage& page, CIVSpectroscopyXY& window, int count)
+{
   page.data_channels = 200;
   page.out_dspl_low = -1;
   page.out_dspl_high = 1;
@@ -1764,11 +1885,13 @@ void DrawLevelCurve(SpectroscopyPage& page, CIVSpectroscopyXY& window, int count
 }
 
 // Where the first plot drew point i last.
-QPoint PlottedPoint(const SpectroscopyPage& page, int i) {
+QPoint PlottedPoint(const SpectroscopyPage& page, int i)
+{
   return QPoint(page.plotPixels[0][i], page.plotPixels[0][kMaxSweepPoints + i]);
 }
 
-TEST_F(PageWindowTest, AQuickRedrawErasesTheLastCurveAlongItsPixels) {
+TEST_F(PageWindowTest, AQuickRedrawErasesTheLastCurveAlongItsPixels)
+{
   DrawLevelCurve(*page, *window, 200);
   CSpectroscopyPlotArea* plot = PlotOf(0);
   ASSERT_NE(plot, nullptr);
@@ -1797,7 +1920,8 @@ TEST_F(PageWindowTest, AQuickRedrawErasesTheLastCurveAlongItsPixels) {
 
 // The current buffer and the overlaid ones are drawn in letter order: where two curves run
 // together the later letter is seen, whichever of them is current.
-TEST_F(PageWindowTest, CurvesAreDrawnInLetterOrderWithTheCurrentOneAmongThem) {
+TEST_F(PageWindowTest, CurvesAreDrawnInLetterOrderWithTheCurrentOneAmongThem)
+{
   DrawLevelCurve(*page, *window, 200);
   const QPoint at = PlottedPoint(*page, 100);
   ASSERT_NE(at.x(), kPixelNotDrawn);
@@ -1822,7 +1946,8 @@ TEST_F(PageWindowTest, CurvesAreDrawnInLetterOrderWithTheCurrentOneAmongThem) {
 
 // A buffer keeps the points of a longer sweep when the count is lowered afterwards: the curve is
 // drawn over all its points, and a quick redraw erases all of it, also the points past the count.
-TEST_F(PageWindowTest, PointsPastTheCountAreDrawnAndErasedWithTheCurve) {
+TEST_F(PageWindowTest, PointsPastTheCountAreDrawnAndErasedWithTheCurve)
+{
   DrawLevelCurve(*page, *window, 100);
   CSpectroscopyPlotArea* plot = PlotOf(0);
   ASSERT_NE(plot, nullptr);
@@ -1840,7 +1965,8 @@ TEST_F(PageWindowTest, PointsPastTheCountAreDrawnAndErasedWithTheCurve) {
   EXPECT_EQ(picture.pixelColor(now), rising);
 }
 
-TEST_F(PageWindowTest, AxisLabelsBelowZeroReadNegative) {
+TEST_F(PageWindowTest, AxisLabelsBelowZeroReadNegative)
+{
   page->input_low = -10;
   page->input_high = 10;
   page->out_dspl_low = 200;  // x labels that cannot be taken for y labels
@@ -1860,7 +1986,8 @@ TEST_F(PageWindowTest, AxisLabelsBelowZeroReadNegative) {
 
 // A logarithmic first plot labels its decades (10^-3 .. 10^5 are the decades the axis takes) once
 // each; the heading names the curve against the swept quantity with the unit of control 4.
-TEST_F(PageWindowTest, PlotFrameLabelsTheDecadesAndHeadsThePlotWithItsCurveAndUnit) {
+TEST_F(PageWindowTest, PlotFrameLabelsTheDecadesAndHeadsThePlotWithItsCurveAndUnit)
+{
   page->out_dspl_low = 200;  // x labels that cannot be taken for decades
   page->out_dspl_high = 300;
   page->profile.options[11] = 1;
@@ -1901,7 +2028,8 @@ TEST_F(PageWindowTest, PlotFrameLabelsTheDecadesAndHeadsThePlotWithItsCurveAndUn
 
 // The legend under the plots: "up" in blue (fixed colour 252), "down" in the falling points' colour,
 // red (253), or green (254) for a frequency display (control 4 lettered "F").
-TEST_F(PageWindowTest, LegendNamesTheRisingAndFallingPointsInTheirColours) {
+TEST_F(PageWindowTest, LegendNamesTheRisingAndFallingPointsInTheirColours)
+{
   auto label = [this](const char* text) -> QLabel* {
     for (QLabel* l : window->findChildren<QLabel*>())
       if (l->text() == QLatin1String(text)) return l;
@@ -1945,7 +2073,8 @@ TEST_F(PageWindowTest, LegendNamesTheRisingAndFallingPointsInTheirColours) {
   }
 }
 
-TEST_F(PageWindowTest, TheLivePagesDisplayTimerRunsOnlyWhileThePageIsShown) {
+TEST_F(PageWindowTest, TheLivePagesDisplayTimerRunsOnlyWhileThePageIsShown)
+{
   // The repeating timers that keep running: the live page's blink and read-outs while shown.
   auto running = [this] {
     int n = 0;
@@ -1977,7 +2106,8 @@ TEST_F(PageWindowTest, TheLivePagesDisplayTimerRunsOnlyWhileThePageIsShown) {
 namespace quorra::test {
 namespace {
 
-TEST_F(PageWindowTest, TheBufferComboMakesTheBufferCurrentWithTheSelectedPlotsCurveAndLimits) {
+TEST_F(PageWindowTest, TheBufferComboMakesTheBufferCurrentWithTheSelectedPlotsCurveAndLimits)
+{
   // The second plot is selected and shows slopes: choosing buffer B derives B's second-channel
   // curve with that plot's mode, and the first plot's limits widen for slopes as a selection does.
   page->store_aux = 1;
@@ -2001,7 +2131,8 @@ TEST_F(PageWindowTest, TheBufferComboMakesTheBufferCurrentWithTheSelectedPlotsCu
   EXPECT_EQ(page->yLimitHigh[0], 1000.0f);
 }
 
-TEST_F(PageWindowTest, TheDisplayModeComboDerivesEveryChannelThatIsOnAndWidensTheFirstPlot) {
+TEST_F(PageWindowTest, TheDisplayModeComboDerivesEveryChannelThatIsOnAndWidensTheFirstPlot)
+{
   // Buffer C holds y = i on the first channel, 3 i on the second and i * i on the third; the
   // nominal step is (1 - (-1)) / 200 = 0.01.
   page->store_aux = 1;
@@ -2050,7 +2181,8 @@ namespace {
 
 // The live electrochemistry page with a time sweep: 10 points of 10 ms per point, a sweep of
 // 0.1 s; the measured current is the page's Y reading.
-void MakeTimeSweepPage(SpectroscopyPage& pg) {
+void MakeTimeSweepPage(SpectroscopyPage& pg)
+{
   pg.pageKind = 1;
   pg.viewerSlot = 1;
   pg.profileName[0] = '\0';
@@ -2075,7 +2207,8 @@ void MakeTimeSweepPage(SpectroscopyPage& pg) {
   UpdateScaleFactors(pg);  // as after the profile's load: the time axis spans the sweep
 }
 
-QPushButton* StartButton(QWidget* window) {
+QPushButton* StartButton(QWidget* window)
+{
   for (QPushButton* b : window->findChildren<QPushButton*>())
     if (b->text() == "START") return b;
   return nullptr;
@@ -2083,24 +2216,26 @@ QPushButton* StartButton(QWidget* window) {
 
 // Ends a live page made by CreatePointSpectroscopyPage (slot 0) or CreateElectrochemistryPage
 // (slot 1) with its viewer, and the windows and services they registered.
-void CloseLivePage(int slot) {
+void CloseLivePage(int slot)
+{
   delete ViewerFrame(slot);
   ResetWindowRegistry();
   ResetAllServices();
-  SetPrivateMessageHandler(slot == 0 ? PrivateMessageTarget::PointSpectroscopyPage
-                                     : PrivateMessageTarget::ElectrochemistryPage,
-                           nullptr);
+  SetPrivateMessageHandler(
+      slot == 0 ? PrivateMessageTarget::PointSpectroscopyPage : PrivateMessageTarget::ElectrochemistryPage, nullptr);
   g_spectroscopyPages[slot] = nullptr;
 }
 
 // The events run until the page's sweep has ended, at most 5 s.
-void WaitForSweepEnd(const SpectroscopyPage& pg) {
+void WaitForSweepEnd(const SpectroscopyPage& pg)
+{
   QElapsedTimer waited;
   waited.start();
   while (pg.sweepRunning && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-TEST_F(FileTest, AnElectrochemistryTimeSweepFromStartIsRecordedByThePagesTimer) {
+TEST_F(FileTest, AnElectrochemistryTimeSweepFromStartIsRecordedByThePagesTimer)
+{
   quorra_test::EnsureWidgetsApp();
   g_viewMode.store(0);
   MakeTimeSweepPage(*page);
@@ -2125,11 +2260,11 @@ TEST_F(FileTest, AnElectrochemistryTimeSweepFromStartIsRecordedByThePagesTimer) 
   SetPrivateMessageHandler(PrivateMessageTarget::ElectrochemistryPage, nullptr);
 }
 
-
 // The X range bar of the electrochemistry page spans control 4's range as the page computes it:
 // on a time sweep 0 to the sweep's length (10 points of 10 ms: 0.1 s) whatever the profile says,
 // and on a gain-dependent control the profile's range times the gain.
-TEST_F(FileTest, ElectrochemistryXRangeBarSpansControl4sComputedRange) {
+TEST_F(FileTest, ElectrochemistryXRangeBarSpansControl4sComputedRange)
+{
   quorra_test::EnsureWidgetsApp();
   g_viewMode.store(0);
   MakeTimeSweepPage(*page);
@@ -2159,7 +2294,8 @@ TEST_F(FileTest, ElectrochemistryXRangeBarSpansControl4sComputedRange) {
 // A time sweep started while its page is hidden is recorded all the same: from START on a page that
 // was shown and then hidden, and from the script member "SweepEC" on a page never shown. The
 // hidden page's timer ends with the sweep.
-TEST_F(FileTest, AnElectrochemistryTimeSweepStartedOnAHiddenPageIsRecorded) {
+TEST_F(FileTest, AnElectrochemistryTimeSweepStartedOnAHiddenPageIsRecorded)
+{
   quorra_test::EnsureWidgetsApp();
   g_viewMode.store(0);
   for (const bool fromScript : {false, true}) {
@@ -2195,11 +2331,11 @@ TEST_F(FileTest, AnElectrochemistryTimeSweepStartedOnAHiddenPageIsRecorded) {
   }
 }
 
-
 // The setup sheet asks the electrochemistry page to show its sweep range again after its profile
 // was reloaded: only a page whose "Scale" box is ticked changes its plots' x range, here to its
 // sweep of output 1 from 2 to 7.
-TEST_F(FileTest, TheElectrochemistrySweepRangeIsShownAgainOnlyWithScaleTicked) {
+TEST_F(FileTest, TheElectrochemistrySweepRangeIsShownAgainOnlyWithScaleTicked)
+{
   quorra_test::EnsureWidgetsApp();
   g_viewMode.store(0);
   CreateElectrochemistryPage(nullptr);
@@ -2226,7 +2362,8 @@ TEST_F(FileTest, TheElectrochemistrySweepRangeIsShownAgainOnlyWithScaleTicked) {
 // in the simulated controller) as the range of controls 1 and 4, and brings the sweep range and the
 // plots' x range inside control 1's range. A view-only page, a closed AC-mode window or a profile
 // without a frequency sweep keep the profile's ranges and the page's values.
-TEST_F(FileTest, ChoosingAnAcModeProfileTakesTheControllersFrequencyLimitsOnThePage) {
+TEST_F(FileTest, ChoosingAnAcModeProfileTakesTheControllersFrequencyLimitsOnThePage)
+{
   quorra_test::EnsureWidgetsApp();
   g_viewMode.store(0);
   SpectroscopyProfile ac = DefaultIvProfile();
@@ -2249,8 +2386,11 @@ TEST_F(FileTest, ChoosingAnAcModeProfileTakesTheControllersFrequencyLimitsOnTheP
     bool acWindow;
     int viewOnly;
     bool taken;
-  } cases[] = {{"ac", 1, true, 0, true},  {"ac5", 5, true, 0, true}, {"ac", 1, true, 1, false},
-               {"ac", 1, false, 0, false}, {"iv", 1, true, 0, false}};
+  } cases[] = {{"ac", 1, true, 0, true},
+               {"ac5", 5, true, 0, true},
+               {"ac", 1, true, 1, false},
+               {"ac", 1, false, 0, false},
+               {"iv", 1, true, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.profile) + (c.acWindow ? " window" : " no window") + (c.viewOnly ? " view-only" : ""));
     std::unique_ptr<CACModeDlg> acWindow(c.acWindow ? CreateAcModeWindow(nullptr) : nullptr);
@@ -2293,13 +2433,13 @@ TEST_F(FileTest, ChoosingAnAcModeProfileTakesTheControllersFrequencyLimitsOnTheP
   }
 }
 
-
 // An AC-mode frequency sweep from 100 to 200 kHz in 10 points, started with START on the live page
 // and run by the AC Mode Controls window: the live read-outs follow it, the y read-out with the
 // first input's unit, the x read-out with the x display's unit; after the last point they show
 // the controller's frequency, 200 kHz ("200 kHz": FormatNiceValue drops ".0" from "200.0"), and
 // the last measured value. The sweep lamp carries no text.
-TEST_F(FileTest, AnAcModeFrequencySweepShowsItsValuesInTheLiveReadouts) {
+TEST_F(FileTest, AnAcModeFrequencySweepShowsItsValuesInTheLiveReadouts)
+{
   quorra_test::EnsureWidgetsApp();
   g_viewMode.store(0);
   SpectroscopyProfile ac = DefaultIvProfile();
@@ -2364,10 +2504,10 @@ TEST_F(FileTest, AnAcModeFrequencySweepShowsItsValuesInTheLiveReadouts) {
   CloseLivePage(0);
 }
 
-
 // "Scale" on a time sweep puts every plot's x axis over the sweep's length: 10 points of 20 ms
 // are 0 to 0.2 s, whatever range the sweep held before.
-TEST_F(FileTest, ScaleOnATimeSweepSpansEveryPlotOverTheSweepsLength) {
+TEST_F(FileTest, ScaleOnATimeSweepSpansEveryPlotOverTheSweepsLength)
+{
   quorra_test::EnsureWidgetsApp();
   g_viewMode.store(0);
   MakeTimeSweepPage(*page);

@@ -1,63 +1,63 @@
 // Viewer frames on the offscreen platform: a new viewer's place and menus, closing, compact view
 // and back, and the printed page of a viewer.
-#include <gtest/gtest.h>
-
-#include <QAction>
-#include <QApplication>
-#include <QClipboard>
-#include <QComboBox>
-#include <QLabel>
-#include <QFontMetrics>
-#include <QImage>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QDir>
-#include <QFileInfo>
-#include <QPointer>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QAbstractButton>
-#include <QScreen>
-#include <QGuiApplication>
-#include <QTabBar>
-#include <QTabWidget>
-
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+
 #include "../../app/ui/ui_test_env.h"
-#include "../../platform/ui/modal_helpers.h"
 #include "../../control/command_log_controller.h"
+#include "../../platform/ui/modal_helpers.h"
 #include "../file_fixture.h"
 #include "app/data_file_open.h"
-#include "app/ui/desktop_windows.h"
-#include "platform/ui/wrapping_band.h"
-#include "platform/message_boxes.h"
-#include "platform/message_dlg.h"
 #include "app/services.h"
+#include "app/ui/desktop_windows.h"
+#include "app/ui/image_printing.h"
+#include "app/ui/print_helpers.h"
+#include "commands/deferred_actions.h"
+#include "commands/setup_sheet_sequence.h"
+#include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/private_message.h"
 #include "data/buffer_banks.h"
-#include "commands/deferred_actions.h"
+#include "data/data_folder.h"
 #include "data/settings_io.h"
-#include "commands/setup_sheet_sequence.h"
 #include "data/setup_sheet.h"
 #include "data/ui/setup_sheet.h"
-#include "data/data_folder.h"
-#include "control/controller_base.h"
 #include "data/view_only_state.h"
-#include "app/ui/image_printing.h"
-#include "app/ui/print_helpers.h"
 #include "platform/dialog_service.h"
 #include "platform/file_dialog_service.h"
+#include "platform/message_boxes.h"
+#include "platform/message_dlg.h"
 #include "platform/pixel_font.h"
 #include "platform/print_service.h"
 #include "platform/service_stand_in.h"
+#include "platform/ui/wrapping_band.h"
 #include "platform/window_registry.h"
 #include "resources/program_folder_defaults.h"
 #include "spectroscopy/curve_rebuilding.h"
@@ -80,7 +80,8 @@ namespace quorra::test {
 namespace {
 
 // The shown button of a window with this caption, or null.
-QAbstractButton* ShownButton(QWidget* window, const char* caption) {
+QAbstractButton* ShownButton(QWidget* window, const char* caption)
+{
   QAbstractButton* found = nullptr;
   for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
     if (button->text() == caption && button->isVisible()) found = button;
@@ -89,13 +90,15 @@ QAbstractButton* ShownButton(QWidget* window, const char* caption) {
 
 class ViewerFrameTest : public FileTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     FileTest::SetUp();
     std::memcpy(savedSet, g_settingsFileNames.preferenceSet, sizeof savedSet);
     savedViewOnly = g_viewOnly;
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     if (viewersOccupied)
       for (int slot = 2; slot < kSpectroscopySlots; slot += 2)
         if (g_spectroscopyPages[slot]) g_spectroscopyPages[slot]->buffers[0].points[0].valid = 0;
@@ -117,7 +120,8 @@ class ViewerFrameTest : public FileTest {
   }
   // Slots 2 to 30: fifteen point-spectroscopy viewers, shown and holding a point, so that no viewer
   // is free. The viewers' pages outlive their frames: the point goes again when the test ends.
-  void OccupyEveryViewer() {
+  void OccupyEveryViewer()
+  {
     for (int slot = 2; slot < kSpectroscopySlots; slot += 2) {
       ASSERT_EQ(CreateViewerSlot(slot, 0, 1), 1);
       ViewerFrame(slot)->Page().buffers[0].points[0].valid = 1;
@@ -125,14 +129,16 @@ class ViewerFrameTest : public FileTest {
     }
     viewersOccupied = true;
   }
-  static QStringList MenuTitles(CIVFrameNew* frame) {
+  static QStringList MenuTitles(CIVFrameNew* frame)
+  {
     QStringList titles;
     for (QAction* action : frame->menuBar()->actions()) titles << action->text();
     return titles;
   }
   // The live point-spectroscopy viewer of the default preference set, as start-up builds it; a
   // settings line given replaces the line of its key in the page's settings file.
-  CIVFrameNew* OpenLivePointPage(const std::string& settingsLine = {}) {
+  CIVFrameNew* OpenLivePointPage(const std::string& settingsLine = {})
+  {
     if (!WriteDefaultSpectroscopyFiles(root, false)) return nullptr;
     if (!settingsLine.empty()) {
       const std::string settings = root + "Preferences/default/STM IV spectroscopy.ivs";
@@ -149,7 +155,8 @@ class ViewerFrameTest : public FileTest {
     return ViewerFrame(0);
   }
   // The texts of the recorder's channel list.
-  static QStringList ListedChannels(const CxtSpectroscopy* recorder) {
+  static QStringList ListedChannels(const CxtSpectroscopy* recorder)
+  {
     QStringList texts;
     for (QComboBox* box : recorder->findChildren<QComboBox*>())
       if (box->accessibleName() == "channel")
@@ -158,19 +165,22 @@ class ViewerFrameTest : public FileTest {
   }
   // The recorder lists the current input and the first board input, filled before the controller
   // has said which boards it has.
-  static void ListCurrentAndBoardInput(CxtSpectroscopy* recorder) {
+  static void ListCurrentAndBoardInput(CxtSpectroscopy* recorder)
+  {
     g_hardwareInfo.received = 0;
     recorder->Recorder().selected[4] = 1;
     recorder->Recorder().selected[16] = 1;
     recorder->FillChannelCombo();
   }
-  static bool Offered(CIVFrameNew* frame, const char* title) {
+  static bool Offered(CIVFrameNew* frame, const char* title)
+  {
     QMenu* menu = frame->TopMenu(title);
     return menu && menu->menuAction()->isEnabled();
   }
   // The program live with an image in the buffers, so that a switch to View asks about it; the live
   // page shows buffer C, named "keep".
-  static void LiveProgramWithAnImage(SpectroscopyPage& live) {
+  static void LiveProgramWithAnImage(SpectroscopyPage& live)
+  {
     InitBufferRecords();
     StoreBufferCount(1);
     StoreValidCount(*g_bufferTable[0], 16);
@@ -184,11 +194,13 @@ class ViewerFrameTest : public FileTest {
   // operation the controller is sent, in order; "Do you want to keep data currently in buffers" is
   // answered with `keepAnswer`, every other box with OK.
   std::vector<std::string> OpenIntoLivePage(CIVFrameNew* frame, const std::string& path, bool viewersBusy,
-                                            int keepAnswer) {
+                                            int keepAnswer)
+  {
     std::vector<std::string> log;
     struct Boxes : MessageService {
       Boxes(std::vector<std::string>& log, int keepAnswer) : log(log), keepAnswer(keepAnswer) {}
-      int Show(const MessageBoxRequest& request) override {
+      int Show(const MessageBoxRequest& request) override
+      {
         log.push_back("box: " + request.text);
         return request.text == "Do you want to keep data currently in buffers" ? keepAnswer : kIdOk;
       }
@@ -197,7 +209,8 @@ class ViewerFrameTest : public FileTest {
     } boxes(log, keepAnswer);
     struct Notices : TestDialogService {
       explicit Notices(std::vector<std::string>& log) : log(log) {}
-      int RunMessageDialog(const MessageDialogContent& content, const std::function<void(bool)>&) override {
+      int RunMessageDialog(const MessageDialogContent& content, const std::function<void(bool)>&) override
+      {
         log.push_back("notice: " + content.text);
         return kIdOk;
       }
@@ -226,7 +239,8 @@ class ViewerFrameTest : public FileTest {
   bool viewersOccupied = false;
 };
 
-TEST_F(ViewerFrameTest, ANewViewerSitsByItsSlotAndShowsOnlyFileAndOptions) {
+TEST_F(ViewerFrameTest, ANewViewerSitsByItsSlotAndShowsOnlyFileAndOptions)
+{
   ASSERT_EQ(CreateViewerSlot(6, 0, 1), 1);
   CIVFrameNew* frame = ViewerFrame(6);
   ASSERT_NE(frame, nullptr);
@@ -251,7 +265,8 @@ TEST_F(ViewerFrameTest, ANewViewerSitsByItsSlotAndShowsOnlyFileAndOptions) {
 // The live point-spectroscopy viewer grows as it is shown, as its page lays out the profile it
 // loads on its first show: it is kept on the screen after growing too, its bottom (the sweep
 // options and the status) inside the screen, however near the bottom it was shown.
-TEST_F(ViewerFrameTest, TheLiveViewerStaysOnTheScreenWhenItGrowsAfterItIsShown) {
+TEST_F(ViewerFrameTest, TheLiveViewerStaysOnTheScreenWhenItGrowsAfterItIsShown)
+{
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
   const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
@@ -273,7 +288,8 @@ TEST_F(ViewerFrameTest, TheLiveViewerStaysOnTheScreenWhenItGrowsAfterItIsShown) 
 
 // On a screen lower than the page (1366 x 768) the viewer can be smaller than its page: the page
 // scrolls inside it, and START and the sweep options at its bottom are brought into view.
-TEST_F(ViewerFrameTest, AViewerSmallerThanItsPageScrollsToTheSweepControls) {
+TEST_F(ViewerFrameTest, AViewerSmallerThanItsPageScrollsToTheSweepControls)
+{
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
   frame->show();
@@ -296,7 +312,8 @@ TEST_F(ViewerFrameTest, AViewerSmallerThanItsPageScrollsToTheSweepControls) {
 
 // On a 1600 x 1000 screen the viewer has the 949 pixels below the main window's rows: its whole
 // page fits without scrolling, START, the sweep options and the sweep status included.
-TEST_F(ViewerFrameTest, TheWholePageFitsBelowTheMainWindowsRowsOfA1000PixelScreen) {
+TEST_F(ViewerFrameTest, TheWholePageFitsBelowTheMainWindowsRowsOfA1000PixelScreen)
+{
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
   frame->show();
@@ -319,7 +336,8 @@ TEST_F(ViewerFrameTest, TheWholePageFitsBelowTheMainWindowsRowsOfA1000PixelScree
 // On a 1366 x 768 screen the viewer has the 717 pixels below the main window's rows. Its sweep page
 // fits without scrolling, every control in sight: START, STOP, the sweep options, the sweep state
 // and the channel inputs among them; and so does its signal-versus-time page.
-TEST_F(ViewerFrameTest, EveryPageFitsBelowTheMainWindowsRowsOfA768PixelScreen) {
+TEST_F(ViewerFrameTest, EveryPageFitsBelowTheMainWindowsRowsOfA768PixelScreen)
+{
   QPointer<CxtSpectroscopy> recorder = CreateLiveRecorder(0, nullptr);
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
@@ -334,8 +352,8 @@ TEST_F(ViewerFrameTest, EveryPageFitsBelowTheMainWindowsRowsOfA768PixelScreen) {
   // Every shown control of the page lies inside the viewer's view and inside the 717 pixels.
   const auto expectAllInView = [&](QWidget* page) {
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the page scrolls";
-    const QRect view = QRect(scroll->viewport()->mapTo(frame, QPoint(0, 0)), scroll->viewport()->size()) &
-                       QRect(0, 0, 1250, 717);
+    const QRect view =
+        QRect(scroll->viewport()->mapTo(frame, QPoint(0, 0)), scroll->viewport()->size()) & QRect(0, 0, 1250, 717);
     int controls = 0;
     for (QWidget* control : page->findChildren<QWidget*>()) {
       if (!control->isVisible() || !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
@@ -343,10 +361,10 @@ TEST_F(ViewerFrameTest, EveryPageFitsBelowTheMainWindowsRowsOfA768PixelScreen) {
         continue;
       ++controls;
       const QRect onFrame(control->mapTo(frame, QPoint(0, 0)), control->size());
-      EXPECT_TRUE(view.contains(onFrame)) << control->metaObject()->className() << " '"
-                                          << control->accessibleName().toStdString() << "' '"
-                                          << control->property("text").toString().toStdString() << "' bottom "
-                                          << onFrame.bottom() << " of " << view.bottom();
+      EXPECT_TRUE(view.contains(onFrame))
+          << control->metaObject()->className() << " '" << control->accessibleName().toStdString() << "' '"
+          << control->property("text").toString().toStdString() << "' bottom " << onFrame.bottom() << " of "
+          << view.bottom();
     }
     return controls;
   };
@@ -371,7 +389,8 @@ TEST_F(ViewerFrameTest, EveryPageFitsBelowTheMainWindowsRowsOfA768PixelScreen) {
   g_spectroscopyPages[0] = nullptr;
 }
 
-TEST_F(ViewerFrameTest, ANewViewerStartsWithItsCursorsApartWhateverItsSettingsFileHeld) {
+TEST_F(ViewerFrameTest, ANewViewerStartsWithItsCursorsApartWhateverItsSettingsFileHeld)
+{
   ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
   std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "default");
   // Settings saved with both cursors on the first point: the page's read-outs would name one point
@@ -391,7 +410,8 @@ TEST_F(ViewerFrameTest, ANewViewerStartsWithItsCursorsApartWhateverItsSettingsFi
   EXPECT_EQ(page.baselineCursors[1], 20);
 }
 
-TEST_F(ViewerFrameTest, CompactViewKeepsOnlyFileAndRestoringBringsBackTheSlotsMenus) {
+TEST_F(ViewerFrameTest, CompactViewKeepsOnlyFileAndRestoringBringsBackTheSlotsMenus)
+{
   // Viewers are owned by the main window, which takes the ones it owns with it.
   QWidget owner;
   RegisterWindow(WindowId::MainFrame, &owner);
@@ -420,7 +440,8 @@ TEST_F(ViewerFrameTest, CompactViewKeepsOnlyFileAndRestoringBringsBackTheSlotsMe
 // View mode makes the live page show files: it offers compact view, greys the menus that set up
 // sweeps, and a profile chosen through Mode leaves the preference set's settings files as they were
 // (saving the shown file's settings over them would lose the operator's).
-TEST_F(ViewerFrameTest, ALivePageShowingAFileGreysItsSweepMenusAndKeepsThePreferenceSet) {
+TEST_F(ViewerFrameTest, ALivePageShowingAFileGreysItsSweepMenusAndKeepsThePreferenceSet)
+{
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
   SpectroscopyPage& live = frame->Page();
@@ -474,7 +495,8 @@ TEST_F(ViewerFrameTest, ALivePageShowingAFileGreysItsSweepMenusAndKeepsThePrefer
 
 // Showing files, a live viewer's signal-versus-time recorder offers no START, STOP or CONT., not even
 // after its own refresh; back in acquisition START is offered again.
-TEST_F(ViewerFrameTest, TheLiveRecorderFollowsThePageIntoAndOutOfTheViewOnlyState) {
+TEST_F(ViewerFrameTest, TheLiveRecorderFollowsThePageIntoAndOutOfTheViewOnlyState)
+{
   CreateLiveRecorder(0, nullptr);  // start-up makes the live recorders before the viewers
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
@@ -490,7 +512,7 @@ TEST_F(ViewerFrameTest, TheLiveRecorderFollowsThePageIntoAndOutOfTheViewOnlyStat
   QPushButton* stop = button("STOP");
   QPushButton* cont = button("CONT.");
   ASSERT_TRUE(start && stop && cont);
-  g_viewMode = 0;  // a controller answers
+  g_viewMode = 0;       // a controller answers
   recorder->OnTimer();  // the recorder's own tick shows its buttons
   ASSERT_TRUE(start->isEnabled());
 
@@ -512,7 +534,8 @@ TEST_F(ViewerFrameTest, TheLiveRecorderFollowsThePageIntoAndOutOfTheViewOnlyStat
 
 // A program started with a data file is view-only before its live pages show anything: a file that
 // the live page refuses makes the page view-only with its menus, as entering View does.
-TEST_F(ViewerFrameTest, AFileRefusedByALivePageOfAViewOnlyProgramGreysItsSweepMenus) {
+TEST_F(ViewerFrameTest, AFileRefusedByALivePageOfAViewOnlyProgramGreysItsSweepMenus)
+{
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
   SpectroscopyPage& live = frame->Page();
@@ -546,7 +569,8 @@ TEST_F(ViewerFrameTest, AFileRefusedByALivePageOfAViewOnlyProgramGreysItsSweepMe
 // the page stay live, the page keeps its buffer name, settings, curve, recent files and folder, and
 // nothing goes to the controller. Both ways the operator opens a file into the live page: the
 // viewer's "Open Data..." with every viewer busy, and a file of the kind handed to the program.
-TEST_F(ViewerFrameTest, CancellingTheSwitchForARefusedFileLeavesTheLivePageAndTheControllerAlone) {
+TEST_F(ViewerFrameTest, CancellingTheSwitchForARefusedFileLeavesTheLivePageAndTheControllerAlone)
+{
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
   SpectroscopyPage& live = frame->Page();
@@ -568,9 +592,11 @@ TEST_F(ViewerFrameTest, CancellingTheSwitchForARefusedFileLeavesTheLivePageAndTh
 
   const std::string otherScanner =
       "notice: Scanner parameter in spectroscopy file differ from currently used scanner. Switching to View Mode.";
-  const std::string otherProfile = "notice: Parameters in file don't match currently used ones. Switching to View Mode.";
+  const std::string otherProfile =
+      "notice: Parameters in file don't match currently used ones. Switching to View Mode.";
   const std::string question = "box: Do you want to keep data currently in buffers";
-  const std::string busy = "box: Unable to Open a New Spectroscopy Viewer Window.\nData are loaded into Current Window.";
+  const std::string busy =
+      "box: Unable to Open a New Spectroscopy Viewer Window.\nData are loaded into Current Window.";
   struct Case {
     const char* way;
     bool viewersBusy;
@@ -579,7 +605,9 @@ TEST_F(ViewerFrameTest, CancellingTheSwitchForARefusedFileLeavesTheLivePageAndTh
   } cases[] = {
       {"Open Data... with every viewer busy", true, "foreign.ivs", {busy, otherScanner, question}},
       {"a file handed to the program", false, "foreign.ivs", {otherScanner, question}},
-      {"Open Data... of another profile with every viewer busy", true, "otherprofile.ivs",
+      {"Open Data... of another profile with every viewer busy",
+       true,
+       "otherprofile.ivs",
        {busy, otherProfile, question}},
       {"a file of another profile handed to the program", false, "otherprofile.ivs", {otherProfile, question}},
   };
@@ -619,7 +647,8 @@ TEST_F(ViewerFrameTest, CancellingTheSwitchForARefusedFileLeavesTheLivePageAndTh
 // 0.5, 2, 4.5 gives 50, 150, 250; 1, 1, 2, 4 gives 0, 100, 200; 3, 2, 1, 0 gives -100 three times.
 // The file carries second- and third-channel curves: both channels show the sweep range -1 to 1,
 // whatever display limits the file stored.
-TEST_F(ViewerFrameTest, AnOpenedFileSetsTheFolderTheBufferTheDerivedCurvesAndTheChannelLimits) {
+TEST_F(ViewerFrameTest, AnOpenedFileSetsTheFolderTheBufferTheDerivedCurvesAndTheChannelLimits)
+{
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
   SpectroscopyPage& live = frame->Page();
@@ -674,9 +703,18 @@ TEST_F(ViewerFrameTest, AnOpenedFileSetsTheFolderTheBufferTheDerivedCurvesAndThe
     std::vector<std::string> seen;
   } cases[] = {
       {"a file handed to the program", "curve.ivs", false, false, "curve", 0, {stop, stop}},
-      {"Open Data... with every viewer busy", "curve.ivs", true, false, "keep", 0,
+      {"Open Data... with every viewer busy",
+       "curve.ivs",
+       true,
+       false,
+       "keep",
+       0,
        {"box: Unable to Open a New Spectroscopy Viewer Window.\nData are loaded into Current Window.", stop}},
-      {"a file of another profile handed to the program while the page sweeps", "foreign.ivs", false, true, "foreign",
+      {"a file of another profile handed to the program while the page sweeps",
+       "foreign.ivs",
+       false,
+       true,
+       "foreign",
        1,
        {"notice: Parameters in file don't match currently used ones. Switching to View Mode.",
         "box: Do you want to keep data currently in buffers", stop}},
@@ -717,7 +755,8 @@ TEST_F(ViewerFrameTest, AnOpenedFileSetsTheFolderTheBufferTheDerivedCurvesAndThe
 
 // The access code appends "Modify Profile" to the Mode menu; refilling the menu's profile entries
 // (start-up, a profile switch) keeps it below them instead of deleting it under the frame's record.
-TEST_F(ViewerFrameTest, RefillingTheProfileEntriesKeepsModifyProfile) {
+TEST_F(ViewerFrameTest, RefillingTheProfileEntriesKeepsModifyProfile)
+{
   ASSERT_EQ(CreateViewerSlot(0, 0, 0), 1);
   CIVFrameNew* frame = ViewerFrame(0);
   QMenu* mode = frame->TopMenu("Mode");
@@ -739,7 +778,8 @@ TEST_F(ViewerFrameTest, RefillingTheProfileEntriesKeepsModifyProfile) {
 
 // The close box of a live viewer closes its page: while it sweeps the operator is asked first, and
 // a sweep kept runs on in the hidden viewer.
-TEST_F(ViewerFrameTest, ClosingALiveViewerWhileItSweepsAsksFirst) {
+TEST_F(ViewerFrameTest, ClosingALiveViewerWhileItSweepsAsksFirst)
+{
   ASSERT_EQ(CreateViewerSlot(0, 0, 0), 1);
   CIVFrameNew* frame = ViewerFrame(0);
   SpectroscopyPage& live = frame->Page();
@@ -766,7 +806,8 @@ TEST_F(ViewerFrameTest, ClosingALiveViewerWhileItSweepsAsksFirst) {
 // The live page's start stops the controller's sweep with the sweep of the settings file it
 // loads and once more when its plot state is set up; with no settings file to load the second stop
 // still goes out. A slot made again forgets the readings of its earlier use.
-TEST_F(ViewerFrameTest, TheLivePointSpectroscopyViewerStopsTheSweepWithAndWithoutItsSettings) {
+TEST_F(ViewerFrameTest, TheLivePointSpectroscopyViewerStopsTheSweepWithAndWithoutItsSettings)
+{
   struct Case {
     bool settingsFiles;
     std::vector<int> commands;
@@ -780,7 +821,9 @@ TEST_F(ViewerFrameTest, TheLivePointSpectroscopyViewerStopsTheSweepWithAndWithou
     SCOPED_TRACE(c.why);
     std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "%s",
                   c.settingsFiles ? "default" : "none");
-    if (c.settingsFiles) { ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false)); }
+    if (c.settingsFiles) {
+      ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
+    }
     ASSERT_EQ(CreateViewerSlot(0, 0, 0), 1);
     SpectroscopyPage& live = ViewerFrame(0)->Page();
     live.sweep.liveReadings[0] = 1.5f;
@@ -806,7 +849,8 @@ TEST_F(ViewerFrameTest, TheLivePointSpectroscopyViewerStopsTheSweepWithAndWithou
 
 // "Copy" puts the page on the clipboard as it stands now: the live read-outs of the inputs read the
 // meter at that moment, and the signal-versus-time page shows its present elapsed time.
-TEST_F(ViewerFrameTest, CopyTakesThePageWithItsReadoutsOfNow) {
+TEST_F(ViewerFrameTest, CopyTakesThePageWithItsReadoutsOfNow)
+{
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
   SpectroscopyPage& live = frame->Page();
@@ -845,7 +889,8 @@ TEST_F(ViewerFrameTest, CopyTakesThePageWithItsReadoutsOfNow) {
   EXPECT_EQ(elapsed->text().trimmed(), "12.5 sec");
 }
 
-TEST_F(ViewerFrameTest, TheLiveViewerStartsWithTheRecentFilesOfItsKindInItsFileMenu) {
+TEST_F(ViewerFrameTest, TheLiveViewerStartsWithTheRecentFilesOfItsKindInItsFileMenu)
+{
   std::memset(g_spectroscopyRecentFiles, 0, sizeof g_spectroscopyRecentFiles);
   std::snprintf(g_spectroscopyRecentFiles[0][0], sizeof g_spectroscopyRecentFiles[0][0], "%s", "C:\\data\\iv001.ivs");
   std::snprintf(g_spectroscopyRecentFiles[1][0], sizeof g_spectroscopyRecentFiles[1][0], "%s", "C:\\data\\ec001.ech");
@@ -859,7 +904,8 @@ TEST_F(ViewerFrameTest, TheLiveViewerStartsWithTheRecentFilesOfItsKindInItsFileM
   g_spectroscopyPages[0] = nullptr;
 }
 
-TEST_F(ViewerFrameTest, PrintDataDrawsThePageOnThePrinterOfTheDialog) {
+TEST_F(ViewerFrameTest, PrintDataDrawsThePageOnThePrinterOfTheDialog)
+{
   ASSERT_EQ(CreateViewerSlot(2, 0, 1), 1);
   CIVFrameNew* frame = ViewerFrame(2);
   SpectroscopyPage& shown = frame->Page();
@@ -890,8 +936,8 @@ TEST_F(ViewerFrameTest, PrintDataDrawsThePageOnThePrinterOfTheDialog) {
   EXPECT_EQ(leftMargin, 0);
 }
 
-
-TEST_F(ViewerFrameTest, PrintedPlotShowsBothEndLabelsOfItsXAxisWhole) {
+TEST_F(ViewerFrameTest, PrintedPlotShowsBothEndLabelsOfItsXAxisWhole)
+{
   // A plot drawn off screen at a printout's size, over a sweep from -1 to 1: the first label is
   // centred on the axis start in the margin, the last one set right-aligned at the axis end.
   page->out_dspl_low = -1.0f;
@@ -915,11 +961,13 @@ TEST_F(ViewerFrameTest, PrintedPlotShowsBothEndLabelsOfItsXAxisWhole) {
   EXPECT_LT(inked.front(), 48) << "the minus of -1.0 stands left of the axis start";
   EXPECT_GE(inked.front(), 50 - first / 2) << "the first label is centred near the axis start";
   EXPECT_GE(inked.back(), plot.width() - 4) << "1.0 ends at the axis end";
-  const long endColumns = std::count_if(inked.begin(), inked.end(), [&](int x) { return x >= plot.width() - last - 2; });
+  const long endColumns =
+      std::count_if(inked.begin(), inked.end(), [&](int x) { return x >= plot.width() - last - 2; });
   EXPECT_GE(endColumns, last * 2 / 3) << "1.0 is not cut in half at the right edge";
 }
 
-TEST_F(ViewerFrameTest, WithXvsTTheSecondPlotShowsTheViewersRecording) {
+TEST_F(ViewerFrameTest, WithXvsTTheSecondPlotShowsTheViewersRecording)
+{
   ASSERT_EQ(CreateViewerSlot(8, 0, 1), 1);
   CIVFrameNew* frame = ViewerFrame(8);
   auto* recorder = qobject_cast<CxtSpectroscopy*>(frame->Sheet()->RecorderPage());
@@ -949,14 +997,18 @@ TEST_F(ViewerFrameTest, WithXvsTTheSecondPlotShowsTheViewersRecording) {
       for (int x = 51; x < image.width(); ++x) ink += image.pixel(x, y) == qRgb(200, 200, 0);
     return ink;
   };
-  struct Case { int input; bool recording; } cases[] = {{99, true}, {2, false}};
+  struct Case {
+    int input;
+    bool recording;
+  } cases[] = {{99, true}, {2, false}};
   for (const Case& c : cases) {
     shown.aux_input_id = c.input;
     EXPECT_EQ(traceInk() > 20, c.recording) << "second input " << c.input;
   }
 }
 
-TEST_F(ViewerFrameTest, PlotFramePlacesThePlotsOfEachLayoutOneUnderTheOther) {
+TEST_F(ViewerFrameTest, PlotFramePlacesThePlotsOfEachLayoutOneUnderTheOther)
+{
   // The compact view's frame of 266 x 178: one plot, two plots of (178 - 4) / 2, three of (178 - 10) / 3.
   struct Case {
     int split;
@@ -987,7 +1039,8 @@ TEST_F(ViewerFrameTest, PlotFramePlacesThePlotsOfEachLayoutOneUnderTheOther) {
   }
 }
 
-TEST_F(ViewerFrameTest, CompactViewShowsThePlotsAloneOverEachPage) {
+TEST_F(ViewerFrameTest, CompactViewShowsThePlotsAloneOverEachPage)
+{
   ASSERT_EQ(CreateViewerSlot(4, 0, 1), 1);
   CIVFrameNew* frame = ViewerFrame(4);
   frame->show();
@@ -1000,7 +1053,9 @@ TEST_F(ViewerFrameTest, CompactViewShowsThePlotsAloneOverEachPage) {
   auto plotsFitTheirFrame = [&] {
     const QWidget* plotFrame = window->PlotFrame();
     for (const QWidget* plot : plotFrame->findChildren<CSpectroscopyPlotArea*>())
-      if (!plot->isHidden()) { EXPECT_EQ(plot->width(), plotFrame->width()) << plot->accessibleName().toStdString(); }
+      if (!plot->isHidden()) {
+        EXPECT_EQ(plot->width(), plotFrame->width()) << plot->accessibleName().toStdString();
+      }
   };
   plotsFitTheirFrame();
 
@@ -1021,7 +1076,8 @@ TEST_F(ViewerFrameTest, CompactViewShowsThePlotsAloneOverEachPage) {
   EXPECT_LT(recorder->PlotArea()->width(), recorder->width());
 }
 
-TEST_F(ViewerFrameTest, OpeningSeveralFilesCompactsAndTilesTheViewers) {
+TEST_F(ViewerFrameTest, OpeningSeveralFilesCompactsAndTilesTheViewers)
+{
   FillY(0, {1, 2, 3});
   ASSERT_EQ(SaveDataFile(*page, root + "one.ivs", true, 0, false), 0);
   ASSERT_EQ(SaveDataFile(*page, root + "two.ivs", true, 0, false), 0);
@@ -1039,7 +1095,8 @@ TEST_F(ViewerFrameTest, OpeningSeveralFilesCompactsAndTilesTheViewers) {
   EXPECT_EQ(ShellServicesStandInObject().CallCount("TileSpectroscopyWindows"), 1);
 }
 
-TEST_F(ViewerFrameTest, AFileWithCurvesNamesItsViewerAndASettingsFileDoesNot) {
+TEST_F(ViewerFrameTest, AFileWithCurvesNamesItsViewerAndASettingsFileDoesNot)
+{
   FillY(0, {1, 2, 3});
   ASSERT_EQ(SaveDataFile(*page, root + "curves.v2.ivs", true, 0, false), 0);
   ASSERT_EQ(SaveDataFile(*page, root + "settings.ivs", false, -1, false), 0);
@@ -1058,7 +1115,8 @@ TEST_F(ViewerFrameTest, AFileWithCurvesNamesItsViewerAndASettingsFileDoesNot) {
 
 // A file whose log axis has a lower limit of 0.5, opened as the program opens files by kind, is
 // shown on the live viewer with that limit, and the axis drawn says "invalid" for it.
-TEST_F(ViewerFrameTest, AFilesLogLimitThatIsNoDecadeIsShownAndReported) {
+TEST_F(ViewerFrameTest, AFilesLogLimitThatIsNoDecadeIsShownAndReported)
+{
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
   SpectroscopyProfile logAxis = DefaultIvProfile();
@@ -1085,7 +1143,8 @@ TEST_F(ViewerFrameTest, AFilesLogLimitThatIsNoDecadeIsShownAndReported) {
 // A curve file printed from the command line or handed over by a second copy prints through the
 // dialog before the call returns: a start that prints and then exits ends at the next tick, and
 // nothing may be left for that tick to print (and to start the timer again after the shutdown).
-TEST_F(ViewerFrameTest, AFilePrintedAtStartPrintsAtOnceAndLeavesNothingForTheTick) {
+TEST_F(ViewerFrameTest, AFilePrintedAtStartPrintsAtOnceAndLeavesNothingForTheTick)
+{
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
   FillY(0, {1, 2, 3});
@@ -1111,7 +1170,8 @@ TEST_F(ViewerFrameTest, AFilePrintedAtStartPrintsAtOnceAndLeavesNothingForTheTic
 // by itself "save", "saveas", "Save Data As..." and "Filename ++" are greyed and "NamePP" and
 // "Filename ++" are checked; so also when the settings file the page starts with, or a script,
 // switched it.
-TEST_F(ViewerFrameTest, AutoSaveSwitchesThePagesFileToolsAtOnce) {
+TEST_F(ViewerFrameTest, AutoSaveSwitchesThePagesFileToolsAtOnce)
+{
   QPointer<CIVFrameNew> frame = OpenLivePointPage("auto_save     TRUE");
   ASSERT_NE(frame, nullptr);
   SpectroscopyPage& live = frame->Page();
@@ -1120,15 +1180,15 @@ TEST_F(ViewerFrameTest, AutoSaveSwitchesThePagesFileToolsAtOnce) {
   std::map<int, QAction*> tools;
   for (WrappingBand* bar : frame->PageWindow()->findChildren<WrappingBand*>())
     for (QAction* action : bar->actions())
-      if (int id = action->data().toInt(); id == kToolSave || id == kToolSaveAs || id == kToolNamePP) tools[id] = action;
+      if (int id = action->data().toInt(); id == kToolSave || id == kToolSaveAs || id == kToolNamePP)
+        tools[id] = action;
   ASSERT_EQ(tools.size(), 3u);
   TestFileDialogService dialogs;
   ScopedFileDialogService scoped(dialogs);
   struct Case {
     const char* how;
     int autoSave;
-  } cases[] = {{"settings file at start", 1}, {"menu off", 0}, {"menu on", 1},
-               {"script off", 0},             {"script on", 1}};
+  } cases[] = {{"settings file at start", 1}, {"menu off", 0}, {"menu on", 1}, {"script off", 0}, {"script on", 1}};
   for (const Case& c : cases) {
     const std::string how = c.how;
     if (how.rfind("menu", 0) == 0) {
@@ -1157,7 +1217,8 @@ TEST_F(ViewerFrameTest, AutoSaveSwitchesThePagesFileToolsAtOnce) {
 // The recorder's save and open dialogs start in the data folder, and the folder chosen in them
 // becomes the data folder, the name chosen the recorder's file name. Saving asks for a folder that
 // exists and takes a new file; opening asks for an existing file.
-TEST_F(ViewerFrameTest, RecorderFileDialogsMakeTheChosenFolderTheDataFolder) {
+TEST_F(ViewerFrameTest, RecorderFileDialogsMakeTheChosenFolderTheDataFolder)
+{
   CreateLiveRecorder(0, nullptr);  // start-up makes the live recorders before the viewers
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
@@ -1189,7 +1250,8 @@ TEST_F(ViewerFrameTest, RecorderFileDialogsMakeTheChosenFolderTheDataFolder) {
   EXPECT_EQ(std::string(g_dataFolder.directory), root + "saved/");
   EXPECT_STREQ(rec.fileName, "trace");
 
-  ASSERT_TRUE(QFile::copy(QString::fromStdString(root + "saved/trace.xt1"), QString::fromStdString(root + "opened/other.xt1")));
+  ASSERT_TRUE(
+      QFile::copy(QString::fromStdString(root + "saved/trace.xt1"), QString::fromStdString(root + "opened/other.xt1")));
   ClearSamples(rec);
   dialogs.QueueAccept({root + "opened/other.xt1"});
   recorder->OnOpen();
@@ -1207,7 +1269,8 @@ TEST_F(ViewerFrameTest, RecorderFileDialogsMakeTheChosenFolderTheDataFolder) {
 
 // A recording opened into a viewer of its own goes to that viewer's signal-versus-time page, which
 // keeps the viewer busy, saves from its File menu and takes its text form from the Options menu.
-TEST_F(ViewerFrameTest, ARecordingOpensIntoTheNewViewersOwnRecorder) {
+TEST_F(ViewerFrameTest, ARecordingOpensIntoTheNewViewersOwnRecorder)
+{
   auto source = std::make_unique<XtRecorder>();
   source->selected[2] = 1;
   source->recording = 1;
@@ -1254,7 +1317,8 @@ TEST_F(ViewerFrameTest, ARecordingOpensIntoTheNewViewersOwnRecorder) {
 
 // The live electrochemistry page starts after the preference set is read: its Mode menu offers the
 // profiles found by then.
-TEST_F(ViewerFrameTest, TheLiveElectrochemistryViewerStartsWithTheProfilesFoundThen) {
+TEST_F(ViewerFrameTest, TheLiveElectrochemistryViewerStartsWithTheProfilesFoundThen)
+{
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
   ViewerFrameServices services;
@@ -1281,7 +1345,8 @@ TEST_F(ViewerFrameTest, TheLiveElectrochemistryViewerStartsWithTheProfilesFoundT
 }
 
 // A file that names no buffer to show leaves the viewer's current buffer; one naming C shows C.
-TEST_F(ViewerFrameTest, OpeningAFileSelectsOnlyTheBufferItNames) {
+TEST_F(ViewerFrameTest, OpeningAFileSelectsOnlyTheBufferItNames)
+{
   ASSERT_EQ(SaveDataFile(*page, root + "settings30.ivs", false, 30, false), 0);
   FillY(0, {1, 2, 3});
   page->multiBufferCount = 3;
@@ -1300,7 +1365,8 @@ TEST_F(ViewerFrameTest, OpeningAFileSelectsOnlyTheBufferItNames) {
   EXPECT_EQ(viewer.overlayFlags[2], 1);
 }
 
-TEST_F(ViewerFrameTest, EpilogEndsTheViewersWindowsAndKeepsItsData) {
+TEST_F(ViewerFrameTest, EpilogEndsTheViewersWindowsAndKeepsItsData)
+{
   ASSERT_EQ(CreateViewerSlot(6, 0, 1), 1);
   CIVFrameNew* frame = ViewerFrame(6);
   const QPointer<QWidget> window = frame->PageWindow();
@@ -1315,8 +1381,8 @@ TEST_F(ViewerFrameTest, EpilogEndsTheViewersWindowsAndKeepsItsData) {
   services.SaveEpilog(6);  // nothing left to end
 }
 
-
-TEST_F(ViewerFrameTest, WithEveryViewerBusyAFileGoesIntoTheViewerWhoseMenuWasUsed) {
+TEST_F(ViewerFrameTest, WithEveryViewerBusyAFileGoesIntoTheViewerWhoseMenuWasUsed)
+{
   OccupyEveryViewer();
   FillY(0, {1, 2, 3});
   ASSERT_EQ(SaveDataFile(*page, root + "one.ivs", true, 0, false), 0);
@@ -1326,9 +1392,11 @@ TEST_F(ViewerFrameTest, WithEveryViewerBusyAFileGoesIntoTheViewerWhoseMenuWasUse
   messages.Clear();
   ViewerFrame(6)->OpenInNewViewer(-1);
   ASSERT_FALSE(messages.Boxes().empty());
-  EXPECT_EQ(messages.Boxes()[0].text, "Unable to Open a New Spectroscopy Viewer Window.\nData are loaded into Current Window.");
+  EXPECT_EQ(messages.Boxes()[0].text,
+            "Unable to Open a New Spectroscopy Viewer Window.\nData are loaded into Current Window.");
   ASSERT_EQ(dialogs.requests.size(), 1u);
-  EXPECT_EQ(dialogs.requests[0].owner, ViewerFrame(6)->PageWindow()) << "the dialog asks for the viewer whose menu was used";
+  EXPECT_EQ(dialogs.requests[0].owner, ViewerFrame(6)->PageWindow())
+      << "the dialog asks for the viewer whose menu was used";
 }
 
 }  // namespace
@@ -1340,7 +1408,8 @@ namespace {
 // A live point-spectroscopy page that finds no settings file of its preference set starts as a new
 // page is: a sweep range of -10 .. 10, the first plot's x range 0 .. 100, the second channel on and
 // the third off, both on In1.
-TEST_F(ViewerFrameTest, APointPageWithoutSettingsStartsWithTheNewPagesRangesAndChannels) {
+TEST_F(ViewerFrameTest, APointPageWithoutSettingsStartsWithTheNewPagesRangesAndChannels)
+{
   ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
   std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "default");
   QDir preferences(QString::fromStdString(root + "Preferences/default"));
@@ -1377,7 +1446,8 @@ TEST_F(ViewerFrameTest, APointPageWithoutSettingsStartsWithTheNewPagesRangesAndC
 // current image's input gain has gone from 1 to 4: the next tick's reply action leaves the
 // recorder's channel list without the board inputs and gives the page the second channel's
 // limits of the new gain, +-10 x 1.5 / 4 on input 4 ("Current", nA).
-TEST_F(ViewerFrameTest, TheControllersRepliesReachTheLivePagesLimitsAndItsRecordersChannelsAtTheNextTick) {
+TEST_F(ViewerFrameTest, TheControllersRepliesReachTheLivePagesLimitsAndItsRecordersChannelsAtTheNextTick)
+{
   // The live recorder as start-up makes it, before the page and its viewer.
   QPointer<CxtSpectroscopy> recorder = CreateLiveRecorder(0, nullptr);
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
@@ -1415,7 +1485,8 @@ TEST_F(ViewerFrameTest, TheControllersRepliesReachTheLivePagesLimitsAndItsRecord
 // The controller has answered that neither extra board is there, and no tick has passed since:
 // the live recorder still lists the board input it listed before. A microscope edit on the setup
 // sheet and OK reload the live page and list the recorder's inputs anew, without the board input.
-TEST_F(ViewerFrameTest, SetupSheetOkAfterAMicroscopeEditListsTheLiveRecordersInputsAnew) {
+TEST_F(ViewerFrameTest, SetupSheetOkAfterAMicroscopeEditListsTheLiveRecordersInputsAnew)
+{
   QPointer<CxtSpectroscopy> recorder = CreateLiveRecorder(0, nullptr);
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
@@ -1450,7 +1521,8 @@ TEST_F(ViewerFrameTest, SetupSheetOkAfterAMicroscopeEditListsTheLiveRecordersInp
   g_spectroscopyPages[0] = nullptr;
 }
 
-TEST_F(ViewerFrameTest, ChannelMenusCheckTheChannelsInputAloneAndOfferTheUpperInputsWithTheBoard) {
+TEST_F(ViewerFrameTest, ChannelMenusCheckTheChannelsInputAloneAndOfferTheUpperInputsWithTheBoard)
+{
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
   SpectroscopyPage& live = frame->Page();
@@ -1522,7 +1594,8 @@ TEST_F(ViewerFrameTest, ChannelMenusCheckTheChannelsInputAloneAndOfferTheUpperIn
 
 // The plot layout tools are always offered and lay the plots out their way, the tool of the layout
 // in use checked; switching the second channel off goes back to the single plot.
-TEST_F(ViewerFrameTest, SplitPlotToolsLayOutThePlotsAndAreCheckedByTheLayout) {
+TEST_F(ViewerFrameTest, SplitPlotToolsLayOutThePlotsAndAreCheckedByTheLayout)
+{
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
   SpectroscopyPage& live = frame->Page();
@@ -1564,7 +1637,8 @@ TEST_F(ViewerFrameTest, SplitPlotToolsLayOutThePlotsAndAreCheckedByTheLayout) {
   g_spectroscopyPages[0] = nullptr;
 }
 
-TEST_F(ViewerFrameTest, AutoSaveWithBufferIncrementNumbersTheSeriesOnFromTheLastCurvesName) {
+TEST_F(ViewerFrameTest, AutoSaveWithBufferIncrementNumbersTheSeriesOnFromTheLastCurvesName)
+{
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
   ViewerFrameServices services;
@@ -1614,7 +1688,8 @@ TEST_F(ViewerFrameTest, AutoSaveWithBufferIncrementNumbersTheSeriesOnFromTheLast
 // A viewer shows what its file holds and nothing more: opening a file from a live viewer's File
 // menu sends nothing to the controller, neither while the new viewer reads its settings nor for
 // the outputs the file holds (the cell's output 1 at 1.5 V).
-TEST_F(ViewerFrameTest, AFileOpenedFromALiveViewerSendsNothingToTheController) {
+TEST_F(ViewerFrameTest, AFileOpenedFromALiveViewerSendsNothingToTheController)
+{
   QPointer<CIVFrameNew> point = OpenLivePointPage();
   ASSERT_NE(point, nullptr);
   ViewerFrameServices services;
@@ -1650,7 +1725,9 @@ TEST_F(ViewerFrameTest, AFileOpenedFromALiveViewerSendsNothingToTheController) {
     ASSERT_NE(viewer, nullptr) << "the file is shown in a viewer of its own";
     EXPECT_EQ(viewer->Page().viewOnly, 1);
     EXPECT_TRUE(HasData(viewer->Page(), 0));
-    if (c.live == cell) { EXPECT_FLOAT_EQ(viewer->Page().controlValues[1], 1.5f) << "the viewer holds the cell's output"; }
+    if (c.live == cell) {
+      EXPECT_FLOAT_EQ(viewer->Page().controlValues[1], 1.5f) << "the viewer holds the cell's output";
+    }
     std::string log;
     for (const std::string& line : sent) log += line + "\n";
     EXPECT_TRUE(sent.empty()) << log;
@@ -1666,7 +1743,8 @@ TEST_F(ViewerFrameTest, AFileOpenedFromALiveViewerSendsNothingToTheController) {
 // A file that cannot be shown opens no empty viewer, and its messages say what is wrong with it; a
 // file cut short inside a curve is shown with what was read and a warning that it is cut short, and
 // one with a sweep direction its profile does not offer is shown with the page's own direction.
-TEST_F(ViewerFrameTest, AFileThatCannotBeShownOpensNoEmptyViewerAndSaysWhy) {
+TEST_F(ViewerFrameTest, AFileThatCannotBeShownOpensNoEmptyViewerAndSaysWhy)
+{
   FillY(0, {1, 2, 3, 4});
   ASSERT_EQ(SaveDataFile(*page, root + "whole.ivs", true, 0, false), 0);
   const std::string whole = ReadBytes(root + "whole.ivs");
@@ -1699,7 +1777,8 @@ TEST_F(ViewerFrameTest, AFileThatCannotBeShownOpensNoEmptyViewerAndSaysWhy) {
       {"old.ivs", {"SPS file has invalid software format."}, nullptr},
       {"unnamed.ivs", {"NO PROFILE ENRTY - ABORTING", "error loading : " + root + "unnamed.ivs"}, nullptr},
       {"cut.ivs", {"SPS file is cut short; its last curve is incomplete:\n" + root + "cut.ivs"}, "SPS Viewer: ..\\cut"},
-      {"loop.ivs", {"Sweep direction not supported: Verify .pro file then reselect sweep direction"},
+      {"loop.ivs",
+       {"Sweep direction not supported: Verify .pro file then reselect sweep direction"},
        "SPS Viewer: ..\\loop"},
   };
   for (const Case& c : cases) {

@@ -1,20 +1,20 @@
 // The signal-versus-time page on the offscreen platform: recording from its buttons with the
 // published meter record, Delete's question, the time-base buttons and the names of its controls.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractSlider>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
-#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-
-#include <algorithm>
-#include <string>
-#include <vector>
 
 #include "../../app/ui/ui_test_env.h"
 #include "../file_fixture.h"
@@ -38,7 +38,8 @@ namespace {
 
 class RecorderWindowTest : public FileTest {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     quorra_test::EnsureWidgetsApp();
     FileTest::SetUp();
     g_viewMode.store(0);
@@ -46,7 +47,8 @@ class RecorderWindowTest : public FileTest {
     window = new CxtSpectroscopy(0, 0);
     window->show();
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     delete window;
     ResetControllerState();
     FileTest::TearDown();
@@ -55,7 +57,8 @@ class RecorderWindowTest : public FileTest {
   ScopedWindowService scopedWindows_{windows_};
 
   // Limits -10 .. 10 with the window -5 .. 5; one sample a second over 1,000 s, 200 shown.
-  void SetAxes() {
+  void SetAxes()
+  {
     XtRecorder& rec = window->Recorder();
     const int s = rec.currentChannel;
     rec.lowerLimit[s] = -10.0f;
@@ -70,12 +73,14 @@ class RecorderWindowTest : public FileTest {
   }
 
   template <typename T>
-  T* Control(const char* text) {
+  T* Control(const char* text)
+  {
     for (T* c : window->findChildren<T*>())
       if (c->text() == QLatin1String(text)) return c;
     return nullptr;
   }
-  void PublishInput(float in1Volts) {
+  void PublishInput(float in1Volts)
+  {
     MeterState m{};
     m.values[2] = in1Volts * 65536.0f / 20.0f;  // In1 records meter input 2 x 20 / 65,536
     PublishMeterState(m);
@@ -83,7 +88,8 @@ class RecorderWindowTest : public FileTest {
   CxtSpectroscopy* window = nullptr;
 };
 
-TEST_F(RecorderWindowTest, ButtonsRecordTheMeterValuesTickByTick) {
+TEST_F(RecorderWindowTest, ButtonsRecordTheMeterValuesTickByTick)
+{
   XtRecorder& rec = window->Recorder();
   ASSERT_NE(Control<QPushButton>("START"), nullptr);
   Control<QPushButton>("START")->click();
@@ -117,18 +123,21 @@ TEST_F(RecorderWindowTest, ButtonsRecordTheMeterValuesTickByTick) {
 class ControlChanges : public QObject {
  public:
   int count = 0;
-  explicit ControlChanges(QWidget* window) {
+  explicit ControlChanges(QWidget* window)
+  {
     for (QWidget* w : window->findChildren<QWidget*>()) w->installEventFilter(this);
   }
 
  protected:
-  bool eventFilter(QObject* object, QEvent* e) override {
+  bool eventFilter(QObject* object, QEvent* e) override
+  {
     if (e->type() == QEvent::StyleChange || e->type() == QEvent::EnabledChange) ++count;
     return QObject::eventFilter(object, e);
   }
 };
 
-TEST_F(RecorderWindowTest, HiddenRecorderRecordsAndShowsItsStateWhenShownAgain) {
+TEST_F(RecorderWindowTest, HiddenRecorderRecordsAndShowsItsStateWhenShownAgain)
+{
   XtRecorder& rec = window->Recorder();
   Control<QPushButton>("START")->click();
   PublishInput(1.5f);
@@ -161,7 +170,8 @@ TEST_F(RecorderWindowTest, HiddenRecorderRecordsAndShowsItsStateWhenShownAgain) 
   EXPECT_EQ(elapsed->text().toStdString(), FormatC("%5.1f sec", 3.0 * SamplePeriod(rec)));
 }
 
-TEST_F(RecorderWindowTest, DeleteAsksAndNoKeepsTheData) {
+TEST_F(RecorderWindowTest, DeleteAsksAndNoKeepsTheData)
+{
   XtRecorder& rec = window->Recorder();
   rec.recording = 1;
   window->OnTimer();
@@ -180,7 +190,8 @@ TEST_F(RecorderWindowTest, DeleteAsksAndNoKeepsTheData) {
 // time-base button arms it, also the one of the base in force (1 s on a new recorder). The button
 // of the base in force does the base's steps again: retained seconds from the capacity, the shown
 // count scaled (x5 for 200 ms, x0.2 for 1 s) and the view back at the first sample.
-TEST_F(RecorderWindowTest, TimeBaseButtonOfTheBaseInForceArmsTheTimer) {
+TEST_F(RecorderWindowTest, TimeBaseButtonOfTheBaseInForceArmsTheTimer)
+{
   XtRecorder& rec = window->Recorder();
   ASSERT_FALSE(window->TimerArmed());
   ASSERT_FLOAT_EQ(SamplePeriod(rec), 1.0f) << "a new recorder samples every second";
@@ -210,7 +221,8 @@ TEST_F(RecorderWindowTest, TimeBaseButtonOfTheBaseInForceArmsTheTimer) {
 // In5 of an electrochemistry recorder is scaled with the calibration of the live point-spectroscopy
 // page: +-(conversion x 20 x 0.5) at gain 1, here +-30 from that page's 3, not +-1000 from the
 // electrochemistry page's own 100.
-TEST_F(RecorderWindowTest, ElectrochemistryRecorderScalesIn5WithThePointPagesCalibration) {
+TEST_F(RecorderWindowTest, ElectrochemistryRecorderScalesIn5WithThePointPagesCalibration)
+{
   ScopedImageBuffer image;  // input-stage gain 1
   auto ec = std::make_unique<SpectroscopyPage>();
   SetUpPageForKind(*page, 0, 0);
@@ -235,7 +247,8 @@ TEST_F(RecorderWindowTest, ElectrochemistryRecorderScalesIn5WithThePointPagesCal
 // With "Adjust All Channels" a slot whose zoomed window would be narrower than its smallest range
 // ends the zoom: no further slots and no redraw, so the value axis still shows the window it
 // showed, although In1's window went on to its cursor's value +- 2.5 (a quarter of the range).
-TEST_F(RecorderWindowTest, ValueZoomInStoppedByTheSmallestRangeIsNotRedrawn) {
+TEST_F(RecorderWindowTest, ValueZoomInStoppedByTheSmallestRangeIsNotRedrawn)
+{
   XtRecorder& rec = window->Recorder();
   rec.currentChannel = 0;
   SetAxes();
@@ -273,7 +286,8 @@ TEST_F(RecorderWindowTest, ValueZoomInStoppedByTheSmallestRangeIsNotRedrawn) {
   EXPECT_EQ(high->text().toStdString(), shownHigh.toStdString());
 }
 
-TEST_F(RecorderWindowTest, ValueAxisLabelsStandWholeLeftOfTheAxis) {
+TEST_F(RecorderWindowTest, ValueAxisLabelsStandWholeLeftOfTheAxis)
+{
   // The value axis stands 50 pixels in; its labels end 6 pixels left of it. A label that runs
   // past the plot's left edge leaves pixels in the first two columns, where nothing else draws.
   struct Case {
@@ -315,7 +329,8 @@ TEST_F(RecorderWindowTest, ValueAxisLabelsStandWholeLeftOfTheAxis) {
   EXPECT_LT(leftmostLabel(-38.11f, 0.04f, edge), leftmostLabel(38.07f, 0.04f, edge));
 }
 
-TEST_F(RecorderWindowTest, ValueAxisLabelAtThePlotsTopStandsWholeOrNotAtAll) {
+TEST_F(RecorderWindowTest, ValueAxisLabelAtThePlotsTopStandsWholeOrNotAtAll)
+{
   // The value axis has no unit and reaches the plot's top edge, so that the tick at its top end
   // carries a label. Every label drawn is as tall as the others, and none begins in the top row.
   XtRecorder& rec = window->Recorder();
@@ -324,7 +339,7 @@ TEST_F(RecorderWindowTest, ValueAxisLabelAtThePlotsTopStandsWholeOrNotAtAll) {
   const QRgb red = qRgb(255, 0, 0);
   const struct {
     float low, range;
-  } cases[] = {{0.0f, 100.0f}, {0.0f, 100.2f}, {0.0f, 100.5f}, {0.0f, 101.0f},
+  } cases[] = {{0.0f, 100.0f},   {0.0f, 100.2f}, {0.0f, 100.5f},    {0.0f, 101.0f},
                {-10.0f, 20.05f}, {0.0f, 1.005f}, {-500.0f, 1510.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.range);
@@ -342,8 +357,10 @@ TEST_F(RecorderWindowTest, ValueAxisLabelAtThePlotsTopStandsWholeOrNotAtAll) {
       bool labelRow = false;
       for (int x = 0; x < 44 && !labelRow; ++x) labelRow = image.pixel(x, y) == red;
       if (!labelRow) continue;
-      if (!bands.empty() && bands.back().first + bands.back().second == y) ++bands.back().second;
-      else bands.push_back({y, 1});
+      if (!bands.empty() && bands.back().first + bands.back().second == y)
+        ++bands.back().second;
+      else
+        bands.push_back({y, 1});
     }
     ASSERT_GE(bands.size(), 2u) << "labels are drawn";
     EXPECT_GT(bands.front().first, 0) << "a label begins in the top row";
@@ -356,7 +373,8 @@ TEST_F(RecorderWindowTest, ValueAxisLabelAtThePlotsTopStandsWholeOrNotAtAll) {
 // format with the bars over the limits (an end beyond them reads "Range" at the bar's end), the
 // title in the slot's colour; the shown span of 200 s on four decades from 1 s at
 // log10(200) x 250 = 575.
-TEST_F(RecorderWindowTest, AxisPanelsAreRangeBars) {
+TEST_F(RecorderWindowTest, AxisPanelsAreRangeBars)
+{
   XtRecorder& rec = window->Recorder();
   const int s = rec.currentChannel;
   rec.colors[s] = 0x0000C8;  // red, as 0x00BBGGRR
@@ -395,7 +413,8 @@ TEST_F(RecorderWindowTest, AxisPanelsAreRangeBars) {
   EXPECT_EQ(bar("display maximum bar"), 1000);
 }
 
-TEST_F(RecorderWindowTest, AxisScrollBarsStepByTheirArrowsAndKeys) {
+TEST_F(RecorderWindowTest, AxisScrollBarsStepByTheirArrowsAndKeys)
+{
   // Limits -10 .. 10 (value step 0.5, a window of 10 steps by 0.05); one sample a second over
   // 1,000 s (time step 5 s); 200 samples shown (span step 2).
   XtRecorder& rec = window->Recorder();
@@ -452,7 +471,8 @@ TEST_F(RecorderWindowTest, AxisScrollBarsStepByTheirArrowsAndKeys) {
   EXPECT_FLOAT_EQ(rec.displayMin[s] + rec.displayRange[s], 5.0f);
 }
 
-TEST_F(RecorderWindowTest, IntegrateCaptionsItsReadOutsInTheirFixedColours) {
+TEST_F(RecorderWindowTest, IntegrateCaptionsItsReadOutsInTheirFixedColours)
+{
   SetFixedColors();
   XtRecorder& rec = window->Recorder();
   const int s = rec.currentChannel;
@@ -492,7 +512,8 @@ TEST_F(RecorderWindowTest, IntegrateCaptionsItsReadOutsInTheirFixedColours) {
   }
 }
 
-TEST_F(RecorderWindowTest, LiveRecorderTakesItsLimitsWhenFirstOpenedNotWhenMade) {
+TEST_F(RecorderWindowTest, LiveRecorderTakesItsLimitsWhenFirstOpenedNotWhenMade)
+{
   // Start-up makes the live recorder before the calibration is known (conversion 0).
   SetUpPageForKind(*page, 0, 0);
   SpectroscopyPage* kept = g_spectroscopyPages[0];
@@ -519,12 +540,14 @@ class IconLog : public DisplayServicesStandIn {
   std::vector<std::string> calls;
 
  private:
-  void Log(const char* icon, bool show, double imageId, int row) {
+  void Log(const char* icon, bool show, double imageId, int row)
+  {
     calls.push_back(FormatC("%s %s %.2f %d", icon, show ? "show" : "hide", imageId, row));
   }
 };
 
-TEST_F(RecorderWindowTest, LeftCursorAndImageLinesShowTheRecordersIconOnTheImageWindow) {
+TEST_F(RecorderWindowTest, LeftCursorAndImageLinesShowTheRecordersIconOnTheImageWindow)
+{
   IconLog icons;
   RegisterDisplayServices(&icons);
   InitBufferRecords();
@@ -559,16 +582,22 @@ TEST_F(RecorderWindowTest, LeftCursorAndImageLinesShowTheRecordersIconOnTheImage
     rec.recording = 0;
     icons.calls.clear();
     const std::string action = c.action;
-    if (action == "left") page.SetCursorIndex(0, 2);
-    else if (action == "right") page.SetCursorIndex(1, 2);
-    else page.MarkImageLineTime(3, std::stoi(action.substr(5)));
+    if (action == "left")
+      page.SetCursorIndex(0, 2);
+    else if (action == "right")
+      page.SetCursorIndex(1, 2);
+    else
+      page.MarkImageLineTime(3, std::stoi(action.substr(5)));
     EXPECT_EQ(icons.calls, c.expected) << c.kind << " " << c.action;
-    if (c.leftCursor != -2) { EXPECT_EQ(rec.cursors[0], c.leftCursor) << c.kind << " " << c.action; }
+    if (c.leftCursor != -2) {
+      EXPECT_EQ(rec.cursors[0], c.leftCursor) << c.kind << " " << c.action;
+    }
   }
   RegisterDisplayServices(nullptr);
 }
 
-TEST_F(RecorderWindowTest, ControlsWithoutTextCarryAccessibleNames) {
+TEST_F(RecorderWindowTest, ControlsWithoutTextCarryAccessibleNames)
+{
   std::vector<QWidget*> unnamed;
   for (QWidget* w : window->findChildren<QWidget*>()) {
     const bool textless = qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSlider*>(w) ||
@@ -580,7 +609,8 @@ TEST_F(RecorderWindowTest, ControlsWithoutTextCarryAccessibleNames) {
                                << unnamed.front()->metaObject()->className();
 }
 
-TEST_F(RecorderWindowTest, LiveRecorderServesTheRecordingFiles) {
+TEST_F(RecorderWindowTest, LiveRecorderServesTheRecordingFiles)
+{
   CxtSpectroscopy* live = CreateLiveRecorder(0, nullptr);
   ASSERT_EQ(LiveRecorder(0), live);
   EXPECT_TRUE(live->TimerArmed());
