@@ -54,6 +54,7 @@ TEST(MainFrameLogic, EnableToolFollowsViewStatesAndTheLiveGroup)
 
 TEST(MainFrameLogic, CloseQuestionWarnsWhenEitherLivePageSweeps)
 {
+  InitBufferRecords();  // buffers that hold nothing, so only the pages and the scan decide
   static SpectroscopyPage sps, ec;
   g_spectroscopyPages[0] = &sps;
   g_spectroscopyPages[1] = &ec;
