@@ -552,6 +552,33 @@ TEST_F(WScriptFromShell, ADictionaryKeepsItemsByKeyInTheOrderAdded)
   for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
 }
 
+// A text against a number compares by how each was written: between two variables the number is
+// the smaller; a text against a number written in the script is read as a number, a number against
+// a written text as a text. JScript reads the text as a number in both cases.
+TEST_F(WScriptFromShell, ATextAgainstANumberComparesByHowEachWasWritten)
+{
+  const Case cases[] = {
+      {"x = \"5\" : y = 5\nWScript.Echo x = y, x <> y, x > y, x < y, y < x, x >= y", "False True True False True True"},
+      {"x = \"5\" : y = 5\nWScript.Echo x = 5, 4 < x, y = \"5\", y < \"10\", y < \"abc\"", "True True True False True"},
+      {"x = \"-2.5\"\nWScript.Echo x = -2.5, x < 0", "True True"},
+      {"x = \"abc\"\nWScript.Echo x > 5", "t.vbs(2) error 13: Type mismatch"},
+      // What a function gives is no written value.
+      {"WScript.Echo CStr(5) = 5, CStr(5) = CInt(5), CInt(\"10\") < \"9\"", "True False True"},
+      {"Const five = 5, ten = \"10\"\nx = \"5\" : y = 9\nWScript.Echo x = five, y < ten, vbYes = \"6\"",
+       "True False True"},
+      {"e = Empty : n = Null : s = \"5\"\nWScript.Echo e = 0, e = \"\", e < s, IsNull(n = s), IsNull(n = 5)",
+       "True True True True True"},
+      {"x = \"5\" : y = 5\nSelect Case x\nCase y: WScript.Echo \"number\"\nCase 5: WScript.Echo \"five\"\nEnd Select\n"
+       "Select Case y\nCase x: WScript.Echo \"text\"\nCase \"5\": WScript.Echo \"text five\"\nEnd Select",
+       "five\ntext five"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
+  EXPECT_EQ(Run("t.js",
+                "var x = \"5\", y = 5, a = \"10\", b = \"9\";\n"
+                "WScript.Echo(x == y, x < 6, x === y, a < b, a < 9);"),
+            "true true false true false");
+}
+
 TEST_F(WScriptFromShell, FileSystemObjectWritesReadsAndMovesFilesWhereTheScriptSays)
 {
   const Case cases[] = {

@@ -547,6 +547,27 @@ struct Interpreter::Impl : ClassRunner {
     throw ScriptError(13, "Type mismatch");
   }
 
+  // A number or text written in the script: a literal (a negative number too), a Const or one of
+  // the language's named constants.
+  bool IsWritten(const Expr& e, Frame& frame)
+  {
+    const Value* value = nullptr;
+    if (e.kind == ExprKind::Literal) {
+      value = &e.literal;
+    } else if (e.kind == ExprKind::Unary && (e.op == Op::Neg || e.op == Op::Plus) && e.a->kind == ExprKind::Literal) {
+      value = &e.a->literal;
+    } else if (e.kind == ExprKind::Name) {
+      if (SlotPtr s = FindSlot(e.key, frame)) {
+        if (!s->isConst) return false;
+        value = &s->value();
+      } else if (!ClassProcedure(e.key, frame) && !FindProcedure(e.key)) {
+        value = NamedConstant(e.key);
+      }
+    }
+    // True and False are not numbers as written; Empty compares the same however it is written.
+    return value && (value->type() == Type::String || (value->IsNumeric() && value->type() != Type::Boolean));
+  }
+
   Value Eval(const Expr& e, Frame& frame)
   {
     switch (e.kind) {
@@ -566,7 +587,10 @@ struct Interpreter::Impl : ClassRunner {
         return ApplyUnary(e.op, Eval(*e.a, frame));
       case ExprKind::Binary: {
         const Value a = Eval(*e.a, frame);
-        return ApplyBinary(e.op, a, Eval(*e.b, frame), limits);
+        const Value b = Eval(*e.b, frame);
+        // Only a comparison asks how its operands were written.
+        if (e.op < Op::Eq || e.op > Op::Ge) return ApplyBinary(e.op, a, b, limits);
+        return ApplyBinary(e.op, a, b, limits, Written{IsWritten(*e.a, frame), IsWritten(*e.b, frame)});
       }
       case ExprKind::New:
         return NewObject(e.key, frame);
@@ -1024,7 +1048,8 @@ struct Interpreter::Impl : ClassRunner {
         for (size_t i = 0; i < s.caseLists.size(); ++i) {
           bool match = s.caseLists[i].empty();
           for (const ExprPtr& c : s.caseLists[i]) {
-            const Value eq = CompareEqual(tested, Eval(*c, frame));
+            const Value eq =
+                CompareEqual(tested, Eval(*c, frame), Written{IsWritten(*s.from, frame), IsWritten(*c, frame)});
             if (!eq.IsNull() && eq.AsBool()) {
               match = true;
               break;

@@ -91,8 +91,13 @@ std::string ConcatText(const Value& v)
   return v.IsNull() ? std::string() : ToStr(v);
 }
 
+int Sign(double x, double y)
+{
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
 // -1, 0, 1 by VBScript's comparison rules; `null` set when either side is Null.
-int Compare(const Value& a, const Value& b, bool& null)
+int Compare(const Value& a, const Value& b, bool& null, Written written)
 {
   null = false;
   if (a.IsNull() || b.IsNull()) {
@@ -101,7 +106,7 @@ int Compare(const Value& a, const Value& b, bool& null)
   }
   if (a.IsObject() || b.IsObject()) {
     const Value x = ValueOf(a), y = ValueOf(b);
-    return Compare(x, y, null);
+    return Compare(x, y, null, written);
   }
   if (a.IsArray() || b.IsArray()) throw ScriptError(13, "Type mismatch");
   const bool as = a.type() == Type::String, bs = b.type() == Type::String;
@@ -115,19 +120,27 @@ int Compare(const Value& a, const Value& b, bool& null)
     // A date against a text that reads as a date compares the two dates.
     double x = 0;
     if ((a.IsDate() || b.IsDate()) && ParseDate(as ? a.AsString() : b.AsString(), x)) {
-      const double y = ToDouble(as ? b : a);
-      const int c = x < y ? -1 : (x > y ? 1 : 0);
+      const int c = Sign(x, ToDouble(as ? b : a));
       return as ? c : -c;
     }
-    // A number against a text: a text that reads as a number is compared as one, any other text
-    // is greater than every number.
-    if (!ParseNumber(as ? a.AsString() : b.AsString(), x)) return as ? 1 : -1;
-    const double y = ToDouble(as ? b : a);
-    const int c = x < y ? -1 : (x > y ? 1 : 0);
+    // A number against a text: how each was written decides (see Written). Two written ones
+    // compare as numbers when the text reads as one, else the text is the greater.
+    const std::string& text = as ? a.AsString() : b.AsString();
+    const Value& number = as ? b : a;
+    const bool textWritten = as ? written.a : written.b, numberWritten = as ? written.b : written.a;
+    int c = 1;
+    if (numberWritten && !textWritten) {
+      if (!ParseNumber(text, x)) throw ScriptError(13, "Type mismatch");
+      c = Sign(x, ToDouble(number));
+    } else if (textWritten && !numberWritten) {
+      const int r = text.compare(ToStr(number));
+      c = r < 0 ? -1 : (r > 0 ? 1 : 0);
+    } else if (numberWritten && ParseNumber(text, x)) {
+      c = Sign(x, ToDouble(number));
+    }
     return as ? c : -c;
   }
-  const double x = ToDouble(a), y = ToDouble(b);
-  return x < y ? -1 : (x > y ? 1 : 0);
+  return Sign(ToDouble(a), ToDouble(b));
 }
 
 Value Logical(Op op, const Value& a, const Value& b)
@@ -199,17 +212,17 @@ void CheckStringLength(size_t length, const Limits& limits)
   if (length > limits.maxStringLength) throw ScriptError(7, "Out of memory");
 }
 
-Value CompareEqual(const Value& a, const Value& b)
+Value CompareEqual(const Value& a, const Value& b, Written written)
 {
   bool null = false;
-  const int c = Compare(a, b, null);
+  const int c = Compare(a, b, null, written);
   return null ? Value::Null() : Value::Boolean(c == 0);
 }
 
-Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits)
+Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits, Written written)
 {
   // Every operator but Is reads an object through its default member.
-  if (op != Op::Is && (a.IsObject() || b.IsObject())) return ApplyBinary(op, ValueOf(a), ValueOf(b), limits);
+  if (op != Op::Is && (a.IsObject() || b.IsObject())) return ApplyBinary(op, ValueOf(a), ValueOf(b), limits, written);
   switch (op) {
     case Op::Concat: {
       if (a.IsNull() && b.IsNull()) return Value::Null();
@@ -235,7 +248,7 @@ Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits)
     case Op::Le:
     case Op::Ge: {
       bool null = false;
-      const int c = Compare(a, b, null);
+      const int c = Compare(a, b, null, written);
       if (null) return Value::Null();
       switch (op) {
         case Op::Eq:

@@ -9,10 +9,20 @@
 
 namespace quorra::vbs {
 
-Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits);
+// Which operands of a comparison are written in the script as a number or a text (a literal, a
+// Const or a named constant) rather than held in a variable or computed. A text compared with a
+// written number is read as a number (error 13 when it is not one); a number compared with a
+// written text is read as a text; between a number and a text that are neither, the number is the
+// smaller.
+struct Written {
+  bool a = false;
+  bool b = false;
+};
+
+Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits, Written written = {});
 Value ApplyUnary(Op op, const Value& a);
 // "=" as Select Case and the operator use it: Null when either side is Null.
-Value CompareEqual(const Value& a, const Value& b);
+Value CompareEqual(const Value& a, const Value& b, Written written = {});
 
 struct BuiltinContext {
   ScriptHost& host;
