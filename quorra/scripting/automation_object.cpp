@@ -5,8 +5,10 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "platform/ansi_text.h"
+#include "scripting/vbscript/vbs_value.h"
 
 namespace quorra::automation {
 
@@ -28,9 +30,9 @@ std::optional<double> NumberOf(const Value& v)
     case VarType::Boolean:
       return v.number != 0 ? -1.0 : 0.0;
     case VarType::String: {
-      bool ok = false;
-      const double d = v.text.trimmed().toDouble(&ok);
-      if (ok) return d;
+      // A text reads as a number as the script language reads one ("1,000", "$5", "&H10").
+      double d = 0;
+      if (vbs::ParseNumber(v.text.toStdString(), d)) return d;
       if (v.text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return -1.0;
       if (v.text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return 0.0;
       return std::nullopt;

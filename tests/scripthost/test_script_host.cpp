@@ -79,6 +79,16 @@ TEST_F(ScriptHostTest, BothEnginesSetAndReadPropertiesOfTheProgram)
        "Set t = WScript.CreateObject(\"Tarvix\")\nt.BufferName = \"w\"\n"
        "WScript.Echo t.BufferName, GetObject(, \"Tarvix\").CurrentBuffer",
        "w 1"},
+      // A text for a number reads as the script language reads one: with a currency sign, grouped
+      // digits or in hexadecimal (4000 is no buffer: the current one stays).
+      {"vbs",
+       "Set t = CreateObject(\"Tarvix\")\nt.CurrentBuffer = \"$2\"\nx = t.CurrentBuffer\nt.CurrentBuffer = \"&H3\"\n"
+       "y = t.CurrentBuffer\nt.CurrentBuffer = FormatNumber(4000)\nWScript.Echo x, y, t.CurrentBuffer",
+       "2 3 3"},
+      {"js",
+       "var t = new ActiveXObject(\"Tarvix\"); t.CurrentBuffer = \" 4 \"; var x = t.CurrentBuffer;\n"
+       "t.CurrentBuffer = \"1,000\"; WScript.Echo(x, t.CurrentBuffer);",
+       "4 4"},
   };
   for (const auto& c : cases) {
     console.lines.clear();
