@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMimeDatabase>
+#include <QScreen>
 
 #include "platform/ansi_text.h"
 #include "platform/message_service.h"
@@ -111,7 +112,23 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
   const auto factory = PanelFactories().find(request.panel);
   auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
   if (factory == PanelFactories().end() || !grid) return;
-  if (QWidget* panel = factory->second(&dialog)) grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount());
+  QWidget* panel = factory->second(&dialog);
+  if (!panel) return;
+  // The dialog took its size before the panel came: it grows by the panel's height, so the file
+  // list keeps the rows it had and the panel its own, as far as the screen's free height allows
+  // (less room for the title bar).
+  const QSize before = dialog.size();
+  grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount());
+  const QSize panelSize = panel->sizeHint();
+  QSize wanted(
+      std::max(before.width(), panelSize.width() + grid->contentsMargins().left() + grid->contentsMargins().right()),
+      before.height() + panelSize.height() + std::max(grid->verticalSpacing(), 0));
+  if (const QScreen* screen = dialog.screen()) {
+    constexpr int kTitleBarRoom = 40;
+    const QSize room = screen->availableGeometry().size() - QSize(0, kTitleBarRoom);
+    wanted = wanted.boundedTo(room);
+  }
+  dialog.resize(wanted);
 }
 
 int SelectedFilterIndex(const QFileDialog& dialog, const FileDialogRequest& request)

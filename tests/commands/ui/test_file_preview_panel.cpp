@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -100,6 +101,38 @@ class FilePreviewPanelTest : public BufferTest {
   fs::path dir_;
   std::string folder_;
 };
+
+// The dialog as it first opens: the panel below the file list takes no rows from the list, and the
+// two-line hint stands whole.
+TEST_F(FilePreviewPanelTest, TheFileListKeepsItsRowsAndTheHintStandsWhole)
+{
+  const auto shownView = [](QFileDialog& d) -> QAbstractItemView* {
+    for (auto* view : d.findChildren<QAbstractItemView*>())
+      if (view->isVisible() && (view->objectName() == "listView" || view->objectName() == "treeView")) return view;
+    return nullptr;
+  };
+  QFileDialog plain;
+  FileDialogRequest request;
+  request.title = "Open Data File";
+  request.filters = {{"Data files(*.STP)", "*.STP"}};
+  request.initialFolder = folder_;
+  SetUpFileDialog(plain, request);
+  plain.show();
+  QApplication::processEvents();
+  ASSERT_NE(shownView(plain), nullptr);
+  const int plainRows = shownView(plain)->viewport()->height();
+
+  QFileDialog dialog;
+  FilePreviewPanel* panel = OpenDialog(dialog);
+  ASSERT_NE(panel, nullptr);
+  dialog.show();
+  QApplication::processEvents();
+  ASSERT_NE(shownView(dialog), nullptr);
+  EXPECT_GE(shownView(dialog)->viewport()->height(), plainRows);
+  const QWidget* hint = panel->control(kPreviewHintId);
+  EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << "the hint's second line is cut";
+  EXPECT_TRUE(dialog.screen()->availableGeometry().contains(dialog.geometry()));
+}
 
 TEST_F(FilePreviewPanelTest, PreviewSpinOptionsAndSplitSetBox)
 {
