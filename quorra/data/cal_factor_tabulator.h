@@ -27,6 +27,8 @@ inline bool IsAcceptedHysteresis(double value)
 {
   return value <= kMaxHysteresis;
 }
+// Why a box refuses a larger hysteresis.
+inline constexpr char kHysteresisRefusal[] = "a hysteresis is at most 10 %";
 
 // Fits w = a + b*u + c*u^2 to the points sorted by measured position m [Angstrom], with
 // u = m / firstOrder and the nominal w_i = i * spacing * 10 [Angstrom]. False (b and c untouched)

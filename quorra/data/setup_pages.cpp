@@ -261,6 +261,15 @@ std::optional<ValueLimits> CalibrationValueLimits(int index)
       return ValueLimits{0.001f, 100000.0f};
     case 21:
       return ValueLimits{0.01f, 100.0f};  // servo gain multiplier
+    case 27:                              // CalFactor_C1 to CalFactor_G2
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+      return ValueLimits{-100000.0f, 100000.0f};
     default:
       return std::nullopt;
   }

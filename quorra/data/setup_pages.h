@@ -70,8 +70,10 @@ struct ValueLimits {
 };
 // Scanner calibration by index: the first-order X and Y and the Z sensitivities 0.01 to 100,000
 // A/V (a scanner needs some, none moves 10 um per volt), the second orders -100 to 100 A/V^2, the
-// pre-amplifier's conversion coefficient 0.001 to 100,000 and the servo gain multiplier 0.01 to
-// 100 (both divide); no limits for the other values.
+// pre-amplifier's conversion coefficient 0.001 to 100,000, the servo gain multiplier 0.01 to
+// 100 (both divide) and the eight tabulated factors CalFactor_C1 to CalFactor_G2 -100,000 to
+// 100,000 (0 when none is tabulated, of either sign, none beyond a sensitivity); no limits for the
+// other values.
 std::optional<ValueLimits> CalibrationValueLimits(int index);
 // Boxes of the outputs and inputs pages: offsets -10 to 10 V and gains 0.1 to 10 (converters of
 // +-10 V, gains that correct them), output ranges 0 to 1000 V.

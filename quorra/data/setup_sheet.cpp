@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <strings.h>
 
 #include "control/controller_base.h"
@@ -169,8 +170,9 @@ int SetCheckOrIncrementalRange(float& number)
 {
   g_setupChangedMicroscope = 1;
   if (WorkingDevice() == kDcMotor) {
+    const bool changed = LimitTypedApproachValue(11, number);
     g_setupApproach.values[11] = number;
-    return 0;
+    return changed ? 1 : 0;
   }
   const BufferRecord& current = CurrentRecord();
   const float maximum = 0.5f * current.range_z * current.calibration.values[kCalZSens] / 10.0f;
@@ -183,28 +185,47 @@ int SetCheckOrIncrementalRange(float& number)
   return changed;
 }
 
+namespace {
+
+// The limits OK holds approach value `value` to for the working device: the ramp amplitudes and the
+// phase delay of the inchworm and of any code but 2 to 6 (the shown maximum of the phase delay is a
+// tenth of the one enforced), the DC motor's checks and samples; none for the others.
+std::optional<ApproachLimit> HeldApproachLimits(int value)
+{
+  const int device = WorkingDevice();
+  if (device < 2 || device > 6) {
+    if (value == 4) return ApproachLimit{g_approachLimits[4].minimum, 10.0f * g_approachLimits[4].maximum};
+    if (value == 2 || value == 3) return g_approachLimits[value];
+  }
+  if (device == kDcMotor && (value == 10 || value == 11)) return g_approachLimits[value];
+  return std::nullopt;
+}
+
+bool LimitTo(float& number, const ApproachLimit& limits)
+{
+  const float before = number;
+  if (number < limits.minimum) number = limits.minimum;
+  if (number > limits.maximum) number = limits.maximum;
+  return number != before;
+}
+
+}  // namespace
+
 std::vector<int> ClampApproachValues()
 {
   std::vector<int> clamped;
-  float* v = g_setupApproach.values;
-  auto clamp = [&](int value, float minimum, float maximum) {
-    const float before = v[value];
-    if (v[value] < minimum) v[value] = minimum;
-    if (v[value] > maximum) v[value] = maximum;
-    if (v[value] != before) clamped.push_back(value);
-  };
-  const int device = WorkingDevice();
-  if (device == 1 || device < 2 || device > 6) {
-    // The shown maximum of the phase delay is a tenth of the one enforced.
-    clamp(4, g_approachLimits[4].minimum, 10.0f * g_approachLimits[4].maximum);
-    clamp(3, g_approachLimits[3].minimum, g_approachLimits[3].maximum);
-    clamp(2, g_approachLimits[2].minimum, g_approachLimits[2].maximum);
-  }
-  if (device == kDcMotor) {
-    clamp(10, g_approachLimits[10].minimum, g_approachLimits[10].maximum);
-    clamp(11, g_approachLimits[11].minimum, g_approachLimits[11].maximum);
-  }
+  for (int value : {4, 3, 2, 10, 11})
+    if (const std::optional<ApproachLimit> limits = HeldApproachLimits(value))
+      if (LimitTo(g_setupApproach.values[value], *limits)) clamped.push_back(value);
   return clamped;
+}
+
+bool LimitTypedApproachValue(int value, float& number)
+{
+  std::optional<ApproachLimit> limits = HeldApproachLimits(value);
+  const int device = WorkingDevice();
+  if (value == 2 && (device == 2 || device == 6)) limits = g_approachLimits[2];
+  return limits && LimitTo(number, *limits);
 }
 
 std::vector<int> ApplyMicroscopePage()

@@ -76,11 +76,16 @@ void SetMicroscopeElectronics(int type);
 // Edit of approach value `value` (2, 3, 4, 5, 10, 16, 19); value 5 is ignored for stick-slip.
 void SetApproachValue(int value, float number);
 void SetSetupDeflectionGain(float gain);
-// Edit 112 when it loses focus. For the DC motor value 11; otherwise the incremental range,
-// limited to 1 .. half the current buffer's z travel in nm. Returns 1 when the entry was changed.
+// Edit 112 when it loses focus. For the DC motor value 11, within its limits; otherwise the
+// incremental range, limited to 1 .. half the current buffer's z travel in nm. Returns 1 when the
+// entry was changed.
 int SetCheckOrIncrementalRange(float& number);
 // Clamps the working values before OK and after Apply; the value numbers that changed.
 std::vector<int> ClampApproachValues();
+// A number typed into the box of approach value `value`, brought within the limits OK holds the
+// value to and, for the stepper devices (codes 2 and 6), the micrometres per step within the
+// automatic ramp amplitude's limits, the only ones that value has. True when that changed it.
+bool LimitTypedApproachValue(int value, float& number);
 // The page's Apply: the working values go to the controller and into the microscope file, the
 // live row and gain stay. Returns the clamped value numbers.
 std::vector<int> ApplyMicroscopePage();

@@ -304,19 +304,22 @@ void CCalFactorDlg::OnBoxEdited(int id)
       }
   if (!stored) return;
   QLineEdit* box = m_boxes[id];
+  const auto storedText = [id, stored] {
+    return QString::fromLatin1(id == kSpacingBox ? FormatC("%f", static_cast<double>(*stored)).c_str()
+                                                 : FormatPaddedCalibrationValue(*stored).c_str());
+  };
   // A box only passed through still shows the stored value: its rounded text is not taken.
-  const QString shown = QString::fromLatin1(id == kSpacingBox ? FormatC("%f", static_cast<double>(*stored)).c_str()
-                                                              : FormatPaddedCalibrationValue(*stored).c_str());
-  const std::optional<float> value = TakeEditedFieldNumber(box, shown);
+  const std::optional<float> value = TakeEditedFieldNumber(box, storedText());
   if (!value) return;
   // A hysteresis above 10 % is not stored, as the scanner page refuses it; a number beyond a
   // value's limits is brought within them. Either way the box shows what the value now is.
-  const bool hysteresis = index == kCalHysteresisX || index == kCalHysteresisY;
-  bool limited = hysteresis && !IsAcceptedHysteresis(*value);
-  if (!limited) *stored = limits ? limits->Limit(*value, limited) : *value;
-  if (limited)
-    box->setText(QString::fromLatin1(id == kSpacingBox ? FormatC("%f", static_cast<double>(*stored)).c_str()
-                                                       : FormatPaddedCalibrationValue(*stored).c_str()));
+  if ((index == kCalHysteresisX || index == kCalHysteresisY) && !IsAcceptedHysteresis(*value)) {
+    RefuseFieldNumber(box, kHysteresisRefusal, [box, &storedText] { box->setText(storedText()); });
+    return;
+  }
+  bool limited = false;
+  *stored = limits ? limits->Limit(*value, limited) : *value;
+  if (limited) box->setText(storedText());
 }
 
 void CCalFactorDlg::DrawPoints()

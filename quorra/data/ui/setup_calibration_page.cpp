@@ -147,9 +147,13 @@ void PrefPageRQNCal::OnBoxEdited(int id)
     if (!typed) return;
     const float value = *typed;
     if ((id == kHysteresisXBox || id == kHysteresisYBox) && !IsAcceptedHysteresis(value)) {
-      char text[kValueTextSize];
-      FormatValue(&field, text);
-      m_boxes[id]->setText(QString::fromLatin1(text));
+      QLineEdit* box = m_boxes[id];
+      RefuseFieldNumber(box, kHysteresisRefusal, [box, &field] {
+        float kept = field;
+        char text[kValueTextSize];
+        FormatValue(&kept, text);
+        box->setText(QString::fromLatin1(text));
+      });
       return;
     }
     bool limited = false;

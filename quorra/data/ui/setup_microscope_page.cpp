@@ -321,12 +321,18 @@ void PrefPage3::OnValueEdited(int id)
 {
   auto* box = static_cast<QLineEdit*>(m_controls.at(id));
   // An edit only passed through still shows the stored value: its rounded text is not taken.
-  const std::optional<float> number = TakeEditedFieldNumber(box, StoredText(id));
-  if (!number) return;
-  if (id == 1906)
-    SetSetupDeflectionGain(*number);
-  else
-    SetApproachValue(kValueOfEdit.at(id), *number);
+  const std::optional<float> typed = TakeEditedFieldNumber(box, StoredText(id));
+  if (!typed) return;
+  if (id == 1906) {
+    SetSetupDeflectionGain(*typed);
+    return;
+  }
+  // A number beyond the value's limits is brought within them, and the box shows it at once.
+  const int value = kValueOfEdit.at(id);
+  float number = *typed;
+  const bool limited = LimitTypedApproachValue(value, number);
+  SetApproachValue(value, number);
+  if (limited) box->setText(StoredText(id));
 }
 
 void PrefPage3::OnRangeEditFinished()
@@ -335,7 +341,8 @@ void PrefPage3::OnRangeEditFinished()
   const std::optional<float> typed = TakeEditedFieldNumber(box, StoredText(112));
   if (!typed) return;
   float number = *typed;
-  if (SetCheckOrIncrementalRange(number)) box->setText(Text(FormatC("%0.3f", number)));
+  if (SetCheckOrIncrementalRange(number))
+    box->setText(WorkingCode() == 3 ? StoredText(112) : Text(FormatC("%0.3f", number)));
 }
 
 void PrefPage3::ShowClamped(const std::vector<int>& values)

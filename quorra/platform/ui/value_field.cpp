@@ -1,5 +1,6 @@
 #include "platform/ui/value_field.h"
 
+#include <functional>
 #include <string>
 
 #include <QEvent>
@@ -36,6 +37,28 @@ class RefusedEnterStop : public QObject {
   }
 };
 
+std::string NotANumberMessage(const std::string& typed, const std::string& kept)
+{
+  return FormatC("\"%s\" is not a number: the field keeps %s.", typed.c_str(), kept.c_str());
+}
+
+// Puts the kept value back into `field` and shows `message(typed, kept)`, unless the field then
+// shows what was typed: its own text for the kept value is no refusal.
+void RefuseField(QLineEdit* field, const std::function<void()>& showKept,
+                 const std::function<std::string(const std::string&, const std::string&)>& message)
+{
+  const QString typedText = field->text();
+  // A field refused while it keeps the focus was finished by Enter, not by leaving it.
+  const bool byEnter = field->hasFocus();
+  // Unmarked first: a window that leaves a field the operator is editing alone shows it again.
+  field->setModified(false);
+  if (showKept) showKept();
+  const QString kept = field->text().trimmed();
+  if (showKept && kept.compare(typedText.trimmed(), Qt::CaseInsensitive) == 0) return;
+  ShowWarning(nullptr, message(QStringToAnsi(typedText), QStringToAnsi(kept)).c_str());
+  if (byEnter && field->window()) new RefusedEnterStop(field->window());
+}
+
 }  // namespace
 
 std::optional<float> TakeFieldNumber(QLineEdit* field, const std::function<void()>& showKept)
@@ -43,14 +66,16 @@ std::optional<float> TakeFieldNumber(QLineEdit* field, const std::function<void(
   if (!field) return std::nullopt;
   const std::string typed = QStringToAnsi(field->text());
   if (const std::optional<float> value = ReadFieldNumber(typed.c_str())) return value;
-  // A field refused while it keeps the focus was finished by Enter, not by leaving it.
-  const bool byEnter = field->hasFocus();
-  // Unmarked first: a window that leaves a field the operator is editing alone shows it again.
-  field->setModified(false);
-  if (showKept) showKept();
-  RefuseFieldText(typed, QStringToAnsi(field->text().trimmed()));
-  if (byEnter && field->window()) new RefusedEnterStop(field->window());
+  RefuseField(field, showKept, NotANumberMessage);
   return std::nullopt;
+}
+
+void RefuseFieldNumber(QLineEdit* field, const char* reason, const std::function<void()>& showKept)
+{
+  if (!field) return;
+  RefuseField(field, showKept, [reason](const std::string& text, const std::string& kept) {
+    return FormatC("\"%s\" is refused (%s): the field keeps %s.", text.c_str(), reason, kept.c_str());
+  });
 }
 
 std::optional<float> TakeEditedFieldNumber(QLineEdit* field, const QString& shown)
@@ -61,7 +86,7 @@ std::optional<float> TakeEditedFieldNumber(QLineEdit* field, const QString& show
 
 void RefuseFieldText(const std::string& typed, const std::string& kept)
 {
-  ShowWarning(nullptr, FormatC("\"%s\" is not a number: the field keeps %s.", typed.c_str(), kept.c_str()).c_str());
+  ShowWarning(nullptr, NotANumberMessage(typed, kept).c_str());
 }
 
 }  // namespace quorra

@@ -3,7 +3,9 @@
 // (blanks around it allowed) is refused the same way in every field: the field shows the value it
 // keeps again and a message says so; nothing is taken as 0 or as the field's least value. A number
 // is handed to the field's handler, which limits it and then shows the value it stored, so that a
-// limited number is seen at once.
+// limited number is seen at once. A number a field does not take at all is refused alike, with the
+// reason. A field also takes back the text it shows itself for the value it keeps ("OFF", ">>>>"):
+// that text changes nothing and is not refused.
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,12 +18,19 @@ namespace quorra {
 // The number in `field`, or nothing after the refusal: `showKept` puts the kept value back into the
 // field, then the message "\"<text>\" is not a number: the field keeps <kept text>." is shown. A
 // text refused on Enter keeps the field's window open: that Enter does not reach its default button.
+// Text that is no number but the one `showKept` shows (blanks and case aside) is the field's own:
+// nothing, without a message.
 std::optional<float> TakeFieldNumber(QLineEdit* field, const std::function<void()>& showKept);
 
 // The number the operator typed into a field that showed `shown`, the stored value's text: nothing
 // when the field was only passed through (it still shows `shown`, whose rounded text is not taken)
 // or when its text was refused (the field then shows `shown` again).
 std::optional<float> TakeEditedFieldNumber(QLineEdit* field, const QString& shown);
+
+// A number the field does not take: `showKept` puts the kept value back into the field, then the
+// message "\"<text>\" is refused (<reason>): the field keeps <kept text>." is shown; the Enter that
+// finished the field stays in the field's window as for text that is no number.
+void RefuseFieldNumber(QLineEdit* field, const char* reason, const std::function<void()>& showKept);
 
 // The same message for a value asked for elsewhere than in a field (an input request): `typed` was
 // refused and `kept` is the value's text as it is shown again.

@@ -24,6 +24,7 @@
 #include "control/ui/control_services.h"
 #include "control/ui/servo_window.h"
 #include "platform/dialog_service.h"
+#include "platform/message_service.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 #include "scripting/automation_object.h"
@@ -108,6 +109,47 @@ TEST_F(ServoWindowTest, TextThatIsNoNumberIsRefusedAndTheOldValueShownAgain)
   EXPECT_EQ(r.i_servo_gain, 0.0f);
   EXPECT_EQ(Text(page, 114), "OFF");
   EXPECT_EQ(log, (std::vector<std::string>{"DefineFloatParameter(0, 'g', 100)", "DefineFloatParameter(0, 'g', 0)"}));
+}
+
+// A gain of 0 shows "OFF" in its field (a logarithmic scale shows "OFF" for a value of 0 or less).
+// The field takes back its own text: "OFF" typed over it again, in any case or with blanks, or the
+// field left unchanged, is no refusal: no message, the gain stays off and nothing is sent. "OFF" in
+// the other gain's field, which shows 2.0, is text that is no number there and is refused.
+TEST_F(ServoWindowTest, AGainFieldTakesBackTheOffItShows)
+{
+  TestMessageService boxes;
+  ScopedMessageService scopedBoxes{boxes};
+  g_bufferTable[0]->i_servo_gain = 0.0f;
+  page->Refresh();
+  ASSERT_EQ(Text(page, 114), "OFF");
+  const std::string otherShown = Text(page, 115);
+  struct Case {
+    int id;
+    const char* typed;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {114, "OFF", {}},
+      {114, "off", {}},
+      {114, " OFF ", {}},
+      {115, "OFF", {"\"OFF\" is not a number: the field keeps " + otherShown + "."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    boxes.Clear();
+    Type(page, c.id, c.typed);
+    std::vector<std::string> shown;
+    for (const MessageBoxRequest& box : boxes.Boxes()) shown.push_back(box.text);
+    EXPECT_EQ(shown, c.messages);
+    EXPECT_EQ(Text(page, 114), "OFF");
+    EXPECT_EQ(Text(page, 115), otherShown);
+  }
+  boxes.Clear();
+  Q_EMIT Control<QLineEdit>(page, 114)->editingFinished();  // left unchanged
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_EQ(g_bufferTable[0]->i_servo_gain, 0.0f);
+  EXPECT_EQ(g_bufferTable[0]->p_servo_gain, 2.0f);
+  EXPECT_TRUE(log.empty());
 }
 
 // The Servo Offset value button asks INPUT REQUEST for the offset in the shown unit, preset with

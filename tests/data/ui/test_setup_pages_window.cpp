@@ -474,6 +474,7 @@ TEST_F(SetupPagesTest, NumbersBeyondACalibrationValuesLimitsAreBroughtWithinThem
 {
   float* p = record_.calibration.values;
   p[kCalXSens0] = 50.0f;
+  p[kCalHysteresisY] = 2.5f;
   const ValuePages pages(state_);
   struct Case {
     const char* name;
@@ -510,6 +511,19 @@ TEST_F(SetupPagesTest, NumbersBeyondACalibrationValuesLimitsAreBroughtWithinThem
     EXPECT_TRUE(boxes_.Boxes().empty());
   }
   EXPECT_EQ(pages.scanner.Box(101)->text(), "100000.0") << "the first order's read-only twin";
+
+  // A hysteresis above 10 % is not stored: the box shows the stored one again, by the program's
+  // general value format (2.5 with three decimals), and a message says why.
+  for (const char* typed : {"12", "1e12"}) {
+    SCOPED_TRACE(typed);
+    boxes_.Clear();
+    Edit(pages.scanner.Box(107), typed);
+    EXPECT_EQ(p[kCalHysteresisY], 2.5f);
+    EXPECT_EQ(pages.scanner.Box(107)->text(), "2.500");
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{std::string("\"") + typed +
+                                       "\" is refused (a hysteresis is at most 10 %): the field keeps 2.500."});
+  }
 }
 
 }  // namespace

@@ -287,6 +287,47 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsRefuseTextThatIsNoNumberWhenLeft)
   CloseSetupSheet(0);
 }
 
+// A number typed into a Microscope page edit beyond its value's limits is brought within them as
+// the edit is left, and the edit shows the value stored ("%4.2f"), without a message; a number
+// within them is stored as typed. The stepper motor's "um Per Step" has the automatic ramp
+// amplitude's limits, 0 to twice the Z output's maximum voltage (here 2 x 100 V); the DC motor's
+// checks and samples averaged 1 to 100; the inchworm's phase delay 1 to ten times its shown 1000.
+TEST_F(SetupSheetWindowTest, MicroscopeEditsBringANumberWithinItsLimitsAndShowIt)
+{
+  CurrentRecord().calibration.values[kCalMaxZVolt] = 100.0f;
+  OpenSetupSheet();
+  PrefPage3 page;
+  struct Case {
+    float device;
+    int id;
+    int value;
+    const char* typed;
+    float stored;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {6.0f, 107, 2, "1e12", 200.0f, "200.00"},      {6.0f, 107, 2, "-5", 0.0f, "0.00"},
+      {6.0f, 107, 2, "150", 150.0f, "150"},          {2.0f, 107, 2, "1e12", 200.0f, "200.00"},
+      {3.0f, 111, 10, "500", 100.0f, "100.00"},      {3.0f, 112, 11, "0", 1.0f, "1.00"},
+      {1.0f, 109, 4, "20000", 10000.0f, "10000.00"}, {1.0f, 109, 4, "5000", 5000.0f, "5000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
+    g_setupApproach.values[0] = c.device;
+    page.Refresh();
+    auto* box = static_cast<QLineEdit*>(page.Control(c.id));
+    ASSERT_TRUE(box->isVisibleTo(&page));
+    boxes_.Clear();
+    box->setText(c.typed);
+    Q_EMIT box->editingFinished();
+    EXPECT_FLOAT_EQ(g_setupApproach.values[c.value], c.stored);
+    EXPECT_EQ(box->text(), c.shown);
+    EXPECT_TRUE(boxes_.Boxes().empty());
+  }
+  g_setupChangedMicroscope = 0;  // closed as Cancel without a question
+  CloseSetupSheet(0);
+}
+
 TEST_F(SetupSheetWindowTest, MicroscopeFileCaptionShowsItsWholeText)
 {
   OpenSetupSheet();
