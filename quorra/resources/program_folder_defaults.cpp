@@ -93,8 +93,12 @@ void SetDefaultCompositions()
 // Approach Control window beside it and below that the Buffer Assignment window. The Servo Control
 // window finds no room beside them on that desktop: it starts hidden (its tool opens it), placed
 // where a 1920 pixels wide desktop has room for it. The Cross Section Analysis window, opened by its
-// tool, lies over the Scan and Approach Control window, so that the image it profiles, its colour bar
-// and its read-outs stay in view. Each slot has the size its window takes.
+// tool, finds no free room on these desktops: it lies between the image it profiles (with its colour
+// bar) and the Scan page's START, over the Data Buffers window's empty room, the Scan page's direction
+// options and the left of the Buffer Assignment window. Its slot is the bottom of a 1080 pixels high
+// desktop; the rule that keeps windows on the screen lifts it on a lower one, where it also covers
+// the right of the Data Buffers window's read-outs (1000 pixels high) and of its lower tool rows (768).
+// Each slot has the size its window takes.
 void SetDefaultDesktop()
 {
   for (DesktopSlot& slot : g_desktopLayout) slot = {100, 100, 500, 400, 0};
@@ -103,7 +107,7 @@ void SetDefaultDesktop()
   g_desktopLayout[10] = {726, 598, 1066, 762, kShownFlag};  // Buffer Assignment
   g_desktopLayout[0] = {1366, 60, 1714, 536, 0};            // Servo Control
   g_desktopLayout[5] = {726, 100, 1126, 500, 0};            // Data Rendering
-  g_desktopLayout[13] = {784, 60, 1366, 687, 0};            // Cross Section Analysis
+  g_desktopLayout[13] = {350, 453, 932, 1080, 0};           // Cross Section Analysis
 }
 
 // The desktop and preference files take the windows' places from the windows themselves, and a

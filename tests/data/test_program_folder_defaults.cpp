@@ -66,13 +66,6 @@ TEST_F(ProgramFolderDefaultsTest, FirstStartFilesReadBackAndSelectTheSimulation)
       }
     }
   }
-  // The Cross Section Analysis window (582 x 627), opened later, leaves the Data Buffers window's
-  // image, colour bar and read-outs in view, on that screen too.
-  const DesktopSlot& cut = g_desktopLayout[13];
-  const DesktopSlot& buffers = g_desktopLayout[kDataBuffersSlot];
-  EXPECT_EQ(cut.right - cut.left, 582);
-  EXPECT_EQ(cut.bottom - cut.top, 627);
-  EXPECT_TRUE(cut.left >= buffers.right && cut.top >= 60 && cut.right <= 1366 && cut.bottom <= 768);
   EXPECT_EQ(g_windowCompositions.windows[0][0], 1.0f);
   // The colour file the preferences name is there with the grey table.
   g_colorTable[100] = {1, 2, 3};

@@ -5,10 +5,14 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
 #include <QPushButton>
+#include <QSize>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVariant>
 
@@ -39,6 +43,23 @@ QLineEdit* MakePageEdit(QWidget* parent, int id, const char* tip, int width)
   DescribeControl(e, id, tip);
   e->setFixedWidth(width);
   return e;
+}
+
+void ShowWidestWhole(QLineEdit* edit, const QString& widest)
+{
+  // The edit keeps two pixels beside its text on either side and one for the cursor, inside its text
+  // and contents margins; the style adds its frame.
+  const QMargins text = edit->textMargins(), contents = edit->contentsMargins();
+  const QFontMetrics metrics = edit->fontMetrics();
+  const QSize inner(
+      metrics.horizontalAdvance(widest) + 2 * 2 + 1 + text.left() + text.right() + contents.left() + contents.right(),
+      metrics.height());
+  QStyleOptionFrame frame;
+  frame.initFrom(edit);
+  frame.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit);
+  frame.state |= QStyle::State_Sunken;
+  const int width = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, inner, edit).width();
+  if (width > edit->minimumWidth()) edit->setFixedWidth(width);
 }
 
 void ShowApproachPicture(QPushButton* indicator, int picture)

@@ -16,6 +16,9 @@ namespace quorra {
 // Id as object name, tip as tool tip and, in one line, as accessible name.
 void DescribeControl(QWidget* w, int id, const char* tip);
 QLineEdit* MakePageEdit(QWidget* parent, int id, const char* tip, int width = 64);
+// Widens an edit, where it is narrower, to show `widest` (the longest text it shows) whole in its
+// font, without scrolling.
+void ShowWidestWhole(QLineEdit* edit, const QString& widest);
 QPushButton* MakePageButton(QWidget* parent, int id, const char* caption, const char* tip);
 QCheckBox* MakePageCheck(QWidget* parent, int id, const char* caption, const char* tip);
 // A spin button: two arrows, up (or right) stepping by +1 and down (or left) by -1; nothing in

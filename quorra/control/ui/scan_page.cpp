@@ -63,6 +63,9 @@ constexpr int kDragTop = 26 - 11;
 constexpr int kDragBottom = 174 - 11;
 // Width of the size sliders and their ruler: room for the decade labels of a logarithmic scale.
 constexpr int kSizeScaleWidth = 200;
+// The buttons that carry one sign ("+", "0") take the room of their sign, not the style's width for a
+// worded button: the Scan page then needs no more width than the window's other pages.
+constexpr int kSignButtonWidth = 40;
 
 QColor TableColour(int index)
 {
@@ -233,6 +236,7 @@ void CScanCntrlPage2::BuildControls()
   }
   auto* centre = MakePageButton(area, 325, "+", "center scan area");
   centre->setAccessibleName(QStringLiteral("center scan area"));
+  centre->setFixedWidth(kSignButtonWidth);
   ag->addWidget(centre, 1, 4);
   connect(centre, &QPushButton::clicked, this, [this] {
     if (g_viewOnly) return;
@@ -246,6 +250,7 @@ void CScanCntrlPage2::BuildControls()
   connect(rotationSpin, &PageSpin::Stepped, this, [this](int d) { OnRotationStep(d); });
   ag->addWidget(rotationSpin, 3, 2);
   auto* zero = MakePageButton(area, 1293, "0", "reset rotation");
+  zero->setFixedWidth(kSignButtonWidth);
   ag->addWidget(zero, 3, 4);
   connect(m_rotation, &QLineEdit::editingFinished, this, [this] {
     if (g_viewOnly || m_refreshing) return;
@@ -367,6 +372,7 @@ void CScanCntrlPage2::BuildControls()
   });
   rg->addWidget(new QLabel(QStringLiteral("Preset"), run), 0, 1);
   m_preset = MakePageEdit(run, 1914, "Preset #Scans", 40);
+  ShowWidestWhole(m_preset, QString::number(kMaxScanPreset));
   rg->addWidget(m_preset, 0, 2);
   auto* one = MakePageButton(run, 1915, "1", "Set Preset to 1 Scan");
   auto* endless = MakePageButton(run, 1116, "oo", "Set Preset to Continuous Scan");
@@ -376,6 +382,7 @@ void CScanCntrlPage2::BuildControls()
   rg->addWidget(endless, 0, 4);
   rg->addWidget(new QLabel(QStringLiteral("Done"), run), 1, 1);
   m_done = MakePageEdit(run, 1092, "#Scans completed", 40);
+  ShowWidestWhole(m_done, QString::number(kMaxScanPreset));
   m_done->setReadOnly(true);
   rg->addWidget(m_done, 1, 2);
   // Read by the end-of-frame step only, so the box needs no handler of its own.

@@ -4,13 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRect>
+#include <QScreen>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QWidget>
 
 #include "../../control/control_fixture.h"
@@ -21,15 +30,19 @@
 #include "control/lib_controller.h"
 #include "data/buffer_banks.h"
 #include "data/data_folder.h"
+#include "data/scan_settings.h"
 #include "data/startup_file.h"
 #include "data/view_only_state.h"
+#include "data/window_layout.h"
 #include "display/frame_tools.h"
 #include "display/mouse_tool_state.h"
 #include "display/ui/buffer_window.h"
 #include "platform/program_folder.h"
 #include "platform/service_stand_in.h"
+#include "platform/ui/tool_band.h"
 #include "platform/window_registry.h"
 #include "program_folder_fixture.h"
+#include "resources/program_folder_defaults.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "ui_test_env.h"
@@ -52,7 +65,9 @@ struct ProgramStart {
   QString savedWorkingFolder;
   DataFolder savedDataFolder = g_dataFolder;  // the preference set names its own
 
-  ProgramStart()
+  // `delivered`: the program folder as the build lays it out for a fresh installation, with its
+  // desktop; otherwise the test's own.
+  explicit ProgramStart(bool delivered = false)
   {
     quorra_test::EnsureWidgetsApp();
     savedWorkingFolder = QDir::currentPath();
@@ -63,7 +78,12 @@ struct ProgramStart {
     qputenv("QUORRA_INSTANCE_NAME",
             QStringLiteral("quorra-start-%1").arg(QCoreApplication::applicationPid()).toLocal8Bit());
     g_showNoEnvList = 1;  // the start-up file asks no preference set
-    quorra_test::WriteProgramFolder(folder);
+    if (delivered) {
+      g_showNoEnvList = 0;
+      EXPECT_TRUE(WriteDefaultProgramFolder((folder + "/").toStdString(), false, QUORRA_DELIVERED_FILES_DIR));
+    } else {
+      quorra_test::WriteProgramFolder(folder);
+    }
     g_showNoEnvList = 0;
     // A start from the desktop runs in the program folder.
     QDir::setCurrent(folder);
@@ -373,5 +393,72 @@ TEST(ProgramStart, ViewReleasesTheMarkingFrameToolButtons)
     EXPECT_EQ(g_mouseTool, -1);
     EXPECT_EQ(g_frameModes.*c.mode, 1);
     EXPECT_FALSE(button->isChecked());
+  }
+}
+
+// A fresh installation's desktop on the screen it runs on (the tests run it on 1366 x 768,
+// 1600 x 1000 and 1920 x 1080 besides their own screen): the Cross Section Analysis window, opened
+// by its tool beside the Scan page, leaves in view the image it profiles with its colour bar, the
+// Scan page's START and continue buttons with the line that says why a scan cannot start, and the
+// main window's status field and Enable; it lies wholly on the screen.
+TEST(ProgramStart, CrossSectionWindowLeavesTheImageStartAndTheStatusFieldInView)
+{
+  ProgramStart start(true);
+  ASSERT_TRUE(start.app.InitInstance({}));
+  ASSERT_NE(g_mainFrame, nullptr);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  SCOPED_TRACE(std::to_string(screen.width()) + " x " + std::to_string(screen.height()));
+  auto* scanPage = qobject_cast<QWidget*>(RegisteredWindow(WindowId::ScanPage));
+  ASSERT_NE(scanPage, nullptr);
+  auto* sheet = qobject_cast<QTabWidget*>(scanPage->parentWidget()->parentWidget());
+  ASSERT_NE(sheet, nullptr);
+  sheet->setCurrentWidget(scanPage);
+  g_mainFrame->OnToolClick(64, {}, {});
+  QApplication::processEvents();
+  auto* section = qobject_cast<QWidget*>(RegisteredWindow(WindowId::CrossSection));
+  ASSERT_NE(section, nullptr);
+  ASSERT_TRUE(section->isVisible());
+  const QRect covered = section->frameGeometry();
+  EXPECT_TRUE(screen.contains(covered)) << "at " << covered.x() << ", " << covered.y();
+
+  const auto onScreen = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+  std::vector<std::pair<std::string, QRect>> inView;
+  // Each shown image of the current composition with its colour bar and captions.
+  auto* buffers = dynamic_cast<CBufferWindowDlg*>(RegisteredWindow(WindowId::DataBuffers));
+  ASSERT_NE(buffers, nullptr);
+  ASSERT_TRUE(buffers->isVisible());
+  for (int w = 0; w < kWindowsPerComposition; ++w) {
+    const float* e = g_windowCompositions.windows[g_scanSettings.comp_entry * kWindowsPerComposition + w];
+    if (e[0] != 1.0f) continue;
+    const QPoint topLeft = buffers->Canvas()->mapToGlobal(QPoint(int(e[2]), int(e[3] - e[5])));
+    inView.emplace_back("image " + std::to_string(w), QRect(topLeft, QSize(int(e[4]), int(e[5]))));
+  }
+  ASSERT_FALSE(inView.empty());
+  // START and continue share their row with the line that takes their place when a scan cannot start.
+  auto* startButton = scanPage->findChild<QAbstractButton*>(QStringLiteral("1111"));
+  ASSERT_NE(startButton, nullptr);
+  std::vector<QWidget*> row = {startButton, scanPage->findChild<QAbstractButton*>(QStringLiteral("1115"))};
+  for (QLabel* label : startButton->parentWidget()->findChildren<QLabel*>())
+    if (label->wordWrap()) row.push_back(label);
+  ASSERT_EQ(row.size(), 3u);
+  int shown = 0;
+  for (QWidget* w : row) {
+    ASSERT_NE(w, nullptr);
+    if (!w->isVisible()) continue;
+    ++shown;
+    inView.emplace_back(w->property("text").toString().toStdString(), onScreen(w));
+  }
+  EXPECT_GE(shown, 1) << "START or the line in its place";
+  QToolBar* info = g_mainFrame->m_activeBar->ToolBar(QStringLiteral("B1"));
+  ASSERT_NE(info, nullptr);
+  for (QLineEdit* box : info->findChildren<QLineEdit*>())
+    if (box->accessibleName() == QStringLiteral("Info Field")) inView.emplace_back("status field", onScreen(box));
+  QWidget* enable = info->widgetForAction(g_mainFrame->m_activeBar->Action(QStringLiteral("B1"), 93));
+  ASSERT_NE(enable, nullptr);
+  inView.emplace_back("Enable", onScreen(enable));
+  for (const auto& [what, place] : inView) {
+    EXPECT_FALSE(covered.intersects(place)) << what << " at " << place.x() << ", " << place.y() << " " << place.width()
+                                            << " x " << place.height() << " under the window at " << covered.x() << ", "
+                                            << covered.y() << " " << covered.width() << " x " << covered.height();
   }
 }

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -911,6 +913,78 @@ TEST_F(ScanPageWindowTest, SingleScanBoxStopsAnIncrementingScanInItsNextGroup)
     EXPECT_EQ(g_scanSettings.frames_done, 1);
   }
   StoreScanning(0);
+}
+
+}  // namespace
+}  // namespace quorra::testing
+namespace quorra::testing {
+namespace {
+
+// Whether an edit shows its whole text: with the cursor at the text's end the text has not scrolled
+// out on the left, so the cursor stands one text width right of where it stands at the start.
+::testing::AssertionResult ShowsTextWhole(QLineEdit* edit)
+{
+  const auto cursor = [edit] { return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect(); };
+  edit->setCursorPosition(0);
+  (void)edit->grab();  // the edit places its text as it paints
+  const int start = cursor().center().x();
+  edit->setCursorPosition(int(edit->text().size()));
+  (void)edit->grab();
+  const int end = cursor().center().x();
+  const int advance = edit->fontMetrics().horizontalAdvance(edit->text());
+  if (end - start == advance && cursor().right() <= edit->width()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "'" << edit->text().toStdString() << "' in " << edit->width()
+                                       << " pixels: the cursor moves " << end - start << " of " << advance;
+}
+
+// The delivered desktop gives the Scan and Approach Control window 640 pixels beside the Data
+// Buffers window. The Scan page fits them in the tests' font and in the larger ones a desktop sets
+// (up to two points more): choosing its tab leaves the window as wide as it was, so that it does not
+// grow over the Data Buffers window's tools, and the one-sign buttons ("+", "0") stay narrow.
+TEST_F(ScanPageWindowTest, TheScanPageFitsTheWindowsDeliveredWidthInLargerFonts)
+{
+  CScanCntrlPropertyFrame frame(nullptr);
+  QTabWidget* frameSheet = frame.Sheet();
+  auto* scan = qobject_cast<CScanCntrlPage2*>(RegisteredWindow(WindowId::ScanPage));
+  ASSERT_TRUE(scan && frameSheet->indexOf(scan) >= 0);
+  const QFont font = frame.font();
+  for (int larger : {0, 1, 2}) {
+    QFont shown = font;
+    shown.setPointSizeF(font.pointSizeF() + larger);
+    SCOPED_TRACE(shown.pointSizeF());
+    frame.setFont(shown);
+    frameSheet->setCurrentIndex(0);
+    frame.resize(640, 538);
+    frame.show();
+    QApplication::processEvents();
+    frameSheet->setCurrentWidget(scan);
+    QApplication::processEvents();
+    EXPECT_EQ(frame.width(), 640) << "the Scan page needs " << scan->minimumSizeHint().width();
+    frame.hide();
+  }
+}
+
+// The Preset field takes at most 32767 scans and Done counts up to the preset: each shows that
+// count whole, typed or counted.
+TEST_F(ScanPageWindowTest, PresetAndDoneShowTheLargestCountWhole)
+{
+  auto* preset = page->findChild<QLineEdit*>(QStringLiteral("1914"));
+  auto* done = page->findChild<QLineEdit*>(QStringLiteral("1092"));
+  ASSERT_TRUE(preset && done);
+  programState.Keep(g_scanSettings);
+  sheet->setCurrentWidget(page);
+  sheet->show();
+  QApplication::processEvents();
+  preset->setText("99999");
+  Q_EMIT preset->editingFinished();
+  EXPECT_EQ(g_scanSettings.ScanPreset, 32767);
+  g_scanSettings.frames_done = 32767;
+  page->UpdateControls();
+  for (QLineEdit* field : {preset, done}) {
+    SCOPED_TRACE(field->accessibleName().toStdString());
+    EXPECT_EQ(field->text(), QStringLiteral("32767"));
+    EXPECT_TRUE(ShowsTextWhole(field));
+  }
 }
 
 }  // namespace
