@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QScreen>
 #include <QShowEvent>
@@ -27,6 +29,7 @@
 #include "platform/cformat.h"
 #include "platform/message_boxes.h"
 #include "platform/ui/tool_band.h"
+#include "platform/ui/value_field.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/grid_maps.h"
 
@@ -432,9 +435,22 @@ void CToolboxFrame::ReadFilterTexts()
 {
   FilterSettings& s = g_filterSettings;
   ToolBandBar& b = *m_filter;
-  s.percent = TextAsFloat(b.Text(kParameterBand, kPercent));
-  s.period = std::min(TextAsInt(b.Text(kParameterBand, kPeriod)), 19);
-  s.sharpenFactor = std::max(TextAsFloat(b.Text(kOneStepBand, kSharpenFactor)), 1.0f);
+  // Text that is no number is refused as in every value field: the text shows the kept value
+  // again. A period above 19 and a sharpen factor below 1 are limited, and the text shows it.
+  const auto take = [&b](const QString& band, int id, const QString& kept) -> std::optional<float> {
+    return TakeFieldNumber(b.TextBox(band, id), [&] { b.SetText(band, id, kept); });
+  };
+  if (const std::optional<float> percent = take(kParameterBand, kPercent, FormatC("%3.0f", s.percent).c_str()))
+    s.percent = *percent;
+  if (const std::optional<float> period = take(kParameterBand, kPeriod, QString::number(s.period))) {
+    s.period = static_cast<int32_t>(std::clamp(*period, -1.0e9f, 19.0f));
+    if (s.period != *period) b.SetText(kParameterBand, kPeriod, QString::number(s.period));
+  }
+  if (const std::optional<float> factor =
+          take(kOneStepBand, kSharpenFactor, FormatC("%1.1f", s.sharpenFactor).c_str())) {
+    s.sharpenFactor = std::max(*factor, 1.0f);
+    if (s.sharpenFactor != *factor) b.SetText(kOneStepBand, kSharpenFactor, FormatC("%1.1f", s.sharpenFactor).c_str());
+  }
   const QByteArray op = b.Text(kParameterBand, kArithOperator).toLatin1();
   s.arithOperator = op.isEmpty() ? '\0' : op[0];
   s.arithSource1 = TextAsInt(b.Text(kParameterBand, kArithSource1));

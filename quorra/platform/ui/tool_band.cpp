@@ -147,7 +147,7 @@ QWidget* ToolWidget(QAction* action)
   return widget ? widget->defaultWidget() : nullptr;
 }
 
-QLineEdit* TextBox(QAction* action)
+QLineEdit* ActionTextBox(QAction* action)
 {
   QWidget* widget = ToolWidget(action);
   if (auto* list = qobject_cast<QComboBox*>(widget)) return list->lineEdit();
@@ -181,7 +181,7 @@ void ToolBandBar::Apply(Tool& tool)
     SetTypedText(a, tool.text);
   else
     a->setText(tool.caption);
-  if (QLineEdit* box = TextBox(a)) {
+  if (QLineEdit* box = ActionTextBox(a)) {
     if (box->text() != tool.text) box->setText(tool.text);
   }
   if (auto* label = qobject_cast<QLabel*>(ToolWidget(a))) label->setText(tool.caption);
@@ -357,6 +357,12 @@ QString ToolBandBar::Text(const QString& band, int id) const
 {
   const Tool* t = Find(band, id);
   return t ? t->text : QString();
+}
+
+QLineEdit* ToolBandBar::TextBox(const QString& band, int id) const
+{
+  Tool* t = Find(band, id);
+  return t ? ActionTextBox(t->action) : nullptr;
 }
 
 void ToolBandBar::SetListItems(const QString& band, int id, const QStringList& items)

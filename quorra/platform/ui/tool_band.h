@@ -16,6 +16,7 @@
 #include "platform/tool_band_types.h"
 
 class QAction;
+class QLineEdit;
 class QMainWindow;
 class QMenu;
 class QToolBar;
@@ -53,6 +54,8 @@ class ToolBandBar : public QObject {
   // The shown text of a text tool (a button shows its caption).
   void SetText(const QString& band, int id, const QString& text);
   QString Text(const QString& band, int id) const;
+  // The box where the operator types a text or list tool's value; null for another tool.
+  QLineEdit* TextBox(const QString& band, int id) const;
   // The entries a List tool offers below its text; picking one makes it the text.
   void SetListItems(const QString& band, int id, const QStringList& items);
   QStringList ListItems(const QString& band, int id) const;

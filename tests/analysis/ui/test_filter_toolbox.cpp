@@ -719,6 +719,17 @@ class ProcessingAreaTest : public FilterToolboxTest {
     FilterToolboxTest::TearDown();
   }
   quorra_test::ProgramState state_;
+  // A tool of the Data Buffers window's filter band, pressed as the operator does.
+  static void PressFilterBandTool(QWidget* window, int tool)
+  {
+    QWidget* band = window->findChild<WrappingBand*>(QStringLiteral("BF"));
+    ASSERT_NE(band, nullptr);
+    QAction* action = nullptr;
+    for (QAction* a : band->actions())
+      if (a->objectName() == QString::number(tool)) action = a;
+    ASSERT_NE(action, nullptr) << tool;
+    action->trigger();
+  }
   // A press at (x0, y0), a drag and the release at (x1, y1), as the mouse does it.
   static void Drag(int x0, int y0, int x1, int y1)
   {
@@ -1044,15 +1055,7 @@ TEST_F(ProcessingAreaTest, TheDataBuffersWindowsFiltersTakeTheParametersTypedNow
   Serve();
   std::unique_ptr<CBufferWindowDlg> window(CreateBufferWindow(nullptr));
   ASSERT_TRUE(window);
-  QWidget* band = window->findChild<WrappingBand*>(QStringLiteral("BF"));
-  ASSERT_NE(band, nullptr);
-  auto press = [&](int tool) {
-    QAction* action = nullptr;
-    for (QAction* a : band->actions())
-      if (a->objectName() == QString::number(tool)) action = a;
-    ASSERT_NE(action, nullptr) << tool;
-    action->trigger();
-  };
+  auto press = [&](int tool) { PressFilterBandTool(window.get(), tool); };
   ToolBandBar& filter = frame_->FilterBar();
   auto image = [](std::vector<int> down, bool across) {
     std::vector<uint16_t> samples(25);
@@ -1106,6 +1109,54 @@ TEST_F(ProcessingAreaTest, TheDataBuffersWindowsFiltersTakeTheParametersTypedNow
   frame_->MatrixBar().SetText(QStringLiteral("Matrix"), 226, QStringLiteral("3"));
   press(104);
   EXPECT_EQ(Samples(0), std::vector<uint16_t>(25, 620));
+}
+
+// The filter texts are read as a filter runs. Text that is no number is refused as in every value
+// field: the filter runs with the kept value, the text shows it again and a message says so. A
+// period above 19 runs as 19 and a sharpen factor below 1 as 1, and the text shows that.
+TEST_F(ProcessingAreaTest, FilterTextsRefuseTextThatIsNoNumberAndShowALimitedOne)
+{
+  Serve();
+  std::unique_ptr<CBufferWindowDlg> window(CreateBufferWindow(nullptr));
+  ASSERT_TRUE(window);
+  auto press = [&](int tool) { PressFilterBandTool(window.get(), tool); };
+  const auto execute = [&] { press(104); };
+  ToolBandBar& filter = frame_->FilterBar();
+  const QString parameters = QStringLiteral("Filter"), oneStep = QStringLiteral("OneStepTools");
+  filter.SetText(parameters, 96, QStringLiteral("50"));
+  filter.SetText(parameters, 98, QStringLiteral("5"));
+  filter.SetText(oneStep, 230, QStringLiteral("3"));
+  Fill(0, 5, 5, std::vector<uint16_t>(25, 100));
+  press(95);  // a smoothing filter, pending
+  execute();
+  struct Case {
+    const QString& band;
+    int id;
+    const char* typed;
+    const char* shown;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {parameters, 96, "abc", " 50", {"\"abc\" is not a number: the field keeps 50."}},
+      {parameters, 98, "1.5x", "5", {"\"1.5x\" is not a number: the field keeps 5."}},
+      {parameters, 98, "25", "19", {}},
+      {oneStep, 230, "", "3.0", {"\"\" is not a number: the field keeps 3.0."}},
+      {oneStep, 230, "0.5", "1.0", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
+    boxes_.Clear();
+    filter.SetText(c.band, c.id, QString::fromLatin1(c.typed));
+    execute();
+    EXPECT_EQ(filter.Text(c.band, c.id), c.shown);
+    std::vector<std::string> fieldMessages;  // the undo copy's own message aside
+    for (const std::string& text : BoxTexts())
+      if (text.find("the field keeps") != std::string::npos) fieldMessages.push_back(text);
+    EXPECT_EQ(fieldMessages, c.messages);
+  }
+  EXPECT_EQ(g_filterSettings.percent, 50.0f);
+  EXPECT_EQ(g_filterSettings.period, 19);
+  EXPECT_EQ(g_filterSettings.sharpenFactor, 1.0f);
 }
 
 // Statistics picked while the cross-section window is hidden leave its last request alone; a
