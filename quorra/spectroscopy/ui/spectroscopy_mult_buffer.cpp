@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 
 #include "spectroscopy/buffer_matrix.h"
@@ -23,6 +24,8 @@ namespace quorra {
 namespace {
 
 constexpr int kViewerSlots = 32;
+// The least plot frame height the small plots are cut from on a low viewer.
+constexpr int kSmallestMatrixFrame = 80;
 QPointer<CSpectMultBuffer> g_multBufferPages[kViewerSlots];
 
 SpectroscopyPage* PageOfViewerSlot(int slot)
@@ -75,16 +78,51 @@ CSpectMultBuffer::CSpectMultBuffer(int slot, QWidget* parent) : QWidget(parent),
 void CSpectMultBuffer::CurrentMatrix(BufferMatrix& matrix) const
 {
   const SpectroscopyPage* page = PageOfViewerSlot(m_slot);
+  const bool viewOnly = page && page->viewOnly != 0;
   QSize frame;
   if (CIVSpectroscopyXY* xy = ViewerPageWindow(m_slot)) frame = xy->PlotFrameSize();
   if (frame.isEmpty()) frame = QSize(kMatrixPlotAreaWidth, kMatrixPlotAreaHeight);
-  ComputeBufferMatrix(frame.width(), frame.height(), page && page->viewOnly != 0, matrix);
+  ComputeBufferMatrix(frame.width(), frame.height(), viewOnly, matrix);
+  // Where the viewer has less height than the plots' sizes ask (the "X vs. Y" page's plots take more
+  // of it than the rows of small plots can), the small plots grow less tall, so that the rows of
+  // buffers A to Y, their patches and the hint are seen without scrolling.
+  const int room = RoomHeight();
+  for (int height = frame.height(); room > 0 && NeededHeight(matrix) > room && height > kSmallestMatrixFrame;) {
+    height -= 2;
+    ComputeBufferMatrix(frame.width(), height, viewOnly, matrix);
+  }
+}
+
+int CSpectMultBuffer::NeededHeight(const BufferMatrix& matrix) const
+{
+  return HintTop(matrix) + fontMetrics().height() + 4;
+}
+
+int CSpectMultBuffer::HintTop(const BufferMatrix& matrix)
+{
+  // Under the patches of the last row (buffers U to Y); buffer Z's row is drawn empty.
+  return PatchRect(matrix[24]).bottom + 4;
+}
+
+int CSpectMultBuffer::RoomHeight() const
+{
+  // The height of the scroll area that shows the page in its sheet; 0 for a page on its own or one
+  // not shown, whose scroll area has no height of its own yet.
+  const QWidget* viewport = parentWidget();
+  const bool shown = viewport && viewport->isVisible() && qobject_cast<const QScrollArea*>(viewport->parentWidget());
+  return shown ? viewport->height() : 0;
 }
 
 void CSpectMultBuffer::FitToMatrix(const BufferMatrix& matrix)
 {
-  const QSize room(matrix[4].right + 4, matrix[25].bottom + 8 + fontMetrics().height());
+  const QSize room(matrix[4].right + 4, NeededHeight(matrix));
   if (minimumSize() != room) setMinimumSize(room);
+}
+
+void CSpectMultBuffer::resizeEvent(QResizeEvent* event)
+{
+  QWidget::resizeEvent(event);
+  FollowPlotFrame();
 }
 
 void CSpectMultBuffer::FollowPlotFrame()
@@ -146,7 +184,7 @@ void CSpectMultBuffer::PaintMatrix(QPainter& dc)
                 QStringLiteral("x"));
   }
   dc.setPen(Qt::black);
-  dc.drawText(QPoint(0, matrix[25].bottom + 4 + fontMetrics().ascent()),
+  dc.drawText(QPoint(0, HintTop(matrix) + fontMetrics().ascent()),
               QStringLiteral("Click color patch underneath buffer to turn overlay on/off, double-click to edit color. "
                              "Click inside plot to select buffer. View overlay in x vs.y window!"));
 }

@@ -21,12 +21,14 @@ class CSpectMultBuffer : public QWidget {
   // The matrix as it is drawn now: cut from the plot frame of the viewer's "X vs. Y" page, or
   // from the full layout's frame while that page has none.
   void CurrentMatrix(BufferMatrix& matrix) const;
-  // Asks for room for the whole matrix and the hint under it; the sheet scrolls the page.
+  // Asks for room for the rows of buffers A to Y and the hint under them; the small plots grow less
+  // tall where the viewer is too low for them.
   void FollowPlotFrame();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -35,6 +37,11 @@ class CSpectMultBuffer : public QWidget {
   // A click or a chosen colour handled by the page, then the page and this matrix redrawn.
   void Click(int x, int y, int setColour, unsigned colour);
   void FitToMatrix(const BufferMatrix& matrix);
+  // The page's height for the matrix and the hint under its last row, where the hint starts, and
+  // the height the page is shown in (0 when not in a scroll area).
+  int NeededHeight(const BufferMatrix& matrix) const;
+  static int HintTop(const BufferMatrix& matrix);
+  int RoomHeight() const;
   // The matrix, the patches' colours read back as they are drawn.
   void PaintMatrix(QPainter& dc);
   void RenderShown();

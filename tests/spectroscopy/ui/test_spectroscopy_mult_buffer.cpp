@@ -316,7 +316,7 @@ TEST_F(MultBufferViewerTest, SmallPlotsFollowThePlotFrameOfTheXvsYPage)
   mult->CurrentMatrix(after);
   EXPECT_LT(after[1].left, before[1].left);
   EXPECT_LT(after[5].top, before[5].top);
-  EXPECT_GE(mult->height(), after[25].bottom) << "the page makes room for all rows; its sheet page scrolls";
+  EXPECT_GE(mult->height(), PatchRect(after[24]).bottom) << "the page makes room for the rows A to Y";
 }
 
 TEST_F(MultBufferViewerTest, ColourLegendIsShownWhileBuffersAreOverlaid)

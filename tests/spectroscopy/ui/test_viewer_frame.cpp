@@ -60,6 +60,7 @@
 #include "platform/ui/wrapping_band.h"
 #include "platform/window_registry.h"
 #include "resources/program_folder_defaults.h"
+#include "spectroscopy/buffer_matrix.h"
 #include "spectroscopy/curve_rebuilding.h"
 #include "spectroscopy/derived_curves.h"
 #include "spectroscopy/page_buffers.h"
@@ -68,6 +69,7 @@
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_data_file.h"
+#include "spectroscopy/ui/spectroscopy_mult_buffer.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
 #include "spectroscopy/ui/spectroscopy_plot_frame.h"
@@ -335,7 +337,9 @@ TEST_F(ViewerFrameTest, TheWholePageFitsBelowTheMainWindowsRowsOfA1000PixelScree
 
 // On a 1366 x 768 screen the viewer has the 717 pixels below the main window's rows. Its sweep page
 // fits without scrolling, every control in sight: START, STOP, the sweep options, the sweep state
-// and the channel inputs among them; and so does its signal-versus-time page.
+// and the channel inputs among them; and so does its signal-versus-time page. Its page "Spectroscopy
+// Buffers A to Y" shows the small plots of all five rows with their colour patches and the hint
+// under them, without scrolling.
 TEST_F(ViewerFrameTest, EveryPageFitsBelowTheMainWindowsRowsOfA768PixelScreen)
 {
   QPointer<CxtSpectroscopy> recorder = CreateLiveRecorder(0, nullptr);
@@ -384,6 +388,20 @@ TEST_F(ViewerFrameTest, EveryPageFitsBelowTheMainWindowsRowsOfA768PixelScreen)
   ASSERT_TRUE(recorder->isVisible());
   EXPECT_NE(ShownButton(recorder, "START"), nullptr);
   EXPECT_GT(expectAllInView(recorder), 30);
+  auto* buffers = frame->findChild<CSpectMultBuffer*>();
+  ASSERT_NE(buffers, nullptr);
+  frame->Sheet()->setCurrentIndex(1);
+  QApplication::processEvents();
+  ASSERT_TRUE(buffers->isVisible());
+  auto* buffersScroll = qobject_cast<QScrollArea*>(buffers->parentWidget()->parentWidget());
+  ASSERT_NE(buffersScroll, nullptr);
+  EXPECT_EQ(buffersScroll->verticalScrollBar()->maximum(), 0) << "the page scrolls";
+  EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the sheet scrolls";
+  BufferMatrix matrix;
+  buffers->CurrentMatrix(matrix);
+  const MatrixRect lastPatch = PatchRect(matrix[24]);
+  EXPECT_LE(lastPatch.bottom, buffersScroll->viewport()->height()) << "buffer Y's patch";
+  EXPECT_GE(matrix[24].bottom - matrix[24].top, 60) << "the small plots keep a readable height";
   delete frame;
   delete recorder;
   g_spectroscopyPages[0] = nullptr;
