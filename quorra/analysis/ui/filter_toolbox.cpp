@@ -1,6 +1,7 @@
 #include "analysis/ui/filter_toolbox.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
@@ -147,6 +148,24 @@ void AddDescribedTool(ToolBandBar& bar, const QString& band, int id, const char*
                       ToolKind kind, bool group)
 {
   bar.AddTool(band, id, QString::fromLatin1(caption), kind, QString::fromLatin1(description), {}, group);
+}
+
+// The number in a text tool, or nothing after the refusal every value field gives: the text then
+// shows `kept` again and a message says so.
+std::optional<float> TakeToolNumber(ToolBandBar& bar, const QString& band, int id, const QString& kept)
+{
+  return TakeFieldNumber(bar.TextBox(band, id), [&] { bar.SetText(band, id, kept); });
+}
+
+// A text tool that holds a whole number: text that is no number keeps `stored`; a number's
+// fraction is cut off, and the text shows what was taken when that changed it.
+void TakeWholeNumber(ToolBandBar& bar, const QString& band, int id, float& stored)
+{
+  const auto text = [](float value) { return QString::number(static_cast<qint64>(value)); };
+  const std::optional<float> typed = TakeToolNumber(bar, band, id, text(stored));
+  if (!typed) return;
+  stored = std::trunc(std::clamp(*typed, -1.0e9f, 1.0e9f));
+  if (stored != *typed) bar.SetText(band, id, text(stored));
 }
 
 float TextAsFloat(const QString& text)
@@ -437,8 +456,8 @@ void CToolboxFrame::ReadFilterTexts()
   ToolBandBar& b = *m_filter;
   // Text that is no number is refused as in every value field: the text shows the kept value
   // again. A period above 19 and a sharpen factor below 1 are limited, and the text shows it.
-  const auto take = [&b](const QString& band, int id, const QString& kept) -> std::optional<float> {
-    return TakeFieldNumber(b.TextBox(band, id), [&] { b.SetText(band, id, kept); });
+  const auto take = [&b](const QString& band, int id, const QString& kept) {
+    return TakeToolNumber(b, band, id, kept);
   };
   if (const std::optional<float> percent = take(kParameterBand, kPercent, FormatC("%3.0f", s.percent).c_str()))
     s.percent = *percent;
@@ -462,11 +481,11 @@ void CToolboxFrame::ReadMatrixTexts()
 {
   FilterSettings& s = g_filterSettings;
   ToolBandBar& b = *m_matrix;
-  s.matrixPercent = float(TextAsInt(b.Text(kMatrixBand, kMatrixPercent)));
-  s.matrixOffset = float(TextAsInt(b.Text(kMatrixBand, kOffset)));
-  s.matrixMultiplier = float(TextAsInt(b.Text(kMatrixBand, kMultiplier)));
+  TakeWholeNumber(b, kMatrixBand, kMatrixPercent, s.matrixPercent);
+  TakeWholeNumber(b, kMatrixBand, kOffset, s.matrixOffset);
+  TakeWholeNumber(b, kMatrixBand, kMultiplier, s.matrixMultiplier);
   if (s.matrixKind == 11)
-    for (int i = 0; i < 25; ++i) s.userMatrix[size_t(i)] = float(TextAsInt(b.Text(CellBand(i / 5), kCellFirst + i)));
+    for (int i = 0; i < 25; ++i) TakeWholeNumber(b, CellBand(i / 5), kCellFirst + i, s.userMatrix[size_t(i)]);
 }
 
 void CToolboxFrame::ReadParameterTexts()

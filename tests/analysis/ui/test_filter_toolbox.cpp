@@ -87,6 +87,14 @@ class FilterToolboxTest : public test::AnalysisBuffers {
     action->trigger();
   }
   // The "user" kind chosen with all 25 cells 0, the multiplier and offset typed, percent 100.
+  // The messages the value fields gave (a filter run also reports on its undo copy).
+  std::vector<std::string> FieldMessages() const
+  {
+    std::vector<std::string> texts;
+    for (const std::string& text : BoxTexts())
+      if (text.find("the field keeps") != std::string::npos) texts.push_back(text);
+    return texts;
+  }
   void TypeZeroUserMatrix(const char* multiplier, const char* offset)
   {
     ToolBandBar& bar = frame_->MatrixBar();
@@ -141,7 +149,7 @@ TEST_F(FilterToolboxTest, MatrixPageShowsTheWeightsTheEngineApplies)
   EXPECT_TRUE(frame_->MatrixBar().IsEnabled(QStringLiteral("MatrixRow2"), 206)) << "user cells are editable";
 }
 
-TEST_F(FilterToolboxTest, UserMatrixRunsWithTheTypedCells)
+TEST_F(FilterToolboxTest, UserMatrixRunsWithTheTypedCellsAndRefusesTextThatIsNoNumber)
 {
   Serve();
   Fill(0, 2, 2, {100, 200, 300, 400});
@@ -149,6 +157,34 @@ TEST_F(FilterToolboxTest, UserMatrixRunsWithTheTypedCells)
   TypeZeroUserMatrix("2", "5");
   Click(frame_->MatrixBar(), "Matrix", 104);
   EXPECT_EQ(Samples(0), (std::vector<uint16_t>{205, 405, 605, 805}));
+
+  // Text that is no number in the multiplier, the offset or a cell is refused as in every value
+  // field: the filter runs with the kept value, the text shows it again and a message says so. The
+  // texts hold whole numbers: a typed 2.7 runs as 2 and the text shows 2.
+  struct Case {
+    const char* band;
+    int id;
+    const char* typed;
+    const char* shown;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"Matrix", 226, "abc", "2", {"\"abc\" is not a number: the field keeps 2."}},
+      {"Matrix", 225, "5x", "5", {"\"5x\" is not a number: the field keeps 5."}},
+      {"MatrixRow3", 212, "", "0", {"\"\" is not a number: the field keeps 0."}},
+      {"Matrix", 226, "2.7", "2", {}},
+  };
+  ToolBandBar& bar = frame_->MatrixBar();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.band) + " " + c.typed);
+    Fill(0, 2, 2, {100, 200, 300, 400});
+    boxes_.Clear();
+    bar.SetText(QString::fromLatin1(c.band), c.id, QString::fromLatin1(c.typed));
+    Click(bar, "Matrix", 104);
+    EXPECT_EQ(Samples(0), (std::vector<uint16_t>{205, 405, 605, 805}));
+    EXPECT_EQ(bar.Text(QString::fromLatin1(c.band), c.id), c.shown);
+    EXPECT_EQ(FieldMessages(), c.messages);
+  }
 }
 
 TEST_F(FilterToolboxTest, FilterPageKeepsScopeOrderAndPendingFilter)
@@ -1149,10 +1185,7 @@ TEST_F(ProcessingAreaTest, FilterTextsRefuseTextThatIsNoNumberAndShowALimitedOne
     filter.SetText(c.band, c.id, QString::fromLatin1(c.typed));
     execute();
     EXPECT_EQ(filter.Text(c.band, c.id), c.shown);
-    std::vector<std::string> fieldMessages;  // the undo copy's own message aside
-    for (const std::string& text : BoxTexts())
-      if (text.find("the field keeps") != std::string::npos) fieldMessages.push_back(text);
-    EXPECT_EQ(fieldMessages, c.messages);
+    EXPECT_EQ(FieldMessages(), c.messages);
   }
   EXPECT_EQ(g_filterSettings.percent, 50.0f);
   EXPECT_EQ(g_filterSettings.period, 19);
