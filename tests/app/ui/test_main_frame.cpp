@@ -168,6 +168,12 @@ struct ShellFixture {
     g_viewMode = 0;
     theApp.m_startupComplete = 1;
   }
+  // A test that went view-only leaves a program that starts live to the next one.
+  ~ShellFixture()
+  {
+    g_viewOnly = 0;
+    g_viewMode = 0;
+  }
   std::vector<std::string> Texts() const
   {
     std::vector<std::string> texts;

@@ -93,6 +93,7 @@ struct ProgramStart {
     for (int i = 0; i < ControllerLibraryBinding::kExportCount; ++i) savedEntries[i] = b.EntryAt(i);
     FakeLibrary::Install(b);
     g_controllerAbsent = 0;
+    g_viewOnly = 0;  // as a program that has just been loaded
   }
   ~ProgramStart()
   {
