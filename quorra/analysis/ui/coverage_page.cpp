@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QToolBar>
 
 #include "analysis/area_coverage.h"
 #include "data/buffer_banks.h"
@@ -25,6 +24,7 @@
 #include "platform/cformat.h"
 #include "platform/message_boxes.h"
 #include "platform/ui/tool_band.h"
+#include "platform/ui/wrapping_band.h"
 #include "platform/wait_cursor.h"
 
 namespace quorra {
@@ -99,13 +99,8 @@ CToolboxCoverage::CToolboxCoverage()
 {
   m_bar = new ToolBandBar(this);
   ToolBandBar& b = *m_bar;
-  auto band = [&](const QString& name) {
-    b.AddBand(name, BandKind::ToolBar, name);
-    if (QToolBar* t = b.ToolBar(name)) {
-      insertToolBarBreak(t);
-      t->setMovable(false);
-    }
-  };
+  // Each band stands on a row of its own and wraps where the page is too narrow for it.
+  auto band = [&](const QString& name) { b.AddWrappingRow(name, name); };
   band(kModeBand);
   b.AddTool(kModeBand, 101, QStringLiteral("Outline"), ToolKind::Button,
             QStringLiteral("Outline area and determine coverage"));
@@ -139,7 +134,7 @@ CToolboxCoverage::CToolboxCoverage()
   m_colorCondition->addItems({QStringLiteral("selected color"), QStringLiteral("colors >="), QStringLiteral("colors <"),
                               QString::fromLatin1("selected \xB1"
                                                   "2%")});
-  b.ToolBar(FilterBand(3))->addWidget(m_colorCondition);
+  b.Wrapping(FilterBand(3))->AddWidgetTool(m_colorCondition);
   b.AddTool(FilterBand(3), 405, QStringLiteral("Start Processing"), ToolKind::Button,
             QStringLiteral("Convert all colors which meet the conditons."));
   band(FilterBand(4));
@@ -148,13 +143,13 @@ CToolboxCoverage::CToolboxCoverage()
   m_processScope->setToolTip(QStringLiteral("Scope (buffers) on whcih operation is performed"));
   m_processScope->addItems(
       {QStringLiteral("Buffer"), QStringLiteral("Group"), QStringLiteral("Window"), QStringLiteral("All")});
-  b.ToolBar(FilterBand(4))->addWidget(m_processScope);
+  b.Wrapping(FilterBand(4))->AddWidgetTool(m_processScope);
   m_operation = new QComboBox;
   m_operation->setAccessibleName(QStringLiteral("Operation"));
   m_operation->setToolTip(QStringLiteral("Operation to be performed with yellow marked areas"));
   m_operation->addItems({QStringLiteral("Shift"), QStringLiteral("Remove"), QStringLiteral("Equalize"),
                          QStringLiteral("Fill in data"), QStringLiteral("Fill in color")});
-  b.ToolBar(FilterBand(4))->addWidget(m_operation);
+  b.Wrapping(FilterBand(4))->AddWidgetTool(m_operation);
   b.AddTool(FilterBand(4), 503, QStringLiteral("Start Processing"), ToolKind::Button,
             QStringLiteral("Process all yellow marked areas on image"));
   b.AddTool(FilterBand(4), 504, QStringLiteral("Shift amount"), ToolKind::Text,
@@ -176,7 +171,7 @@ CToolboxCoverage::CToolboxCoverage()
             QStringLiteral("Appy filter to all buffers in window"));
   b.AddTool(kFftScopeBand, 332, QStringLiteral("All"), ToolKind::Button, QStringLiteral("Apply filter to all buffers"));
   b.AddTool(kFftScopeBand, 312, QStringLiteral("Group"), ToolKind::Button, QStringLiteral("Apply same filter to :"));
-  if (QToolBar* t = b.ToolBar(kFftScopeBand)) t->setVisible(false);
+  if (QWidget* t = b.Wrapping(kFftScopeBand)) t->setVisible(false);
   b.SetText(FilterBand(4), 504, QStringLiteral("1.0"));
   b.SetText(FilterBand(4), 505, QStringLiteral("nm"));
   b.SetText(FilterBand(1), 303, QStringLiteral("0.1"));
@@ -227,7 +222,7 @@ CToolboxCoverage::CToolboxCoverage()
   grid->addWidget(m_pickedLabel, 1, 0);
   grid->addWidget(m_swatch, 1, 1);
   grid->setRowStretch(2, 1);
-  setCentralWidget(central);
+  b.AddBelowRows(central);
   SelectMode(101);
 }
 
@@ -246,7 +241,7 @@ void CToolboxCoverage::SelectMode(int mode)
 {
   m_mode = mode;
   for (int n = 1; n <= 5; ++n)
-    if (QToolBar* t = m_bar->ToolBar(FilterBand(n))) t->setVisible(n == BandOfMode(mode));
+    if (QWidget* t = m_bar->Wrapping(FilterBand(n))) t->setVisible(n == BandOfMode(mode));
   const bool swatch = mode == 103 || mode == 105;
   m_pickedLabel->setVisible(swatch);
   m_swatch->setVisible(swatch);

@@ -9,10 +9,10 @@
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "analysis/area_filters.h"
@@ -132,15 +132,11 @@ QString CellBand(int row)
   return QStringLiteral("MatrixRow%1").arg(row + 1);
 }
 
-QToolBar* StackedBand(QMainWindow* host, ToolBandBar& bar, const QString& band)
+// Each band stands on a row of its own and wraps onto further rows where the window is too narrow
+// for it, so that no tool hides behind an overflow button.
+void StackedBand(ToolBandBar& bar, const QString& band)
 {
-  bar.AddBand(band, BandKind::ToolBar, band);
-  QToolBar* toolBar = bar.ToolBar(band);
-  if (toolBar) {
-    host->insertToolBarBreak(toolBar);
-    toolBar->setMovable(false);
-  }
-  return toolBar;
+  bar.AddWrappingRow(band, band);
 }
 
 // A tool with its description, which the bar keeps as the tool's name and shows as its tip.
@@ -230,19 +226,19 @@ void CToolboxFrame::BuildFilterPage(QWidget* page)
   const auto text = [&b](const QString& band, int id, const char* caption, const char* description,
                          ToolKind kind = ToolKind::Text,
                          bool group = false) { AddDescribedTool(b, band, id, caption, description, kind, group); };
-  StackedBand(host, b, kScopeBand);
+  StackedBand(b, kScopeBand);
   button(kScopeBand, kScopeSelected, "Filter Selected Buffer", "filter selected buffer");
   button(kScopeBand, kScopeGroup, "Filter Buffers in Group", "filter all buffers in group");
   button(kScopeBand, kScopeScreen, "Filter Buffers on Screen", "filter all buffers on screen");
   button(kScopeBand, kScopeAll, "Filter All Buffers", "filter all buffers");
   button(kScopeBand, kAdjustContrast, "After Filter Adjust Contrast", "adjust contrast after processing", true);
-  StackedBand(host, b, kOrderBand);
+  StackedBand(b, kOrderBand);
   button(kOrderBand, kOrderCaption, "1st\r\nOrder", "flatten and level order");
   button(kOrderBand, kFirstOrder, "First Order", "first order fit");
   button(kOrderBand, kFirstOrder + 1, "Second Order", "second order fit");
   button(kOrderBand, kFirstOrder + 2, "Third Order", "third order fit");
   button(kOrderBand, kFirstOrder + 3, "Fourth Order", "forth order fit");
-  StackedBand(host, b, kTwoStepBand);
+  StackedBand(b, kTwoStepBand);
   button(kTwoStepBand, kLevelId, "level", "level surface uniformly");
   button(kTwoStepBand, kFlattenId, "flatten linebyline", "flatten surface");
   button(kTwoStepBand, kReferenceArea, "reference area", "reference (green)  exclusion(red) areas");
@@ -254,7 +250,7 @@ void CToolboxFrame::BuildFilterPage(QWidget* page)
   button(kTwoStepBand, kArithmetic, "Arithmetic", "arithmetic operations with buffers");
   button(kTwoStepBand, kStatisticsPending, "Statistics", "statistics on selected buffer");
   button(kTwoStepBand, kExecute, "Execute Filter", "execute selected filter", true);
-  StackedBand(host, b, kParameterBand);
+  StackedBand(b, kParameterBand);
   text(kParameterBand, kPercent, "Percent", "percentage applied");
   text(kParameterBand, kPercentLabel, "%", "percentage applied", ToolKind::Label);
   text(kParameterBand, kPeriod, "Period", "period (data points)");
@@ -269,7 +265,7 @@ void CToolboxFrame::BuildFilterPage(QWidget* page)
   button(kParameterBand, kStatisticsNow, "Statistics", "statistics on whole image");
   button(kParameterBand, kInvert, "Invert", "invert");
   button(kParameterBand, kSharpen, "Sharpen", "sharpen whole image");
-  StackedBand(host, b, kOneStepBand);
+  StackedBand(b, kOneStepBand);
   button(kOneStepBand, kOrderCaption, "1st\r\nOrder", "filter order");
   button(kOneStepBand, kOneStepFlatten, "1st", "flatten");
   button(kOneStepBand, kStatisticsNow, "Statistics", "statistics on selected buffer");
@@ -278,11 +274,11 @@ void CToolboxFrame::BuildFilterPage(QWidget* page)
   button(kOneStepBand, kInvert, "Invert", "invert data");
   button(kOneStepBand, kSharpen, "Sharpen", "sharpen features");
   text(kOneStepBand, kSharpenFactor, "Sharpen factor", "factor for sharpening");
-  StackedBand(host, b, kMiscBand);
+  StackedBand(b, kMiscBand);
   button(kMiscBand, kOptions, "Options", "filter options");
   button(kMiscBand, kUndo, "Undo", "Undo");
   // The grid-spectroscopy tools: the curve and image tools with the STM kinds, then the force kinds.
-  StackedBand(host, b, kGridBand);
+  StackedBand(b, kGridBand);
   b.AddTool(kGridBand, kGridCurve, QStringLiteral("Extract SPS bulk curve"), ToolKind::Button,
             QStringLiteral("extract closest SPS curve"));
   b.AddTool(kGridBand, kGridImage, QStringLiteral("Extract SPS bulk curve"), ToolKind::Button,
@@ -291,7 +287,7 @@ void CToolboxFrame::BuildFilterPage(QWidget* page)
                                   "SPS 0.95*sqr(dlnI/dV(s))"};
   for (size_t i = 0; i < std::size(kStmKindTools); ++i)
     b.AddTool(kGridBand, kStmKindTools[i], QString::fromLatin1(stmKinds[i]), ToolKind::Button, {}, {}, i == 0);
-  StackedBand(host, b, kForceGridBand);
+  StackedBand(b, kForceGridBand);
   const char* const forceKinds[] = {"F/D Trigger Topology", "F/D Retract Adhesion Z", "F/D Retract Adhesion V",
                                     "F/D Stiffness A"};
   for (size_t i = 0; i < std::size(kForceKindTools); ++i)
@@ -318,7 +314,7 @@ void CToolboxFrame::BuildMatrixPage(QWidget* page)
   ToolBandBar& b = *m_matrix;
   b.AddBand(kKindsBand, BandKind::Menu, QStringLiteral("EdgeProcessing"));
   for (int i = 0; i < 12; ++i) b.AddTool(kKindsBand, kEdgeKindFirst + i, QString::fromLatin1(kEdgeKinds[i]));
-  StackedBand(host, b, kMatrixBand);
+  StackedBand(b, kMatrixBand);
   b.AddTool(kMatrixBand, kExecute, QStringLiteral("Execute Filter"), ToolKind::Button,
             QStringLiteral("execute selected filter"));
   b.AddTool(kMatrixBand, kUndo, QStringLiteral("Undo"));
@@ -333,7 +329,7 @@ void CToolboxFrame::BuildMatrixPage(QWidget* page)
   b.AddTool(kMatrixBand, kMatrixPercentLabel, QStringLiteral("%"), ToolKind::Label);
   b.AddTool(kMatrixBand, kMatrixPercent, QStringLiteral("Percent"), ToolKind::Text, QStringLiteral("percentage"));
   for (int row = 0; row < 5; ++row) {
-    StackedBand(host, b, CellBand(row));
+    StackedBand(b, CellBand(row));
     for (int column = 0; column < 5; ++column)
       b.AddTool(CellBand(row), kCellFirst + row * 5 + column, QStringLiteral("M%1%2").arg(row + 1).arg(column + 1),
                 ToolKind::Text);
@@ -352,7 +348,7 @@ void CToolboxFrame::BuildFftPage(QWidget* page)
                            bool group = false) {
     AddDescribedTool(b, band, id, caption, description, ToolKind::Button, group);
   };
-  StackedBand(host, b, filterBand);
+  StackedBand(b, filterBand);
   button(filterBand, kFftTransform, "FFT", "Perform Fourier transform or back transform");
   button(filterBand, kBandpassCircle, "Bandpass Circle", "Place circular bandpass filter", true);
   button(filterBand, kBandpassRectangle, "Bandpass Rectangle", "Place rectangular bandpass filter");
@@ -366,10 +362,10 @@ void CToolboxFrame::BuildFftPage(QWidget* page)
   button(filterBand, kOpenFilters, "&Open", "Open Filter File", true);
   button(filterBand, kSaveFilters, "&Save", "Save Filter File");
   // The one-step band repeats the transform and the pick, the pick under the caption "Filter".
-  StackedBand(host, b, kFftOneStepBand);
+  StackedBand(b, kFftOneStepBand);
   button(kFftOneStepBand, kFftTransform, "FFT", "Perform Fourier transform");
   button(kFftOneStepBand, kRemoveFilter, "Filter", "Pick and remove filter");
-  StackedBand(host, b, miscBand);
+  StackedBand(b, miscBand);
   b.AddTool(miscBand, kApplyLabel, QStringLiteral("Apply same\nfilters to"), ToolKind::Label);
   button(miscBand, kApplyToGroup, "Group", "Apply filter to group");
   button(miscBand, kApplyToWindow, "Window", "Appy filter to all buffers in window");
@@ -761,6 +757,31 @@ void CToolboxFrame::showEvent(QShowEvent* event)
     }
   }
   UpdateTools();
+}
+
+void CToolboxFrame::resizeEvent(QResizeEvent* event)
+{
+  QWidget::resizeEvent(event);
+  FitHeightToRows();
+}
+
+// The pages' bands wrap onto more rows as the frame narrows: the frame keeps the height that the
+// rows of its tallest page (and what stands below them) take at its width, within the screen.
+void CToolboxFrame::FitHeightToRows()
+{
+  const QWidget* current = m_sheet->currentWidget();
+  if (!current) return;
+  const int width = current->width();
+  int pageHeight = 0;
+  for (int i = 0; i < m_sheet->count(); ++i) {
+    const auto* page = qobject_cast<const QMainWindow*>(m_sheet->widget(i));
+    if (!page) continue;
+    if (const QWidget* rows = page->centralWidget()) pageHeight = std::max(pageHeight, rows->heightForWidth(width));
+  }
+  int wanted = pageHeight + height() - current->height();
+  if (const QScreen* shown = screen())
+    wanted = std::min(wanted, shown->availableGeometry().height() - (frameGeometry().height() - height()));
+  if (minimumHeight() != wanted) setMinimumHeight(wanted);
 }
 
 CToolboxFrame* CreateFilterToolbox(QWidget* owner)

@@ -28,8 +28,9 @@ class CToolboxFrame : public QWidget {
   void ReadParameterTexts();
 
  protected:
-  void closeEvent(QCloseEvent* event) override;  // closing only hides the frame
-  void showEvent(QShowEvent* event) override;    // a shown page is refreshed
+  void closeEvent(QCloseEvent* event) override;    // closing only hides the frame
+  void showEvent(QShowEvent* event) override;      // a shown page is refreshed
+  void resizeEvent(QResizeEvent* event) override;  // the frame stays tall enough for its rows
 
  private:
   void BuildFilterPage(QWidget* page);
@@ -44,6 +45,7 @@ class CToolboxFrame : public QWidget {
   void ReadMatrixTexts();
   void ShowKernel(int index);
   void ShowPendingFilter();
+  void FitHeightToRows();
 
   ToolBandBar* m_filter = nullptr;
   ToolBandBar* m_matrix = nullptr;

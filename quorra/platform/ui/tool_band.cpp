@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <QWidgetAction>
 
 #include "platform/ansi_text.h"
@@ -106,6 +107,27 @@ WrappingBand* ToolBandBar::AddWrappingBand(const QString& name, const QString& c
   WrappingBand* wrapping = band->wrapping;
   m_bands.emplace(name, std::move(band));
   return wrapping;
+}
+
+WrappingBand* ToolBandBar::AddWrappingRow(const QString& name, const QString& caption)
+{
+  const bool added = !HasBand(name);
+  WrappingBand* wrapping = AddWrappingBand(name, caption);
+  if (added && wrapping) AddBelowRows(wrapping);
+  return wrapping;
+}
+
+void ToolBandBar::AddBelowRows(QWidget* widget)
+{
+  if (!m_rows) {
+    auto* column = new QWidget(m_host);
+    m_rows = new QVBoxLayout(column);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    m_rows->addStretch(1);
+    m_host->setCentralWidget(column);
+  }
+  m_rows->insertWidget(m_rows->count() - 1, widget);
 }
 
 // A typed tool's action carries the text its box shows. A tool bar lays itself out again, and its

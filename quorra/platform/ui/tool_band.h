@@ -20,6 +20,8 @@ class QLineEdit;
 class QMainWindow;
 class QMenu;
 class QToolBar;
+class QVBoxLayout;
+class QWidget;
 
 namespace quorra {
 
@@ -38,6 +40,11 @@ class ToolBandBar : public QObject {
   // A tool-bar band whose tools wrap onto more rows where the host is too narrow for them, never
   // hidden behind an overflow button; the host places the band returned in its own layout.
   WrappingBand* AddWrappingBand(const QString& band, const QString& caption = {});
+  // A wrapping band on a row of its own at the top of the host, below the rows added before it.
+  // The rows make the host's central widget; what the host shows below them goes in with
+  // AddBelowRows.
+  WrappingBand* AddWrappingRow(const QString& band, const QString& caption = {});
+  void AddBelowRows(QWidget* widget);
 
   // Adds a tool at the end of a band. A SubMenu tool opens the band named subBand (a Menu band).
   // beginGroup puts a separator before it. A text's name, and a tool-bar button's, is its tool tip.
@@ -102,6 +109,7 @@ class ToolBandBar : public QObject {
   void SetTypedText(QAction* action, const QString& text);
 
   QMainWindow* m_host;
+  QVBoxLayout* m_rows = nullptr;  // the host's rows of wrapping bands, closed by a stretch
   std::map<QString, std::unique_ptr<Band>> m_bands;
   QAction* m_textOnlyChange = nullptr;  // the action whose text alone is being changed
 };

@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidgetAction>
 
 #include "../../display/tile_layout_support.h"
@@ -612,6 +614,95 @@ TEST_F(FilterToolboxTest, TheToolboxFirstShowsAtTheScreensTopRight)
   frame_->show();
   QApplication::processEvents();
   EXPECT_EQ(frame_->pos(), QPoint(area.left() + 10, area.top() + 20));
+  frame_->hide();
+}
+
+// What shows a tool on the screen: a text or list tool's box, a button's button.
+QWidget* ShownBy(QAction* action)
+{
+  if (auto* widget = qobject_cast<QWidgetAction*>(action)) return widget->defaultWidget();
+  for (QObject* o : action->associatedObjects())
+    if (auto* button = qobject_cast<QToolButton*>(o)) return button;
+  return nullptr;
+}
+
+// Every tool of every page is in view, none behind an overflow button: at the width the tool box
+// first takes on the screen and when the user makes it narrower, its bands wrap onto more rows,
+// the frame grows to hold them and stays inside the screen. (Run on a 1366 x 768 screen too.)
+TEST_F(FilterToolboxTest, EveryToolOfEveryPageStaysInViewAsTheFrameNarrows)
+{
+  frame_->show();
+  QApplication::processEvents();
+  ASSERT_NE(frame_->screen(), nullptr);
+  const QRect area = frame_->screen()->availableGeometry();
+  auto* sheet = frame_->findChild<QTabWidget*>();
+  ASSERT_NE(sheet, nullptr);
+  CToolboxCoverage& cover = frame_->Coverage();
+  const QString modes = QStringLiteral("Coverage tools");
+  struct Page {
+    const char* tab;
+    ToolBandBar* bar;
+    std::vector<const char*> bands;
+    int mode;  // the Cover page's mode, which chooses the band shown below its modes
+  };
+  const Page pages[] = {
+      {"Filter",
+       &frame_->FilterBar(),
+       {"Toolbox11", "Toolbox12", "TwoStepTools", "Filter", "OneStepTools", "Miscellaneous", "SpsGrid", "ForceGrid"},
+       0},
+      {"Matrix",
+       &frame_->MatrixBar(),
+       {"Matrix", "MatrixRow1", "MatrixRow2", "MatrixRow3", "MatrixRow4", "MatrixRow5"},
+       0},
+      {"FFT", &frame_->FftBar(), {"FFTFilter", "FFTOneStepTools", "FFTMiscellaneous"}, 0},
+      {"Cover", &cover.Bar(), {"Coverage tools", "Filter2"}, 101},
+      {"Cover", &cover.Bar(), {"Coverage tools", "Filter1"}, 102},
+      {"Cover", &cover.Bar(), {"Coverage tools", "Filter3"}, 103},
+      {"Cover", &cover.Bar(), {"Coverage tools", "Filter5"}, 104},
+      {"Cover", &cover.Bar(), {"Coverage tools", "Filter4"}, 105},
+  };
+  const int delivered = frame_->width();
+  const int right = frame_->geometry().right();
+  for (const int width : {delivered, 700, 500}) {
+    // Narrowed at its left edge, as the user does with the frame at the screen's right.
+    frame_->setGeometry(right + 1 - width, frame_->geometry().y(), width, frame_->height());
+    QApplication::processEvents();
+    const QString at = QStringLiteral("at width %1").arg(width);
+    EXPECT_LE(frame_->width(), area.width()) << at.toStdString();
+    for (const Page& page : pages) {
+      for (int i = 0; i < sheet->count(); ++i)
+        if (sheet->tabText(i) == QString::fromLatin1(page.tab)) sheet->setCurrentIndex(i);
+      ASSERT_EQ(sheet->tabText(sheet->currentIndex()), QString::fromLatin1(page.tab));
+      if (page.mode) cover.Bar().Action(modes, page.mode)->trigger();
+      QApplication::processEvents();
+      EXPECT_TRUE(area.contains(frame_->frameGeometry()))
+          << at.toStdString() << " " << page.tab << " " << frame_->frameGeometry().x() << ","
+          << frame_->frameGeometry().y() << " " << frame_->frameGeometry().width() << "x"
+          << frame_->frameGeometry().height();
+      std::vector<QWidget*> shown;
+      for (const char* band : page.bands) {
+        const QString name = QString::fromLatin1(band);
+        ASSERT_FALSE(page.bar->ToolIds(name).empty()) << band;
+        for (int id : page.bar->ToolIds(name)) {
+          QWidget* w = ShownBy(page.bar->Action(name, id));
+          EXPECT_NE(w, nullptr) << band << " " << id;
+          if (w) shown.push_back(w);
+        }
+      }
+      // The Cover page's lists stand among its tools.
+      for (QComboBox* list : cover.findChildren<QComboBox*>())
+        if (page.mode == 103 ? list->accessibleName() == QLatin1String("Color Instructions")
+                             : page.mode == 105 && list->accessibleName() != QLatin1String("Color Instructions"))
+          shown.push_back(list);
+      for (const QWidget* w : shown) {
+        const QString what =
+            QStringLiteral("%1 %2 \"%3\" ").arg(at, QString::fromLatin1(page.tab), w->accessibleName() + w->toolTip());
+        EXPECT_TRUE(w->isVisible()) << what.toStdString() << "is hidden";
+        const QRect inFrame(w->mapTo(frame_.get(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(frame_->rect().contains(inFrame)) << what.toStdString() << "lies outside the frame";
+      }
+    }
+  }
   frame_->hide();
 }
 
