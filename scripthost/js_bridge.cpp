@@ -37,7 +37,6 @@ const char kPrelude[] = R"JS(
     if (e instanceof ReferenceError && (r = /^(.*) is not defined$/.exec(m))) return jscriptCode(5009, "'" + r[1] + "' is undefined");
     if (e instanceof TypeError && /is not a function$|^Type error$/.test(m)) return jscriptCode(5002, "Function expected");
     if (e instanceof TypeError && /^Cannot read property .* of (undefined|null)$|could not be converted to an object$/.test(m)) return jscriptCode(5007, "Object expected");
-    if (e instanceof RangeError && /^Invalid array length$/.test(m)) return jscriptCode(5029, "Array length must be a finite positive integer");
     if (e instanceof RangeError && /call stack/.test(m)) return jscriptCode(28, "Out of stack space");
     if (e instanceof SyntaxError) return jscriptCode(1002, "Syntax error");
     return { number: 0, description: m };
@@ -247,6 +246,11 @@ int TraceLine(const QStringList& trace, const QString& path)
   return trace.isEmpty() ? 0 : trace.first().section(QLatin1Char(':'), 1, 1).toInt();
 }
 
+bool IsDigit(QChar c)
+{
+  return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
 bool IsIdentifierChar(QChar c)
 {
   return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
@@ -261,7 +265,11 @@ bool IsKeyword(const QString& word)
   return std::any_of(std::begin(words), std::end(words), [&](const char* w) { return word == QLatin1String(w); });
 }
 
-QString ItemAssignments(const QString& source)
+// The script as the engine takes it. Two things of JScript the engine reads otherwise are
+// rewritten, outside strings, comments and regular expressions, keeping every line where it is:
+// "d.Item(k) = v" (see __vbsItemTarget) and numbers written with a leading zero, "010" octal
+// (8) and "08", "09" decimal (8, 9) when an 8 or a 9 is among the digits.
+QString EngineSource(const QString& source)
 {
   struct Edit {
     int at, length;
@@ -336,6 +344,30 @@ QString ItemAssignments(const QString& source)
           break;
       }
       ++i;
+      continue;
+    }
+    if (IsDigit(c) && (i == 0 || (!IsIdentifierChar(source[i - 1]) && source[i - 1] != QLatin1Char('.')))) {
+      int end = i;  // the number's digits, letters and point, and the sign of a decimal exponent
+      const bool hex = c == QLatin1Char('0') && i + 1 < n && source[i + 1].toLower() == QLatin1Char('x');
+      while (end < n && (IsIdentifierChar(source[end]) || source[end] == QLatin1Char('.') ||
+                         (!hex && (source[end] == QLatin1Char('+') || source[end] == QLatin1Char('-')) &&
+                          source[end - 1].toLower() == QLatin1Char('e'))))
+        ++end;
+      int digits = i;
+      while (digits < n && IsDigit(source[digits])) ++digits;
+      if (c == QLatin1Char('0') && digits - i > 1) {
+        const QString run = source.mid(i, digits - i);
+        if (std::all_of(run.begin(), run.end(), [](QChar d) { return d < QLatin1Char('8'); })) {
+          double value = 0;
+          for (const QChar d : run) value = value * 8 + (d.unicode() - '0');
+          edits.push_back({i, int(run.size()), QString::number(value, 'f', 0)});
+        } else {
+          int zeros = 0;
+          while (zeros + 1 < run.size() && run[zeros] == QLatin1Char('0')) ++zeros;
+          edits.push_back({i, zeros, QString()});
+        }
+      }
+      i = end;
       continue;
     }
     if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{')) {
@@ -759,7 +791,7 @@ int RunJsSource(const QString& source, const QString& path, const HostSettings& 
     engine.globalObject().setProperty(key, globals.property(key));
   }
   QStringList trace;
-  const QJSValue result = engine.evaluate(js_bridge_detail::ItemAssignments(source), path, 1, &trace);
+  const QJSValue result = engine.evaluate(js_bridge_detail::EngineSource(source), path, 1, &trace);
   if (host.quitRequested()) return host.exitCode();
   if (result.isError() || !trace.isEmpty()) {
     // Named by the line, JScript's number and its text, as the VBScript errors are.

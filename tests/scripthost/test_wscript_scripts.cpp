@@ -850,6 +850,25 @@ TEST_F(WScriptFromShell, JScriptErrorsGiveTheLanguagesNumbers)
   for (const Case& c : cases) EXPECT_EQ(Run("t.js", c.source), c.expected) << c.source;
 }
 
+// JScript reads a whole number written with a leading zero as octal ("010" is 8), or as decimal
+// when an 8 or a 9 is among its digits ("08", "019"); in texts, comments, regular expressions,
+// names and the other forms of numbers the digits stay as written.
+TEST_F(WScriptFromShell, JScriptReadsNumbersWrittenWithALeadingZero)
+{
+  const Case cases[] = {
+      {"var d = new Date(2026, 02, 07);\nWScript.Echo(d.getMonth(), d.getDate());", "2 7"},
+      {"WScript.Echo(010, 08, 09, 0777, 00, 019, -010, 010 + 1, [07][0], 0x10, 1e05, 1E-02, 2.010, .05);",
+       "8 8 9 511 0 19 -8 9 7 16 100000 0.01 2.01 0.05"},
+      {"var s = \"010\", t = '08'; // 010\nvar x010 = 3; /* 011 */\n"
+       "WScript.Echo(s, t, x010, /a010/.test(\"a010\"), \"0\" + 10, 100 / 010 / 2);",
+       "010 08 3 true 010 6.25"},
+      // The lines of a script so read keep their numbers.
+      {"var a = 010,\n b = 09;\nWScript.Echo(a + b);\nundefinedName;",
+       "17\nt.js(4) error 5009: 'undefinedName' is undefined"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run("t.js", c.source), c.expected) << c.source;
+}
+
 // JScript writes a member that takes arguments by assigning to its call, "d.Item(k) = v"; other
 // calls are no place to assign to.
 TEST_F(WScriptFromShell, JScriptAssignsToAnItemThroughItsCall)
