@@ -1,6 +1,7 @@
 #include "analysis/ui/coverage_page.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include "platform/cformat.h"
 #include "platform/message_boxes.h"
 #include "platform/ui/tool_band.h"
+#include "platform/ui/value_field.h"
 #include "platform/ui/wrapping_band.h"
 #include "platform/wait_cursor.h"
 
@@ -86,11 +88,6 @@ bool InScope(int index, int working, int scope)
     default:
       return index == working;
   }
-}
-
-float TextValue(const QString& text)
-{
-  return std::strtof(text.toLatin1().constData(), nullptr);
 }
 
 }  // namespace
@@ -314,9 +311,20 @@ void CToolboxCoverage::OnToolClick(int id)
   UpdateTools();
 }
 
-float CToolboxCoverage::GetTolerance() const
+float CToolboxCoverage::TakeNumber(const QString& band, int id, float& kept, QString& keptText)
 {
-  return TextValue(m_bar->Text(FilterBand(1), 303));
+  const std::optional<float> typed =
+      TakeFieldNumber(m_bar->TextBox(band, id), [&] { m_bar->SetText(band, id, keptText); });
+  if (typed) {
+    kept = *typed;
+    keptText = m_bar->Text(band, id);
+  }
+  return kept;
+}
+
+float CToolboxCoverage::GetTolerance()
+{
+  return TakeNumber(FilterBand(1), 303, m_tolerance, m_toleranceText);
 }
 
 void CToolboxCoverage::SetWorkingBuffer(int buffer)
@@ -454,7 +462,7 @@ void CToolboxCoverage::ProcessMarkedAreas()
   const TileRect tile = GetPictureArea(working);
   const QRgb marker = MarkerColor();
   const BufferRecord& w = BufferAt(working);
-  const float amount = TextValue(m_bar->Text(FilterBand(4), 504));
+  const float amount = TakeNumber(FilterBand(4), 504, m_amount, m_amountText);
   const int32_t shift = ValueToRaw(w, amount) - (IsBipolarData(working) ? 32768 : 0);
   QImage picture;
   DrawOnPicture([&](QImage& image) { picture = image.copy(); });

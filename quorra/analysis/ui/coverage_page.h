@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QMainWindow>
 #include <QRgb>
+#include <QString>
 
 class QCheckBox;
 class QComboBox;
@@ -27,8 +28,9 @@ class CToolboxCoverage : public QMainWindow {
   void ComputeCoverage(int buffer, bool showResults);
   // A press of mouse tool 317 (colour pick) or 306 (text placing) at window point (x, y).
   void PickColor(int mouseTool, int x, int y);
-  // The edge height of the "Indent" measurement, a value of the buffer's Z unit.
-  float GetTolerance() const;
+  // The edge height of the "Indent" measurement, a value of the buffer's Z unit. Text that is no
+  // number is refused as in every value field: the height taken before is kept and shown again.
+  float GetTolerance();
   void SetWorkingBuffer(int buffer);
   // The results of an area grown from a seed, or "-" when it was too large.
   void ShowAreaResults(bool tooLarge, long long count, double percent, double areaNm2);
@@ -46,6 +48,8 @@ class CToolboxCoverage : public QMainWindow {
   void ProcessMarkedAreas();
   void PlaceText(int x, int y);
   void SetResult(int control, const QString& text);
+  // The number in text tool `id` of `band`, or `kept` (and its text `keptText`) after a refusal.
+  float TakeNumber(const QString& band, int id, float& kept, QString& keptText);
 
   ToolBandBar* m_bar = nullptr;
   QComboBox* m_colorCondition = nullptr;  // 404
@@ -62,6 +66,8 @@ class CToolboxCoverage : public QMainWindow {
   int m_workingBuffer = 0;
   int m_mode = 101;
   QFont m_textFont;
+  float m_tolerance = 0.1f, m_amount = 1.0f;  // 303 and 504 as last taken, with their texts
+  QString m_toleranceText = QStringLiteral("0.1"), m_amountText = QStringLiteral("1.0");
 };
 
 }  // namespace quorra

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 #include <QCloseEvent>
 #include <QLineEdit>
@@ -162,15 +163,6 @@ void TakeWholeNumber(ToolBandBar& bar, const QString& band, int id, float& store
   if (!typed) return;
   stored = std::trunc(std::clamp(*typed, -1.0e9f, 1.0e9f));
   if (stored != *typed) bar.SetText(band, id, text(stored));
-}
-
-float TextAsFloat(const QString& text)
-{
-  return std::strtof(text.toLatin1().constData(), nullptr);
-}
-int TextAsInt(const QString& text)
-{
-  return int(std::strtol(text.toLatin1().constData(), nullptr, 10));
 }
 
 QString OrderCaption(int order)
@@ -468,9 +460,16 @@ void CToolboxFrame::ReadFilterTexts()
   }
   const QByteArray op = b.Text(kParameterBand, kArithOperator).toLatin1();
   s.arithOperator = op.isEmpty() ? '\0' : op[0];
-  s.arithSource1 = TextAsInt(b.Text(kParameterBand, kArithSource1));
-  s.arithFactor = TextAsFloat(b.Text(kParameterBand, kArithSource2));
-  s.arithDestination = TextAsInt(b.Text(kParameterBand, kArithDest));
+  // The first source and the destination are buffer numbers from 1: a number beyond the buffers
+  // in use runs as the nearest one, and the text shows it. The second source may hold a factor.
+  const int buffers = std::max(LoadBufferCount(), 1);
+  for (auto [id, stored] : {std::pair{kArithSource1, &s.arithSource1}, std::pair{kArithDest, &s.arithDestination}})
+    if (const std::optional<float> number = take(kParameterBand, id, QString::number(*stored))) {
+      *stored = static_cast<int>(std::clamp(*number, 1.0f, static_cast<float>(buffers)));
+      if (static_cast<float>(*stored) != *number) b.SetText(kParameterBand, id, QString::number(*stored));
+    }
+  if (const std::optional<float> factor = take(kParameterBand, kArithSource2, QString::number(s.arithFactor)))
+    s.arithFactor = *factor;
 }
 
 void CToolboxFrame::ReadMatrixTexts()

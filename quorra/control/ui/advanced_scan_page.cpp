@@ -272,16 +272,28 @@ void CScanCntrlPage3::ApplyResolution(int points)
 void CScanCntrlPage3::OnResolutionSelected()
 {
   if (g_viewOnly) return;
-  const int index = m_resolution->currentIndex();
-  const QString text = index == kUserEntry ? m_userResolution->text() : m_resolution->currentText();
-  ApplyResolution(text.trimmed().toInt());
+  if (m_resolution->currentIndex() != kUserEntry) {
+    ApplyResolution(m_resolution->currentText().toInt());
+    return;
+  }
+  // Text that is no number is refused as in every value field: the resolution stays and is shown.
+  if (const std::optional<float> typed = TakeUserResolution()) {
+    ApplyResolution(static_cast<int>(*typed));
+    return;
+  }
+  ShowResolution(g_currentBuffer);
+}
+
+std::optional<float> CScanCntrlPage3::TakeUserResolution()
+{
+  return TakeFieldNumber(m_userResolution,
+                         [this] { m_userResolution->setText(QString::number(CurrentRecord().samples_x)); });
 }
 
 void CScanCntrlPage3::OnUserResolution()
 {
   if (g_viewOnly || m_refreshing || m_resolution->currentIndex() != kUserEntry) return;
-  const std::optional<float> typed = TakeFieldNumber(
-      m_userResolution, [this] { m_userResolution->setText(QString::number(CurrentRecord().samples_x)); });
+  const std::optional<float> typed = TakeUserResolution();
   if (!typed) return;
   int points = static_cast<int>(*typed);
   ValidateResolution(points);

@@ -2,6 +2,8 @@
 // The "Advanced Scan" page of the Scan and Approach Control window: resolution, square scan, tip
 // lift and home, holds, sample tilt, drift, overscan, smoothing and averaging, and how the Scan
 // page shows origin and size. The rules live in control/advanced_scan_logic.h.
+#include <optional>
+
 #include <QWidget>
 
 class QCheckBox;
@@ -26,6 +28,8 @@ class CScanCntrlPage3 : public QWidget {
  private:
   void OnResolutionSelected();
   void OnUserResolution();
+  // The number in the user resolution text, or nothing after the refusal that shows the resolution again.
+  std::optional<float> TakeUserResolution();
   void ApplyResolution(int points);
   void ShowTipHome();
   void ShowPointCounts();

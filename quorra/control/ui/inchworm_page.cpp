@@ -248,7 +248,10 @@ CScanCntrlPageIW::CScanCntrlPageIW(QWidget* parent) : QWidget(parent)
     auto* spin = new PageSpin(m_script, spinIds[i], name, false);
     // A spin click changes the argument as typing does: Apply is offered and the next refresh keeps it.
     connect(spin, &PageSpin::Stepped, this, [this, i](int step) {
-      m_args[i]->setText(PrintedNumber("%0.1f", m_args[i]->text().toDouble() + 0.1 * step));
+      // Text that is no number is refused as on Apply: the argument shows its value again, unstepped.
+      const std::optional<float> typed = TakeArg(i);
+      if (!typed) return;
+      m_args[i]->setText(PrintedNumber("%0.1f", double(*typed) + 0.1 * step));
       MarkArgsChanged();
     });
     scriptGrid->addWidget(MakeLabel(m_script, labelIds[i], name + 9, m_args[i]), i / 2, (i % 2) * 3);
@@ -390,15 +393,18 @@ void CScanCntrlPageIW::MarkArgsChanged()
   m_apply->setEnabled(true);
 }
 
+std::optional<float> CScanCntrlPageIW::TakeArg(int i)
+{
+  return TakeFieldNumber(m_args[i], [this, i] { m_args[i]->setText(PrintedNumber("%0.1f", g_approachScriptArgs[i])); });
+}
+
 void CScanCntrlPageIW::OnApply()
 {
   if (g_viewOnly) return;
   float values[6];
   int count = m_args[5]->isVisible() ? 6 : 5;
   for (int i = 0; i < count; ++i) {
-    std::optional<float> v =
-        TakeFieldNumber(m_args[i], [this, i] { m_args[i]->setText(PrintedNumber("%0.1f", g_approachScriptArgs[i])); });
-    values[i] = v.value_or(g_approachScriptArgs[i]);
+    values[i] = TakeArg(i).value_or(g_approachScriptArgs[i]);
   }
   ApplyApproachScriptArgs(values, count);
   m_argsChanged = false;

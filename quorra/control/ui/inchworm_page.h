@@ -3,6 +3,8 @@
 // MANUAL and AUTO movements, the manual speed, the stop-at current, the servo values of an
 // incremental approach, and for a scripted stick-slip approach its six arguments and Z offset.
 // The commands and limits live in control/inchworm_approach.h.
+#include <optional>
+
 #include <QWidget>
 
 class QCheckBox;
@@ -45,6 +47,8 @@ class CScanCntrlPageIW : public QWidget {
   void OnApproachGain();
   void OnApproachRange();
   void OnApply();
+  // The number in argument text i, or nothing after the refusal that shows the argument's value again.
+  std::optional<float> TakeArg(int i);
   void MarkArgsChanged();
   void OnZOffset(float volts);
   void ShowZOffset();

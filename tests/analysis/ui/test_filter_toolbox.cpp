@@ -7,6 +7,7 @@
 #include <memory>
 #include <tuple>
 #include <unistd.h>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -1240,7 +1241,8 @@ TEST_F(ProcessingAreaTest, TheDataBuffersWindowsFiltersTakeTheParametersTypedNow
 
 // The filter texts are read as a filter runs. Text that is no number is refused as in every value
 // field: the filter runs with the kept value, the text shows it again and a message says so. A
-// period above 19 runs as 19 and a sharpen factor below 1 as 1, and the text shows that.
+// period above 19 runs as 19 and a sharpen factor below 1 as 1, and the text shows that; so does
+// a buffer number of the arithmetic beyond the buffers in use, which is taken as the nearest one.
 TEST_F(ProcessingAreaTest, FilterTextsRefuseTextThatIsNoNumberAndShowALimitedOne)
 {
   Serve();
@@ -1253,6 +1255,8 @@ TEST_F(ProcessingAreaTest, FilterTextsRefuseTextThatIsNoNumberAndShowALimitedOne
   filter.SetText(parameters, 96, QStringLiteral("50"));
   filter.SetText(parameters, 98, QStringLiteral("5"));
   filter.SetText(oneStep, 230, QStringLiteral("3"));
+  for (const auto& [id, text] : {std::pair{111, "1"}, std::pair{112, "2"}, std::pair{113, "3"}})
+    filter.SetText(parameters, id, QString::fromLatin1(text));
   Fill(0, 5, 5, std::vector<uint16_t>(25, 100));
   press(95);  // a smoothing filter, pending
   execute();
@@ -1269,6 +1273,11 @@ TEST_F(ProcessingAreaTest, FilterTextsRefuseTextThatIsNoNumberAndShowALimitedOne
       {parameters, 98, "25", "19", {}},
       {oneStep, 230, "", "3.0", {"\"\" is not a number: the field keeps 3.0."}},
       {oneStep, 230, "0.5", "1.0", {}},
+      // Buffer arithmetic: buffer numbers from 1 to the 30 buffers in use; the second source may be a factor.
+      {parameters, 111, "abc", "1", {"\"abc\" is not a number: the field keeps 1."}},
+      {parameters, 111, "0", "1", {}},
+      {parameters, 113, "31", "30", {}},
+      {parameters, 112, "x3", "2", {"\"x3\" is not a number: the field keeps 2."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
@@ -1281,6 +1290,9 @@ TEST_F(ProcessingAreaTest, FilterTextsRefuseTextThatIsNoNumberAndShowALimitedOne
   EXPECT_EQ(g_filterSettings.percent, 50.0f);
   EXPECT_EQ(g_filterSettings.period, 19);
   EXPECT_EQ(g_filterSettings.sharpenFactor, 1.0f);
+  EXPECT_EQ(g_filterSettings.arithSource1, 1);
+  EXPECT_EQ(g_filterSettings.arithDestination, 30);
+  EXPECT_EQ(g_filterSettings.arithFactor, 2.0f);
 }
 
 // Statistics picked while the cross-section window is hidden leave its last request alone; a
@@ -1657,21 +1669,27 @@ TEST_F(CoverColorTest, PickedColourValueAndConversionByCondition)
 // under the yellow marks of the working buffer's tile in every buffer of the scope chosen in the
 // list. The marks cover the tile's columns 1 .. 127, which hold the samples of columns 0 .. 31
 // (pixel x = c x 255 / 64 + 1). The amount 0.5 of these bipolar data is
-// trunc(0.5 x 3276.8 + 32768) - 32768 = 1638 codes: 1000 becomes 2638.
+// trunc(0.5 x 3276.8 + 32768) - 32768 = 1638 codes: 1000 becomes 2638. An amount that is no number
+// is refused as in every value field: the run shifts by the 0.5 kept and the text shows it again.
 TEST_F(CoverPageTest, ProcessingShiftsTheMarkedSamplesOfTheScopeInZUnits)
 {
   g_currentBuffer = 0;
   const struct {
     int scope;  // list entry
     std::vector<int> changed;
-  } cases[] = {{0, {0}}, {1, {0, 1}}, {2, {0, 2}}, {3, {0, 1, 2, 3}}};
+    const char* amount;  // as typed
+    std::vector<std::string> refusal;
+  } cases[] = {{0, {0}, "0.5", {}},
+               {1, {0, 1}, "abc", {"\"abc\" is not a number: the field keeps 0.5."}},
+               {2, {0, 2}, "", {"\"\" is not a number: the field keeps 0.5."}},
+               {3, {0, 1, 2, 3}, "0.5", {}}};
   Cover().ClickTool(105);
   List("Operation")->setCurrentIndex(0);
   EXPECT_TRUE(Cover().Bar().IsEnabled(QStringLiteral("Filter4"), 504));
-  Cover().Bar().SetText(QStringLiteral("Filter4"), 504, QStringLiteral("0.5"));
   int runs = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scope);
+    Cover().Bar().SetText(QStringLiteral("Filter4"), 504, QString::fromLatin1(c.amount));
     for (int b = 0; b < 4; ++b) {
       BufferRecord& r = Fill(b, 64, 64, std::vector<uint16_t>(64 * 64, 1000));
       r.source_mode = 5;
@@ -1684,9 +1702,13 @@ TEST_F(CoverPageTest, ProcessingShiftsTheMarkedSamplesOfTheScopeInZUnits)
     List("Process Scope")->setCurrentIndex(c.scope);
     Cover().ClickTool(503);
     // Each run asks for an undo level; these test-owned samples cannot be written, which the
-    // warning tells.
-    EXPECT_EQ(BoxTexts().size(), size_t(++runs));
-    EXPECT_EQ(BoxTexts().back(), "Unable to backup data. UNDO will not be available!");
+    // warning tells. Then comes the refusal of the amount, if any.
+    runs += 1 + int(c.refusal.size());
+    const std::vector<std::string> boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), size_t(runs));
+    EXPECT_EQ(boxes[size_t(runs) - 1 - c.refusal.size()], "Unable to backup data. UNDO will not be available!");
+    EXPECT_EQ(std::vector<std::string>(boxes.end() - std::ptrdiff_t(c.refusal.size()), boxes.end()), c.refusal);
+    EXPECT_EQ(Cover().Bar().Text(QStringLiteral("Filter4"), 504), QStringLiteral("0.5"));
     for (int b = 0; b < 4; ++b) {
       const bool changed = std::count(c.changed.begin(), c.changed.end(), b) > 0;
       for (int col : {0, 31, 32, 63})
@@ -1697,6 +1719,31 @@ TEST_F(CoverPageTest, ProcessingShiftsTheMarkedSamplesOfTheScopeInZUnits)
   }
   List("Operation")->setCurrentIndex(1);
   EXPECT_FALSE(Cover().Bar().IsEnabled(QStringLiteral("Filter4"), 504));
+}
+
+// The Indent measurement of the image window asks the page for its edge height, the "Edge Height"
+// text (0.1 at first). Text that is no number is refused as in every value field: the height kept
+// is measured with and shown again, and a message says so.
+TEST_F(CoverPageTest, EdgeHeightRefusesTextThatIsNoNumber)
+{
+  const struct {
+    const char* typed;
+    float taken;
+    const char* shown;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"abc", 0.1f, "0.1", {"\"abc\" is not a number: the field keeps 0.1."}},
+      {"2.5", 2.5f, "2.5", {}},
+      {"3 nm", 2.5f, "2.5", {"\"3 nm\" is not a number: the field keeps 2.5."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    boxes_.Clear();
+    Cover().Bar().SetText(QStringLiteral("Filter1"), 303, QString::fromLatin1(c.typed));
+    EXPECT_EQ(analysis().CoverageTolerance(), c.taken);
+    EXPECT_EQ(Cover().Bar().Text(QStringLiteral("Filter1"), 303), QString::fromLatin1(c.shown));
+    EXPECT_EQ(BoxTexts(), c.messages);
+  }
 }
 
 // The Indent tool measures only a buffer rendered raw; otherwise it says so and the mouse tool

@@ -371,7 +371,8 @@ TEST_F(ApproachPageWindowTest, TheBesockeBoxAddsTheSecondWaveformToAUsbApproach)
 }
 
 // A script argument set with its spin is a change like a typed one: "Apply" is offered, a refresh
-// keeps the new value in the field, and Apply stores it and runs the approach script with it.
+// keeps the new value in the field, and Apply stores it and runs the approach script with it. Text
+// that is no number is refused by the spin as by Apply.
 TEST_F(ApproachPageWindowTest, AnArgumentSetWithItsSpinIsAppliedAndKeptOverARefresh)
 {
   struct ScriptRuns : ScriptingServicesStandIn {
@@ -408,6 +409,19 @@ TEST_F(ApproachPageWindowTest, AnArgumentSetWithItsSpinIsAppliedAndKeptOverARefr
   EXPECT_EQ(editor.runs, std::vector<std::string>{"appr.scr with 0.1"});
   EXPECT_FALSE(apply->isEnabled());
   EXPECT_EQ(arg->text(), QStringLiteral("0.1"));
+
+  // Letters are refused by the spin as by Apply: no step from 0, the argument shows the stored 0.1
+  // again, a message says so and there is nothing to apply.
+  boxes.Clear();
+  arg->setText(QStringLiteral("abc"));
+  Q_EMIT spin->Stepped(1);
+  EXPECT_EQ(arg->text(), QStringLiteral("0.1"));
+  EXPECT_FALSE(apply->isEnabled());
+  std::vector<std::string> shown;
+  for (const MessageBoxRequest& box : boxes.Boxes()) shown.push_back(box.text);
+  EXPECT_EQ(shown, std::vector<std::string>{"\"abc\" is not a number: the field keeps 0.1."});
+  EXPECT_FLOAT_EQ(g_approachScriptArgs[0], 0.1f);
+  EXPECT_EQ(editor.runs, std::vector<std::string>{"appr.scr with 0.1"});
   RegisterScriptingServices(nullptr);
   g_settingsFileNames.approachScript[0] = 0;
 }

@@ -727,6 +727,23 @@ TEST_F(ScanPageWindowTest, TextThatIsNoNumberIsRefusedInEveryValueFieldAndTheVal
                                         shown.trimmed().toStdString() + ".");
     }
   }
+  // Picking the resolution list's "user" entry takes the user text alike: letters leave the
+  // resolution as it is, the field shows it again and a message says so.
+  auto* resolutions = AdvancedControl<QComboBox>(133);
+  auto* userResolution = AdvancedControl<QLineEdit>(4108);
+  ASSERT_TRUE(resolutions && userResolution);
+  const int points = BufferAt(0).samples_x;
+  log.clear();
+  boxes.Clear();
+  userResolution->setText(QStringLiteral("abc"));
+  resolutions->setCurrentIndex(4);
+  Q_EMIT resolutions->activated(4);
+  EXPECT_EQ(BufferAt(0).samples_x, points);
+  EXPECT_EQ(userResolution->text(), QString::number(points));
+  EXPECT_EQ(log, std::vector<std::string>{});
+  const auto resolutionBoxes = boxes.Boxes();
+  ASSERT_EQ(resolutionBoxes.size(), 1u);
+  EXPECT_EQ(resolutionBoxes[0].text, "\"abc\" is not a number: the field keeps " + std::to_string(points) + ".");
   // A number is taken, and one beyond the largest scan shows the size it was limited to.
   boxes.Clear();
   QLineEdit* sizeX = scanField(223);
