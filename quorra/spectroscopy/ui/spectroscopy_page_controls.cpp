@@ -227,6 +227,17 @@ constexpr PageToolEntry kPageTools[] = {
     {kToolCell, "Cell", "electrochemistry cell on/off", false},
 };
 
+// A block of the column: no margins and close rows, so that the whole column, with the pulse outputs
+// and the sweep information of the electrochemistry page, fits below the main window's rows of a
+// 768-pixel screen.
+QGridLayout* NewBlockGrid(QWidget* block)
+{
+  auto* grid = new QGridLayout(block);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setVerticalSpacing(2);
+  return grid;
+}
+
 QPushButton* AddPanelButton(QGridLayout* grid, int row, int column, const char* caption, QWidget* parent)
 {
   auto* button = new QPushButton(caption, parent);
@@ -254,6 +265,7 @@ CSpectroscopyPageControls::CSpectroscopyPageControls(SpectroscopyPage& page, QWi
   BuildToolBar();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
   m_caption = new QLabel(this);
   m_caption->setToolTip("Click inside plot to select plot for adjustments.");
   m_caption->setAccessibleName("Selected plot");
@@ -439,8 +451,7 @@ void CSpectroscopyPageControls::BuildToolBar()
 QWidget* CSpectroscopyPageControls::BuildCursorBlock()
 {
   auto* block = new QWidget(this);
-  auto* grid = new QGridLayout(block);
-  grid->setContentsMargins(0, 0, 0, 0);
+  auto* grid = NewBlockGrid(block);
   static const char* const kCaptions[2] = {"Cursor (Left Button)", "Cursor (Right Button)"};
   for (int which = 0; which < 2; ++which) {
     const QString caption = kCaptions[which];
@@ -510,6 +521,7 @@ QWidget* CSpectroscopyPageControls::BuildCursorBlock()
   grid->addWidget(m_relative, 5, 1);
   // The read-outs between the cursors while "Integrate" is on: the time and the area.
   auto* between = new QGridLayout;
+  between->setVerticalSpacing(2);
   static const char* const kBetween[5] = {"Sum label", "Integral label", "Time between cursors",
                                           "Integral between cursors", "Integral between other crossings"};
   for (int k = 0; k < 5; ++k) {
@@ -544,8 +556,7 @@ QWidget* CSpectroscopyPageControls::BuildCursorBlock()
 QWidget* CSpectroscopyPageControls::BuildRangeBlock()
 {
   auto* block = new QWidget(this);
-  auto* grid = new QGridLayout(block);
-  grid->setContentsMargins(0, 0, 0, 0);
+  auto* grid = NewBlockGrid(block);
   struct Button {
     const char* caption;
     const char* name;
@@ -598,8 +609,7 @@ QWidget* CSpectroscopyPageControls::BuildRangeBlock()
 QWidget* CSpectroscopyPageControls::BuildBufferBlock()
 {
   auto* block = new QWidget(this);
-  auto* grid = new QGridLayout(block);
-  grid->setContentsMargins(0, 0, 0, 0);
+  auto* grid = NewBlockGrid(block);
   QPushButton* clearAll = AddPanelButton(grid, 0, 0, "Clear All", block);
   clearAll->setToolTip("Erase all data in all buffers.");
   QPushButton* undo = AddPanelButton(grid, 0, 1, "Undo", block);
@@ -726,8 +736,7 @@ QWidget* CSpectroscopyPageControls::BuildBufferBlock()
 QWidget* CSpectroscopyPageControls::BuildEditBlock()
 {
   auto* block = new QWidget(this);
-  auto* grid = new QGridLayout(block);
-  grid->setContentsMargins(0, 0, 0, 0);
+  auto* grid = NewBlockGrid(block);
   // Each edit: what it takes, its value as a fallback for text that is no number, and its text.
   struct Edit {
     const char* label;
@@ -788,8 +797,7 @@ QWidget* CSpectroscopyPageControls::BuildEditBlock()
 QWidget* CSpectroscopyPageControls::BuildPulseBlock()
 {
   auto* block = new QWidget(this);
-  auto* grid = new QGridLayout(block);
-  grid->setContentsMargins(0, 0, 0, 0);
+  auto* grid = NewBlockGrid(block);
   static const char* const kHeights[3] = {"Pulse output 1", "Pulse output 2", "Pulse output 3"};
   float SpectroscopyPage::*const heights[3] = {&SpectroscopyPage::pulse_ampl, &SpectroscopyPage::pulse_ampl2,
                                                &SpectroscopyPage::pulse_ampl3};

@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 
 #include "../../app/ui/ui_test_env.h"
 #include "../../control/command_log_controller.h"
@@ -335,76 +336,113 @@ TEST_F(ViewerFrameTest, TheWholePageFitsBelowTheMainWindowsRowsOfA1000PixelScree
   g_spectroscopyPages[0] = nullptr;
 }
 
-// On a 1366 x 768 screen the viewer has the 717 pixels below the main window's rows. Its sweep page
-// fits without scrolling, every control in sight: START, STOP, the sweep options, the sweep state
-// and the channel inputs among them; and so does its signal-versus-time page. Its page "Spectroscopy
-// Buffers A to Y" shows the small plots of all five rows with their colour patches and the hint
-// under them, without scrolling.
+// On a 1366 x 768 screen a viewer has the 717 pixels below the main window's rows. The sweep page
+// of the point-spectroscopy viewer and of the electrochemistry viewer fits without scrolling, every
+// control in sight: START, STOP, the sweep options, the sweep state, the channel inputs and the sweep
+// information among them (and the pulse outputs on the electrochemistry page); and so does each
+// viewer's signal-versus-time page, both cursor rows under its plot. The page "Spectroscopy Buffers
+// A to Y" shows the small plots of all five rows with their colour patches and the hint under them,
+// without scrolling.
 TEST_F(ViewerFrameTest, EveryPageFitsBelowTheMainWindowsRowsOfA768PixelScreen)
 {
-  QPointer<CxtSpectroscopy> recorder = CreateLiveRecorder(0, nullptr);
-  QPointer<CIVFrameNew> frame = OpenLivePointPage();
-  ASSERT_NE(frame, nullptr);
-  ASSERT_EQ(ViewerRecorder(0), recorder);
-  frame->show();
-  QApplication::processEvents();
-  frame->resize(1250, 717);
-  QApplication::processEvents();
-  EXPECT_EQ(frame->height(), 717) << "the viewer grows beyond the screen";
-  auto* scroll = frame->findChild<QScrollArea*>();
-  ASSERT_NE(scroll, nullptr);
-  // Every shown control of the page lies inside the viewer's view and inside the 717 pixels.
-  const auto expectAllInView = [&](QWidget* page) {
-    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the page scrolls";
-    const QRect view =
-        QRect(scroll->viewport()->mapTo(frame, QPoint(0, 0)), scroll->viewport()->size()) & QRect(0, 0, 1250, 717);
-    int controls = 0;
-    for (QWidget* control : page->findChildren<QWidget*>()) {
-      if (!control->isVisible() || !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
-                                     qobject_cast<QLineEdit*>(control) || qobject_cast<QLabel*>(control)))
-        continue;
-      ++controls;
-      const QRect onFrame(control->mapTo(frame, QPoint(0, 0)), control->size());
-      EXPECT_TRUE(view.contains(onFrame))
-          << control->metaObject()->className() << " '" << control->accessibleName().toStdString() << "' '"
-          << control->property("text").toString().toStdString() << "' bottom " << onFrame.bottom() << " of "
-          << view.bottom();
-    }
-    return controls;
+  QPointer<CxtSpectroscopy> recorders[2] = {CreateLiveRecorder(0, nullptr), CreateLiveRecorder(1, nullptr)};
+  QPointer<CIVFrameNew> frames[2] = {OpenLivePointPage(), nullptr};
+  ASSERT_NE(frames[0], nullptr);
+  CreateElectrochemistryPage(nullptr);
+  frames[1] = ViewerFrame(1);
+  ASSERT_NE(frames[1], nullptr);
+  InitSpectroscopyWindow();
+  InitECWindow();
+  // Each viewer as the program places it on that screen: the point-spectroscopy viewer 1250 pixels
+  // wide, the electrochemistry viewer 1264.
+  struct Kind {
+    const char* name;
+    int width;
+    std::vector<const char*> buttons;
+    QStringList named;
   };
-  CIVSpectroscopyXY* sweepPage = frame->PageWindow();
-  for (const char* caption : {"START", "STOP", "Single Sweep", "Multiple Sweeps", "Buffer ++"})
-    EXPECT_NE(ShownButton(sweepPage, caption), nullptr) << caption;
-  const QStringList named = {"Acquiring Data", "2nd Channel", "3rd Channel"};
-  for (const QString& name : named) {
-    bool shown = false;
-    for (QWidget* control : sweepPage->findChildren<QWidget*>())
-      shown = shown || (control->accessibleName() == name && control->isVisible());
-    EXPECT_TRUE(shown) << name.toStdString();
+  const Kind kinds[2] = {
+      {"point spectroscopy",
+       1250,
+       {"START", "STOP", "Single Sweep", "Multiple Sweeps", "Buffer ++"},
+       {"Acquiring Data", "2nd Channel", "3rd Channel", "Sweep information"}},
+      {"electrochemistry",
+       1264,
+       {"START", "STOP", "Single Sweep", "Multiple Sweeps", "Buffer ++"},
+       {"Acquiring Data", "2nd Channel", "3rd Channel", "Sweep information", "Pulse output 1", "Pulse duration"}}};
+  for (int slot = 0; slot < 2; ++slot) {
+    SCOPED_TRACE(kinds[slot].name);
+    CIVFrameNew* frame = frames[slot];
+    QPointer<CxtSpectroscopy> recorder = recorders[slot];
+    ASSERT_EQ(ViewerRecorder(slot), recorder);
+    frame->show();
+    QApplication::processEvents();
+    const int width = kinds[slot].width;
+    frame->resize(width, 717);
+    QApplication::processEvents();
+    EXPECT_EQ(frame->height(), 717) << "the viewer grows beyond the screen";
+    auto* scroll = frame->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    // Every shown control of the page lies inside the viewer's view and inside the 717 pixels.
+    const auto expectAllInView = [&](QWidget* page) {
+      EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the page scrolls";
+      const QRect view =
+          QRect(scroll->viewport()->mapTo(frame, QPoint(0, 0)), scroll->viewport()->size()) & QRect(0, 0, width, 717);
+      int controls = 0;
+      for (QWidget* control : page->findChildren<QWidget*>()) {
+        if (!control->isVisible() ||
+            !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+              qobject_cast<QLineEdit*>(control) || qobject_cast<QLabel*>(control) || qobject_cast<QTextEdit*>(control)))
+          continue;
+        ++controls;
+        const QRect onFrame(control->mapTo(frame, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(view.contains(onFrame))
+            << control->metaObject()->className() << " '" << control->accessibleName().toStdString() << "' '"
+            << control->property("text").toString().toStdString() << "' bottom " << onFrame.bottom() << " of "
+            << view.bottom();
+      }
+      return controls;
+    };
+    CIVSpectroscopyXY* sweepPage = frame->PageWindow();
+    for (const char* caption : kinds[slot].buttons) EXPECT_NE(ShownButton(sweepPage, caption), nullptr) << caption;
+    for (const QString& name : kinds[slot].named) {
+      bool shown = false;
+      for (QWidget* control : sweepPage->findChildren<QWidget*>())
+        shown = shown || (control->accessibleName() == name && control->isVisible());
+      EXPECT_TRUE(shown) << name.toStdString();
+    }
+    EXPECT_GT(expectAllInView(sweepPage), 50);
+    frame->Sheet()->setCurrentWidget(recorder);
+    QApplication::processEvents();
+    ASSERT_TRUE(recorder->isVisible());
+    EXPECT_NE(ShownButton(recorder, "START"), nullptr);
+    for (const char* caption : {"Cursor (Left Button)", "Cursor (Right Button)"}) {
+      bool shown = false;
+      for (QLabel* label : recorder->findChildren<QLabel*>())
+        shown = shown || (label->text() == caption && label->isVisible());
+      EXPECT_TRUE(shown) << caption;
+    }
+    EXPECT_GT(expectAllInView(recorder), 30);
+    auto* buffers = frame->findChild<CSpectMultBuffer*>();
+    ASSERT_NE(buffers, nullptr);
+    frame->Sheet()->setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(buffers->isVisible());
+    auto* buffersScroll = qobject_cast<QScrollArea*>(buffers->parentWidget()->parentWidget());
+    ASSERT_NE(buffersScroll, nullptr);
+    EXPECT_EQ(buffersScroll->verticalScrollBar()->maximum(), 0) << "the page scrolls";
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the sheet scrolls";
+    BufferMatrix matrix;
+    buffers->CurrentMatrix(matrix);
+    const MatrixRect lastPatch = PatchRect(matrix[24]);
+    EXPECT_LE(lastPatch.bottom, buffersScroll->viewport()->height()) << "buffer Y's patch";
+    EXPECT_GE(matrix[24].bottom - matrix[24].top, 60) << "the small plots keep a readable height";
   }
-  EXPECT_GT(expectAllInView(sweepPage), 50);
-  frame->Sheet()->setCurrentWidget(recorder);
-  QApplication::processEvents();
-  ASSERT_TRUE(recorder->isVisible());
-  EXPECT_NE(ShownButton(recorder, "START"), nullptr);
-  EXPECT_GT(expectAllInView(recorder), 30);
-  auto* buffers = frame->findChild<CSpectMultBuffer*>();
-  ASSERT_NE(buffers, nullptr);
-  frame->Sheet()->setCurrentIndex(1);
-  QApplication::processEvents();
-  ASSERT_TRUE(buffers->isVisible());
-  auto* buffersScroll = qobject_cast<QScrollArea*>(buffers->parentWidget()->parentWidget());
-  ASSERT_NE(buffersScroll, nullptr);
-  EXPECT_EQ(buffersScroll->verticalScrollBar()->maximum(), 0) << "the page scrolls";
-  EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the sheet scrolls";
-  BufferMatrix matrix;
-  buffers->CurrentMatrix(matrix);
-  const MatrixRect lastPatch = PatchRect(matrix[24]);
-  EXPECT_LE(lastPatch.bottom, buffersScroll->viewport()->height()) << "buffer Y's patch";
-  EXPECT_GE(matrix[24].bottom - matrix[24].top, 60) << "the small plots keep a readable height";
-  delete frame;
-  delete recorder;
-  g_spectroscopyPages[0] = nullptr;
+  delete frames[1];
+  delete frames[0];
+  delete recorders[0];
+  delete recorders[1];
+  g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
 }
 
 TEST_F(ViewerFrameTest, ANewViewerStartsWithItsCursorsApartWhateverItsSettingsFileHeld)
