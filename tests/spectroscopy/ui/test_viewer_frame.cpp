@@ -373,7 +373,7 @@ TEST_F(ViewerFrameTest, EveryPageFitsBelowTheMainWindowsRowsOfA768PixelScreen)
   for (int slot = 0; slot < 2; ++slot) {
     SCOPED_TRACE(kinds[slot].name);
     CIVFrameNew* frame = frames[slot];
-    QPointer<CxtSpectroscopy> recorder = recorders[slot];
+    CxtSpectroscopy* recorder = recorders[slot];
     ASSERT_EQ(ViewerRecorder(slot), recorder);
     frame->show();
     QApplication::processEvents();
