@@ -59,7 +59,7 @@ constexpr unsigned kUsbTimeoutMs = 1000;
 
 class LibUsbStillDevice : public UsbStillDevice {
  public:
-  LibUsbStillDevice(libusb_context* context, libusb_device_handle* handle) : context(context), handle(handle) {}
+  explicit LibUsbStillDevice(libusb_device_handle* handle) : handle(handle) {}
   ~LibUsbStillDevice() override
   {
     if (claimed) libusb_release_interface(handle, 0);
@@ -85,7 +85,6 @@ class LibUsbStillDevice : public UsbStillDevice {
     int moved = 0;
     return libusb_bulk_transfer(handle, endpoint, data, count, &moved, kUsbTimeoutMs) == 0 && moved == count;
   }
-  libusb_context* context;
   libusb_device_handle* handle;
   bool claimed = false;
 };
@@ -106,7 +105,7 @@ class LibUsbStillBus : public UsbStillBus {
     if (unit < 0 || unit >= count || libusb_open(list[unit], &handle) != 0) handle = nullptr;
     if (count >= 0) libusb_free_device_list(list, 1);
     if (!handle) return nullptr;
-    return std::make_unique<LibUsbStillDevice>(context, handle);
+    return std::make_unique<LibUsbStillDevice>(handle);
   }
   // libusb reaches every pipe of a device through its one handle.
   std::unique_ptr<UsbStillDevice> OpenSecondPipe(int32_t) override { return nullptr; }

@@ -263,7 +263,7 @@ Value FnSlice(Args& a, BuiltinContext&)
   const std::string s = Bytes ? BytesOf(a[0]) : Text(a[0]);
   // Where the `index`th character (or byte) begins; npos past the end.
   const bool oneByteEach = Bytes || (a[0].type() == Type::String && a[0].IsAsciiString());
-  auto at = [oneByteEach](std::string_view from, size_t index) {
+  auto at = [=](std::string_view from, size_t index) {
     if (oneByteEach) return index <= from.size() ? index : std::string_view::npos;
     return OffsetOfUnit(from, index);
   };
