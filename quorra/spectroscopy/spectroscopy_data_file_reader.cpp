@@ -45,6 +45,36 @@ constexpr size_t kMaxLine = 508;
 // The scanner calibration a data file was taken with, in the order of the page's copies.
 constexpr const char* kScannerKeys[5] = {"z_v_to_angs", "max_z_volt", "convers_coeff", "Parameter_11", "Parameter_22"};
 constexpr int kKeyWidth = 14;
+// Every key of the format: those the writer writes and the older ones the reader still takes.
+constexpr const char* kFormatKeys[] = {
+    "software",       "FileVersion",    "op_mode",        "Microscp_type",  "z_v_to_angs",    "max_z_volt",
+    "convers_coeff",  "Parameter_11",   "Parameter_22",   "profile_name",   "date",           "time",
+    "iv_sub_mode",    "cycle_preset",   "averaging_mode", "num_format",     "mult_sweep",     "iv_log_scale",
+    "output_low",     "output_high",    "out_dspl_low",   "out_dspl_high",  "input_low",      "input_high",
+    "user_channels",  "data_channels",  "pre_sweep_dly",  "smooth_fctr",    "input_limit",    "iv_out_value",
+    "dwell_time",     "output1_value",  "output2_value",  "output3_value",  "accu_factor_0",  "accu_factor_1",
+    "y_gain",         "fixed_index",    "sweep_index",    "sweep_dir",      "cursor_channel", "baseline_ch",
+    "sweep_arg_1",    "sweep_arg_2",    "file_incr",      "auto_save",      "store_all",      "store_aux",
+    "ch3_enabled",    "split_plot_id",  "ascii_format",   "buffer_incr",    "overlay",        "overlay_mode",
+    "nr_overlay_buf", "simult_scale",   "link_scale",     "AdjXAllPlots",   "toggle_sweep",   "draw_grid",
+    "connect_line",   "zero_interval",  "baseline_rel",   "baserel_cursor", "sweep_arg_0",    "deltaFenabled",
+    "IVservo_on",     "IntegrateOn",    "pulse_length_s", "pulse_ampl",     "pulse_ampl2",    "pulse_ampl3",
+    "active_cursor",  "comments",       "ylogaxis",       "input_low_log",  "input_hi_log",   "aux_input_id",
+    "aux_input_lo",   "aux_input_hi",   "aux_displ_lo",   "aux_displ_hi",   "ch3_input_id",   "ch3_input_lo",
+    "ch3_input_hi",   "ch3_displ_lo",   "ch3_displ_hi",   "buffer_id",      "filename",       "overlay_color",
+    "multiple_buff",  "buffer_id_sel",  "first_channel",  "assoc_imid_ole", "assoc_image_id", "assoc_image_n",
+    "acq_tip_pos_x",  "acq_tip_pos_y",  "lb tip pos x",   "lb tip pos y",   "lb valid list",  "BiasAppliedTo",
+    "data",           "assoc_image_co", "last_entry"};
+
+// Whether the line's first 14 characters are a key of the format, blank-padded.
+bool BeginsWithAKey(const std::string& line)
+{
+  if (line.size() < static_cast<size_t>(kKeyWidth)) return false;
+  return std::any_of(std::begin(kFormatKeys), std::end(kFormatKeys), [&](const char* key) {
+    const size_t n = std::strlen(key);
+    return line.compare(0, n, key) == 0 && line.find_first_not_of(' ', n) >= static_cast<size_t>(kKeyWidth);
+  });
+}
 
 // How one pass over the lines ended.
 enum class Pass { More, End, Fail };
@@ -84,11 +114,21 @@ class SpsFileReader {
   {
     return line_.size() >= static_cast<size_t>(kKeyWidth) && std::strncmp(line_.c_str(), PadKey(key), kKeyWidth) == 0;
   }
-  // The header keys are found wherever their padded form stands in the line; the value is still
-  // read from column 14.
+  // A header key counts where its padded form begins the line. A line that begins with no key of
+  // the format (a hand-edited one) is searched for it anywhere, the value still read from column
+  // 14. A line that begins with a key is that key's alone: a comment, a file name or an image name
+  // may hold the words of a header key ("output_low    was -3 V"), and they are its text.
   bool Has(const char* key) const
   {
-    return line_.size() >= static_cast<size_t>(kKeyWidth) && line_.find(PadKey(key)) != std::string::npos;
+    if (Is(key)) return true;
+    return !keyed_ && line_.size() >= static_cast<size_t>(kKeyWidth) && line_.find(PadKey(key)) != std::string::npos;
+  }
+  // Reads the next key line; false at the end of the file or on a line that cannot be read.
+  TextLineStatus NextLine()
+  {
+    const TextLineStatus status = ReadTextLine(file_, line_, kMaxLine);
+    keyed_ = status == TextLineStatus::Line && BeginsWithAKey(line_);
+    return status;
   }
   static const char* PadKey(const char* key)
   {
@@ -153,6 +193,7 @@ class SpsFileReader {
   int* other_;
   int* select_;
   std::string line_;
+  bool keyed_ = false;  // the line begins with a key of the format
   int current_ = 0;
   int result_ = 0;
   bool cleared_ = false;
@@ -183,8 +224,7 @@ int SpsFileReader::Run()
   page_.softwareNumber = 0;
   page_.fileMicroscopeType = 0;
   for (;;) {
-    const TextLineStatus status = ReadTextLine(file_, line_, kMaxLine);
-    if (status != TextLineStatus::Line) return kSpsFileUnreadable;
+    if (NextLine() != TextLineStatus::Line) return kSpsFileUnreadable;
     const Pass pass = Line();
     if (pass == Pass::Fail) return result_;
     if (pass == Pass::End) break;
@@ -199,7 +239,7 @@ int SpsFileReader::Run()
 int SpsFileReader::Refusal()
 {
   checkOnly_ = true;
-  while (ReadTextLine(file_, line_, kMaxLine) == TextLineStatus::Line) {
+  while (NextLine() == TextLineStatus::Line) {
     if (Has("software") && !std::strstr(Value(), "2002")) return 0;
     if (Has("profile_name")) return ProfileName() == Pass::Fail ? result_ : 0;
     if (Is("data") || Is("last_entry")) return 0;

@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -51,6 +52,7 @@
 #include "data/setup_sheet.h"
 #include "data/ui/setup_sheet.h"
 #include "data/view_only_state.h"
+#include "platform/cformat.h"
 #include "platform/dialog_service.h"
 #include "platform/file_dialog_service.h"
 #include "platform/message_boxes.h"
@@ -1460,6 +1462,150 @@ TEST_F(ViewerFrameTest, WithEveryViewerBusyAFileGoesIntoTheViewerWhoseMenuWasUse
 
 namespace quorra::test {
 namespace {
+
+// The comment box of a viewer's page.
+QTextEdit* CommentBox(CIVFrameNew* frame)
+{
+  for (QTextEdit* box : frame->PageWindow()->findChildren<QTextEdit*>())
+    if (box->accessibleName() == "Comment") return box;
+  return nullptr;
+}
+
+// A comment may hold the words of any key of the header, blank-padded as in the file ("output_low
+// was -3 V in the morning run"): typed into the live viewer, saved with "Save Data As..." and
+// opened with "Open Data...", the file shows in its viewer with every header value and the comment
+// as they were.
+TEST_F(ViewerFrameTest, ACommentHoldingAHeaderKeyComesBackWithTheFileUnchanged)
+{
+  QPointer<CIVFrameNew> live = OpenLivePointPage();
+  ASSERT_NE(live, nullptr);
+  ViewerFrameServices services;
+  RegisterSpectroscopyServices(&services);
+  SpectroscopyPage& page = live->Page();
+  // A sweep from -10 to 10 over four points in buffer C, values that no header line leaves as
+  // they were when it is misread.
+  page.output_low = -10.0f;
+  page.output_high = 10.0f;
+  page.data_channels = page.user_channels = 4;
+  page.dwell_time = 250.0f;
+  page.input_limit = 5.0f;
+  page.sweep_dir = kSweepDown;
+  page.out_dspl_low = -8.0f;
+  page.out_dspl_high = 8.0f;
+  page.input_low = -4.0f;
+  page.input_high = 6.0f;
+  page.store_aux = page.ch3_enabled = 0;
+  page.currentBuffer = 2;
+  for (int i = 0; i < 4; ++i) page.buffers[2].points[i] = {-10.0f + 5.0f * i, 0.25f * i, 0, 0, {}, 1};
+  std::snprintf(page.fileNames[2], sizeof page.fileNames[2], "morning");
+  live->show();
+  live->Sheet()->setCurrentIndex(0);
+  QApplication::processEvents();
+  QTextEdit* box = CommentBox(live);
+  ASSERT_NE(box, nullptr);
+
+  // Each value of the header as the page holds it, by its key.
+  struct Value {
+    const char* key;
+    std::function<double(const SpectroscopyPage&)> of;
+  };
+  const std::vector<Value> values = {
+      {"output_low", [](const SpectroscopyPage& p) { return p.output_low; }},
+      {"output_high", [](const SpectroscopyPage& p) { return p.output_high; }},
+      {"out_dspl_low", [](const SpectroscopyPage& p) { return p.out_dspl_low; }},
+      {"out_dspl_high", [](const SpectroscopyPage& p) { return p.out_dspl_high; }},
+      {"input_low", [](const SpectroscopyPage& p) { return p.input_low; }},
+      {"input_high", [](const SpectroscopyPage& p) { return p.input_high; }},
+      {"input_limit", [](const SpectroscopyPage& p) { return p.input_limit; }},
+      {"dwell_time", [](const SpectroscopyPage& p) { return p.dwell_time; }},
+      {"accu_factor_0", [](const SpectroscopyPage& p) { return p.accu_factor_0; }},
+      {"accu_factor_1", [](const SpectroscopyPage& p) { return p.accu_factor_1; }},
+      {"sweep_dir", [](const SpectroscopyPage& p) { return p.sweep_dir; }},
+      {"sweep_index", [](const SpectroscopyPage& p) { return p.sweep_index; }},
+      {"fixed_index", [](const SpectroscopyPage& p) { return p.fixed_index; }},
+      {"cycle_preset", [](const SpectroscopyPage& p) { return p.cycle_preset; }},
+      {"mult_sweep", [](const SpectroscopyPage& p) { return p.mult_sweep; }},
+      {"iv_log_scale", [](const SpectroscopyPage& p) { return p.iv_log_scale; }},
+      {"ascii_format", [](const SpectroscopyPage& p) { return p.ascii_format; }},
+      {"iv_sub_mode", [](const SpectroscopyPage& p) { return p.displayMode[0]; }},
+      {"aux_input_id", [](const SpectroscopyPage& p) { return p.aux_input_id; }},
+      {"aux_input_lo", [](const SpectroscopyPage& p) { return p.aux_input_lo; }},
+      {"aux_input_hi", [](const SpectroscopyPage& p) { return p.aux_input_hi; }},
+      {"aux_displ_lo", [](const SpectroscopyPage& p) { return p.aux_displ_lo; }},
+      {"aux_displ_hi", [](const SpectroscopyPage& p) { return p.aux_displ_hi; }},
+      {"ch3_input_id", [](const SpectroscopyPage& p) { return p.ch3_input_id; }},
+      {"ch3_input_lo", [](const SpectroscopyPage& p) { return p.ch3_input_lo; }},
+      {"ch3_input_hi", [](const SpectroscopyPage& p) { return p.ch3_input_hi; }},
+      {"ch3_displ_lo", [](const SpectroscopyPage& p) { return p.ch3_displ_lo; }},
+      {"ch3_displ_hi", [](const SpectroscopyPage& p) { return p.ch3_displ_hi; }},
+      {"z_v_to_angs", [](const SpectroscopyPage& p) { return p.z_v_to_angs; }},
+      {"max_z_volt", [](const SpectroscopyPage& p) { return p.max_z_volt; }},
+      {"convers_coeff", [](const SpectroscopyPage& p) { return p.convers_coeff; }},
+      {"Parameter_11", [](const SpectroscopyPage& p) { return p.Parameter_11; }},
+      {"Parameter_22", [](const SpectroscopyPage& p) { return p.Parameter_22; }},
+      {"buffer_id", [](const SpectroscopyPage& p) { return p.currentBuffer; }},
+  };
+  // The header keys that were found anywhere in a line, the three of the reports first.
+  const std::vector<std::string> comments = {
+      "output_low    was -3 V in the morning run",
+      "profile_name  chosen by hand",
+      "software      tip cleaned first",
+      "first line\nsoftware      RA1999R on the second line",
+      "FileVersion   FileVersion   twice",
+      "output1_value output2_value output3_value y_gain        buffer_id_sel ",
+  };
+  std::vector<std::string> cases = comments;
+  for (const Value& v : values) cases.push_back(FormatC("%-14styped by hand", v.key));
+
+  TestFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  int n = 0;
+  for (const std::string& typed : cases) {
+    SCOPED_TRACE(typed);
+    // Typed as the operator types it: the box has the focus, each character a key press.
+    box->clear();
+    box->setFocus();
+    for (const char c : typed) {
+      QKeyEvent press(QEvent::KeyPress, c == '\n' ? Qt::Key_Return : 0, Qt::NoModifier,
+                      c == '\n' ? QString() : QString(QChar::fromLatin1(c)));
+      QApplication::sendEvent(box, &press);
+    }
+    std::string stored = typed;
+    for (size_t at = 0; (at = stored.find('\n', at)) != std::string::npos; at += 2) stored.insert(at, "\r");
+    ASSERT_STREQ(page.comments, stored.c_str()) << "the box gave the page the typed text";
+
+    const std::string path = root + FormatC("comment%d.ivs", n++);
+    dialogs.QueueAccept({path});
+    live->MenuItem(kCmdSaveDataAs)->trigger();
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(path)));
+    messages.Clear();
+    dialogs.QueueAccept({path});
+    live->MenuItem(kCmdOpenData)->trigger();
+    std::vector<std::string> said;
+    for (const MessageBoxRequest& shown : messages.Boxes()) said.push_back(shown.text);
+    EXPECT_EQ(said, std::vector<std::string>{});
+    CIVFrameNew* viewer = nullptr;
+    for (int s = 2; s < kSpectroscopySlots; ++s)
+      if (ViewerFrame(s) && ViewerFrame(s)->isVisible()) viewer = ViewerFrame(s);
+    ASSERT_NE(viewer, nullptr) << "the file opened";
+    const SpectroscopyPage& shown = viewer->Page();
+    EXPECT_STREQ(shown.comments, stored.c_str());
+    EXPECT_EQ(CommentBox(viewer)->toPlainText().toStdString(), typed);
+    EXPECT_STREQ(shown.profileName, page.profileName);
+    EXPECT_EQ(shown.fileVersion, 7);
+    EXPECT_FLOAT_EQ(shown.softwareNumber, 5.3f);
+    for (const Value& v : values) EXPECT_EQ(v.of(shown), v.of(page)) << v.key;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(shown.buffers[2].points[i].x, page.buffers[2].points[i].x) << "point " << i;
+      EXPECT_EQ(shown.buffers[2].points[i].y, page.buffers[2].points[i].y) << "point " << i;
+    }
+    EXPECT_EQ(viewer->windowTitle().toStdString(), FormatC("SPS Viewer: ..\\comment%d", n - 1));
+    viewer->close();
+  }
+  RegisterSpectroscopyServices(nullptr);
+  delete live;
+  g_spectroscopyPages[0] = nullptr;
+}
 
 // A live point-spectroscopy page that finds no settings file of its preference set starts as a new
 // page is: a sweep range of -10 .. 10, the first plot's x range 0 .. 100, the second channel on and
