@@ -6,28 +6,46 @@
 
 namespace firmware {
 
-int32_t gApproachState;
-int32_t gApproachStopLevel;
-int32_t gACApproachStopLevel;
-int32_t gMotorType;
-int32_t gActiveMotor;
-float gCoarsePositionDelta;
-float gCoarsePosition;
-int32_t gUpdateCount;
-int32_t gStepsToTravel;
-int32_t gStepsTraveled;
-int32_t gIncremental;
-float gApproachRange;
-float gApproachZIncrement;
-float gApproachZPosition;
-int32_t gApproachingSurface;
-float gOldServoRange;
-float gOldTopographyOffset;
-int32_t gAmplitudeSetpointID;
-float gAmplitudeSetpoint;
-float gAmplitudeSetpointReport;
-float gDeflectionGain;
-float gDeflectionGainRecip;
+namespace {
+
+// The approach settings the controller starts with: held from the moment the library is loaded,
+// and restored by ResetApproach.
+constexpr int32_t kStartStopLevel = 327;
+constexpr int32_t kStartMotorType = 6;
+constexpr float kStartCoarsePositionDelta = 0.1f;
+constexpr int32_t kStartIncremental = 1;
+constexpr float kStartApproachRange = 20.0f;
+constexpr float kStartApproachZIncrement = 1.0f;
+constexpr int32_t kStartApproachingSurface = 1;
+constexpr float kStartOldServoRange = 215.0f;
+constexpr int32_t kStartSetpointID = 1;
+constexpr float kNoSetpointReport = -1.0f;
+constexpr float kStartDeflectionGain = 4.3f;
+
+}  // namespace
+
+int32_t gApproachState = kApproachIdle;
+int32_t gApproachStopLevel = kStartStopLevel;
+int32_t gACApproachStopLevel = kStartStopLevel;
+int32_t gMotorType = kStartMotorType;
+int32_t gActiveMotor = 0;
+float gCoarsePositionDelta = kStartCoarsePositionDelta;
+float gCoarsePosition = 0.0f;
+int32_t gUpdateCount = 0;
+int32_t gStepsToTravel = 0;
+int32_t gStepsTraveled = 0;
+int32_t gIncremental = kStartIncremental;
+float gApproachRange = kStartApproachRange;
+float gApproachZIncrement = kStartApproachZIncrement;
+float gApproachZPosition = 0.0f;
+int32_t gApproachingSurface = kStartApproachingSurface;
+float gOldServoRange = kStartOldServoRange;
+float gOldTopographyOffset = 0.0f;
+int32_t gAmplitudeSetpointID = kStartSetpointID;
+float gAmplitudeSetpoint = 0.0f;
+float gAmplitudeSetpointReport = kNoSetpointReport;
+float gDeflectionGain = kStartDeflectionGain;
+float gDeflectionGainRecip = 1.0f / kStartDeflectionGain;
 
 namespace {
 
@@ -309,7 +327,7 @@ float ApproachCoursePosition()
 float ReportAmplitudeSetpointChange()
 {
   const float volts = DACToVolts(gAmplitudeSetpointReport);
-  gAmplitudeSetpointReport = -1.0f;
+  gAmplitudeSetpointReport = kNoSetpointReport;
   return volts;
 }
 
@@ -428,27 +446,27 @@ void TurnStepperMotorOff()
 void ResetApproach()
 {
   gApproachState = kApproachIdle;
-  gApproachStopLevel = 327;
-  gACApproachStopLevel = 327;
-  gMotorType = 6;
+  gApproachStopLevel = kStartStopLevel;
+  gACApproachStopLevel = kStartStopLevel;
+  gMotorType = kStartMotorType;
   gActiveMotor = 0;
-  gCoarsePositionDelta = 0.1f;
+  gCoarsePositionDelta = kStartCoarsePositionDelta;
   gCoarsePosition = 0.0f;
   gUpdateCount = 0;
   gStepsToTravel = 0;
   gStepsTraveled = 0;
-  gIncremental = 1;
-  gApproachRange = 20.0f;
-  gApproachZIncrement = 1.0f;
+  gIncremental = kStartIncremental;
+  gApproachRange = kStartApproachRange;
+  gApproachZIncrement = kStartApproachZIncrement;
   gApproachZPosition = 0.0f;
-  gApproachingSurface = 1;
-  gOldServoRange = 215.0f;
+  gApproachingSurface = kStartApproachingSurface;
+  gOldServoRange = kStartOldServoRange;
   gOldTopographyOffset = 0.0f;
-  gAmplitudeSetpointID = 1;
+  gAmplitudeSetpointID = kStartSetpointID;
   gAmplitudeSetpoint = 0.0f;
-  gAmplitudeSetpointReport = -1.0f;
-  gDeflectionGain = 4.3f;
-  gDeflectionGainRecip = 1.0f / 4.3f;
+  gAmplitudeSetpointReport = kNoSetpointReport;
+  gDeflectionGain = kStartDeflectionGain;
+  gDeflectionGainRecip = 1.0f / kStartDeflectionGain;
   for (auto& phase : phaseIndex) phase = 0;
   currentMotor = 0;
   lastDirection = 0;

@@ -24,7 +24,7 @@ int16_t gFastPlotShortBuffer[kMaxSweepPoints];
 int32_t gSlowPlotOutput1, gSlowPlotOutput2;
 float gSlowPlotOutput1Start, gSlowPlotOutput1End, gSlowPlotOutput2Start, gSlowPlotOutput2End;
 float gSlowPlotOutput1Delta, gSlowPlotOutput2Delta;
-int32_t gSlowPlotInputX, gSlowPlotInputY;
+int32_t gSlowPlotInputX = kNoInputSlot, gSlowPlotInputY = kNoInputSlot;
 int32_t gSlowPlotBuffer;
 int32_t gSlowPlotSamples;
 int32_t gSlowPlotOversamples = 1;

@@ -9,17 +9,28 @@
 
 namespace firmware {
 
-float gMaximumZVoltage;
-float gZDACperVolt;
-float gZDACperVoltRecip;
-float gServoRange;
-float gServoSense;
-float gTopographyOffset;
-int32_t gTopographyOffsetChanged;
-float gModulationDAC;
-int32_t gServoActive;
-int32_t gServoOnZSensor;
-int32_t gLockServoSettings;
+namespace {
+
+// The Z settings the controller starts with: held from the moment the library is loaded, and
+// restored by ResetServo.
+constexpr float kStartMaximumZVoltage = 210.0f;
+constexpr float kStartZDACperVolt = 8388607.0f / kStartMaximumZVoltage;
+constexpr float kStartServoRange = 100.0f;
+constexpr float kStartServoSense = 1.0f;
+
+}  // namespace
+
+float gMaximumZVoltage = kStartMaximumZVoltage;
+float gZDACperVolt = kStartZDACperVolt;
+float gZDACperVoltRecip = 1.0f / kStartZDACperVolt;
+float gServoRange = kStartServoRange;
+float gServoSense = kStartServoSense;
+float gTopographyOffset = 0.0f;
+int32_t gTopographyOffsetChanged = 0;
+float gModulationDAC = 0.0f;
+int32_t gServoActive = 0;
+int32_t gServoOnZSensor = 0;
+int32_t gLockServoSettings = 0;
 
 namespace {
 
@@ -330,9 +341,9 @@ void HandleCenterZ(const Command& c)
 
 void ResetServo()
 {
-  SetMaximumZVoltage(210.0f);
-  gServoRange = 100.0f;
-  gServoSense = 1.0f;
+  SetMaximumZVoltage(kStartMaximumZVoltage);
+  gServoRange = kStartServoRange;
+  gServoSense = kStartServoSense;
   gTopographyOffset = 0.0f;
   gTopographyOffsetChanged = 0;
   gModulationDAC = 0.0f;

@@ -3,12 +3,19 @@
 // the 500 ms heartbeat, drawing the lines as they arrive, switching buffers and changing the
 // group enables). Built with ThreadSanitizer this is the race check of the pump.
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/work_blocks.h"
 #include "control/acquisition_thread.h"
 #include "control/acquisition_timers.h"
+#include "control/controller_library_binding.h"
 #include "control/current_buffer.h"
 #include "control/group_enable.h"
 #include "control/motor_approach.h"
@@ -305,6 +312,97 @@ TEST_F(SimulatedAcquisitionTest, StepperApproachReachesContactAndTellsTheOperato
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, "Tunnel Current Setpoint Reached - Servo is Now Active");
   EXPECT_EQ(g_highVoltageOn, 1);
+}
+
+// The program on a controller library it has just loaded, as it is after start: the copy under a
+// file of its own is a module the loader has not loaded yet, so the simulated controller starts
+// from its starting values, not from what earlier tests left in the library beside the executable.
+class FreshSimulationTest : public SimulatedAcquisitionTest {
+ protected:
+  void SetUp() override
+  {
+    SimulatedAcquisitionTest::SetUp();
+    char folder[] = "/tmp/quorra-fresh-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    copy_ = std::string(folder) + "/libtarvix.so";
+    std::ifstream from(ExecutableFolder() + "libtarvix.so", std::ios::binary);
+    std::ofstream to(copy_, std::ios::binary);
+    to << from.rdbuf();
+    to.close();
+    g_libController.Binding().Load(copy_);
+    ASSERT_TRUE(g_libController.Binding().IsLoaded());
+    RegisterControlServices(&servo_);
+    // Not yet seen a meter reply: its Z voltage is never 1000 V.
+    MeterState unseen{};
+    unseen.zVoltage = 1000.0f;
+    PublishMeterState(unseen);
+  }
+  void TearDown() override
+  {
+    SimulatedAcquisitionTest::TearDown();
+    g_libController.Binding().Load();
+    std::remove(copy_.c_str());
+    std::remove(copy_.substr(0, copy_.rfind('/')).c_str());
+    PublishMeterState(MeterState{});
+  }
+  // Runs the user-interface side until the worker has taken a meter reply.
+  bool FirstMeterReply()
+  {
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (ReadMeterState().zVoltage == 1000.0f && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    DrainUiCalls();
+    return ReadMeterState().zVoltage != 1000.0f;
+  }
+
+  // The Servo window's force set-point as the worker hands it over.
+  struct ServoPage : ControlServicesStandIn {
+    std::vector<std::pair<int, float>> forceSetpoints;
+    void StoreForceSetpoint(int buffer, float value) override { forceSetpoints.emplace_back(buffer, value); }
+  } servo_;
+  std::string copy_;
+};
+
+// A program that starts in AC-AFM keeps the force set-point it was given: the controller reports no
+// new AC set-point before an approach has made one (about -1.19e-6 V, below 0).
+TEST_F(FreshSimulationTest, TheFirstMeterReplyInAcAfmLeavesTheForceSetpoint)
+{
+  for (int b = 0; b < MaxBuffers; ++b) {
+    g_bufferTable[b]->op_mode = 'A';
+    g_bufferTable[b]->sub_mode = 'M';
+    g_bufferTable[b]->force_setpnt = 2.5f;
+  }
+  Connect();
+  ASSERT_TRUE(FirstMeterReply());
+  EXPECT_LT(ReadMeterState().acAmplitude, 0.0f);
+  EXPECT_EQ(servo_.forceSetpoints, (std::vector<std::pair<int, float>>{}));
+  EXPECT_EQ(g_bufferTable[0]->force_setpnt, 2.5f);
+}
+
+// The approach page's Stop on a program just connected, before any approach and before any buffer
+// parameters went out, with a direct approach (approach range 0) of the stepper motor: the
+// controller puts back the servo range and offset saved before an approach, 215 V and 0, and reports
+// its offset changed; every buffer takes the Z headroom it reports, 210 V (its maximum Z 210 V minus
+// the offset 0).
+TEST_F(FreshSimulationTest, AnApproachStopBeforeAnyApproachGivesTheBuffersTheControllersHeadroom)
+{
+  ApproachParameters direct = kDefaultApproachParameters;
+  direct.values[0] = 6.0f;
+  direct.values[14] = 0.0f;
+  programState.Set(g_approachParameters[0], direct);
+  for (int b = 0; b < MaxBuffers; ++b) g_bufferTable[b]->z_bias = 105.0f;
+  ASSERT_EQ(g_controller->Initialize(nullptr), 1);
+  ASSERT_EQ(g_controller->Connect(), 0);
+  StartAcquisitionThread();
+  ASSERT_TRUE(FirstMeterReply());
+  EXPECT_EQ(g_bufferTable[0]->z_bias, 105.0f) << "the first meter reply reports no offset change";
+  MotorApproach().Stop();
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (g_bufferTable[0]->z_bias == 105.0f && Clock::now() < deadline) {
+    DrainUiCalls();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  for (int b = 0; b < MaxBuffers; ++b) EXPECT_EQ(g_bufferTable[b]->z_bias, 210.0f) << "buffer " << b;
 }
 
 }  // namespace

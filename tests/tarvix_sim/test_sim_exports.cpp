@@ -1,7 +1,11 @@
 // The simulated controller through the library's 28 exports, loaded at run time as a caller does.
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -218,5 +222,99 @@ TEST(SimThroughExports, ScanFramesAndReconnectAsACallerSeesThem)
   ASSERT_TRUE(caller.PollUntil(rcHardwareInfo, seen));
   disableData();
   EXPECT_EQ(caller.close(), 0);
+  EXPECT_EQ(sim::FirmwareThreads(0), 0);
+}
+
+namespace {
+
+// A copy of the built library under a file of its own: the loader takes it for a module it has not
+// loaded yet, so its globals are as a program that loads the library first finds them, whatever
+// this process loaded and ran before.
+struct FreshLibrary {
+  std::string path = [] {
+    char folder[] = "/tmp/tarvix-fresh-XXXXXX";
+    const char* made = mkdtemp(folder);
+    return made ? std::string(made) + "/libtarvix.so" : std::string();
+  }();
+  void* handle = nullptr;
+  FreshLibrary()
+  {
+    std::ifstream from(TARVIX_LIBRARY_PATH, std::ios::binary);
+    std::ofstream to(path, std::ios::binary);
+    to << from.rdbuf();
+    to.close();
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
+  ~FreshLibrary()
+  {
+    if (handle) dlclose(handle);
+    std::remove(path.c_str());
+    std::remove(path.substr(0, path.rfind('/')).c_str());
+  }
+  template <typename F>
+  F* Get(const char* name) const
+  {
+    return reinterpret_cast<F*>(dlsym(handle, name));
+  }
+};
+
+// The next meter reply as the caller receives it; false on time-out.
+bool NextMeter(decltype(::process_io)* processIo, TMeter& meter)
+{
+  const auto end = Clock::now() + std::chrono::seconds(30);
+  while (Clock::now() < end) {
+    const TControllerResponse* r = processIo();
+    if (r->status != 0) return false;
+    if (r->type == rcMeter) {
+      meter = r->meter;
+      return true;
+    }
+    if (r->type == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+}  // namespace
+
+// The controller starts from its starting values as soon as the library is loaded: maximum Z 210 V,
+// no new AC set-point (-1.0 DAC units, -1.0 x 10 / 8,388,607 V = -1.19e-6 V) and, for a stop of
+// the approach before any approach, the saved servo range 215 V and offset 0.
+TEST(SimThroughExports, ANewlyLoadedControllerStartsFromItsStartingValues)
+{
+  FreshLibrary library;
+  ASSERT_NE(library.handle, nullptr) << dlerror();
+  auto open = library.Get<decltype(::Open)>("Open");
+  auto close = library.Get<decltype(::Close)>("Close");
+  auto processIo = library.Get<decltype(::process_io)>("process_io");
+  auto enableData = library.Get<decltype(::acq_enable_data)>("acq_enable_data");
+  auto approach = library.Get<decltype(::acq_def_iw)>("acq_def_iw");
+  auto singleParFloat = library.Get<decltype(::acq_def_single_par_float)>("acq_def_single_par_float");
+  ASSERT_EQ(open(ctDemo), 0);
+  enableData();
+
+  // The first meter reply: no new set-point, the whole Z range of 210 V above the offset 0.
+  TMeter meter{};
+  ASSERT_TRUE(NextMeter(processIo, meter));
+  EXPECT_NEAR(meter.floats21[0], -1.0 * 10.0 / 8388607.0, 1e-9) << "no AC set-point was set";
+  EXPECT_FLOAT_EQ(meter.floats21[1], 210.0f);
+
+  // A stop of a direct approach (range 0) of a stepper motor (type 6) before any approach: the range
+  // and offset saved before an approach, 215 V and 0, come back. An offset asked 0 V below the top
+  // (210 V) is then held at 210 - 215 / 2 = 102.5 V, 107.5 V below the top.
+  TApproachDefinition stop{};
+  stop.motorType = 6.0f;
+  stop.deflectionGain = 4.3f;
+  stop.command = '0';
+  approach(stop);
+  ASSERT_EQ(singleParFloat('z', 0.0f), 0);
+  bool held = false;
+  for (int i = 0; i < 20 && !held; ++i) {
+    ASSERT_TRUE(NextMeter(processIo, meter));
+    held = meter.ints2[0] == 1 && meter.floats21[1] != 210.0f;
+  }
+  ASSERT_TRUE(held) << "the offset was reported changed";
+  EXPECT_FLOAT_EQ(meter.floats21[1], 107.5f);
+
+  EXPECT_EQ(close(), 0);
   EXPECT_EQ(sim::FirmwareThreads(0), 0);
 }
