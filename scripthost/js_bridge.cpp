@@ -194,6 +194,180 @@ const char kPrelude[] = R"JS(
   Object.keys(dateForms).forEach(function (key) {
     Object.defineProperty(Date.prototype, key, { value: dateForms[key], writable: true, configurable: true });
   });
+  // Texts read as dates as JScript reads them: "2/29/2024 13:30:15" and "2-29-2024" (month, day,
+  // year; a first number of 70 or more is the year: "2024/2/29"), month names written out or cut
+  // to two letters or more (the later month wins: "Ju" is July) with a day below 70 and a year of
+  // 70 or more in any order, a two-digit year as 19xx, "hh:mm:ss" with "AM" or "PM", day names
+  // passed over, text in parentheses left out, "B.C." and "A.D.", and a zone ("UTC" or "GMT" with an
+  // offset such as "UTC+0100", the offset alone, or a US zone such as "EST"); without one the time
+  // is local. So the host's own toString and toUTCString texts read back to the same second. A
+  // text JScript refuses that is an ISO 8601 date and time ("2024-02-29T13:30:15Z") keeps the
+  // engine's reading.
+  var NativeDate = Date, nativeParse = Date.parse;
+  var monthWords = ["JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY", "AUGUST", "SEPTEMBER", "OCTOBER",
+                    "NOVEMBER", "DECEMBER"];
+  var dayWords = ["SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"];
+  var zoneHours = { UTC: 0, GMT: 0, EST: -5, EDT: -4, CST: -6, CDT: -5, MST: -7, MDT: -6, PST: -8, PDT: -7 };
+  function readDate(text) {
+    var s = "", depth = 0, k;
+    for (k = 0; k < text.length; ++k) {
+      var ch = text.charAt(k);
+      if (ch === "(") ++depth;
+      else if (ch === ")") { if (--depth < 0) return NaN; }
+      else if (depth === 0) s += ch.toUpperCase();
+    }
+    var i = 0, n = s.length, m;
+    var year, month, day, hour = 0, minute = 0, second = 0, clock = false, half, era, zone, offset;
+    function digitAt(at) { var c = s.charAt(at); return c >= "0" && c <= "9"; }
+    function letterAt(at) { var c = s.charAt(at); return c >= "A" && c <= "Z"; }
+    function spaceAt(at) { return at < n && /\s/.test(s.charAt(at)); }
+    function spaces() { while (spaceAt(i)) ++i; }
+    function number() { var start = i; while (digitAt(i)) ++i; return parseInt(s.slice(start, i), 10); }
+    while (i < n) {
+      var c = s.charAt(i);
+      if (spaceAt(i) || c === ",") { ++i; continue; }
+      if (digitAt(i)) {
+        var value = number(), end = i;
+        spaces();
+        if (s.charAt(i) === ":") {  // a time: "10:", "10:11", "10:11:12"
+          if (clock) return NaN;
+          clock = true;
+          hour = value;
+          ++i;
+          spaces();
+          if (digitAt(i)) minute = number();
+          spaces();
+          if (s.charAt(i) === ":") {
+            ++i;
+            spaces();
+            if (digitAt(i)) second = number();
+          }
+        } else if (s.charAt(i) === "/" || (s.charAt(end) === "-" && digitAt(end + 1))) {  // a short date
+          if (year !== undefined || month !== undefined || day !== undefined) return NaN;
+          var parts = [value];
+          while (parts.length < 3) {
+            spaces();
+            if (s.charAt(i) !== "/" && s.charAt(i) !== "-") return NaN;
+            ++i;
+            spaces();
+            if (!digitAt(i)) return NaN;
+            parts.push(number());
+          }
+          if (value >= 70) { year = parts[0]; month = parts[1] - 1; day = parts[2]; }
+          else { month = parts[0] - 1; day = parts[1]; year = parts[2]; }
+        } else {  // on its own: the day below 70, else the year
+          i = end;
+          if (value < 70) {
+            if (day !== undefined) return NaN;
+            day = value;
+          } else {
+            if (year !== undefined) return NaN;
+            year = value;
+          }
+        }
+        continue;
+      }
+      if (c === "+" || c === "-") {  // the offset east of Greenwich, "hhmm"
+        if (offset !== undefined || (zone !== undefined && zone.fixed)) return NaN;
+        ++i;
+        spaces();
+        if (!digitAt(i)) return NaN;
+        var hhmm = number();
+        offset = (c === "-" ? -1 : 1) * (Math.floor(hhmm / 100) * 60 + hhmm % 100);
+        continue;
+      }
+      if (!letterAt(i)) return NaN;
+      if ((m = /^(?:A\.?D|B\.?C)\.?(?![A-Z])/.exec(s.slice(i)))) {
+        if (era !== undefined) return NaN;
+        era = m[0].charAt(0);
+        i += m[0].length;
+        continue;
+      }
+      var start = i;
+      while (letterAt(i)) ++i;
+      var word = s.slice(start, i);
+      if (word === "AM" || word === "PM") {
+        if (half !== undefined) return NaN;
+        half = word;
+      } else if (Object.prototype.hasOwnProperty.call(zoneHours, word)) {
+        if (zone !== undefined || offset !== undefined) return NaN;
+        zone = { minutes: zoneHours[word] * 60, fixed: word !== "UTC" && word !== "GMT" };
+      } else {
+        if (word.length < 2) return NaN;
+        var named = -1;
+        for (k = 0; k < 12; ++k) if (monthWords[k].indexOf(word) === 0) named = k;
+        if (named >= 0) {
+          if (month !== undefined) return NaN;
+          month = named;
+        } else if (!dayWords.some(function (d) { return d.indexOf(word) === 0; })) {
+          return NaN;
+        }
+      }
+    }
+    if (year === undefined || month === undefined || day === undefined) return NaN;
+    if (half !== undefined) {
+      if (hour > 12) return NaN;
+      hour = hour % 12 + (half === "PM" ? 12 : 0);
+    }
+    if (era === "B") year = 1 - year;
+    else if (year < 100) year += 1900;
+    var d = new NativeDate(0);
+    if (zone === undefined && offset === undefined) {
+      d.setFullYear(year, month, day);
+      d.setHours(hour, minute, second, 0);
+      return d.getTime();
+    }
+    d.setUTCFullYear(year, month, day);
+    d.setUTCHours(hour, minute, second, 0);
+    var t = d.getTime() - ((zone ? zone.minutes : 0) + (offset || 0)) * 60000;
+    return Math.abs(t) <= 8.64e15 ? t : NaN;
+  }
+  function parseDate(text) {
+    var t = readDate(text);
+    return isNaN(t) && /^\s*[+-]?\d{4,6}-\d\d-\d\dT\d\d:\d\d/.test(text) ? nativeParse(text) : t;
+  }
+  // new Date(text) reads the text as Date.parse does; Date() called as a function gives the
+  // present date's text.
+  var JsDate = function Date(value) {
+    if (!new.target) return new NativeDate().toString();
+    var list = Array.prototype.slice.call(arguments);
+    if (list.length === 1 && !(value instanceof NativeDate)) {
+      var primitive = value;
+      if (value !== null && (typeof value === "object" || typeof value === "function")) {
+        primitive = typeof value.valueOf === "function" ? value.valueOf() : value;
+        if (primitive !== null && (typeof primitive === "object" || typeof primitive === "function")) primitive = String(value);
+      }
+      if (typeof primitive === "string") list = [parseDate(primitive)];
+    }
+    return Reflect.construct(NativeDate, list, new.target);
+  };
+  JsDate.prototype = NativeDate.prototype;
+  JsDate.UTC = NativeDate.UTC;
+  JsDate.now = NativeDate.now;
+  JsDate.parse = function parse(text) { return parseDate(String(text)); };
+  Object.defineProperty(NativeDate.prototype, "constructor", { value: JsDate, writable: true, configurable: true });
+  // JScript's Error([number[, description]]): a first argument that reads as a number is the
+  // error's number (a 32-bit integer) and the second its description; one that does not is the
+  // description itself. The message is the description.
+  var NativeError = Error;
+  var JsError = function Error(number, description) {
+    var code = 0, text = "";
+    if (arguments.length > 0) {
+      code = Number(number);
+      if (isNaN(code)) {
+        text = String(number);
+        code = 0;
+      } else if (arguments.length > 1) {
+        text = String(description);
+      }
+    }
+    var e = Reflect.construct(NativeError, [text], new.target || JsError);
+    Object.defineProperty(e, "number", { value: code | 0, writable: true, configurable: true });
+    Object.defineProperty(e, "description", { value: text, writable: true, configurable: true });
+    return e;
+  };
+  JsError.prototype = NativeError.prototype;
+  Object.defineProperty(NativeError.prototype, "constructor", { value: JsError, writable: true, configurable: true });
   // The engine's name and version, those of the host's JScript (WScript.Version is the same).
   function ScriptEngine() { return "JScript"; }
   function ScriptEngineMajorVersion() { return 5; }
@@ -215,7 +389,8 @@ const char kPrelude[] = R"JS(
     Interactive: true
   };
   return { ActiveXObject: ActiveXObject, GetObject: GetObject, Enumerator: Enumerator, VBArray: VBArray,
-           WScript: WScript, __vbsItem: itemKey, __vbsItemTarget: itemTarget, jscriptError: jscriptError,
+           Date: JsDate, Error: JsError, WScript: WScript, __vbsItem: itemKey, __vbsItemTarget: itemTarget,
+           jscriptError: jscriptError,
            ScriptEngine: ScriptEngine, ScriptEngineMajorVersion: ScriptEngineMajorVersion,
            ScriptEngineMinorVersion: ScriptEngineMinorVersion, ScriptEngineBuildVersion: ScriptEngineBuildVersion };
 })
@@ -785,8 +960,8 @@ int RunJsSource(const QString& source, const QString& path, const HostSettings& 
                                          QJSValue(QCoreApplication::applicationDirPath())});
   engine.globalObject().setProperty(QStringLiteral("ActiveXObject"), globals.property(QStringLiteral("ActiveXObject")));
   for (const char* name :
-       {"WScript", "GetObject", "Enumerator", "VBArray", "__vbsItem", "__vbsItemTarget", "ScriptEngine",
-        "ScriptEngineMajorVersion", "ScriptEngineMinorVersion", "ScriptEngineBuildVersion"}) {
+       {"Date", "Error", "WScript", "GetObject", "Enumerator", "VBArray", "__vbsItem", "__vbsItemTarget",
+        "ScriptEngine", "ScriptEngineMajorVersion", "ScriptEngineMinorVersion", "ScriptEngineBuildVersion"}) {
     const QString key = QString::fromLatin1(name);
     engine.globalObject().setProperty(key, globals.property(key));
   }

@@ -831,6 +831,93 @@ TEST_F(WScriptFromShell, JScriptDatesReadAsTheEngineWritesThem)
   }
 }
 
+// JScript reads a date's text month first ("2/29/2024", "2-29-2024"), with month names in any
+// order, a time with AM or PM, day names and parenthesised text passed over, and a zone or none
+// (local time); its own toString and toUTCString texts read back. 29 February 2024 12:30:15 UTC is
+// 19782 days and 45015 seconds after 1970: 1709209815000 ms.
+TEST_F(WScriptFromShell, JScriptReadsDatesInItsOwnForms)
+{
+  const struct {
+    const char* zone;
+    const char* source;
+    const char* expected;
+  } cases[] = {
+      // An hour east of Greenwich: local 13:30:15 is 12:30:15 UTC.
+      {"XYZ-1",
+       "var d = new Date(\"2/29/2024 13:30:15\");\n"
+       "WScript.Echo(d.getFullYear(), d.getMonth(), d.getDate(), d.getHours(), d.getMinutes(), d.getSeconds());\n"
+       "WScript.Echo(Date.parse(\"2/29/2024 13:30:15\"), d.getTime(), Date.parse(\"2-29-2024 1:30:15 PM\"));\n"
+       "WScript.Echo(Date.parse(\"Thu, 29 Feb 2024 12:30:15 UTC\"), Date.parse(\"Thu Feb 29 13:30:15 UTC+0100 "
+       "2024\"));\n"
+       "WScript.Echo(Date.parse(\"Thu Feb 29 2024 13:30:15 GMT+0100 (Central (European) Time)\"));\n"
+       "WScript.Echo(Date.parse(\"2/29/2024 7:30:15 AM EST\"), Date.parse(\"2/29/2024 07:30:15 UTC-0500\"), "
+       "Date.parse(\"2024-02-29T12:30:15Z\"));",
+       "2024 1 29 13 30 15\n1709209815000 1709209815000 1709209815000\n1709209815000 1709209815000\n"
+       "1709209815000\n1709209815000 1709209815000 1709209815000"},
+      // Month names, written out or cut short, with the day and the year in any order; a date
+      // without a time is local midnight (23:00 UTC the day before).
+      {"XYZ-1",
+       "var d = new Date(\"February 29, 2024\");\nWScript.Echo(d.getMonth(), d.getDate(), d.getHours(), d.getTime());\n"
+       "WScript.Echo(Date.parse(\"29 Feb 2024\"), Date.parse(\"2024, feb 29\"), Date.parse(\"2024/2/29\"), "
+       "Date.parse(\"2-29-2024\"));\n"
+       "WScript.Echo(new Date(\"Ju 4 1996\").getMonth(), new Date(\"Ma 1 2000\").getMonth(), "
+       "new Date(\"Sept 3 1999\").getMonth());\n"
+       "var t = new Date(\"Tuesday November 9 1996\");\nWScript.Echo(t.getMonth(), t.getDate(), t.getDay());\n"
+       "WScript.Echo(new Date(\"7/20/96\").getFullYear(), new Date(\"1/1/05\").getFullYear(), "
+       "new Date(\"July 10 95\").getFullYear(), new Date(\"1/1/10 B.C.\").getFullYear());\n"
+       "WScript.Echo(new Date(\"2/29/2024 12:05 AM\").getHours(), new Date(\"2/29/2024 12:05 PM\").getHours(), "
+       "new Date(\"2/29/2024 10:\").getHours());",
+       "1 29 0 1709161200000\n1709161200000 1709161200000 1709161200000 1709161200000\n6 4 8\n10 9 6\n"
+       "1996 1905 1995 -9\n0 12 10"},
+      // What JScript refuses is no date.
+      {"XYZ-1",
+       "WScript.Echo(Date.parse(\"2/29/2024 3/1/2024\"), Date.parse(\"Feb Mar 1 2024\"), "
+       "Date.parse(\"1/1/2024 23:15 PM\"), Date.parse(\"hello\"), Date.parse(\"1/1/2024)\"), "
+       "Date.parse(\"Feb 29\"));\nWScript.Echo(String(new Date(\"junk\")), isNaN(new Date(\"13:30 2024\")));",
+       "NaN NaN NaN NaN NaN NaN\nNaN true"},
+      // A date's own texts read back to its second, in any zone; the Date constructor keeps its
+      // other forms.
+      {"XYZ+5:30",
+       "var d = new Date(2026, 11, 16, 11, 56, 1, 250), s = d.getTime() - 250;\n"
+       "WScript.Echo(Date.parse(d.toString()) == s, Date.parse(d.toUTCString()) == s, "
+       "new Date(String(d)).getTime() == s, Date.parse(d) == s, new Date(d.toGMTString()).getTime() == s);\n"
+       "WScript.Echo(new Date(d).getTime() == d.getTime(), new Date(0).getTime(), new Date(2026, 0).getMonth(), "
+       "Date.UTC(1970, 0, 2), typeof Date(), new Date(\"1/2/2026\") instanceof Date, "
+       "new Date(\"1/2/2026\").constructor === Date);",
+       "true true true true true\ntrue 0 0 86400000 string true true"},
+      {"UTC0",
+       "var d = new Date(1999, 0, 5, 9, 3, 7);\nWScript.Echo(Date.parse(String(d)) == d.getTime(), "
+       "Date.parse(d.toUTCString()) == d.getTime(), Date.parse(\"Jan 5 1999 9:03:07\") == d.getTime());",
+       "true true true"},
+  };
+  for (const auto& c : cases) {
+    timeZone = QString::fromLatin1(c.zone);
+    EXPECT_EQ(Run("t.js", c.source), c.expected) << c.zone << "\n" << c.source;
+  }
+}
+
+// JScript's Error([number[, description]]): the number and the description, which is also the
+// message; a first argument that is no number is the description.
+TEST_F(WScriptFromShell, JScriptErrorTakesItsNumberAndDescription)
+{
+  const Case cases[] = {
+      {"var e = new Error(1234, \"custom failure\");\n"
+       "WScript.Echo(e.number, e.description, \"|\", e.message, e instanceof Error, e.name);",
+       "1234 custom failure | custom failure true Error"},
+      {"var e = new Error(42), f = new Error(), g = Error(7, \"called\"), h = new Error(\"12\", \"text\");\n"
+       "WScript.Echo(e.number, \"<\" + e.description + e.message + \">\", f.number, \"<\" + f.description + \">\");\n"
+       "WScript.Echo(g.number, g.description, g instanceof Error, h.number, h.description);",
+       "42 <> 0 <>\n7 called true 12 text"},
+      {"var e = new Error(\"mine\"), f = new Error(0x800A0001, \"hex\");\n"
+       "WScript.Echo(e.number, e.description, e.message, f.number, f.description);",
+       "0 mine mine -2146828287 hex"},
+      {"try { throw new Error(1234, \"custom failure\"); } catch (x) { WScript.Echo(x.number, x.description); }",
+       "1234 custom failure"},
+      {"var a = 1;\nthrow new Error(1234, \"custom failure\");", "t.js(2) error 1234: custom failure"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run("t.js", c.source), c.expected) << c.source;
+}
+
 // JScript's errors carry the language's numbers and texts, caught or ending the script.
 TEST_F(WScriptFromShell, JScriptErrorsGiveTheLanguagesNumbers)
 {
