@@ -41,7 +41,7 @@ int CountVisibleTiles()
   return n;
 }
 
-void GetBufferTileRect(int buffer, int& left, int& top, int& right, int& bottom, int& width, int& height)
+void GetBufferTileRect(int buffer, int& left, int& bottom, int& right, int& top, int& width, int& height)
 {
   const BufferRecord& r = *g_bufferTable[buffer];
   const float* w = CompositionEntry(r.tile_index);
@@ -56,9 +56,9 @@ void GetBufferTileRect(int buffer, int& left, int& top, int& right, int& bottom,
       width = static_cast<int>(width * r.length_x / r.length_y);
   }
   left = x;
-  top = y;
+  bottom = y;
   right = x + width;
-  bottom = y - height;
+  top = y - height;
 }
 
 void RedrawCurrentBuffer()

@@ -8,8 +8,9 @@ namespace quorra {
 
 // Windows of the current composition whose frame flag (w0) is exactly 1.0.
 int CountVisibleTiles();
-// The pixel rectangle of the buffer's tile; bottom = top - height.
-void GetBufferTileRect(int buffer, int& left, int& top, int& right, int& bottom, int& width, int& height);
+// The pixel rectangle of the buffer's tile in window rows that grow downwards: `bottom` is its
+// lower edge and `top` = bottom - height its upper one.
+void GetBufferTileRect(int buffer, int& left, int& bottom, int& right, int& top, int& width, int& height);
 void RedrawCurrentBuffer();
 void UpdateScanControlWindow();
 // Enables or disables every tool window at once, around modal file dialogs.

@@ -162,13 +162,11 @@ Value CallDDDrotateXYZincr(MemberCall& c)
   return Value::MakeBool(true);
 }
 
-// Starts a mouse tool afresh: the previous one ended, `tool` current with its prompt.
+// Starts a mouse tool afresh: the previous one ended, `tool` current with its prompt, which the
+// Data Buffers window shows at once.
 void SelectScriptTool(int tool, const char* prompt)
 {
-  CancelMouseTool();
-  g_mouseToolStep = 0;
-  g_mouseTool = tool;
-  g_promptText = prompt;
+  SelectMouseTool(tool, prompt);
 }
 
 bool OnCurrentBuffer(int x, int y)
@@ -230,10 +228,12 @@ Value PlaceScriptFrame(MemberCall& c)
   if (x[0] == x[1] || y[0] == y[1]) {
     g_scriptFrame[2] = -1.0f;
     g_promptText = "Click origin position,then drag to size";
+    display().UpdateToolStates();
     return Value::MakeShort(0);
   }
-  int left = 0, top = 0, right = 0, bottom = 0, width = 0, height = 0;
-  GetBufferTileRect(g_currentBuffer, left, top, right, bottom, width, height);
+  // The tile's rectangle in window rows that grow downwards: its bottom edge comes second.
+  int left = 0, bottom = 0, right = 0, top = 0, width = 0, height = 0;
+  GetBufferTileRect(g_currentBuffer, left, bottom, right, top, width, height);
   const BufferRecord& r = CurrentRecord();
   float wx[2], wy[2];
   for (int i = 0; i < 2; ++i) {

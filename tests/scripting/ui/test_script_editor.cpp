@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,11 +34,17 @@
 #include "../../app/app_test_env.h"
 #include "../../app/ui/ui_test_env.h"
 #include "../../platform/ui/modal_helpers.h"
+#include "app/work_blocks.h"
 #include "data/buffer_banks.h"
 #include "data/preference_file.h"
 #include "data/scan_settings.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
+#include "data/window_layout.h"
+#include "display/mouse_tool_state.h"
+#include "display/tile_drawing.h"
+#include "display/ui/buffer_window.h"
+#include "display/ui/display_services.h"
 #include "platform/file_dialog_service.h"
 #include "platform/message_service.h"
 #include "platform/ui/qt_file_dialog_service.h"
@@ -699,6 +707,65 @@ TEST_F(ScriptEditorWithProgram, PulseButtonsRunTheirDeliveredScriptsToTheEnd)
   }
   RegisterSpectroscopyServices(nullptr);
   g_spectroscopyPages[1] = kept;
+}
+
+// A script places the frame tool's frame on the current buffer's tile and reads it back; the frame
+// is drawn on the tile at once and the tool's prompt shows without the pointer touching the image.
+TEST_F(ScriptEditorWithProgram, ScriptPlacesTheFrameOnTheTileReadsItBackAndSeesItDrawn)
+{
+  ResetWindowLayout();
+  std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
+  float* w = g_windowCompositions.windows[0];
+  // One tile, 200 by 200 pixels, left edge 10, bottom edge 210 (it spans rows 10 to 210).
+  w[0] = 1.0f, w[2] = 10, w[3] = 210, w[4] = 200, w[5] = 200;
+  BufferRecord& r = *g_bufferTable[0];
+  r.samples_x = r.samples_y = 256;
+  r.length_x = r.length_y = 10.0f;
+  MarkBuffersOnScreen(0, 0);
+  ASSERT_TRUE(CreateScreenBitmap());
+  ASSERT_TRUE(AllocateMarkerPixels());
+  constexpr QRgb kBackground = qRgb(1, 2, 3);
+  g_screenBitmap.image.fill(kBackground);
+  std::unique_ptr<CBufferWindowDlg> window(CreateBufferWindow(nullptr));
+  ASSERT_TRUE(window);
+  InstallDisplayServices();
+  ResetMouseToolState();
+
+  Write("frame.vbs",
+        "Set t = CreateObject(\"Tarvix\")\r\n"
+        "placed = t.AccessFrameTool(2, 64, 32, 192, 160)\r\n"
+        "Dim x1, y1, x2, y2\r\n"
+        "read = t.AccessFrameTool(3, x1, y1, x2, y2)\r\n"
+        "t.BufferName = placed & \" \" & read & \" \" & x1 & \" \" & y1 & \" \" & x2 & \" \" & y2\r\n");
+  Select("frame.vbs");
+  editor->OnToolClick(4);  // Execute
+  ASSERT_NE(TheScriptProcess().Pid(), 0);
+  EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return !TheScriptProcess().IsRunning(); }));
+  EXPECT_EQ(Name(), "0 0 64 32 192 160");
+  EXPECT_EQ(window->ToolText(15).toStdString(), "Click on Frame or Corner to Move or Modify");
+
+  // 256 samples over 200 pixels: columns 64 and 192 are window x 60 and 160; rows 32 and 160
+  // counted up from the bottom edge are window y 185 and 85.
+  auto drawn = [](int x, int y) {
+    return (g_screenBitmap.image.pixel(x, y) | 0xFF000000u) != (kBackground | 0xFF000000u);
+  };
+  for (auto [x, y] : {std::pair{110, 85}, std::pair{160, 135}, std::pair{110, 185}, std::pair{60, 135}})
+    EXPECT_TRUE(drawn(x, y)) << x << "," << y;
+  EXPECT_FALSE(drawn(110, 135));
+  EXPECT_FALSE(drawn(110, 84));
+
+  // Ended by the script, the tool takes the frame off the tile and its prompt with it.
+  Write("end.vbs", "Set t = CreateObject(\"Tarvix\")\r\nt.BufferName = t.AccessFrameTool(0, 0, 0, 0, 0)\r\n");
+  Select("end.vbs");
+  editor->OnToolClick(4);
+  ASSERT_NE(TheScriptProcess().Pid(), 0);
+  EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return !TheScriptProcess().IsRunning(); }));
+  EXPECT_EQ(Name(), "0");
+  EXPECT_EQ(window->ToolText(15).trimmed().toStdString(), "");
+  EXPECT_FALSE(drawn(110, 85));
+  window.reset();
+  FreeScreenBitmap();
+  FreeWorkBlocks();
 }
 
 }  // namespace
