@@ -127,25 +127,36 @@ void FollowSweptOutput(SpectroscopyPage& page)
   DefineSweep(page, kSweepStop);
 }
 
+// The next pass of a multiple slow sweep whose pass went into buffer b.
+void StartNextSlowPass(SpectroscopyPage& page, int b)
+{
+  SaveUndo(page, b);
+  if (!page.buffer_incr) ClearCurrentCurves(page);
+  if (page.buffer_incr) {
+    SelectNextBuffer(page);
+    ClearCurrentCurves(page);
+  }
+  IncrementAutoSaveName(page);
+  if (page.pageKind == 0 && SweptLetter(page) != 'M') DefineSweep(page, kSweepStop);
+  DefineSweep(page, kSweepStart);
+  if (page.pageKind == 0) {
+    page.buffers[b].points[0].valid = 1;
+    page.buffers[b].points[kMaxSweepPoints].valid = 1;
+  }
+}
+
 void CompleteSlowSweep(SpectroscopyPage& page, int b)
 {
   if (page.auto_save) QueueAutoSave(page, b);
   if (page.toggle_sweep) ToggleDirection(page);
   page.currentPhase = 0;
   if (page.mult_sweep) {
-    SaveUndo(page, b);
-    if (!page.buffer_incr) ClearCurrentCurves(page);
-    if (page.buffer_incr) {
-      SelectNextBuffer(page);
-      ClearCurrentCurves(page);
-    }
-    IncrementAutoSaveName(page);
-    if (page.pageKind == 0 && SweptLetter(page) != 'M') DefineSweep(page, kSweepStop);
-    DefineSweep(page, kSweepStart);
-    if (page.pageKind == 0) {
-      page.buffers[b].points[0].valid = 1;
-      page.buffers[b].points[kMaxSweepPoints].valid = 1;
-    }
+    // The pass goes into its file before its buffer is cleared for the next one: the next pass
+    // waits for the save, which runs once this completion is over.
+    if (page.autoSaveBuffer >= 0)
+      page.autoSaveNextPass = b;
+    else
+      StartNextSlowPass(page, b);
     return;
   }
   EndSweep(page);
@@ -555,6 +566,11 @@ void RunAutoSave(SpectroscopyPage& page, int slot)
   page.sweepRunning = running;
   if (page.autoSaveRenumber >= 0) IncrementNameNumber(page.fileNames[std::clamp(page.autoSaveRenumber, 0, 25)]);
   page.autoSaveRenumber = -1;
+  // A multiple slow sweep goes on with its next pass now that the last one is in its file, unless
+  // it was stopped meanwhile.
+  const int pass = page.autoSaveNextPass;
+  page.autoSaveNextPass = -1;
+  if (pass >= 0 && page.sweepRunning) StartNextSlowPass(page, pass);
 }
 
 void OnSweepComplete(SpectroscopyPage& page, int buffer)

@@ -1,4 +1,7 @@
 // START, STOP, CONTINUE, slow points phase by phase and the completion of fast curves.
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -523,13 +526,18 @@ class SavingViewer : public SpectroscopyServicesStandIn {
  public:
   void SaveData(int slot, int buffer, bool askName) override
   {
-    saves.push_back({slot, buffer, askName, page->sweepRunning, page->fileNames[buffer]});
+    Save save{slot, buffer, askName, page->sweepRunning, page->fileNames[buffer], {}};
+    // What the file gets: the curve the buffer holds while it is written.
+    for (int i = 0; i < kMaxSweepPoints; ++i)
+      if (page->buffers[buffer].points[i].valid) save.curve.push_back(page->buffers[buffer].points[i].y);
+    saves.push_back(save);
   }
   struct Save {
     int slot, buffer;
     bool askName;
     int32_t runningDuringSave;
     std::string name;
+    std::vector<float> curve;  // y of each valid point of the saved buffer
   };
   SpectroscopyPage* page = nullptr;
   std::vector<Save> saves;
@@ -564,6 +572,8 @@ TEST_F(SweepRun, AutomaticSaveWaitsUntilTheCompletionIsOverAndNumbersTheNextFile
         HandlePointMessage(*page, words);
       }
     } else {
+      // The pump's curve: 10, 11, 12, 13.
+      for (int i = 0; i < 4; ++i) page->buffers[2].points[i] = {0, 10.0f + i, 0, 0, {}, 1};
       page->sweep.curvePending[2] = 1;
       OnSweepComplete(*page, 2);
     }
@@ -571,6 +581,10 @@ TEST_F(SweepRun, AutomaticSaveWaitsUntilTheCompletionIsOverAndNumbersTheNextFile
     RunAutoSave(*page, 0);
     ASSERT_EQ(viewer.saves.size(), 1u) << c.slow << c.multiple;
     EXPECT_EQ(viewer.saves[0].name, c.savedName) << "the curve is saved under the number it was taken with";
+    // Each point message measured its index; a pass of a multiple sweep is saved before its
+    // buffer is cleared for the next pass.
+    const std::vector<float> measured = c.slow ? std::vector<float>{0, 1, 2, 3} : std::vector<float>{10, 11, 12, 13};
+    EXPECT_EQ(viewer.saves[0].curve, measured) << c.slow << c.multiple;
     EXPECT_STREQ(page->fileNames[2], c.nextName) << c.slow << c.multiple;
     EXPECT_EQ(viewer.saves[0].buffer, 2);
     EXPECT_FALSE(viewer.saves[0].askName);
