@@ -423,6 +423,18 @@ std::string OutputCaption(const SpectroscopyPage& page, int control)
   return FormatC("%s [%s]", name.c_str(), GetUnitText(page, control).c_str());
 }
 
+std::string SweepEndNotice(const SpectroscopyPage& page)
+{
+  const int c = page.sweep_index;
+  if (page.pageKind != 1 || page.sweepRunning || !page.sweepDone) return {};
+  if ((c != 1 && c != 5 && c != 8) || page.profile.codes[c][0] == 'T') return {};
+  const int n = PointsPerSweep(page);
+  if (n < 1) return {};
+  const SpectroscopyPoint& last = page.buffers[std::clamp(page.currentBuffer, 0, 25)].points[n - 1];
+  if (!last.valid || page.controlValues[c] != last.commanded || last.commanded == page.sweepReference) return {};
+  return FormatC("Sweep ended: %s left at %.3f", OutputCaption(page, c).c_str(), page.controlValues[c]);
+}
+
 std::string TimeAxisCaption(const SpectroscopyPage& page)
 {
   if (page.profile.codes[0][0] != 'U') return OutputCaption(page, 0);

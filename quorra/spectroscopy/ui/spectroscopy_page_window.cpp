@@ -311,6 +311,10 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent) : 
   run->addWidget(new QLabel("Acquiring Data", this), runRow, 1);
   m_counter = new QLabel(this);
   run->addWidget(m_counter, runRow++, 2, 1, 2);
+  m_sweepEnd = new QLabel(this);
+  m_sweepEnd->setStyleSheet("color: rgb(0,0,255)");
+  m_sweepEnd->hide();
+  run->addWidget(m_sweepEnd, runRow++, 0, 1, 5);
   static const char* const kChannelCaptions[2] = {"2nd Channel", "3rd Channel"};
   for (int k = 0; k < 2; ++k) {
     m_channelInputs[k] = new QComboBox(this);
@@ -747,6 +751,9 @@ void CIVSpectroscopyXY::ShowTitleAndCounter()
   if (PlotTitle(page, LiveBiasTarget(), g_corvan2Electronics != 0, title))
     if (m_controls) m_controls->ShowPlotTitle(QString::fromLatin1(title.c_str()));
   m_counter->setText(QString("Sweeps: %1").arg(page.sweep.sweepCounters[std::clamp(page.currentBuffer, 0, 25)]));
+  const QString sweepEnd = QString::fromLatin1(SweepEndNotice(page).c_str());
+  if (m_sweepEnd->text() != sweepEnd) m_sweepEnd->setText(sweepEnd);
+  m_sweepEnd->setVisible(!sweepEnd.isEmpty());
 }
 
 void CIVSpectroscopyXY::UpdateSweepButtons()

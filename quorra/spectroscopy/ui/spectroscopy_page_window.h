@@ -134,10 +134,11 @@ class CIVSpectroscopyXY : public QWidget {
   QPushButton* m_continue = nullptr;
   QLabel* m_status = nullptr;
   QLabel* m_counter = nullptr;
-  QLabel* m_notice = nullptr;   // why the page cannot sweep, a curve beyond its plot
-  QLabel* m_legend[2] = {};     // "up" and "down"
-  QLabel* m_plotNames[4] = {};  // first channel, swept quantity, second and third channel
-  QScrollBar* m_pan = nullptr;  // the selected plot's x window over the swept range
+  QLabel* m_sweepEnd = nullptr;  // where an electrochemistry sweep left its output
+  QLabel* m_notice = nullptr;    // why the page cannot sweep, a curve beyond its plot
+  QLabel* m_legend[2] = {};      // "up" and "down"
+  QLabel* m_plotNames[4] = {};   // first channel, swept quantity, second and third channel
+  QScrollBar* m_pan = nullptr;   // the selected plot's x window over the swept range
   QTimer* m_timer = nullptr;
   QTimer* m_acModeStart = nullptr;
   bool m_blink = false;

@@ -57,6 +57,7 @@
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/page_tools.h"
+#include "spectroscopy/parameter_controls.h"
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_data_file.h"
@@ -659,6 +660,45 @@ TEST_F(PageWindowTest, PointsInsideAPhaseDrawWithoutRebuildingThePageAndItsEndRe
   arrive(n - 1);
   EXPECT_EQ(page->sweepRunning, 0) << "a single sweep ends with its last point";
   EXPECT_GT(rebuilt, 0) << "the end of the sweep refreshes the page";
+}
+
+// An electrochemistry sweep leaves its output where its last point put it (the page sends that
+// value again when the sweep ends): the page says so under its status while the output stands
+// there. A "Cycle Up" comes back to where it started and says nothing; a point-spectroscopy page
+// says nothing either.
+TEST_F(PageWindowTest, AnElectrochemistrySweepSaysWhereItLeftItsOutput)
+{
+  const QString upSaid = "Sweep ended: Tip Bias [V] left at 1.000";
+  struct Case {
+    int kind, direction;
+    bool said;
+  } cases[] = {{1, kSweepUp, true}, {1, kSweepCycleUp, false}, {0, kSweepUp, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind * 10 + c.direction);
+    page->pageKind = c.kind;
+    page->slowSweep = 1;
+    page->sweep_dir = c.direction;
+    page->mult_sweep = 0;
+    page->sweep_index = 1;
+    page->fixed_index = -1;
+    page->controlValues[1] = 0.0f;  // the sweep starts from 0 V
+    Button("START")->click();
+    ASSERT_EQ(page->sweepRunning, 1);
+    EXPECT_FALSE(ShowsLabel(upSaid)) << "nothing said while the sweep runs";
+    for (int phase = 0; phase < 3 && page->sweepRunning; ++phase) {
+      const int n = page->phases[page->currentPhase].points;
+      for (int i = 0; i < n; ++i) SendSlowPoint(0, i, 3277);
+    }
+    ASSERT_EQ(page->sweepRunning, 0);
+    EXPECT_EQ(ShowsLabel(upSaid), c.said);
+    if (!c.said) continue;
+    EXPECT_FLOAT_EQ(page->controlValues[1], 1.0f);
+    EXPECT_EQ(EditText(window, "Output 1").toFloat(), 1.0f);
+    // The bias typed anew: the page no longer says where the sweep left it.
+    ApplyParameter(*page, kParamOutput1, 0, 0, 0.5f, false);
+    window->OnRefresh();
+    EXPECT_FALSE(ShowsLabel(upSaid));
+  }
 }
 
 // Points of a slow sweep with the second and third channels on and neither given an input (99):
