@@ -7,12 +7,8 @@
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
-#include "data/buffer_data.h"
 #include "data/view_only_state.h"
 #include "platform/cformat.h"
-#include "spectroscopy/page_buffers.h"
-#include "spectroscopy/services.h"
-#include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
 
@@ -51,24 +47,6 @@ int IsEnableAllowed()
   int first = 0;
   if (FindFirstEnabledBuffer(first) && GroupIsControllerEnabled(g_currentBuffer)) return 0;
   return 1;
-}
-
-bool HasUnsavedAcquisition()
-{
-  if (LoadScanning() || LiveCurvesUnsaved() || AnyBufferUnsaved()) return true;
-  for (const SpectroscopyPage* page : g_spectroscopyPages)
-    if (page && page->sweepRunning) return true;
-  for (int slot : {0, 1})
-    if (spectroscopy().IsRecording(slot)) return true;
-  return false;
-}
-
-const char* CloseQuestion()
-{
-  return HasUnsavedAcquisition()
-             ? "Terminate Program with unsaved data?\nThis will cause all unsaved data to be lost (SPS buffers, "
-               "EC buffers, and image buffers)"
-             : "Terminate Program?";
 }
 
 void AddToRecentFileList(QStringList& list, const QString& path)

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's decisions that need no window: its title, the status line's clock and coarse
-// Z read-out, whether the "Enable" tool may be used, the close question and the recent-file list.
+// Z read-out, whether the "Enable" tool may be used and the recent-file list.
 #include <string>
 
 #include <QDateTime>
@@ -28,12 +28,6 @@ int ApproachIndicatorPicture(int approachState, int second);
 
 // 1 when the current buffer's group may be made the one live on the controller.
 int IsEnableAllowed();
-
-// The question of the close request: the unsaved-data form while a scan runs, any spectroscopy
-// page sweeps, either live signal-versus-time recorder records, a live spectroscopy page holds
-// curves never saved, or a live image buffer holds an acquired image never saved.
-bool HasUnsavedAcquisition();
-const char* CloseQuestion();
 
 // The framework's recent-file list: the entry goes first, an equal entry (any letter case) moves
 // up, the list keeps four.

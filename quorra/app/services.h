@@ -20,6 +20,9 @@ namespace quorra {
   M(void, SetAuxIoToolAvailable, (bool available), , MainFrame)                                         \
   /* Ends the program in order, as the main window's close does. */                                     \
   M(void, ExitProgram, (), , MainFrame)                                                                 \
+  /* Ends the program as Exit does once its question is answered: a running scan stopped through */     \
+  /* the scan page, the sweeps and recordings stopped, then the exit sequence. */                       \
+  M(void, EndProgram, (), , MainFrame)                                                                  \
   /* Rebuilds the main window's file-list menus (also after the high voltage changes). */               \
   M(void, BuildFolderMenus, (), , MainFrame)                                                            \
   /* The main window takes the focus. */                                                                \

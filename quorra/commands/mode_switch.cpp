@@ -66,6 +66,11 @@ void RescaleStoredPoints(int32_t oldColumns)
 
 }  // namespace
 
+bool ModeSwitchChangesMode(char oldMode, char oldSub, char newMode, char newSub)
+{
+  return FoldMode(oldMode, oldSub) != FoldMode(newMode, newSub);
+}
+
 void SwitchMicroscopeMode(char oldMode, char oldSub, char newMode, char newSub, int devicesChanged, int*)
 {
   // The switch works on the Scan and Approach Control frame and all three approach pages of its

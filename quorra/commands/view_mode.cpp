@@ -9,6 +9,7 @@
 #include "app/services.h"
 #include "commands/mode_switch.h"
 #include "commands/preference_set_commands.h"
+#include "commands/unsaved_work.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/current_buffer.h"
@@ -173,8 +174,22 @@ int KeepBuffersInTempFiles(const char* prefix, bool (*goAhead)(int groupsKept))
     int last = i;
     while (last + 1 < count && last + 1 < MaxBuffers && g_bufferTable[last + 1]->Group_id == r.Group_id) ++last;
     int first = i;
-    DataFileEngine(nullptr, kSaveTemporary, first, last, false, false, g_bufferTable, g_scanSettings, "",
-                   g_programFolder, TempFileName(prefix, i).c_str(), -1);
+    const std::string name = TempFileName(prefix, i);
+    if (DataFileEngine(nullptr, kSaveTemporary, first, last, false, false, g_bufferTable, g_scanSettings, "",
+                       g_programFolder, name.c_str(), -1) != 1) {
+      // A group that cannot be kept would be emptied with the others when they come back: the
+      // command ends with everything as it was, and the files it wrote go (not the one that
+      // failed: its name may be another file's).
+      for (int k = 0; k < count && k < MaxBuffers; ++k) {
+        if (g_savedForRestore[k]) RemoveTempFiles(std::string(g_programFolder) + TempFileName(prefix, k));
+        g_savedForRestore[k] = 0;
+      }
+      shell().SetWaitCursor(false);
+      ShowWarning(nullptr, ("Unable to keep the data in buffers in the temporary file " + std::string(g_programFolder) +
+                            name + ".STP.\nNothing has been changed.")
+                               .c_str());
+      return -1;
+    }
     g_savedForRestore[i] = 1;
     ++written;
   }
@@ -191,10 +206,16 @@ void RestoreBuffersFromTempFiles(int, const char* prefix)
     const std::string name = TempFileName(prefix, i);
     int first = i;
     int last = i;
-    DataFileEngine(nullptr, kLoadDataFile, first, last, true, true, g_bufferTable, g_scanSettings, "", g_programFolder,
-                   name.c_str(), -1);
-    RemoveTempFiles(std::string(g_programFolder) + name);
     g_savedForRestore[i] = 0;
+    // A file that does not load back is the only copy of its images: it stays.
+    if (DataFileEngine(nullptr, kLoadDataFile, first, last, true, true, g_bufferTable, g_scanSettings, "",
+                       g_programFolder, name.c_str(), -1) != 1) {
+      ShowWarning(nullptr, ("Unable to load the kept data back from the temporary file " +
+                            std::string(g_programFolder) + name + ".STP.\nThe file has been kept.")
+                               .c_str());
+      continue;
+    }
+    RemoveTempFiles(std::string(g_programFolder) + name);
   }
   shell().SetWaitCursor(false);
 }
@@ -202,17 +223,10 @@ void RestoreBuffersFromTempFiles(int, const char* prefix)
 namespace {
 
 // The curves are kept beside the images' temporary files only; when no group is kept they would be
-// cleared without a word, and leaving the view-only state does not bring them back. The comments
-// go before the images are put aside, so that the kept files do not bring them back either.
+// cleared without a word, and leaving the view-only state does not bring them back.
 bool GoIntoViewMode(int groupsKept)
 {
-  if (groupsKept == 0 && LiveCurvesUnsaved() &&
-      AskOkCancel(nullptr,
-                  "Unsaved spectroscopy curves (SPS or EC buffers) will be lost.\n"
-                  "Switch to View Mode anyway ?") != kIdOk)
-    return false;
-  ClearComments();
-  return true;
+  return groupsKept != 0 || MayDiscardUnsavedWork(kUnsavedCurves, "Switch to View Mode");
 }
 
 }  // namespace
@@ -224,6 +238,9 @@ bool EnterViewMode()
   const int kept = KeepBuffersInTempFiles("templ", GoIntoViewMode);
   if (kept < 0) return false;
   g_keptTempFileCount = kept;
+  // The comment typed for the live images waits with them; the view-only state starts without one.
+  KeepLiveComments();
+  ClearComments();
 
   // Unlike a mode switch, entering view-only leaves the marking frames where the operator put them.
   display().EndImageTools();
@@ -266,6 +283,8 @@ bool EnterViewMode()
 short SwitchPreferenceFile(const char* setName)
 {
   if (strcasecmp(setName, g_settingsFileNames.preferenceSet) == 0) return -1;
+  PreferenceLoadGuard guard;
+  if (!guard.Ask("Switch to the new Preference File")) return -1;
   StopRunningScan();
   spectroscopy().StopSweeps();
   ForgetControllerGroup();
@@ -285,6 +304,7 @@ short SwitchPreferenceFile(const char* setName)
     ShowWarning(MainFrameWindow(), "Unable to Open new Preference File");
     return -1;
   }
+  guard.Loaded();
   shell().LoadToolbarLayout(setName);
   TakeSelectedBuffer(selected);
   LoadSpectroscopySettings(setName);

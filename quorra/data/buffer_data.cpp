@@ -35,16 +35,22 @@ void NoteBuffersInFile(int first, int last)
   }
 }
 
+int IsBufferUnsaved(int b)
+{
+  if (b < 0 || b >= LoadBufferCount() || b >= MaxBuffers || !g_bufferTable[b]) return 0;
+  const BufferRecord& r = *g_bufferTable[b];
+  const int32_t valid = LoadValidCount(r);
+  return valid > 0 && r.image_id_ole != 0.0 &&
+                 (r.image_id_ole != s_inFile[b].imageId || valid != s_inFile[b].validCount)
+             ? 1
+             : 0;
+}
+
 int AnyBufferUnsaved()
 {
   const int count = LoadBufferCount();
-  for (int b = 0; b < count && b < MaxBuffers; ++b) {
-    const BufferRecord& r = *g_bufferTable[b];
-    const int32_t valid = LoadValidCount(r);
-    if (valid > 0 && r.image_id_ole != 0.0 &&
-        (r.image_id_ole != s_inFile[b].imageId || valid != s_inFile[b].validCount))
-      return 1;
-  }
+  for (int b = 0; b < count && b < MaxBuffers; ++b)
+    if (IsBufferUnsaved(b)) return 1;
   return 0;
 }
 

@@ -14,5 +14,7 @@ void NoteBuffersInFile(int first, int last);
 // was last saved or loaded. Images put back from the view-only state's temporary files stay
 // unsaved; a buffer without a stamp (never scanned into) is not counted.
 int AnyBufferUnsaved();
+// 1 when live buffer b (below the buffer count) holds such samples.
+int IsBufferUnsaved(int b);
 
 }  // namespace quorra

@@ -9,6 +9,7 @@
 #include "data/keyword_line.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
+#include "display/color_editing.h"
 #include "platform/file_stream.h"
 #include "platform/message_boxes.h"
 
@@ -106,6 +107,8 @@ int LoadColorTable(const char* fileName, int quiet)
   for (int i = 0; i < 243; ++i) g_colorTable[i] = {data[i], data[256 + i], data[512 + i]};
   std::memcpy(g_colorTableName, name, sizeof name);
   std::copy(std::begin(g_colorTable), std::end(g_colorTable), g_colorTableBackup);
+  // The table is the one loaded: no edit of an earlier one is left to undo or to keep.
+  g_colorTableChanged = 0;
   return 1;
 }
 

@@ -15,6 +15,7 @@
 #include "commands/mode_switch.h"
 #include "commands/open_commands.h"
 #include "commands/preference_set_commands.h"
+#include "commands/unsaved_work.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/current_buffer.h"
@@ -232,6 +233,8 @@ Value CallLoadRawFile(MemberCall& c)
 // running program.
 Value CallLoadEnvironment(MemberCall&)
 {
+  PreferenceLoadGuard guard;
+  if (!guard.Ask("Load the Preference File")) return Value::MakeBool(false);
   if (LoadScanning()) {
     g_controller->DefineScan(0);
     SleepSeconds(2);
@@ -247,6 +250,7 @@ Value CallLoadEnvironment(MemberCall&)
   if (LoadEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, selected, 0, ".env", 1) !=
       0)
     return Value::MakeBool(false);
+  guard.Loaded();
   LoadSpectroscopySettings(g_settingsFileNames.preferenceSet);
   if (selected != g_currentBuffer)
     SetCurrentBuffer(selected, false);

@@ -1,14 +1,20 @@
 // The Advanced Scan page's rules: typed resolutions brought to allowed values, no resolution change
 // while the pump writes into the buffers, stored points that follow only a change that was made,
 // the tilt limit with Tip Home, and overscan limits that keep the time per point.
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include "command_log_controller.h"
 #include "control/advanced_scan_logic.h"
 #include "control/line_trip.h"
 #include "control_fixture.h"
+#include "data/settings_names.h"
 #include "scan_area_fixture.h"
 #include "spectroscopy/spectroscopy_page.h"
 
@@ -95,6 +101,35 @@ TEST_F(AdvancedScanTest, StoredPointsFollowOnlyAChangeThatWasMade)
   EXPECT_EQ(g_storedPoints[0].y, 26);  // 25.5 rounded
   EXPECT_EQ(page->bufferInfo[0].acq_tip_pos_x, 50);
   EXPECT_EQ(g_scanSettings.buffer_mode, 0);
+}
+
+// The change keeps the images in temporary files while the buffers are made anew: an image that
+// cannot be kept (its file's name taken by a folder) is said, and the change is not made, so the
+// image and the old resolution stay.
+TEST_F(AdvancedScanTest, ResolutionChangeThatCannotKeepTheImagesLosesNothing)
+{
+  QTemporaryDir folder;
+  char keptFolder[sizeof g_programFolder];
+  std::memcpy(keptFolder, g_programFolder, sizeof keptFolder);
+  std::snprintf(g_programFolder, sizeof g_programFolder, "%s/", qPrintable(folder.path()));
+  ASSERT_TRUE(QDir().mkpath(folder.path() + "/tmp0.STP"));
+  for (int b = 0; b < MaxBuffers; ++b) BufferAt(b).samples_y = 256;
+  ASSERT_EQ(AllocateBufferMemory(), 1);
+  for (int s = 0; s < 256; ++s) BufferAt(0).samples[s] = static_cast<uint16_t>(3 * s);
+  StoreValidCount(BufferAt(0), 256);
+  boxes.QueueAnswer(kIdYes);  // keep the data
+
+  EXPECT_EQ(ChangeResolution(128), 0);
+
+  const std::vector<std::string> expected = {"Do you want to keep data currently in buffers",
+                                             "Unable to keep the data in buffers in the temporary file " +
+                                                 folder.path().toStdString() + "/tmp0.STP.\nNothing has been changed."};
+  EXPECT_EQ(Messages(), expected);
+  EXPECT_EQ(BufferAt(0).samples_x, 256);
+  EXPECT_EQ(LoadValidCount(BufferAt(0)), 256);
+  EXPECT_EQ(BufferAt(0).samples[255], 3 * 255);
+  FreeBufferMemory();
+  std::memcpy(g_programFolder, keptFolder, sizeof keptFolder);
 }
 
 TEST_F(AdvancedScanTest, TiltIsLimitedAndSwitchesTipHomeOff)

@@ -12,6 +12,8 @@
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "platform/file_dialog_service.h"
+#include "platform/message_boxes.h"
+#include "platform/message_service.h"
 #include "scripting/script_paths.h"
 #include "scripting_test_support.h"
 
@@ -204,4 +206,42 @@ TEST_F(FileMembers, EnvironmentIsReadAgainButTheRunningResolutionStays)
 
   QFile::remove(QString::fromStdString(PreferenceFilePath("default")));
   EXPECT_EQ(Call("LoadEnvironment", none).result, Value::MakeBool(false));
+}
+
+// A script's preference load would give a scanned image never saved the file's record: it asks
+// first, Cancel leaves image and record as they were and the member returns false, OK loads the
+// file and empties the image that no longer has its record.
+TEST_F(FileMembers, EnvironmentLoadAsksBeforeReplacingAnUnsavedImagesRecord)
+{
+  for (const char* sub : {"Hardware", "Preferences/default"}) QDir(program.path()).mkpath(sub);
+  SetDefaultSettingsFileNames();
+  BufferRecord scanner = BufferAt(0);
+  const std::pair<char, const char*> scanners[] = {{'S', "default"}, {'A', "defaultAFM"}, {'A', "defaultACAFM"}};
+  for (const auto& [mode, name] : scanners) {
+    scanner.op_mode = mode;
+    ASSERT_EQ(SaveCalibrationFile(scanner, g_scanSettings, name), 0) << name;
+  }
+  BufferAt(0).tip_bias = 0.5f;
+  std::vector<Value> none;
+  ASSERT_EQ(Call("UpdateEnvironment", none).result, Value::MakeBool(true));
+  TestMessageService boxes;
+  ScopedMessageService scopedBoxes(boxes);
+  BufferAt(0).tip_bias = 0.8f;
+  BufferAt(0).image_id_ole = 46372.25;
+  StoreValidCount(BufferAt(0), 16);
+  const std::string question = "Unsaved image data (image buffers) will be lost.\nLoad the Preference File anyway ?";
+
+  boxes.QueueAnswer(kIdCancel);
+  EXPECT_EQ(Call("LoadEnvironment", none).result, Value::MakeBool(false));
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, question);
+  EXPECT_FLOAT_EQ(BufferAt(0).tip_bias, 0.8f);
+  EXPECT_EQ(LoadValidCount(BufferAt(0)), 16);
+
+  boxes.QueueAnswer(kIdOk);
+  EXPECT_EQ(Call("LoadEnvironment", none).result, Value::MakeBool(true));
+  ASSERT_GE(boxes.Boxes().size(), 2u);
+  EXPECT_EQ(boxes.Boxes()[1].text, question);
+  EXPECT_FLOAT_EQ(BufferAt(0).tip_bias, 0.5f);
+  EXPECT_EQ(LoadValidCount(BufferAt(0)), 0);
 }

@@ -39,6 +39,7 @@
 #include "commands/mode_switch.h"
 #include "commands/preference_set_commands.h"
 #include "commands/setup_sheet_sequence.h"
+#include "commands/unsaved_work.h"
 #include "commands/view_mode.h"
 #include "control/acquisition_thread.h"
 #include "control/acquisition_timer_driver.h"
@@ -332,9 +333,7 @@ void CMainFrameDlg::OnClose()
     ShowFrameworkMessage("Please wait until the program initialization has finished before terminating it!");
     return;
   }
-  char answer = 0;
-  AskConfirmation(MainFrameWindow(), 0, CloseQuestion(), 'O', &answer);
-  if (answer != 'O') return;
+  if (!MayEndProgram()) return;
   EndProgram();
 }
 
@@ -837,6 +836,9 @@ void CMainFrameDlg::SwitchMode(char letter, char subMode, bool setSubMode)
   BufferRecord& b0 = *g_bufferTable[0];
   const char oldLetter = b0.op_mode;
   const char oldSub = b0.sub_mode;
+  if (ModeSwitchChangesMode(oldLetter, oldSub, letter, setSubMode ? subMode : oldSub) &&
+      !MayDiscardUnsavedWork(kModeSwitchLoses, "Switch the microscope mode"))
+    return;
   b0.op_mode = letter;
   if (setSubMode) b0.sub_mode = subMode;
   int result = 0;
@@ -980,6 +982,8 @@ void CMainFrameDlg::TakeCurrentBufferFromFile(int32_t index)
 
 void CMainFrameDlg::ReloadPreferenceSet()
 {
+  PreferenceLoadGuard guard;
+  if (!guard.Ask("Reload the Preference File")) return;
   if (LoadScanning()) {
     g_controller->DefineScan(0);
     WaitKeepingWindowsPainted(2000);
@@ -997,6 +1001,7 @@ void CMainFrameDlg::ReloadPreferenceSet()
     ShowWarning(MainFrameWindow(), "Unable to load Preference File");
     return;
   }
+  guard.Loaded();
   LoadSetToolbarLayouts(CurrentSet());
   TakeSelectedBuffer(selected);
   LoadSpectroscopySettings(CurrentSet());
@@ -1060,6 +1065,7 @@ void CMainFrameDlg::LeaveViewOnly()
   spectroscopy().ClearCurveBuffers();
 
   RestoreBuffersFromTempFiles(g_keptTempFileCount, "templ");
+  RestoreLiveComments();
 
   AutoAdjustDisplayWindow(*g_bufferTable[g_currentBuffer]);
   int result = 0;

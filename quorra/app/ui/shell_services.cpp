@@ -27,6 +27,10 @@ class MainFrameServices : public ShellServicesStandIn {
   {
     if (g_mainFrame) g_mainFrame->ExitProgram();
   }
+  void EndProgram() override
+  {
+    if (g_mainFrame) g_mainFrame->EndProgram();
+  }
   void BuildFolderMenus() override
   {
     if (g_mainFrame) g_mainFrame->BuildFolderMenus();

@@ -13,6 +13,7 @@
 
 #include "app/services.h"
 #include "app/ui/desktop_windows.h"
+#include "commands/unsaved_work.h"
 #include "control/controller_base.h"
 #include "control/firmware_work.h"
 #include "data/buffer_banks.h"
@@ -201,14 +202,16 @@ void prefpage5::OnDefinitionChosen(int index)
   if (m_filling || index < 0) return;
   const QByteArray name = m_definitions->itemText(index).toLatin1();
   if (strcasecmp(name.constData(), g_settingsFileNames.controllerDefinition) == 0) return;
-  if (AskOkCancel(nullptr, kRestartQuestion) != kIdOk) {
+  // The end of the program asks about unsaved data as Exit does, and Cancel there keeps the old
+  // definition too.
+  if (AskOkCancel(nullptr, kRestartQuestion) != kIdOk || (HasUnsavedAcquisition() && !MayEndProgram())) {
     Refresh();
     return;
   }
   FormatCInto(g_settingsFileNames.controllerDefinition, sizeof g_settingsFileNames.controllerDefinition, "%s",
               name.constData());
   SaveStartupFileNow();
-  shell().ExitProgram();
+  shell().EndProgram();
 }
 
 void prefpage5::OnInterfaceChosen(int index)
@@ -216,7 +219,7 @@ void prefpage5::OnInterfaceChosen(int index)
   if (m_filling) return;
   const int32_t chosen = InterfaceFromComboIndex(index);
   if (chosen == g_interfaceType) return;
-  if (AskOkCancel(nullptr, kRestartQuestion) != kIdOk) {
+  if (AskOkCancel(nullptr, kRestartQuestion) != kIdOk || (HasUnsavedAcquisition() && !MayEndProgram())) {
     Refresh();
     return;
   }
@@ -225,7 +228,7 @@ void prefpage5::OnInterfaceChosen(int index)
   g_interfaceType = chosen;
   SaveControllerDefinition(*g_bufferTable[0], g_scanSettings, g_settingsFileNames.controllerDefinition);
   g_interfaceType = running;
-  shell().ExitProgram();
+  shell().EndProgram();
 }
 
 void prefpage5::OnNew()

@@ -87,6 +87,7 @@
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
 #include "display/buffer_window_commands.h"
+#include "display/color_editing.h"
 #include "display/color_file.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
@@ -2496,7 +2497,7 @@ TEST(MainFrame, ViewToolKeepsTheImagesAndLiveToolBringsThemBack)
   g_controller = &controller;
   const QString folder = QString::fromLocal8Bit(g_programFolder);
   PutImageInBufferZero();
-  SetCommentsText("notes on gold");  // cleared by View before the images are put aside
+  SetCommentsText("notes on gold");  // waits with the images
   f.boxes.QueueAnswer(kIdYes);       // keep the data
 
   f.frame.OnToolClick(38, {}, {});
@@ -2519,9 +2520,104 @@ TEST(MainFrame, ViewToolKeepsTheImagesAndLiveToolBringsThemBack)
   for (int s = 0; s < 256; ++s) ASSERT_EQ(g_bufferTable[0]->samples[s], static_cast<uint16_t>(7 * s)) << s;
   EXPECT_FALSE(QFileInfo::exists(folder + "templ0.STP"));
   EXPECT_FALSE(QFileInfo::exists(folder + "templ0.ivs"));
-  EXPECT_EQ(CommentsText(), "") << "the kept images bring no comments back";
+  EXPECT_EQ(CommentsText(), "notes on gold") << "the kept images bring their comment back";
   SetCommentsText("");
   FreeBufferMemory();
+}
+
+// The comment typed for the live images is theirs: View and Open Data (keeping the data) show the
+// view-only state without it, and Live brings it back with the images.
+TEST(MainFrame, CommentTypedForTheLiveImagesComesBackWithThemOnLive)
+{
+  quorra_test::EnsureWidgetsApp();
+  for (const bool openData : {false, true}) {
+    SCOPED_TRACE(openData ? "Open Data" : "View");
+    FrameFixture f;
+    RecordingController controller;
+    g_controller = &controller;
+    WriteImageFileFromEmptyBuffers(g_programFolder);  // image.STP, no comment
+    PutImageInBufferZero();
+    SetCommentsText("tip changed at line 40");
+    f.boxes.QueueAnswer(kIdYes);  // keep the data
+
+    if (openData)
+      OpenDataFileCommand(kOpenDataCommand, nullptr, (std::string(g_programFolder) + "image.STP").c_str());
+    else
+      f.frame.OnToolClick(38, {}, {});
+    ASSERT_EQ(g_viewOnly, 1);
+    EXPECT_EQ(CommentsText(), "");
+    g_viewMode = 0;
+    f.frame.OnToolClick(39, {}, {});
+
+    EXPECT_EQ(g_viewOnly, 0);
+    EXPECT_EQ(LoadValidCount(*g_bufferTable[0]), 256);
+    EXPECT_EQ(g_bufferTable[0]->samples[255], 7 * 255);
+    EXPECT_EQ(CommentsText(), "tip changed at line 40");
+    EXPECT_EQ(f.Texts(), std::vector<std::string>{"Do you want to keep data currently in buffers"});
+    SetCommentsText("");
+    FreeBufferMemory();
+  }
+}
+
+// A group that cannot be kept in its temporary file (its name taken by a folder, a full disk) is
+// said, and View ends with everything as it was: the program stays live with its images, and no
+// file of the other groups is left behind. A kept file that does not load back on Live is said
+// and stays, the only copy of its images.
+TEST(MainFrame, TemporaryKeepFileThatCannotBeWrittenOrReadIsSaidAndLosesNothing)
+{
+  quorra_test::EnsureWidgetsApp();
+  {
+    FrameFixture f;
+    RecordingController controller;
+    g_controller = &controller;
+    const QString folder = QString::fromLocal8Bit(g_programFolder);
+    PutImageInBufferZero();
+    StoreValidCount(*g_bufferTable[3], 256);  // a second group with data, kept in templ3
+    ASSERT_TRUE(QDir().mkpath(folder + "templ3.STP"));
+    f.boxes.QueueAnswer(kIdYes);
+
+    f.frame.OnToolClick(38, {}, {});
+
+    EXPECT_EQ(f.Texts(),
+              (std::vector<std::string>{"Do you want to keep data currently in buffers",
+                                        "Unable to keep the data in buffers in the temporary file " +
+                                            std::string(g_programFolder) + "templ3.STP.\nNothing has been changed."}));
+    EXPECT_EQ(g_viewOnly, 0);
+    EXPECT_EQ(LoadValidCount(*g_bufferTable[0]), 256);
+    EXPECT_EQ(LoadValidCount(*g_bufferTable[3]), 256);
+    EXPECT_EQ(g_bufferTable[0]->samples[255], 7 * 255);
+    EXPECT_FALSE(QFileInfo::exists(folder + "templ0.STP"));
+    EXPECT_EQ(g_savedForRestore[0], 0);
+    QDir(folder + "templ3.STP").removeRecursively();
+    FreeBufferMemory();
+  }
+  {
+    FrameFixture f;
+    RecordingController controller;
+    g_controller = &controller;
+    const QString folder = QString::fromLocal8Bit(g_programFolder);
+    PutImageInBufferZero();
+    f.boxes.QueueAnswer(kIdYes);
+    f.frame.OnToolClick(38, {}, {});
+    ASSERT_EQ(g_viewOnly, 1);
+    ASSERT_TRUE(QFileInfo::exists(folder + "templ0.STP"));
+    {
+      QFile damaged(folder + "templ0.STP");
+      ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      damaged.write("not a data file\r\n");
+    }
+    g_viewMode = 0;
+
+    f.frame.OnToolClick(39, {}, {});
+
+    EXPECT_EQ(g_viewOnly, 0);
+    ASSERT_GE(f.Texts().size(), 2u);
+    EXPECT_EQ(f.Texts().back(), "Unable to load the kept data back from the temporary file " +
+                                    std::string(g_programFolder) + "templ0.STP.\nThe file has been kept.");
+    EXPECT_TRUE(QFileInfo::exists(folder + "templ0.STP"));
+    QFile::remove(folder + "templ0.STP");
+    FreeBufferMemory();
+  }
 }
 
 // Open Data with a path takes the file's folder as the data folder before the live settings are put
@@ -3142,4 +3238,174 @@ TEST(MainFrame, SaveOfThePreferenceSetWritesBothBarsAlsoWithAResetPending)
   EXPECT_TRUE(QFileInfo::exists(set + "Preferences.env"));
   window.reset();
   ResetAllServices();
+}
+
+namespace {
+
+// The live state with one kind of unsaved work: an image scanned into buffer 0 (stamped, never
+// saved, its record giving bias 0.8 V), curves measured on the point-spectroscopy page, or an edit
+// of the colour table in the Color Editor.
+enum class UnsavedKind { Image, Curves, Colors };
+
+struct UnsavedWorkFixture : LiveViewersFixture {
+  QWidget switchWindows[4];
+  static constexpr WindowId kSwitchIds[4] = {WindowId::ScanControlFrame, WindowId::ApproachPage,
+                                             WindowId::InchwormApproachPage, WindowId::EsdApproachPage};
+  ColorTableEntry loadedColor{};
+  explicit UnsavedWorkFixture(UnsavedKind kind)
+  {
+    // The switch works only with the Scan and Approach Control frame and its approach pages.
+    for (int k = 0; k < 4; ++k) RegisterWindow(kSwitchIds[k], &switchWindows[k]);
+    for (int i = 0; i < MaxBuffers; ++i) {
+      g_bufferTable[i]->op_mode = 'S';
+      g_bufferTable[i]->sub_mode = '0';
+      g_bufferTable[i]->tip_bias = 0.0f;
+    }
+    quorra_test::CountGroupsWithinBanks();
+    // Both sets on disk hold the live settings, so only the unsaved work can make a difference.
+    const QString folder = QString::fromLocal8Bit(g_programFolder);
+    QDir().mkpath(folder + "Preferences/other");
+    EXPECT_EQ(SaveEnvironmentFile(g_bufferTable, g_scanSettings, "default", ".env", 0), 0);
+    EXPECT_EQ(SaveEnvironmentFile(g_bufferTable, g_scanSettings, "other", ".env", 0), 0);
+    EXPECT_EQ(LoadColorTable(g_settingsFileNames.colorTable, 1), 1);
+    loadedColor = g_colorTable[10];
+    EXPECT_EQ(AllocateBufferMemory(), 1);
+    for (int i = 0; i < MaxBuffers; ++i) StoreValidCount(*g_bufferTable[i], 0);
+    switch (kind) {
+      case UnsavedKind::Image: {
+        BufferRecord& r = *g_bufferTable[0];
+        for (int s = 0; s < 16; ++s) r.samples[s] = static_cast<uint16_t>(1000 + s);
+        StoreValidCount(r, 16);
+        r.image_id_ole = 46372.25;
+        r.tip_bias = 0.8f;
+        break;
+      }
+      case UnsavedKind::Curves:
+        g_spectroscopyPages[0]->buffers[2].points[0] = {0.5f, 1.25f, 0.5f, 0, {}, 1};
+        g_spectroscopyPages[0]->dataSaved[0] = 0;
+        break;
+      case UnsavedKind::Colors:
+        g_colorTable[10] = {1, 2, 3};
+        g_colorTableChanged = 1;
+        break;
+    }
+  }
+  ~UnsavedWorkFixture()
+  {
+    for (WindowId id : kSwitchIds) RegisterWindow(id, nullptr);
+    g_colorTableChanged = 0;
+    FreeBufferMemory();
+  }
+  static bool ImageKept()
+  {
+    const BufferRecord& r = *g_bufferTable[0];
+    return LoadValidCount(r) == 16 && r.samples[15] == 1015 && r.tip_bias == 0.8f;
+  }
+  static bool CurvesKept()
+  {
+    return HasData(*g_spectroscopyPages[0], -1) && g_spectroscopyPages[0]->buffers[2].points[0].y == 1.25f;
+  }
+  static bool ColorsKept()
+  {
+    return g_colorTableChanged == 1 && g_colorTable[10].red == 1 && g_colorTable[10].blue == 3;
+  }
+};
+
+}  // namespace
+
+// Every command that empties, reloads or replaces unsaved work asks the one question that names
+// it before anything changes; Cancel leaves the work and the command's own state as they were
+// (the mode letter, the current set), OK goes ahead and the work is gone. A command that keeps a
+// kind asks nothing about it.
+TEST(MainFrame, CommandsAskBeforeReplacingUnsavedWorkAndCancelKeepsEverything)
+{
+  quorra_test::EnsureWidgetsApp();
+  enum class Command { ModeAfm, ReloadSet, OtherSet };
+  struct Case {
+    const char* name;
+    Command command;
+    UnsavedKind kind;
+    const char* question;  // null: nothing to ask, the work stays
+  };
+  const Case cases[] = {
+      {"Mode > AFM, scanned image", Command::ModeAfm, UnsavedKind::Image,
+       "Unsaved image data (image buffers) will be lost.\nSwitch the microscope mode anyway ?"},
+      {"Mode > AFM, measured curves", Command::ModeAfm, UnsavedKind::Curves,
+       "Unsaved spectroscopy curves (SPS or EC buffers) will be lost.\nSwitch the microscope mode anyway ?"},
+      {"Mode > AFM, colour edits", Command::ModeAfm, UnsavedKind::Colors, nullptr},
+      {"Reload Environment, scanned image", Command::ReloadSet, UnsavedKind::Image,
+       "Unsaved image data (image buffers) will be lost.\nReload the Preference File anyway ?"},
+      {"Reload Environment, measured curves", Command::ReloadSet, UnsavedKind::Curves,
+       "Unsaved spectroscopy curves (SPS or EC buffers) will be lost.\nReload the Preference File anyway ?"},
+      {"Reload Environment, colour edits", Command::ReloadSet, UnsavedKind::Colors,
+       "Unsaved Color Editor changes (color table) will be lost.\nReload the Preference File anyway ?"},
+      {"Preferences > other, scanned image", Command::OtherSet, UnsavedKind::Image,
+       "Unsaved image data (image buffers) will be lost.\nSwitch to the new Preference File anyway ?"},
+      {"Preferences > other, measured curves", Command::OtherSet, UnsavedKind::Curves,
+       "Unsaved spectroscopy curves (SPS or EC buffers) will be lost.\nSwitch to the new Preference File anyway ?"},
+      {"Preferences > other, colour edits", Command::OtherSet, UnsavedKind::Colors,
+       "Unsaved Color Editor changes (color table) will be lost.\nSwitch to the new Preference File anyway ?"},
+  };
+  for (const Case& c : cases) {
+    for (const int answer : {kIdCancel, kIdOk}) {
+      SCOPED_TRACE(std::string(c.name) + (answer == kIdOk ? ", OK" : ", Cancel"));
+      UnsavedWorkFixture f(c.kind);
+      f.boxes.QueueAnswer(answer);
+
+      switch (c.command) {
+        case Command::ModeAfm:
+          f.frame.OnToolClick(128, {}, {});
+          break;
+        case Command::ReloadSet:
+          f.frame.OnToolClick(62, {}, {});
+          break;
+        case Command::OtherSet:
+          f.frame.OnToolClick(20002, "other", "ENV2");
+          break;
+      }
+
+      const std::vector<std::string> texts = f.Texts();
+      const bool goesAhead = !c.question || answer == kIdOk;
+      if (c.question) {
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.front(), c.question);
+        if (answer == kIdCancel) {
+          EXPECT_EQ(texts.size(), 1u);
+        }
+      } else {
+        for (const std::string& text : texts) EXPECT_EQ(text.find("will be lost"), std::string::npos) << text;
+      }
+      // The command's own effect happened only when it went ahead.
+      switch (c.command) {
+        case Command::ModeAfm:
+          EXPECT_EQ(g_bufferTable[0]->op_mode, goesAhead ? 'A' : 'S');
+          break;
+        case Command::ReloadSet:
+          break;
+        case Command::OtherSet:
+          EXPECT_STREQ(g_settingsFileNames.preferenceSet, goesAhead ? "other" : "default");
+          break;
+      }
+      const bool lost = c.question && answer == kIdOk;
+      switch (c.kind) {
+        case UnsavedKind::Image:
+          EXPECT_EQ(UnsavedWorkFixture::ImageKept(), !lost);
+          if (lost) {
+            EXPECT_EQ(LoadValidCount(*g_bufferTable[0]), 0);  // no image under another record
+          }
+          break;
+        case UnsavedKind::Curves:
+          EXPECT_EQ(UnsavedWorkFixture::CurvesKept(), !lost);
+          break;
+        case UnsavedKind::Colors:
+          EXPECT_EQ(UnsavedWorkFixture::ColorsKept(), !lost);
+          if (lost) {
+            // The loaded table, and nothing left for Undo or for "keep the changes".
+            EXPECT_EQ(g_colorTableChanged, 0);
+            EXPECT_EQ(g_colorTable[10].red, f.loadedColor.red);
+          }
+          break;
+      }
+    }
+  }
 }

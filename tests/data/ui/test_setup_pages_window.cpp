@@ -101,9 +101,10 @@ class SetupPagesTest : public SettingsTest {
   char scannerName_[256] = {};
   int32_t scanner_ = 0, controller_flag_ = 0, misc_ = 0, profileMode_ = 0;
   SetupPageState state_;
-  // The main window's exit and the viewer frames' "Modify Profile" menus, counted.
+  // The main window's end of the program (as Exit does, after its question) and the viewer
+  // frames' "Modify Profile" menus, counted.
   struct MainWindow : ShellServicesStandIn {
-    void ExitProgram() override { ++exits; }
+    void EndProgram() override { ++exits; }
     int exits = 0;
   } mainWindow_;
   struct Viewers : SpectroscopyServicesStandIn {
@@ -278,6 +279,54 @@ TEST_F(SetupPagesTest, DefinitionChoiceEndsTheProgramOnlyAfterOk)
   EXPECT_STREQ(g_settingsFileNames.controllerDefinition, "lab");
   EXPECT_EQ(exits_, 1);
   EXPECT_NE(Get("startup.sta").find("lab"), std::string::npos);
+}
+
+// Another definition file or interface ends the program as Exit does: with a scanned image never
+// saved, Exit's own question follows the restart question, and Cancel there keeps the old
+// definition and the program with its image.
+TEST_F(SetupPagesTest, DefinitionOrInterfaceChoiceAsksExitsQuestionAboutUnsavedData)
+{
+  const std::string restart = "The program will now close.\nPlease restart to activate new definition file";
+  const std::string unsaved =
+      "Terminate Program with unsaved data?\nThis will cause all unsaved data to be lost (SPS buffers, EC buffers, "
+      "and image buffers)";
+  Put("Hardware/lab.def", "x");
+  Put("Hardware/sim.def", "x");
+  for (const bool interfaceChoice : {false, true}) {
+    for (const int answer : {kIdNo, kIdYes}) {
+      SCOPED_TRACE(std::string(interfaceChoice ? "interface" : "definition") + (answer == kIdYes ? ", Yes" : ", No"));
+      boxes_.Clear();
+      mainWindow_.exits = 0;
+      profileMode_ = 1;
+      g_interfaceType = 4;
+      std::strcpy(g_settingsFileNames.controllerDefinition, "sim");
+      Put("Hardware/sim.def", "x");
+      g_bufferCount = 1;
+      Buffer(0).image_id_ole = 46372.25;
+      StoreValidCount(Buffer(0), 16);
+      prefpage5 page(state_);
+      page.Refresh();
+      boxes_.QueueAnswer(kIdOk);
+      boxes_.QueueAnswer(answer);
+
+      if (interfaceChoice)
+        Q_EMIT page.InterfaceCombo()->activated(2);
+      else
+        Q_EMIT page.DefinitionCombo()->activated(0);
+
+      EXPECT_EQ(BoxTexts(), (std::vector<std::string>{restart, unsaved}));
+      EXPECT_EQ(exits_, answer == kIdYes ? 1 : 0);
+      EXPECT_STREQ(g_settingsFileNames.controllerDefinition, !interfaceChoice && answer == kIdYes ? "lab" : "sim");
+      // The definition is written with the new interface only when the program ends.
+      if (interfaceChoice && answer == kIdYes) {
+        EXPECT_NE(Get("Hardware/sim.def").find("HardInterface 3"), std::string::npos);
+      } else {
+        EXPECT_EQ(Get("Hardware/sim.def"), "x");
+      }
+      EXPECT_EQ(LoadValidCount(Buffer(0)), 16);
+      StoreValidCount(Buffer(0), 0);
+    }
+  }
 }
 
 TEST_F(SetupPagesTest, InterfaceChoiceWritesTheDefinitionWithTheNewInterface)

@@ -1,0 +1,131 @@
+#include "commands/unsaved_work.h"
+
+#include "control/controller_state.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_data.h"
+#include "data/comments_text.h"
+#include "display/color_editing.h"
+#include "display/services.h"
+#include "platform/app_windows.h"
+#include "platform/message_boxes.h"
+#include "spectroscopy/page_buffers.h"
+#include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra {
+
+namespace {
+
+bool AcquisitionRunning()
+{
+  if (LoadScanning()) return true;
+  for (const SpectroscopyPage* page : g_spectroscopyPages)
+    if (page && page->sweepRunning) return true;
+  for (int slot : {0, 1})
+    if (spectroscopy().IsRecording(slot)) return true;
+  return false;
+}
+
+bool RecordingsUnsaved()
+{
+  for (int slot : {0, 1})
+    if (spectroscopy().HasRecording(slot) && !spectroscopy().IsRecordingSaved(slot)) return true;
+  return false;
+}
+
+// What each kind is called in the question, in the order of UnsavedWork.
+constexpr const char* kWorkNames[] = {
+    "image data (image buffers)",
+    "spectroscopy curves (SPS or EC buffers)",
+    "signal-versus-time recordings",
+    "Color Editor changes (color table)",
+    "data being acquired (running scan, sweep or recording)",
+};
+
+std::string g_keptComments;
+
+}  // namespace
+
+unsigned FindUnsavedWork(unsigned kinds)
+{
+  unsigned found = 0;
+  if ((kinds & kUnsavedImages) && AnyBufferUnsaved()) found |= kUnsavedImages;
+  if ((kinds & kUnsavedCurves) && LiveCurvesUnsaved()) found |= kUnsavedCurves;
+  if ((kinds & kUnsavedRecordings) && RecordingsUnsaved()) found |= kUnsavedRecordings;
+  if ((kinds & kUnsavedColors) && g_colorTableChanged) found |= kUnsavedColors;
+  if ((kinds & kAcquisitionRunning) && AcquisitionRunning()) found |= kAcquisitionRunning;
+  return found;
+}
+
+std::string UnsavedWorkQuestion(unsigned found, const char* action)
+{
+  std::string text;
+  for (unsigned k = 0; k < std::size(kWorkNames); ++k) {
+    if (!(found & (1u << k))) continue;
+    text += text.empty() ? "Unsaved " : ", ";
+    text += kWorkNames[k];
+  }
+  return text + " will be lost.\n" + action + " anyway ?";
+}
+
+bool MayDiscardUnsavedWork(unsigned kinds, const char* action)
+{
+  const unsigned found = FindUnsavedWork(kinds);
+  if (!found) return true;
+  return AskOkCancel(MainFrameWindow(), UnsavedWorkQuestion(found, action).c_str()) == kIdOk;
+}
+
+bool PreferenceLoadGuard::Ask(const char* action)
+{
+  if (!MayDiscardUnsavedWork(kAllUnsavedWork, action)) return false;
+  unsavedImages_ = 0;
+  for (int b = 0; b < MaxBuffers; ++b)
+    if (IsBufferUnsaved(b)) unsavedImages_ |= 1u << b;
+  return true;
+}
+
+void PreferenceLoadGuard::Loaded() const
+{
+  for (int b = 0; b < MaxBuffers; ++b) {
+    if (!(unsavedImages_ & (1u << b))) continue;
+    BufferRecord& r = *g_bufferTable[b];
+    r.process_state = 0;
+    r.drawn_count = 0;
+    StoreValidCount(r, 0);
+    r.partial_data = 0;
+  }
+  if (display().IsColorEditorVisible()) display().RedrawColorEditor();
+}
+
+bool HasUnsavedAcquisition()
+{
+  return FindUnsavedWork(kUnsavedImages | kUnsavedCurves | kUnsavedRecordings | kAcquisitionRunning) != 0;
+}
+
+const char* CloseQuestion()
+{
+  return HasUnsavedAcquisition()
+             ? "Terminate Program with unsaved data?\nThis will cause all unsaved data to be lost (SPS buffers, "
+               "EC buffers, and image buffers)"
+             : "Terminate Program?";
+}
+
+bool MayEndProgram()
+{
+  char answer = 0;
+  AskConfirmation(MainFrameWindow(), 0, CloseQuestion(), 'O', &answer);
+  return answer == 'O';
+}
+
+void KeepLiveComments()
+{
+  g_keptComments = CommentsText();
+}
+
+void RestoreLiveComments()
+{
+  if (!g_keptComments.empty()) SetCommentsText(g_keptComments);
+  g_keptComments.clear();
+}
+
+}  // namespace quorra

@@ -1,0 +1,66 @@
+#pragma once
+// The one keeper of unsaved work. It knows what the operator has not saved (acquired images, the
+// curves of both live spectroscopy pages, the recorders' recordings, the Color Editor's edits and
+// what a running scan, sweep or recording is acquiring) and asks the one question that names it.
+// Every command that empties, reloads or replaces any of it asks here first, before it changes
+// anything, so that Cancel leaves everything as it was.
+#include <cstdint>
+#include <string>
+
+namespace quorra {
+
+enum UnsavedWork : unsigned {
+  kUnsavedImages = 1u << 0,       // a live image buffer holds an acquired image no file holds
+  kUnsavedCurves = 1u << 1,       // a live spectroscopy page holds curves never saved
+  kUnsavedRecordings = 1u << 2,   // a signal-versus-time recorder holds a recording never saved
+  kUnsavedColors = 1u << 3,       // the Color Editor's edits of the colour table, not saved
+  kAcquisitionRunning = 1u << 4,  // a scan, a sweep or a recording is running
+  kAllUnsavedWork = (1u << 5) - 1,
+};
+
+// What a switch to another microscope mode empties: every image buffer, both pages' curves and the
+// recorders' (the new profiles' settings empty them), and the sweeps it stops.
+inline constexpr unsigned kModeSwitchLoses = kUnsavedImages | kUnsavedCurves | kUnsavedRecordings | kAcquisitionRunning;
+
+// The kinds among `kinds` that hold unsaved work now.
+unsigned FindUnsavedWork(unsigned kinds = kAllUnsavedWork);
+
+// The question that names the unsaved work found: "Unsaved <kind>, <kind> will be lost.\n<action>
+// anyway ?", the kinds in the order of UnsavedWork.
+std::string UnsavedWorkQuestion(unsigned found, const char* action);
+
+// Asks OK/Cancel (owner the main window) when any of `kinds` holds unsaved work. True when nothing
+// is unsaved or the operator answered OK; the caller changes nothing before asking and nothing
+// after a false.
+bool MayDiscardUnsavedWork(unsigned kinds, const char* action);
+
+// A load of a preference file over the live state: its records replace those of the images in the
+// buffers (a scanned image would be saved as a scan that never happened), its spectroscopy settings
+// files empty the curves and the recordings, its colour file replaces the Color Editor's edits,
+// and a running scan or sweep is stopped. Ask() before anything changes: false means Cancel,
+// and the command ends with nothing changed. Loaded() once the file was read: the images that were
+// unsaved when asked are emptied (their records now describe the file's settings), and the
+// Color Editor shows the reloaded table as the one to go back to.
+class PreferenceLoadGuard {
+ public:
+  bool Ask(const char* action);
+  void Loaded() const;
+
+ private:
+  uint32_t unsavedImages_ = 0;  // bit b: live buffer b
+};
+
+// The program's end: the unsaved-data form of the question while a scan runs, any spectroscopy page
+// sweeps, either live recorder records or holds a recording never saved, a live spectroscopy page
+// holds curves never saved, or a live image buffer holds an acquired image never saved.
+bool HasUnsavedAcquisition();
+const char* CloseQuestion();
+// Asks the close question (Yes the default); true when the operator agreed to end the program.
+bool MayEndProgram();
+
+// The comment typed for the live images, put aside while the view-only state shows other data and
+// given back when the live images come back.
+void KeepLiveComments();
+void RestoreLiveComments();
+
+}  // namespace quorra
