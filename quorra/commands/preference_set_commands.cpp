@@ -21,6 +21,7 @@
 #include "platform/file_stream.h"
 #include "platform/input_request_dlg.h"
 #include "platform/message_boxes.h"
+#include "platform/message_service.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 
@@ -79,8 +80,14 @@ int CreatePreferenceSet()
 void SavePreferenceFile(int rememberNames)
 {
   if (!g_resetToolbars) shell().SaveToolbarLayout(g_settingsFileNames.preferenceSet);
-  if (SaveEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, ".env", rememberNames) !=
-      0) {
+  int failed = 0;
+  {
+    // The question below says the failure: the write's own report is held back.
+    HeldMessages said;
+    failed =
+        SaveEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, ".env", rememberNames);
+  }
+  if (failed != 0) {
     while (AskYesNo(MainFrameWindow(),
                     "Unable to save preference file.\nDo you want to try to save with another name ?") == kIdYes) {
       if (CreatePreferenceSet() == 0) break;

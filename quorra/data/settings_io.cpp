@@ -55,11 +55,7 @@ void SettingsText::Bool(const char* key, int32_t value)
 bool WriteSettingsFile(const std::string& path, const SettingsText& text)
 {
   // Text mode: every line ends in CR LF on disk, as the files have always been written.
-  FileStream file(path, "wt");
-  if (!file.IsOpen()) return false;
-  file.Write(text.Text());
-  file.Close();
-  return true;
+  return WriteFileOrSay(path, text.Text(), true);
 }
 
 SettingsLineReader::SettingsLineReader(const std::string& path) : m_file(new FileStream(path, "rb"))

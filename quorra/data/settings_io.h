@@ -25,7 +25,9 @@ class SettingsText {
   std::string m_text;
 };
 
-// Writes the collected text to a file; false when the file cannot be created.
+// Writes the collected text to a file through the checked write (WriteFileOrSay): a file that
+// cannot be written whole is left as it was, the failure is said with the file and the system's
+// reason, and the result is false.
 bool WriteSettingsFile(const std::string& path, const SettingsText& text);
 
 // Reads the lines of one settings file (binary, so CR LF and bare LF read the same).

@@ -110,8 +110,9 @@ int SaveLayoutFile(const std::string& folder)
     }
   }
   text.KeyAlone("last_entry");
-  if (!WriteSettingsFile(ResolvePathCase(folder + "COMP.STA"), text)) {
-    ShowWarning(nullptr, "Can't open COMP.STA");
+  std::string reason;
+  if (!WriteFileChecked(ResolvePathCase(folder + "COMP.STA"), text.Text(), true, &reason)) {
+    ShowWarning(nullptr, ("Can't open COMP.STA: " + reason).c_str());
     return 0;
   }
   g_layoutChanged = 0;

@@ -1,6 +1,8 @@
 #include "platform/file_stream.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 namespace {
@@ -132,8 +135,144 @@ bool CopyRegularFile(const std::string& from, const std::string& to, size_t maxB
 {
   std::string contents;
   if (!ReadRegularFile(from, maxBytes, contents)) return false;
-  FileStream out(to, "wb");
-  return out.IsOpen() && out.Write(contents.data(), contents.size()) == contents.size() && out.Close();
+  return WriteFileChecked(to, contents, false);
+}
+
+namespace {
+
+std::string SystemReason(int error)
+{
+  char buffer[256];
+  // The GNU strerror_r: the text may be static rather than in the buffer.
+  return strerror_r(error, buffer, sizeof buffer);
+}
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string WithCrLf(std::string_view bytes)
+{
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 16);
+  for (const char c : bytes) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Where a whole-file write of `path` lands: the name found in any letter case, a link followed to
+// the file it names (the link stays). 0 when a file can stand there, else the system's error.
+int WriteTarget(const std::string& path, std::string& target, struct stat& st, bool& exists)
+{
+  target = ResolvePathCase(path);
+  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = realpath(target.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  exists = false;
+  if (stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EINVAL;  // a fifo or device is no file to the program
+    exists = true;
+  } else if (errno != ENOENT) {
+    return errno;
+  }
+  if (target.empty() || target.back() == '/') return EISDIR;
+  return 0;
+}
+
+// A new, hidden file beside `target` whose name no listing of the program matches ("*.mic",
+// "*.vbs" ...), made afresh (O_EXCL) so no other file is written through it. 0 and the open
+// descriptor, or the system's error.
+int CreateBeside(const std::string& target, std::string& temporary, int& fd)
+{
+  static std::atomic<unsigned> s_count{0};
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = folder + "." + name.substr(0, 200) + "." + std::to_string(::getpid()) + "." +
+                std::to_string(s_count.fetch_add(1)) + "~";
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+}  // namespace
+
+bool WriteFileChecked(const std::string& path, std::string_view bytes, bool text, std::string* reason)
+{
+  const auto fail = [reason](int error) {
+    if (reason) *reason = SystemReason(error);
+    return false;
+  };
+  std::string target;
+  struct stat st {};
+  bool exists = false;
+  if (const int error = WriteTarget(path, target, st, exists)) return fail(error);
+  std::string temporary;
+  int fd = -1;
+  if (const int error = CreateBeside(target, temporary, fd)) return fail(error);
+  const std::string converted = text ? WithCrLf(bytes) : std::string();
+  const std::string_view out = text ? std::string_view(converted) : bytes;
+  int error = 0;
+  if (!WriteAll(fd, out.data(), out.size())) error = errno;
+  if (error == 0 && exists && ::fchmod(fd, st.st_mode & 07777) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return fail(error);
+  }
+  return true;
+}
+
+bool CanWriteFile(const std::string& path, std::string* reason)
+{
+  std::string target;
+  struct stat st {};
+  bool exists = false;
+  std::string temporary;
+  int fd = -1;
+  int error = WriteTarget(path, target, st, exists);
+  if (error == 0) error = CreateBeside(target, temporary, fd);
+  if (error == 0) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return true;
+  }
+  if (reason) *reason = SystemReason(error);
+  return false;
+}
+
+std::string WriteFailureText(const std::string& path, const std::string& reason)
+{
+  return "Unable to write " + path + ": " + reason;
+}
+
+bool WriteFileOrSay(const std::string& path, std::string_view bytes, bool text)
+{
+  std::string reason;
+  if (WriteFileChecked(path, bytes, text, &reason)) return true;
+  ShowWarning(nullptr, WriteFailureText(path, reason).c_str());
+  return false;
 }
 
 FileStream::FileStream(FileStream&& other) noexcept : file_(std::exchange(other.file_, nullptr)), text_(other.text_) {}

@@ -75,6 +75,24 @@ bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& cont
 // Copies a regular file of at most `maxBytes` read as above; false when it cannot be read or
 // the copy cannot be written whole.
 bool CopyRegularFile(const std::string& from, const std::string& to, size_t maxBytes);
+// The one checked write of a whole file: every settings, definition, colour, script and keep
+// file the program writes goes through it. The bytes go to a new file beside `path` (found in any
+// letter case, as FileStream finds it) which then takes the old file's place, so a write that
+// fails leaves the old file as it was; a new file keeps the old one's permissions. With `text`
+// every "\n" is written as "\r\n". False when anything fails: the folder takes no file, a folder
+// or device stands at the name, the disk is full, the data cannot be flushed. `reason` (when
+// given) then holds the system's words for it (strerror), and nothing is left behind.
+bool WriteFileChecked(const std::string& path, std::string_view bytes, bool text, std::string* reason = nullptr);
+// Whether a write of `path` could be made now: the folder takes a new file and nothing but a
+// regular file stands at the name. For a command that must not go on when a later write would
+// fail; the write itself is still checked. `reason` as for WriteFileChecked.
+bool CanWriteFile(const std::string& path, std::string* reason = nullptr);
+// How a failed write is said to the operator: "Unable to write <path>: <reason>".
+std::string WriteFailureText(const std::string& path, const std::string& reason);
+// WriteFileChecked, and a failure said through the message service with WriteFailureText;
+// false after a failure said.
+bool WriteFileOrSay(const std::string& path, std::string_view bytes, bool text);
+
 // The largest settings file copied (a controller definition the operator chooses).
 inline constexpr size_t kMostSettingsFileBytes = size_t{4} << 20;
 // The largest script the editor and the script host read.

@@ -1,12 +1,18 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fifo_stall.h"
 #include "platform/file_stream.h"
+#include "platform/message_service.h"
 
 namespace fs = std::filesystem;
 using quorra::FileStream;
@@ -158,6 +164,90 @@ TEST_F(FileStreamTest, WholeFileReadsAreBoundedAndCopiesKeepTheBytes)
   EXPECT_EQ(Bytes("copy.bin"), std::string("a\0\r\n", 4));
   EXPECT_FALSE(quorra::CopyRegularFile(Path("absent.bin"), Path("none.bin"), 4));
   EXPECT_FALSE(fs::exists(dir_ / "none.bin"));
+}
+
+}  // namespace
+
+namespace {
+
+// The names in the test folder, so a failed write is seen to leave nothing behind.
+std::vector<std::string> Names(const fs::path& folder)
+{
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(FileStreamTest, CheckedWriteReplacesTheFileWholeAndKeepsItsPermissions)
+{
+  PutBytes("lab2.mic", "old bytes, longer than the new ones\r\n");
+  ::chmod(Path("lab2.mic").c_str(), 0640);
+  std::string reason = "untouched";
+  ASSERT_TRUE(quorra::WriteFileChecked(Path("lab2.mic"), "a\nb\n", true, &reason));
+  EXPECT_EQ(Bytes("lab2.mic"), "a\r\nb\r\n");
+  EXPECT_EQ(reason, "untouched");
+  struct stat st {};
+  ASSERT_EQ(::stat(Path("lab2.mic").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  // Binary bytes as given, the name found in another letter case, no second file made.
+  ASSERT_TRUE(quorra::WriteFileChecked(Path("LAB2.MIC"), std::string("x\n\0y", 4), false));
+  EXPECT_EQ(Bytes("lab2.mic"), std::string("x\n\0y", 4));
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"lab2.mic"});
+
+  // A link is written through: the file it names changes, the link stays a link.
+  fs::create_symlink(dir_ / "lab2.mic", dir_ / "link.mic");
+  ASSERT_TRUE(quorra::WriteFileChecked(Path("link.mic"), "via link", false));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.mic"));
+  EXPECT_EQ(Bytes("lab2.mic"), "via link");
+}
+
+TEST_F(FileStreamTest, FailedCheckedWriteGivesTheSystemsReasonAndLeavesEverythingAsItWas)
+{
+  // Tests run as root, whom permissions do not stop: the failures come from what stands at the name.
+  fs::create_directories(dir_ / "default.mic");
+  PutBytes("plain.txt", "kept");
+  StallingFifo fifo(Path("pipe.def"), false);
+  struct Case {
+    const char* name;
+    int error;
+  };
+  const Case cases[] = {
+      {"default.mic", EISDIR},            // a folder in place of the file
+      {"plain.txt/inside.mic", ENOTDIR},  // a path through a regular file
+      {"absent/new.mic", ENOENT},         // a folder that is not there
+      {"pipe.def", EINVAL},               // a fifo is no file to the program
+  };
+  const std::vector<std::string> before = Names(dir_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string reason;
+    EXPECT_FALSE(quorra::WriteFileChecked(Path(c.name), "new\n", true, &reason));
+    EXPECT_EQ(reason, std::strerror(c.error));
+    std::string foreseen;
+    EXPECT_FALSE(quorra::CanWriteFile(Path(c.name), &foreseen));
+    EXPECT_EQ(foreseen, std::strerror(c.error));
+  }
+  EXPECT_TRUE(quorra::CanWriteFile(Path("plain.txt")));
+  EXPECT_TRUE(quorra::CanWriteFile(Path("new.mic")));
+  EXPECT_EQ(Names(dir_), before);
+  EXPECT_TRUE(fs::is_directory(dir_ / "default.mic"));
+  EXPECT_EQ(Bytes("plain.txt"), "kept");
+}
+
+TEST_F(FileStreamTest, WriteFileOrSaySaysTheFileAndTheReasonOnce)
+{
+  quorra::TestMessageService messages;
+  quorra::InstallMessageService(&messages);
+  fs::create_directories(dir_ / "lab2.mic");
+  EXPECT_FALSE(quorra::WriteFileOrSay(Path("lab2.mic"), "x", true));
+  EXPECT_TRUE(quorra::WriteFileOrSay(Path("ok.mic"), "x", true));
+  quorra::InstallMessageService(nullptr);
+  const auto boxes = messages.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Unable to write " + Path("lab2.mic") + ": Is a directory");
+  EXPECT_EQ(Bytes("ok.mic"), "x");
 }
 
 }  // namespace
