@@ -26,6 +26,7 @@
 #include "data/startup_file.h"
 #include "data/window_layout.h"
 #include "display/color_file.h"
+#include "scripting/member_reference.h"
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/spectroscopy_data_file.h"
@@ -357,6 +358,8 @@ bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting, con
   }
   write(
       "default.des", [&] { return SaveDesktopFile("", g_programFolder, "default"); }, 0);
+  // The reference of the script members is the program's own: written whatever was there.
+  written = automation::WriteMemberReference(folder + automation::kMemberReferenceFile) && written;
   // The colour file the default preferences name: the grey table of a first start, with white
   // texts and frames (entry 1) so that captions and axes show on the black tile background.
   const std::string colorFile = std::string("Colors/") + g_settingsFileNames.colorTable + ".col";

@@ -8,7 +8,10 @@
 #include <QUrl>
 
 #include "app/program_identity.h"
+#include "data/settings_names.h"
 #include "platform/app_windows.h"
+#include "platform/cformat.h"
+#include "platform/file_stream.h"
 #include "platform/message_boxes.h"
 #include "platform/window_registry.h"
 
@@ -117,6 +120,36 @@ void OpenSupportMail(QWidget* owner)
     return;
   }
   dlg->Navigate(MakerSupportMail());
+}
+
+void ShowHelpPage(QWidget* owner, const char* title, const QString& page)
+{
+  CBrowserDlg* browser = EnsureBrowserDlg(owner);
+  if (!browser) {
+    ShowWarning(MainFrameWindow(), "unable to create browserDlg");
+    return;
+  }
+  browser->setWindowTitle(QString::fromLatin1(title));
+  browser->show();
+  browser->raise();
+  browser->Navigate(page);
+}
+
+void ShowHelpContents(QWidget* owner)
+{
+  const QString folder = QString::fromLocal8Bit(g_programFolder);
+  const QString compiled =
+      QString::fromStdString(ResolvePathCase((folder + QStringLiteral("Tarvix5.chm")).toStdString()));
+  if (QFileInfo::exists(compiled) && QDesktopServices::openUrl(QUrl::fromLocalFile(compiled))) return;
+  const QString page = QString::fromStdString(ResolvePathCase((folder + QStringLiteral("Tarvix5.htm")).toStdString()));
+  if (!QFileInfo::exists(page)) {
+    ShowWarning(
+        MainFrameWindow(),
+        FormatC("No help file is installed: neither \"Tarvix5.chm\" nor \"Tarvix5.htm\" is in %s.", g_programFolder)
+            .c_str());
+    return;
+  }
+  ShowHelpPage(owner, "Help", page);
 }
 
 }  // namespace quorra

@@ -42,5 +42,11 @@ void ShowReadMe(QWidget* owner);
 // Help menu: 130 shows the maker's web page, 131 opens the mail link with the window kept hidden.
 void ShowMakerWebPage(QWidget* owner);
 void OpenSupportMail(QWidget* owner);
+// A page of the program folder shown in the web page window under `title`, brought to the top.
+void ShowHelpPage(QWidget* owner, const char* title, const QString& page);
+// Help, Contents (and the Script Editor's Help): "Tarvix5.chm" with the desktop's viewer when one
+// takes it, otherwise the help page "Tarvix5.htm" delivered with the program folder; with neither,
+// a message names both and the folder looked in.
+void ShowHelpContents(QWidget* owner);
 
 }  // namespace quorra

@@ -502,26 +502,6 @@ void RunCalibrationGuide()
 
 }  // namespace
 
-// The program help: "Tarvix5.chm" with the desktop's viewer when one takes it, otherwise the help
-// page delivered with the program folder in the web page window.
-void CMainFrameDlg::ShowHelpContents()
-{
-  const QString folder = QString::fromLocal8Bit(g_programFolder);
-  const QString compiled =
-      QString::fromStdString(ResolvePathCase((folder + QStringLiteral("Tarvix5.chm")).toStdString()));
-  if (QFileInfo::exists(compiled) && QDesktopServices::openUrl(QUrl::fromLocalFile(compiled))) return;
-  const QString page = QString::fromStdString(ResolvePathCase((folder + QStringLiteral("Tarvix5.htm")).toStdString()));
-  CBrowserDlg* browser = QFileInfo::exists(page) ? EnsureBrowserDlg(this) : nullptr;
-  if (!browser) {
-    ShowWarning(MainFrameWindow(), "No help file is installed.");
-    return;
-  }
-  browser->setWindowTitle(QStringLiteral("Help"));
-  browser->show();
-  browser->raise();
-  browser->Navigate(page);
-}
-
 void CMainFrameDlg::OnToolClick(int id, const QString& caption, const QString& name)
 {
   if (!theApp.m_startupComplete) return;
@@ -719,7 +699,7 @@ void CMainFrameDlg::RunCommand(MainCommand command)
       break;
 
     case MainCommand::HelpContents:
-      ShowHelpContents();
+      quorra::ShowHelpContents(this);
       break;
     case MainCommand::About:
       QMessageBox::about(this, QStringLiteral("About Tarvix"), BuildTitle(g_interfaceType));

@@ -118,8 +118,6 @@ class CMainFrameDlg : public QMainWindow {
   // Takes the current buffer a preference file named, as the reload and the return to live do.
   void TakeCurrentBufferFromFile(int32_t index);
   void LoadDefaultDesktop();
-  // Help, Contents: the program help, or a message that none is installed.
-  void ShowHelpContents();
 
   bool m_exitRun = false;
 };

@@ -20,15 +20,18 @@
 
 #include "app/program_identity.h"
 #include "app/services.h"
+#include "app/ui/browser_dlg.h"
 #include "app/ui/main_frame.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "data/ui/comments_window.h"
+#include "platform/cformat.h"
 #include "platform/file_dialog_service.h"
 #include "platform/file_stream.h"
 #include "platform/message_boxes.h"
 #include "platform/ui/wrapping_band.h"
 #include "platform/window_registry.h"
+#include "scripting/member_reference.h"
 #include "scripting/script_process.h"
 #include "scripting/script_ticker.h"
 #include "scripting/services.h"
@@ -384,17 +387,46 @@ void CScriptEditorDlg::OnToolClick(int id)
       RefreshTools();
       m_savedText = m_editor->toPlainText();
       break;
-    case 15:
-    case 16: {
-      const QString help =
-          QString::fromLocal8Bit(g_programFolder) + QLatin1String(id == 15 ? "Script56.chm" : "Tarvix5VBS.chm");
-      if (QFileInfo::exists(help)) QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+    case 7:
+    case 16:
+      ShowMemberReference();
       break;
-    }
+    case 14:
+      ShowHelpContents(parentWidget());
+      break;
+    case 15:
+      ShowLanguageHelp();
+      break;
     default:
       return;
   }
   RefreshTools();
+}
+
+void CScriptEditorDlg::ShowMemberReference()
+{
+  const std::string page = std::string(g_programFolder) + automation::kMemberReferenceFile;
+  // Written each time, so that it lists the members of this program even in a folder an older one
+  // laid out; one that cannot be written is still shown when it is there.
+  if (!automation::WriteMemberReference(page) && !QFileInfo::exists(QString::fromLocal8Bit(page.c_str()))) {
+    ShowWarning(this, FormatC("The reference of the script members could not be written to %s.", page.c_str()).c_str());
+    return;
+  }
+  ShowHelpPage(parentWidget(), "Help Methods & Properties", QString::fromLocal8Bit(page.c_str()));
+}
+
+void CScriptEditorDlg::ShowLanguageHelp()
+{
+  const std::string help = ResolvePathCase(std::string(g_programFolder) + "Script56.chm");
+  if (!QFileInfo::exists(QString::fromLocal8Bit(help.c_str()))) {
+    ShowWarning(this, FormatC("The VBScript help \"Script56.chm\" is not delivered with the program: it was looked "
+                              "for in %s.",
+                              g_programFolder)
+                          .c_str());
+    return;
+  }
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(help.c_str()))))
+    ShowWarning(this, FormatC("No viewer of the desktop opens %s.", help.c_str()).c_str());
 }
 
 // The open and save dialogs of scripts: ".vbs" and ".js" files, starting at the current script

@@ -54,6 +54,12 @@ class CScriptEditorDlg : public QWidget {
   void OnListSelected(int index);
   FileDialogRequest ScriptFileRequest(const char* title);
   void OnOpen();
+  // "Help Methods & Properties" and "Script": the reference of the automation members, written
+  // afresh from the member table into the program folder and shown in the web page window.
+  void ShowMemberReference();
+  // "Help VBScript": the language's help file when it is in the program folder, else a message
+  // that it is not delivered and where it was looked for.
+  void ShowLanguageHelp();
   void OnSaveAs();
   void OnTextChanged();
   void RefreshTools();

@@ -3077,7 +3077,8 @@ TEST(MainFrame, CalibrationGuideRunsTheProgramOrElseTheDeliveredScript)
 }
 
 // Help, Contents: the compiled help with the desktop's viewer when installed; otherwise the help
-// page delivered with the program folder in the web page window; with neither, a message.
+// page delivered with the program folder in the web page window; with neither, a message that
+// names both and the folder looked in.
 TEST(MainFrame, HelpContentsOpensTheInstalledHelpOrSaysThereIsNone)
 {
   quorra_test::EnsureWidgetsApp();
@@ -3096,7 +3097,11 @@ TEST(MainFrame, HelpContentsOpensTheInstalledHelpOrSaysThereIsNone)
   } cases[] = {
       {{"Tarvix5.chm", "Tarvix5.htm"}, folder + "Tarvix5.chm", {}, {}},
       {{"Tarvix5.htm"}, {}, folder + "Tarvix5.htm", {}},
-      {{}, {}, {}, {"No help file is installed."}},
+      {{},
+       {},
+       {},
+       {"No help file is installed: neither \"Tarvix5.chm\" nor \"Tarvix5.htm\" is in " + std::string(g_programFolder) +
+        "."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.files.size());

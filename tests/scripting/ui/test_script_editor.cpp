@@ -15,17 +15,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QThread>
@@ -34,6 +38,7 @@
 #include "../../app/app_test_env.h"
 #include "../../app/ui/ui_test_env.h"
 #include "../../platform/ui/modal_helpers.h"
+#include "app/ui/browser_dlg.h"
 #include "app/work_blocks.h"
 #include "data/buffer_banks.h"
 #include "data/preference_file.h"
@@ -53,6 +58,7 @@
 #include "resources/program_folder_defaults.h"
 #include "scripting/automation_protocol.h"
 #include "scripting/automation_server.h"
+#include "scripting/member_table.h"
 #include "scripting/script_process.h"
 #include "scripting/script_ticker.h"
 #include "scripting/services.h"
@@ -254,7 +260,7 @@ TEST_F(ScriptEditorTest, ShowingAnotherScriptEndsARunningRampAndItsTimer)
   ticker.Reset();
 }
 
-TEST_F(ScriptEditorTest, ScriptAndHelpToolsStandBeforeTheHelpFilesAndDoNothing)
+TEST_F(ScriptEditorTest, ScriptAndHelpToolsStandBeforeTheHelpFiles)
 {
   Write("a.vbs", "a = 1\r\n");
   Select("a.vbs");
@@ -269,12 +275,6 @@ TEST_F(ScriptEditorTest, ScriptAndHelpToolsStandBeforeTheHelpFilesAndDoNothing)
     EXPECT_EQ(tool->objectName(), t.name);
     EXPECT_EQ(tool->text(), t.caption);
     EXPECT_EQ(tool->toolTip(), t.tip);
-    TestMessageService boxes;
-    ScopedMessageService useBoxes(boxes);
-    tool->trigger();
-    EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_EQ(editor->Editor()->toPlainText(), "a = 1\n");
-    EXPECT_STREQ(g_settingsFileNames.script, "a.vbs");
   }
   // The second row: the running script's tools, the list, the line, then Script, Help and the help files.
   QStringList row;
@@ -283,6 +283,98 @@ TEST_F(ScriptEditorTest, ScriptAndHelpToolsStandBeforeTheHelpFilesAndDoNothing)
       for (QAction* a : bar->actions()) row << a->text();
   EXPECT_EQ(row, (QStringList{"Abort", "Suspend", "Resume", "", "", "Script", "Help", "Help VBScript",
                               "Help Methods && Properties"}));
+}
+
+// The help tools on a program folder as the build delivers it. "Help Methods & Properties" and
+// "Script" show the reference of the automation members, one line per member with its arguments
+// and result, written afresh over an older one; "Help" shows the program help, from which the
+// reference is one link away; "Help VBScript" says that its file is not delivered and where it was
+// looked for, and opens it once it is there.
+TEST_F(ScriptEditorTest, HelpToolsShowTheMemberReferenceAndTheHelpOrSayWhatIsMissing)
+{
+  const QString delivered = QCoreApplication::applicationDirPath() + "/program_folder_files";
+  if (!QFileInfo::exists(delivered + "/Tarvix5.htm")) GTEST_SKIP() << "the build delivered no help page";
+  ASSERT_TRUE(WriteDefaultProgramFolder(std::string(g_programFolder), false, delivered.toStdString()));
+  const QString folder = QString::fromLocal8Bit(g_programFolder);
+  const QString reference = folder + "Tarvix5VBS.htm";
+  ASSERT_TRUE(QFileInfo::exists(reference));  // delivered with the folder
+  {
+    QFile stale(reference);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("<html><body><pre>OldMember As Short</pre></body></html>");
+  }
+  TestMessageService boxes;
+  ScopedMessageService useBoxes(boxes);
+  auto shown = [] {
+    CBrowserDlg* browser = BrowserDlg();
+    return browser && browser->isVisible() ? browser : nullptr;
+  };
+  for (int tool : {16, 7}) {
+    SCOPED_TRACE(tool);
+    if (CBrowserDlg* browser = BrowserDlg()) browser->hide();
+    editor->OnToolClick(tool);
+    CBrowserDlg* browser = shown();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->windowTitle().toStdString(), "Help Methods & Properties");
+    EXPECT_EQ(browser->Browser()->source().toLocalFile(), reference);
+    const QStringList lines = browser->Browser()->toPlainText().split('\n');
+    // The members' lines as the interface defines them.
+    for (const char* line :
+         {"AccessFrameTool(Short, Variant ByRef, Variant ByRef, Variant ByRef, Variant ByRef) As Short",
+          "EnableTools(String, String, Boolean)", "StartSPMScan() As Boolean", "TipBias As Single (read and write)",
+          "SelectLayout(Short) As Boolean"})
+      EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line;
+    EXPECT_FALSE(browser->Browser()->toPlainText().contains("OldMember"));
+    // Every one of the 215 members has its line, and no other name has one.
+    int memberLines = 0;
+    for (const QString& line : lines) {
+      const QString name = line.section(QRegularExpression("[( ]"), 0, 0);
+      if (!name.isEmpty() && automation::MemberByName(name) && automation::MemberByName(name)->name == name)
+        ++memberLines;
+    }
+    EXPECT_EQ(memberLines, 215);
+  }
+  EXPECT_TRUE(boxes.Boxes().empty());
+
+  // Help: the program help, and from it the reference by its link.
+  BrowserDlg()->hide();
+  editor->OnToolClick(14);
+  CBrowserDlg* help = shown();
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->Browser()->source().toLocalFile(), folder + "Tarvix5.htm");
+  // The keys a reader presses: Tab to the first link, Enter to follow it.
+  for (int key : {int(Qt::Key_Tab), int(Qt::Key_Return)}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(help->Browser(), &press);
+  }
+  EXPECT_EQ(help->Browser()->source().toLocalFile(), reference);
+  EXPECT_TRUE(help->Browser()->toPlainText().contains("AccessFrameTool("));
+
+  // Help VBScript: not delivered, said with the folder; once there, opened by the desktop.
+  editor->OnToolClick(15);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text,
+            "The VBScript help \"Script56.chm\" is not delivered with the program: it was "
+            "looked for in " +
+                std::string(g_programFolder) + ".");
+  {
+    QFile chm(folder + "Script56.chm");
+    ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
+  }
+  QTextBrowser opened;  // what the desktop's viewer is given
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "setSource");
+  editor->OnToolClick(15);
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  EXPECT_EQ(opened.source().toLocalFile(), folder + "Script56.chm");
+  EXPECT_EQ(boxes.Boxes().size(), 1u);
+
+  // Without the help page, Help says which files it looked for and where.
+  QFile::remove(folder + "Tarvix5.htm");
+  editor->OnToolClick(14);
+  ASSERT_EQ(boxes.Boxes().size(), 2u);
+  EXPECT_EQ(boxes.Boxes()[1].text, "No help file is installed: neither \"Tarvix5.chm\" nor \"Tarvix5.htm\" is in " +
+                                       std::string(g_programFolder) + ".");
+  DestroyBrowserDlg();
 }
 
 // Every tool, the script list and the line stay on screen at any width the editor takes (the
