@@ -103,8 +103,8 @@ struct RecorderDisplayRange {
   /* Empties every curve buffer of both live pages. */                                                             \
   M(void, ClearCurveBuffers, (), , PointSpectroscopyPage)                                                          \
   /* A scan with spectra at the stored points starts: the page of the slot takes grid acquisition */               \
-  /* as on; then it defines its sweep for the grid (command -2), empties its curve buffers 0 to */                 \
-  /* 51 and redraws its plots. */                                                                                  \
+  /* as on (its own sweep does not run for it); then it defines its sweep for the grid (command */                 \
+  /* -2), empties its curve buffers 0 to 51 and redraws its plots. */                                              \
   M(void, StartGridAcquisition, (int slot), , PointSpectroscopyPage)                                               \
   M(void, PrepareGridSweep, (int slot), , PointSpectroscopyPage)                                                   \
   /* Both live pages and their recorders take (true) or leave the view-only layout; visible */                     \

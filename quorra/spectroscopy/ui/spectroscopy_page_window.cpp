@@ -1116,7 +1116,7 @@ class SpectroscopyPageServices : public ViewerFrameServices {
   }
   void StartGridAcquisition(int slot) override
   {
-    if (SpectroscopyPage* page = PageOfSlot(slot)) page->sweepRunning = 1;
+    if (SpectroscopyPage* page = PageOfSlot(slot)) page->gridAcquisition = 1;
   }
   void PrepareGridSweep(int slot) override
   {

@@ -17,12 +17,14 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
@@ -45,6 +47,7 @@
 #include "data/calibration_file.h"
 #include "data/data_file.h"
 #include "data/data_folder.h"
+#include "data/settings_names.h"
 #include "data/window_layout.h"
 #include "display/tile_drawing.h"
 #include "display/ui/buffer_window.h"
@@ -53,6 +56,9 @@
 #include "platform/window_registry.h"
 #include "scripting/automation_client.h"
 #include "scripting/automation_server.h"
+#include "spectroscopy/spectroscopy_page.h"
+#include "spectroscopy/spectroscopy_profile.h"
+#include "spectroscopy/ui/spectroscopy_page_window.h"
 
 namespace quorra::testing {
 namespace {
@@ -528,4 +534,92 @@ TEST_F(ScanMainRoadTest, StartSPMScanAnswersTheScriptAfterASecondWhileTheProgram
 }
 
 }  // namespace
+// The point-spectroscopy window's own sweep, START and STOP, then "Topograph & SPS" sampled at every
+// 16th point of a 64-point image and the scan's START with Yes to the grid question: the controller
+// runs exactly one sweep at each of the 4 x 4 grid points, all of them into the grid, while the
+// window's sweep stays stopped; after the scan the window is idle, its count where STOP left it.
+TEST_F(ScanMainRoadTest, AGridScanAfterTheWindowsOwnSweepRunsOneSweepPerGridPointAndLeavesTheWindowIdle)
+{
+  constexpr int kSize = 64;
+  // The program folder holds the I-V profile that the window loads.
+  char savedProgramFolder[sizeof g_programFolder];
+  std::memcpy(savedProgramFolder, g_programFolder, sizeof g_programFolder);
+  const auto restoreFolder =
+      qScopeGuard([&] { std::memcpy(g_programFolder, savedProgramFolder, sizeof g_programFolder); });
+  std::snprintf(g_programFolder, sizeof g_programFolder, "%s/", folder.path().toLocal8Bit().constData());
+  ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Plots")));
+  ASSERT_EQ(SaveProfile(DefaultIvProfile(), std::string(g_programFolder) + "Plots/iv.pro"), 0);
+  Connect();
+  PrepareGroup(kSize);
+  const QPointer<CIVSpectroscopyXY> sps(CreatePointSpectroscopyPage(nullptr));
+  ASSERT_NE(sps, nullptr);
+  const auto closePage = qScopeGuard([&] {
+    delete RegisteredWindow(WindowId::PointSpectroscopyViewer);
+    delete sps.data();
+    SetPrivateMessageHandler(PrivateMessageTarget::PointSpectroscopyPage, nullptr);
+    g_spectroscopyPages[0] = nullptr;
+  });
+  SpectroscopyPage& page = *g_spectroscopyPages[0];
+  ASSERT_EQ(LoadProfile(page, "iv"), 0);
+  std::strcpy(page.profileName, "iv");
+  page.dwell_time = 0.05f;  // 50 us per point: the sweeps of the test are short
+  ASSERT_EQ(page.mult_sweep, 1) << "the window sweeps again and again until STOP";
+  ASSERT_TRUE(page.store_aux != 0 && page.aux_input_id != 99) << "the second channel is on, as in the program";
+  QPushButton* spsStart = nullptr;
+  QPushButton* spsStop = nullptr;
+  for (QPushButton* b : sps->findChildren<QPushButton*>()) {
+    if (b->text() == QLatin1String("START")) spsStart = b;
+    if (b->text() == QLatin1String("STOP")) spsStop = b;
+  }
+  ASSERT_TRUE(spsStart && spsStop);
+
+  // SPS: START, a few sweeps, STOP.
+  spsStart->click();
+  ASSERT_EQ(page.sweepRunning, 1);
+  ASSERT_TRUE(RunUntil([&] { return page.sweep.sweepCounters[0] >= 3; }, 60000)) << page.sweep.sweepCounters[0];
+  spsStop->click();
+  ASSERT_EQ(page.sweepRunning, 0);
+  RunUntil([] { return false; }, 500);  // a curve already under way is dropped
+  const int32_t counted = page.sweep.sweepCounters[0];
+
+  // Buffer Assignment: "Topograph & SPS", every 16th point.
+  auto choose = [&](const char* id, const char* text) {
+    auto* combo = Control<QComboBox>(assign.get(), id);
+    const int index = combo->findText(QString::fromLatin1(text));
+    ASSERT_GE(index, 0) << text;
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+  };
+  choose("122", "Topograph & SPS");
+  ASSERT_EQ(g_bufferTable[0]->source_mode, 9);
+  choose("136", "every 16th point");
+  ASSERT_EQ(g_spsDataArray.gridSize, 16);
+
+  // The scan's START, Yes to the grid question, one frame.
+  g_scanSettings.ScanPreset = 1;
+  QWidget* scanPage = qobject_cast<QWidget*>(RegisteredWindow(WindowId::ScanPage));
+  ASSERT_NE(scanPage, nullptr);
+  boxes.Clear();
+  boxes.QueueAnswer(kIdYes);
+  Control<QPushButton>(scanPage, "1111")->click();
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text.rfind("SPS parameters selected:\nGrid: 4x4.", 0), 0u) << boxes.Boxes()[0].text;
+  ASSERT_NE(g_spsDataArray.points, nullptr);
+  ASSERT_TRUE(RunUntil([] { return LoadScanning() == 1; }, 30000));
+  ASSERT_TRUE(RunUntil([] { return LoadScanning() == 0; }, 120000)) << "grid curves " << g_spsDataArray.storedCount;
+  RunUntil([] { return false; }, 1000);  // what the controller still sends after the frame
+
+  // One sweep per grid point, each into the grid; the window's own sweep never started again.
+  EXPECT_EQ(g_spsDataArray.storedCount.load(), 16);
+  const int perSweep = page.data_channels;
+  for (int g = 0; g < 16; ++g)
+    EXPECT_EQ(g_spsDataArray.points[g * perSweep + perSweep / 2].valid, 1) << "grid point " << g;
+  EXPECT_EQ(page.sweep.sweepCounters[0], counted);
+  EXPECT_EQ(page.sweepRunning, 0) << "the window is left acquiring data";
+  EXPECT_EQ(page.sweep.command, 254) << "the grid's definition, not a sweep of the window";
+  const int32_t after = page.sweep.sweepCounters[0];
+  RunUntil([] { return false; }, 2000);
+  EXPECT_EQ(page.sweep.sweepCounters[0], after) << "the window goes on sweeping after the scan";
+}
+
 }  // namespace quorra::testing
