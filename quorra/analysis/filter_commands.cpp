@@ -161,7 +161,10 @@ void ApplyAreaFilter(int tool, int code)
   FilterRequest q;
   q.code = code;
   q.region = SampleRect::Whole(GridOf(record));
-  BackupForUndo(current, ScopeByte());
+  // Arithmetic writes its destination, which may lie outside the scope of the current buffer:
+  // the undo copy takes it too.
+  const int arithmeticDestination = std::clamp(s.arithDestination - 1, 0, std::max(g_bufferCount, 1) - 1);
+  BackupForUndo(current, ScopeByte(), tool == kArithmeticTool ? arithmeticDestination : -1);
   bool runEngine = true;
   int destination = current;
   switch (tool) {
@@ -221,7 +224,7 @@ void ApplyAreaFilter(int tool, int code)
       a.bipolar = IsBipolarData(current) != 0;
       a.region = q.region;
       BufferArithmetic(a);
-      destination = std::clamp(a.destination, 0, std::max(g_bufferCount, 1) - 1);
+      destination = arithmeticDestination;
       break;
     }
     default:

@@ -21,6 +21,10 @@ namespace {
 constexpr uint8_t kTransformHistoryCode = 20;
 constexpr int kBackRenderingMode = 4;
 std::unique_ptr<Spectrum> g_bufferSpectra[MaxBuffers];
+// The key of each kept spectrum, also written into the buffer's record by the forward transform;
+// the record loses it when the buffer is loaded or takes another buffer's display parameters.
+uint32_t g_bufferSpectrumKeys[MaxBuffers] = {};
+uint32_t g_lastSpectrumKey = 0;
 
 bool IsBandPass(int kind)
 {
@@ -192,7 +196,9 @@ bool SaveFFTFilterFile(const std::string& path, const FFTFilterSlots& slots)
 
 bool BufferHoldsOwnSpectrum(int buffer)
 {
-  return buffer >= 0 && buffer < MaxBuffers && g_bufferSpectra[buffer] && BufferAt(buffer).fft_flag == 1;
+  if (buffer < 0 || buffer >= MaxBuffers || !g_bufferSpectra[buffer]) return false;
+  const BufferRecord& r = BufferAt(buffer);
+  return r.fft_flag == 1 && g_bufferSpectrumKeys[buffer] != 0 && r.spectrum_key == g_bufferSpectrumKeys[buffer];
 }
 
 void ShowBufferSpectrum(int buffer, const FFTFilterSlots& slots, bool withMask)
@@ -221,6 +227,8 @@ int TransformBuffer(int buffer, int direction, const FFTFilterSlots& slots)
     auto spectrum = std::make_unique<Spectrum>();
     ForwardImage(staging.data(), *spectrum);
     g_bufferSpectra[buffer] = std::move(spectrum);
+    if (++g_lastSpectrumKey == 0) ++g_lastSpectrumKey;
+    g_bufferSpectrumKeys[buffer] = r.spectrum_key = g_lastSpectrumKey;
     r.fft_flag = 1;
     ShowBufferSpectrum(buffer, slots, false);
     r.drawmode = 0;
@@ -230,6 +238,7 @@ int TransformBuffer(int buffer, int direction, const FFTFilterSlots& slots)
   if (!BufferHoldsOwnSpectrum(buffer)) return -1;
   PushFilterHistory(r, kTransformHistoryCode);
   std::unique_ptr<Spectrum> spectrum = std::move(g_bufferSpectra[buffer]);
+  g_bufferSpectrumKeys[buffer] = r.spectrum_key = 0;
   if (UsedSlotCount(slots) > 0) {
     const std::vector<uint16_t> mask = BuildMask(slots);
     for (size_t i = 0; i < size_t(kFftPoints); ++i)
@@ -247,6 +256,7 @@ int TransformBuffer(int buffer, int direction, const FFTFilterSlots& slots)
 void ResetBufferSpectra()
 {
   for (auto& s : g_bufferSpectra) s.reset();
+  std::fill(std::begin(g_bufferSpectrumKeys), std::end(g_bufferSpectrumKeys), 0u);
 }
 
 }  // namespace quorra

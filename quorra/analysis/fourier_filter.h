@@ -3,7 +3,8 @@
 // they define (each shape acts as placed and mirrored through the centre), the logarithmic power
 // spectrum shown in a buffer, the ".FFT" shape files, and the transform of a live buffer there and
 // back. Each buffer keeps the complex spectrum of its own forward transform, so a back transform
-// never uses another buffer's spectrum.
+// never uses another buffer's spectrum, nor one the buffer no longer shows (after a load, an Undo
+// or a copy of another buffer's display parameters).
 #include <array>
 #include <cstdint>
 #include <string>

@@ -357,6 +357,7 @@ void CopyDisplayParameters(const BufferRecord& s, BufferRecord& d)
   d.rt_smooth = s.rt_smooth;
   d.rt_median = s.rt_median;
   d.fft_flag = s.fft_flag;
+  if (&d != &s) d.spectrum_key = 0;
   d.y_mod_ampl = s.y_mod_ampl;
   d.drawmode = s.drawmode;
   d.linefit_order = s.linefit_order;

@@ -159,6 +159,10 @@ struct BufferRecord {
   int32_t BiasAppliedTo;  // 0 sample, 1 probe, 2 tip
   int32_t frame_complete;
   int32_t hist_equal;
+  // Kept only while the program runs, never in a file: which forward Fourier transform made the
+  // spectrum the buffer shows (0 none). A load or a copy of another buffer's display parameters
+  // clears it, so that the complex spectrum kept for the buffer is not taken for what it shows now.
+  uint32_t spectrum_key;
 };
 static_assert(std::is_trivially_copyable_v<BufferRecord>, "records are copied whole between banks");
 static_assert(sizeof(int32_t) == sizeof(std::atomic<int32_t>) && std::atomic_ref<int32_t>::is_always_lock_free);

@@ -637,6 +637,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     if (info.version < 5.2f) r.BiasAppliedTo = 2;
     r.smooth_scan = r.average_input = 1;
     r.fft_flag = 0;
+    r.spectrum_key = 0;
     if (b != st.context) r.calibration = ctx.calibration;
     r.view3d_color_mode = 2;
     const float zFactor = (IsHeightType(r.source_mode) && r.z_unit_factor != 0.0f) ? r.z_unit_factor : 1.0f;

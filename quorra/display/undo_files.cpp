@@ -1,5 +1,6 @@
 #include "display/undo_files.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -90,9 +91,13 @@ UndoRange UndoScope(int buffer, int scope)
   }
 }
 
-void BackupForUndo(int buffer, int scope)
+void BackupForUndo(int buffer, int scope, int alsoBuffer)
 {
   UndoRange range = UndoScope(buffer, scope);
+  if (alsoBuffer >= 0 && alsoBuffer < MaxBuffers) {
+    range.first = std::min(range.first, alsoBuffer);
+    range.last = std::max(range.last, alsoBuffer);
+  }
   ++g_undoCount;
   const std::string name = UndoFileName(g_undoCount);
   if (!DataFileEngine(BufferWindow(), kSaveUndo, range.first, range.last, false, false, g_bufferTable, g_scanSettings,

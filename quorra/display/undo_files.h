@@ -21,8 +21,10 @@ struct UndoRange {
 UndoRange UndoScope(int buffer, int scope);
 
 // Writes the next undo file; a file that cannot be written is reported once and leaves the
-// count as it was. The Undo tool's state is refreshed.
-void BackupForUndo(int buffer, int scope);
+// count as it was. The Undo tool's state is refreshed. A command that also writes a buffer outside
+// the scope names it as `alsoBuffer`: the file then covers the buffers from the scope to it, so
+// that one Undo gives back everything the command changed.
+void BackupForUndo(int buffer, int scope, int alsoBuffer = -1);
 // Reads the newest undo file back (a running scan is stopped and waited for, then started
 // again; a scan that does not stop within the time-out leaves buffers and count as they were) and sends and shows the
 // restored buffers; the count drops by one on every attempt that reaches the file. True when buffers were restored.

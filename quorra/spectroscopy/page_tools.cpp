@@ -75,10 +75,15 @@ bool MedianCurve(SpectroscopyPage& page)
 
 void RunBufferArithmetic(SpectroscopyPage& page)
 {
-  SaveUndo(page, SelectedCurveBuffer(page));
+  const int current = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1);
+  SaveUndo(page, current);
   const int c = std::clamp(page.selectedPlot, 0, 2);
   const int base = kSpectroscopyLetters * c;
   const char op = page.arithOperator;
+  // The destination becomes current: its undo copy is what Undo then gives back.
+  const bool writes =
+      op == '+' || op == '-' || op == '*' || op == '/' || (op == 't' && page.arithSources[0] != page.arithSources[1]);
+  if (writes && page.arithDestination != current) SaveUndo(page, page.arithDestination);
   if (op == '+' || op == '-' || op == '*' || op == '/') {
     CombineBuffers(page, page.arithSources[0] + base, page.arithSources[1] + base, page.arithDestination + base, op);
     SelectBuffer(page, page.arithDestination);
@@ -106,6 +111,9 @@ bool PlotToolChecked(const SpectroscopyPage& page, int tool)
 ToolOutcome ApplyTool(SpectroscopyPage& page, int tool)
 {
   const int b = SelectedCurveBuffer(page);
+  // The undo copy is the current buffer's, with the channels the plots show: the one that Undo
+  // restores, whichever plot the tool works on.
+  const int current = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1);
   switch (tool) {
     case kToolOpen:
     case kToolSave:
@@ -116,25 +124,25 @@ ToolOutcome ApplyTool(SpectroscopyPage& page, int tool)
       page.file_incr = page.file_incr ? 0 : 1;
       return ToolOutcome::kRefresh;
     case kToolSmooth:
-      SaveUndo(page, b);
+      SaveUndo(page, current);
       SmoothCurve(page);
       return ToolOutcome::kRedrawPlots;
     case kToolMedian:
-      SaveUndo(page, b);
+      SaveUndo(page, current);
       MedianCurve(page);
       return ToolOutcome::kRedrawPlots;
     case kToolBackground:
-      SaveUndo(page, b);
+      SaveUndo(page, current);
       SubtractZeroCurrent(page);
       return ToolOutcome::kRedrawPlots;
     case kToolMirrorX:
     case kToolMirrorY:
-      SaveUndo(page, b);
+      SaveUndo(page, current);
       page.sweepRunning = 0;
       CombineBuffers(page, b, b, b, tool == kToolMirrorX ? 'i' : 'I');
       return ToolOutcome::kRedrawPlots;
     case kToolSetZero:
-      SaveUndo(page, b);
+      SaveUndo(page, current);
       SetZeroBelowLimit(page);
       return ToolOutcome::kRedrawPlots;
     case kToolArithmetic:

@@ -23,6 +23,7 @@
 #include <QWidgetAction>
 
 #include "../../display/tile_layout_support.h"
+#include "../../display/undo_folder_support.h"
 #include "../../program_state.h"
 #include "../analysis_test_support.h"
 #include "analysis/cross_section_plots.h"
@@ -49,6 +50,7 @@
 #include "display/tool_mouse.h"
 #include "display/ui/buffer_window.h"
 #include "display/ui/display_services.h"
+#include "display/undo_files.h"
 #include "platform/file_dialog_service.h"
 #include "platform/ui/tool_band.h"
 #include "platform/ui/wrapping_band.h"
@@ -75,8 +77,39 @@ class FilterToolboxTest : public test::AnalysisBuffers {
     RegisterWindow(WindowId::FilterToolbox, nullptr);
     frame_.reset();
     ResetFilterCommands();
+    if (ownMemory_) FreeBufferMemory();
+    g_undoCount = 0;
     test::AnalysisBuffers::TearDown();
   }
+  // Buffers with sample memory of the program's own, as the undo files are written from it and
+  // read into it: one buffer per image, all of one size, each in a group of its own.
+  void Own(int32_t columns, int32_t rows, const std::vector<std::vector<uint16_t>>& images)
+  {
+    for (int b = 0; b < MaxBuffers; ++b) {
+      BufferAt(b).samples_x = columns;
+      BufferAt(b).samples_y = rows;
+    }
+    StoreBufferCount(int(images.size()));
+    ownMemory_ = true;
+    ASSERT_EQ(AllocateBufferMemory(), 1);
+    for (size_t b = 0; b < images.size(); ++b) Put(int(b), images[b]);
+    g_undoCount = 0;
+  }
+  void Put(int b, const std::vector<uint16_t>& image)
+  {
+    BufferRecord& r = BufferAt(b);
+    std::copy(image.begin(), image.end(), r.samples);
+    StoreValidCount(r, r.samples_x * r.samples_y);
+    r.on_screen = 0;
+    r.fft_flag = 0;
+    r.filter_history_index = 0;
+  }
+  std::vector<uint16_t> Image(int b) const
+  {
+    const BufferRecord& r = BufferAt(b);
+    return std::vector<uint16_t>(r.samples, r.samples + size_t(r.samples_x) * size_t(r.samples_y));
+  }
+  bool ownMemory_ = false;
   // The tool box registered and serving, as the program runs it: a filter reads its texts.
   void Serve()
   {
@@ -248,6 +281,98 @@ TEST_F(FilterToolboxTest, FftPageTransformsThereAndBackAndRefusesForeignSpectra)
   EXPECT_EQ(Samples(1), image);
   ASSERT_FALSE(BoxTexts().empty());
   EXPECT_EQ(BoxTexts().back(), "The complex spectrum of this buffer is not available:\nuse Undo instead.");
+}
+
+// A buffer's kept complex spectrum goes with the spectrum it shows: once "2 c 2 -> 1" has copied
+// buffer 2's spectrum with its display parameters into buffer 1 (whether or not an Undo first gave
+// buffer 1 its image back), "FFT" on buffer 1 refuses to transform back instead of bringing back
+// the image buffer 1 held before.
+TEST_F(FilterToolboxTest, FftRefusesTheSpectrumOfAnImageTheBufferNoLongerShows)
+{
+  Serve();
+  test::TempProgramFolder folder("quorra_fft_kept_");
+  std::vector<uint16_t> image(256 * 256), other(256 * 256);
+  for (size_t i = 0; i < image.size(); ++i) {
+    image[i] = uint16_t(20000 + (i % 256) * 40 + (i / 256) * 17);
+    other[i] = uint16_t(30000 + ((i % 256) / 8) * 300);
+  }
+  ToolBandBar& fft = frame_->FftBar();
+  ToolBandBar& filter = frame_->FilterBar();
+  Own(256, 256, {image, other});
+  g_currentBuffer = 1;
+  Click(fft, "FFTFilter", 232);
+  ASSERT_EQ(BufferAt(1).fft_flag, 1);
+  const std::vector<uint16_t> otherSpectrum = Image(1);
+  for (bool undo : {false, true}) {
+    SCOPED_TRACE(undo ? "after an Undo" : "without an Undo");
+    Put(0, image);
+    g_currentBuffer = 0;
+    Click(fft, "FFTFilter", 232);
+    ASSERT_EQ(BufferAt(0).fft_flag, 1);
+    if (undo) {
+      Click(fft, "FFTMiscellaneous", 20012);
+      ASSERT_EQ(Image(0), image);
+      ASSERT_EQ(BufferAt(0).fft_flag, 0);
+    }
+    Click(filter, "TwoStepTools", 109);
+    filter.SetText(QStringLiteral("Filter"), 110, QStringLiteral("c"));
+    filter.SetText(QStringLiteral("Filter"), 111, QStringLiteral("2"));
+    filter.SetText(QStringLiteral("Filter"), 112, QStringLiteral("2"));
+    filter.SetText(QStringLiteral("Filter"), 113, QStringLiteral("1"));
+    Click(filter, "TwoStepTools", 104);
+    ASSERT_EQ(Image(0), otherSpectrum);
+    ASSERT_EQ(BufferAt(0).fft_flag, 1) << "the copied display parameters say spectrum";
+    const size_t boxes = BoxTexts().size();
+    g_currentBuffer = 0;
+    Click(fft, "FFTFilter", 232);
+    EXPECT_EQ(Image(0), otherSpectrum) << "no image comes back";
+    EXPECT_EQ(BufferAt(0).fft_flag, 1);
+    EXPECT_EQ(BoxTexts().size(), boxes + 1);
+    if (BoxTexts().size() == boxes + 1) {
+      EXPECT_EQ(BoxTexts().back(), "The complex spectrum of this buffer is not available:\nuse Undo instead.");
+    }
+  }
+  // Buffer 2 still transforms back from its own spectrum.
+  g_currentBuffer = 1;
+  Click(fft, "FFTFilter", 232);
+  EXPECT_EQ(BufferAt(1).fft_flag, 0);
+  int worst = 0;
+  const std::vector<uint16_t> back = Image(1);
+  for (size_t i = 0; i < other.size(); ++i) worst = std::max(worst, std::abs(int(back[i]) - int(other[i])));
+  EXPECT_LE(worst, 1);
+}
+
+// "1 - 1 -> 2" started on buffer 1 writes buffer 2, which the scope of buffer 1 leaves out: one
+// Undo gives buffer 2 back its image and its name, and buffer 1 stays as it was.
+TEST_F(FilterToolboxTest, UndoOfArithmeticGivesTheDestinationBackItsImageAndName)
+{
+  Serve();
+  test::TempProgramFolder folder("quorra_arith_undo_");
+  const std::vector<uint16_t> terrace{100, 200, 300, 400}, step{11, 22, 33, 44};
+  Own(2, 2, {terrace, step});
+  CopyText(BufferAt(0).buffername, "terrace");
+  CopyText(BufferAt(1).buffername, "step");
+  ToolBandBar& bar = frame_->FilterBar();
+  Click(bar, "TwoStepTools", 109);
+  const QString band = QStringLiteral("Filter");
+  bar.SetText(band, 110, QStringLiteral("-"));
+  bar.SetText(band, 111, QStringLiteral("1"));
+  bar.SetText(band, 112, QStringLiteral("1"));
+  bar.SetText(band, 113, QStringLiteral("2"));
+  ASSERT_EQ(g_filterScope & 0xFF, 1) << "the scope is the current buffer alone";
+  g_currentBuffer = 0;
+  Click(bar, "TwoStepTools", 104);
+  // a - a + 32767 in every sample, and buffer 1's parameters with its name.
+  ASSERT_EQ(Image(1), (std::vector<uint16_t>{32767, 32767, 32767, 32767}));
+  ASSERT_STREQ(BufferAt(1).buffername, "terrace");
+  ASSERT_EQ(g_undoCount, 1) << (BoxTexts().empty() ? "" : BoxTexts().back());
+  ASSERT_TRUE(bar.IsEnabled(QStringLiteral("Miscellaneous"), 20012)) << "Undo is offered";
+  Click(bar, "Miscellaneous", 20012);
+  EXPECT_EQ(Image(1), step);
+  EXPECT_STREQ(BufferAt(1).buffername, "step");
+  EXPECT_EQ(Image(0), terrace);
+  EXPECT_STREQ(BufferAt(0).buffername, "terrace");
+  EXPECT_EQ(g_undoCount, 0);
 }
 
 TEST_F(FilterToolboxTest, FftPageStoresAndLoadsShapeFiles)

@@ -262,6 +262,106 @@ TEST_F(PageWindowTest, TypedOperatorsMultiplyAndDivideBuffersFromTheToolBar)
   EXPECT_EQ(page->arithOperator, 't');
 }
 
+// On the second plot each curve tool changes the second channel's curve of the current buffer
+// (letter + 26), and "Undo" gives that curve back while the first channel keeps its newest curve,
+// not the copy taken when the sweep started. Arithmetic makes its destination current: Undo gives
+// the destination's second-channel curve back and leaves its first-channel curve alone.
+TEST_F(PageWindowTest, UndoOnTheSecondPlotGivesBackWhatItsToolChanged)
+{
+  QApplication::processEvents();
+  auto trigger = [&](int id) {
+    int found = 0;
+    for (WrappingBand* bar : window->findChildren<WrappingBand*>())
+      for (QAction* action : bar->actions())
+        if (action->data().toInt() == id && !action->text().isEmpty()) {
+          action->trigger();
+          ++found;
+        }
+    ASSERT_EQ(found, 1) << id;
+  };
+  // The tool bar's own text tools ("Limit" is also the input limit's field).
+  auto edit = [&](const char* name, const char* text) {
+    QLineEdit* field = nullptr;
+    for (WrappingBand* bar : window->findChildren<WrappingBand*>())
+      for (QLineEdit* e : bar->findChildren<QLineEdit*>())
+        if (e->accessibleName() == QLatin1String(name)) field = e;
+    ASSERT_NE(field, nullptr) << name;
+    field->clear();
+    field->setText(QString::fromLatin1(text));
+  };
+  QComboBox* operators = Named<QComboBox>("ArithOperator");
+  ASSERT_NE(operators, nullptr);
+  page->data_channels = 4;
+  page->aux_input_id = 1;
+  page->store_aux = 1;
+  trigger(kToolSplitPlot);
+  ASSERT_EQ(page->split_plot_id, 2);
+  QApplication::processEvents();
+  CSpectroscopyPlotArea* second = PlotOf(1);
+  ASSERT_NE(second, nullptr);
+  const float xs[4] = {-1.0f, -0.5f, 0.0f, 0.5f};
+  const float secondCurve[4] = {1, 5, 2, 8}, destinationCurve[4] = {3, 3, 3, 3};
+  auto lay = [&](int buffer, const float(&y)[4], SpectroscopyBuffer* into = nullptr) {
+    SpectroscopyBuffer& b = into ? *into : page->buffers[buffer];
+    for (int i = 0; i < 4; ++i) {
+      b.points[i] = {xs[i], y[i], xs[i], 0, {}, 1};
+      b.points[kMaxSweepPoints + i] = {xs[i], y[i], xs[i], 0, {}, 1};
+    }
+  };
+  struct Case {
+    const char* what;
+    int tool;
+    int letter;  // the buffer current after the tool
+  } const cases[] = {
+      {"SmoothXY", kToolSmooth, 0},       {"MedianXY", kToolMedian, 0}, {"Background", kToolBackground, 0},
+      {"MirrorX", kToolMirrorX, 0},       {"MirrorY", kToolMirrorY, 0}, {"SetZero", kToolSetZero, 0},
+      {"A + B -> C", kToolArithmetic, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The newest curves of A and C on the first channel, and the copies their sweeps' START took.
+    const float newest[4] = {10, 20, 30, 40}, atStart[4] = {-1, -1, -1, -1};
+    for (int letter : {0, 2}) {
+      lay(letter, newest);
+      lay(letter, atStart, &page->undo[letter]);
+    }
+    lay(26, secondCurve);
+    lay(27, secondCurve);
+    lay(28, destinationCurve);
+    page->currentBuffer = 0;
+    page->selectedPlot = 0;
+    window->OnRefresh();
+    QApplication::processEvents();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), second->mapToGlobal(QPointF(20, 20)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(second, &press);
+    ASSERT_EQ(page->selectedPlot, 1) << "the second plot is selected";
+    edit("Limit", "100");
+    edit("ArithSource1", "A");
+    edit("ArithSource2", "B");
+    edit("ArithDest", "C");
+    operators->setEditText(QStringLiteral("+"));
+    const SpectroscopyBuffer changedBefore = page->buffers[26 + c.letter];
+    trigger(c.tool);
+    ASSERT_EQ(page->currentBuffer, c.letter);
+    const SpectroscopyBuffer& changed = page->buffers[26 + c.letter];
+    bool differs = false;
+    for (int i = 0; i < 4; ++i)
+      differs |= changed.points[i].x != changedBefore.points[i].x || changed.points[i].y != changedBefore.points[i].y;
+    ASSERT_TRUE(differs) << "the tool changed the second channel's curve";
+    QPushButton* undo = Button("Undo");
+    ASSERT_NE(undo, nullptr);
+    ASSERT_TRUE(undo->isEnabled());
+    undo->click();
+    const float(&expected)[4] = c.letter == 0 ? secondCurve : destinationCurve;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(page->buffers[26 + c.letter].points[i].y, expected[i]) << i;
+      EXPECT_EQ(page->buffers[26 + c.letter].points[i].x, xs[i]) << i;
+      EXPECT_EQ(page->buffers[c.letter].points[i].y, newest[i]) << "the first channel keeps its newest curve " << i;
+    }
+  }
+}
+
 TEST_F(PageWindowTest, PointsComboOffersItsCountsWithTheShortOnesBlankEnded)
 {
   QComboBox* points = Named<QComboBox>("Points per sweep");
