@@ -329,8 +329,10 @@ void RunBufferMenuCommand(int command, WindowHandle window, const std::string& r
       SelectDataFolder();
       break;
     case kMenuView2D:
-      Remove3DViewPages();
+      // The buffer is 2-D before the pages go: taking them away shows "Optimizing" again, which
+      // enables its Mode and Order only for a buffer shown in 2-D.
       if (Current().view3d_draw_mode > 0) Current().view3d_draw_mode = -Current().view3d_draw_mode;
+      Remove3DViewPages();
       CancelMouseTool();
       RedrawBufferTile(g_currentBuffer, 0);
       break;

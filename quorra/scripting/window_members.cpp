@@ -136,9 +136,11 @@ void ShowSwitchedView()
 
 Value CallShowData2D(MemberCall&)
 {
-  Remove3DViewPages();
+  // 2-D before the pages go, as the "2 D" command: the Optimizing page shown again enables its
+  // Mode and Order.
   int32_t& mode = CurrentRecord().view3d_draw_mode;
   if (mode > 0) mode = -mode;
+  Remove3DViewPages();
   ShowSwitchedView();
   return Value::MakeBool(true);
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -340,6 +341,53 @@ TEST_F(RenderingPagesTest, SignalLevelsFollowScriptChanges)
   EXPECT_EQ(Control<QLineEdit>("Signal Levels", 217)->text(), QStringLiteral("9.000"));
   RegisterDisplayServices(nullptr);
   std::copy(std::begin(saved), std::end(saved), g_colorTable);
+}
+
+// "3 D" and then "2 D" from the View menu, or a script's ShowData3D and ShowData2D, leave the
+// buffer in 2-D, and the Optimizing page that comes back to the front offers the Mode of a 2-D
+// buffer and, for "Flattened", its Order.
+TEST_F(RenderingPagesTest, BackIn2DTheOptimizingPageOffersModeAndOrder)
+{
+  InstallDisplayServices();
+  RegisterWindow(WindowId::RenderingFrame, frame_.get());
+  ShowSignalLevels();
+  automation::AutomationObject script;
+  const auto call = [&script](const char* name) {
+    script.Dispatch({automation::Kind::Call, 0, name, {}});
+    QApplication::processEvents();
+  };
+  const auto menu = [](int command) {
+    RunBufferMenuCommand(command, nullptr);
+    QApplication::processEvents();
+  };
+  const struct {
+    const char* what;
+    std::function<void()> to3d, to2d;
+  } ways[] = {
+      {"View menu", [&] { menu(kMenuView3D); }, [&] { menu(kMenuView2D); }},
+      {"script", [&] { call("ShowData3D"); }, [&] { call("ShowData2D"); }},
+  };
+  QComboBox* mode = Control<QComboBox>("Optimizing", 1479);
+  QComboBox* order = Control<QComboBox>("Optimizing", 1478);
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    BufferRecord& r = Buffer(0);
+    r.drawmode = 4;  // "Flattened", levelled before
+    r.filter_history[0] = 'G';
+    r.view3d_draw_mode = -1;
+    way.to3d();
+    ASSERT_EQ(r.view3d_draw_mode, 1);
+    ASSERT_EQ(sheet_->count(), 4);
+    way.to2d();
+    EXPECT_EQ(r.view3d_draw_mode, -1);
+    ASSERT_EQ(sheet_->count(), 2);
+    EXPECT_EQ(sheet_->currentIndex(), 0) << "Optimizing in front";
+    EXPECT_TRUE(mode->isEnabled());
+    EXPECT_EQ(mode->currentText(), QStringLiteral("Flattened"));
+    EXPECT_TRUE(order->isEnabled());
+  }
+  RegisterWindow(WindowId::RenderingFrame, nullptr);
+  RegisterDisplayServices(nullptr);
 }
 
 // A plane sloping in x and y: "Tilted" rendering with the fit of order "2nd" subtracts the fitted
