@@ -173,12 +173,10 @@ std::array<double, 256> LinePowerSpectrum(const std::vector<double>& line, Spect
   const int n = int(line.size());
   if (n < 2) return p;
   const std::vector<float> values(line.begin(), line.end());
-  // The picture's spectrum view resamples into whole values, the cross-section window keeps the
-  // fractions.
-  const bool integers = scaling == SpectrumScaling::ResampledOnly;
+  // Both views resample into whole values, averages and interpolated points truncated.
   const std::vector<float> points = n == 256  ? values
-                                    : n > 256 ? ResampleLineAverage(values, 256, integers)
-                                              : ResampleLineInterpolate(values, 256, integers);
+                                    : n > 256 ? ResampleLineAverage(values, 256, true)
+                                              : ResampleLineInterpolate(values, 256, true);
   const float divisor = n == 256 && scaling == SpectrumScaling::ResampledOnly ? 1.0f : 256.0f;
   float re[256], im[256] = {};
   for (int j = 0; j < 256; ++j) re[j] = points[size_t(j)] / divisor;
@@ -208,7 +206,8 @@ std::vector<DistributionBar> DistributionBars(const std::vector<uint32_t>& histo
   for (int32_t i = 0; i < bins; ++i) {
     const size_t bin = size_t(low + i);
     sum += bin < histogram.size() ? histogram[bin] : 0;
-    if (i % group == 0) {
+    // A bar closes after every g bins; the last bar holds the bins that are left.
+    if ((i + 1) % group == 0 || i == bins - 1) {
       bars.push_back({i, sum});
       sum = 0;
     }

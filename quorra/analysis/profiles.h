@@ -43,14 +43,15 @@ std::vector<float> ResampleLineAverage(const std::vector<float>& line, int n, bo
 std::vector<float> ResampleLineInterpolate(const std::vector<float>& line, int n, bool integers = false);
 
 // p(k) = 100 ln(re^2 + im^2) + 16384 (0 where the power is 0) of a row or column brought to 256
-// values (256 as they are, others resampled); zero frequency at 128. The cross-section window
-// divides every line by 256 before the transform; the picture's own spectrum view divides only
-// resampled lines, takes a line of exactly 256 values as it is and resamples into whole values.
+// values (256 as they are, others resampled into whole values); zero frequency at 128. The
+// cross-section window divides every line by 256 before the transform; the picture's own spectrum
+// view divides only resampled lines and takes a line of exactly 256 values as it is.
 enum class SpectrumScaling { EveryLine, ResampledOnly };
 std::array<double, 256> LinePowerSpectrum(const std::vector<double>& line, SpectrumScaling scaling);
 
 // Bars of the histogram bins low .. high: with more bins than the plot is wide (and "show all
-// channels" off) every g = 4 (bins / width) + 1 bins make one bar, summed.
+// channels" off) every g = 4 (bins / width) + 1 bins make one bar, summed, and the last bar holds
+// the bins left over, so that every bin is counted once.
 struct DistributionBar {
   int32_t bin = 0;  // the bin that closes the bar, counted from low
   uint64_t count = 0;

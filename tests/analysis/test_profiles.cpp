@@ -134,7 +134,7 @@ TEST(Profiles, RowPowerSpectrumPeaksAtTheWaveAndAveragesLongRows)
     EXPECT_NEAR(p[128], level + c.shift, 0.05) << c.what;
     EXPECT_NEAR(p[120], peak + c.shift, 0.05) << c.what;
   }
-  // Pair averages of 30000 and 30001 are 30000.5, not truncated: re(128) = 30000.5 exactly.
+  // Pair averages of 30000 and 30001 are 30000.5, truncated to whole values: re(128) = 30000.
   std::vector<double> alternating(512);
   for (int i = 0; i < 512; ++i) alternating[size_t(i)] = 30000 + i % 2;
   // 100 values of 1234 stretched to 256 keep the level 1234.
@@ -142,7 +142,7 @@ TEST(Profiles, RowPowerSpectrumPeaksAtTheWaveAndAveragesLongRows)
     const char* what;
     std::vector<double> line;
     double level;
-  } flat[] = {{"averages as floats", alternating, 30000.5}, {"stretched", std::vector<double>(100, 1234.0), 1234.0}};
+  } flat[] = {{"averages truncated", alternating, 30000.0}, {"stretched", std::vector<double>(100, 1234.0), 1234.0}};
   for (const auto& c : flat) {
     const std::array<double, 256> p = LinePowerSpectrum(c.line, SpectrumScaling::EveryLine);
     EXPECT_NEAR(p[128], 100.0 * std::log(c.level * c.level) + 16384.0, 1e-4) << c.what;
@@ -154,24 +154,29 @@ TEST(Profiles, RowPowerSpectrumPeaksAtTheWaveAndAveragesLongRows)
   }
 }
 
-// The picture's spectrum view resamples into whole values. Averaged: 512 values in pairs 2, 3 give
-// bins of 2 (not 2.5), a flat line whose only power is at zero frequency: re = 256 x 2 / 256 = 2.
-// Stretched: the ramp 0 .. 127 placed at 0, 2, .., 254 with the points between truncated to the
-// earlier value and point 255 keeping 127: the sum is 2 x 8128 = 16256, re(0) = 16256 / 256 = 63.5.
-TEST(Profiles, ThePicturesSpectrumViewResamplesIntoWholeValues)
+// Both spectrum views, the picture's and the Cross Section Analysis window's, resample into whole
+// values and divide a resampled line by 256. Averaged: 512 values in pairs 2, 3 give bins of 2 (not
+// 2.5), a flat line whose only power is at zero frequency: re = 256 x 2 / 256 = 2. Stretched: the
+// ramp 0 .. 127 placed at 0, 2, .., 254 with the points between truncated to the earlier value and
+// point 255 keeping 127: the sum is 2 x 8128 = 16256, re(0) = 16256 / 256 = 63.5 (with the points
+// between kept as fractions, 16320 / 256 = 63.75).
+TEST(Profiles, BothSpectrumViewsResampleIntoWholeValues)
 {
   std::vector<double> pairs(512);
   for (int i = 0; i < 512; ++i) pairs[size_t(i)] = 2 + i % 2;
-  const std::array<double, 256> averaged = LinePowerSpectrum(pairs, SpectrumScaling::ResampledOnly);
-  EXPECT_NEAR(averaged[128], 100.0 * std::log(4.0) + 16384.0, 1e-4);
-  for (int k = 0; k < 256; ++k)
-    if (k != 128) {
-      EXPECT_EQ(averaged[size_t(k)], 0.0) << k;
-    }
   std::vector<double> ramp(128);
   for (int i = 0; i < 128; ++i) ramp[size_t(i)] = i;
-  const std::array<double, 256> stretched = LinePowerSpectrum(ramp, SpectrumScaling::ResampledOnly);
-  EXPECT_NEAR(stretched[128], 100.0 * std::log(63.5 * 63.5) + 16384.0, 1e-3);
+  for (SpectrumScaling scaling : {SpectrumScaling::ResampledOnly, SpectrumScaling::EveryLine}) {
+    SCOPED_TRACE(scaling == SpectrumScaling::EveryLine ? "cross-section window" : "picture");
+    const std::array<double, 256> averaged = LinePowerSpectrum(pairs, scaling);
+    EXPECT_NEAR(averaged[128], 100.0 * std::log(4.0) + 16384.0, 1e-4);
+    for (int k = 0; k < 256; ++k)
+      if (k != 128) {
+        EXPECT_EQ(averaged[size_t(k)], 0.0) << k;
+      }
+    const std::array<double, 256> stretched = LinePowerSpectrum(ramp, scaling);
+    EXPECT_NEAR(stretched[128], 100.0 * std::log(63.5 * 63.5) + 16384.0, 1e-3);
+  }
   // The whole points themselves: each point between two placed values is the interpolated value
   // truncated toward zero.
   const struct {
@@ -220,12 +225,14 @@ TEST(Profiles, DistributionBarsGroupBinsWiderThanThePlot)
 {
   std::vector<uint32_t> histogram(65536, 0);
   for (int i = 100; i < 110; ++i) histogram[size_t(i)] = uint32_t(i - 99);  // 1 .. 10
-  // 10 bins on 4 pixels: groups of 4 * (10 / 4) + 1 = 9; the first bar closes at once.
+  // 10 bins on 4 pixels: groups of 4 * (10 / 4) + 1 = 9; a bar closes after bins 0 .. 8 and the
+  // last one holds bin 9, so every count is drawn.
   const std::vector<DistributionBar> grouped = DistributionBars(histogram, 109, 100, 4, false);
   ASSERT_EQ(grouped.size(), 2u);
-  EXPECT_EQ(grouped[0].count, 1u);
+  EXPECT_EQ(grouped[0].bin, 8);
+  EXPECT_EQ(grouped[0].count, 45u);  // 1 + .. + 9
   EXPECT_EQ(grouped[1].bin, 9);
-  EXPECT_EQ(grouped[1].count, 54u);  // 2 + .. + 10
+  EXPECT_EQ(grouped[1].count, 10u);
   EXPECT_EQ(DistributionBars(histogram, 100, 109, 4, true).size(), 10u) << "show all channels";
   EXPECT_EQ(DistributionBars(histogram, 65535, 65535, 100, false).size(), 3u) << "equal codes widen to 3 bins";
 }

@@ -65,19 +65,24 @@ TEST_F(DistributionPlotTest, FourBinsAreFourBarsWithTheirValueOffsets)
 
 TEST_F(DistributionPlotTest, BinsBeyondThePlotWidthAreSummedUnlessAllChannelsAreShown)
 {
-  // 1200 bins of one sample each on a plot 508 pixels wide: a bar closes every 4 x 2 + 1 = 9 bins.
+  // 1200 bins of one sample each on a plot 508 pixels wide: a bar closes after every 4 x 2 + 1 = 9
+  // bins, 133 of them, and a last bar holds the 3 bins left: every one of the 1200 samples counts.
   std::fill(g_lineAccumulator, g_lineAccumulator + 1200, 1);
   struct Case {
     bool showAll;
     size_t bars;
-    float first, second;
-  } const cases[] = {{false, 134, 1, 9}, {true, 1200, 1, 1}};
+    float first, second, last;
+  } const cases[] = {{false, 134, 9, 9, 3}, {true, 1200, 1, 1, 1}};
   for (const Case& c : cases) {
     EXPECT_EQ(PlotDistribution(canvas_, 0, 0, 1199, true, c.showAll), 1200);
     const std::vector<float> values = Values();
     ASSERT_EQ(values.size(), c.bars) << c.showAll;
     EXPECT_EQ(values[0], c.first);
     EXPECT_EQ(values[1], c.second);
+    EXPECT_EQ(values.back(), c.last);
+    float total = 0;
+    for (float v : values) total += v;
+    EXPECT_EQ(total, 1200.0f) << c.showAll;
   }
 }
 

@@ -306,6 +306,26 @@ TEST_F(RenderingPagesTest, HistogramsRulerAndPeakOfTheShownBuffer)
   std::copy(std::begin(saved), std::end(saved), g_colorTable);
 }
 
+// The full histogram sums its 65,536 codes in groups wider than one pixel; the codes left above
+// the last whole group make a bar of their own: samples all at the top code 65535 show one bar at
+// the right end of the picture.
+TEST_F(RenderingPagesTest, TheFullHistogramDrawsTheTopCodes)
+{
+  ColorTableEntry saved[256];
+  std::copy(std::begin(g_colorTable), std::end(g_colorTable), saved);
+  for (int i = 0; i < 256; ++i) g_colorTable[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
+  samples_ = {65535, 65535, 65535, 65535};
+  Buffer(0).samples = samples_.data();
+  g_histogramCurrent[0] = 0;
+  ShowSignalLevels();
+  DrawSignalHistogram(0);
+  const QImage picture = Picture(1266);
+  const std::vector<std::pair<int, int>> full = Bars(picture);
+  ASSERT_EQ(full.size(), 1u);
+  EXPECT_GT(full[0].first, picture.width() - picture.width() / 50);
+  std::copy(std::begin(saved), std::end(saved), g_colorTable);
+}
+
 // Scripts change the shown buffer's samples and display window: the page follows with no repaint
 // asked for. Window 4 ... 6 over the new samples 5, 5, 5, 8: the peak is 5 and the zoomed histogram
 // holds the one bar of code 5, where the old samples 7, 9, 9, 3 left it empty with the peak 9;
