@@ -121,10 +121,15 @@ bool RestoreUndoBackup()
   }
 
   // Undo files name their buffers absolutely: the load starts at buffer 0 and reports the range
-  // it filled.
+  // it filled. They give back images, not the group layout: a file holding buffers of several
+  // groups would otherwise come back as one group.
+  int32_t groups[MaxBuffers];
+  for (int b = 0; b < MaxBuffers; ++b) groups[b] = g_bufferTable[b]->Group_id;
   int first = 0, last = 0;
   const int loaded = DataFileEngine(BufferWindow(), kLoadDataFile, first, last, true, true, g_bufferTable,
                                     g_scanSettings, "", g_programFolder, name.c_str(), -1);
+  if (loaded == 1 && first >= 0 && last >= 0)
+    for (int b = first; b <= last && b < MaxBuffers; ++b) g_bufferTable[b]->Group_id = groups[b];
   // The level is used up whatever the load gave: a file that could not be read, or a
   // reconfiguration the user declined, is not offered again, and the next Undo reads the one before.
   --g_undoCount;

@@ -352,6 +352,8 @@ TEST_F(FilterToolboxTest, UndoOfArithmeticGivesTheDestinationBackItsImageAndName
   Own(2, 2, {terrace, step});
   CopyText(BufferAt(0).buffername, "terrace");
   CopyText(BufferAt(1).buffername, "step");
+  const int32_t groups[2] = {BufferAt(0).Group_id, BufferAt(1).Group_id};
+  ASSERT_NE(groups[0], groups[1]) << "two groups of one buffer each";
   ToolBandBar& bar = frame_->FilterBar();
   Click(bar, "TwoStepTools", 109);
   const QString band = QStringLiteral("Filter");
@@ -373,6 +375,9 @@ TEST_F(FilterToolboxTest, UndoOfArithmeticGivesTheDestinationBackItsImageAndName
   EXPECT_EQ(Image(0), terrace);
   EXPECT_STREQ(BufferAt(0).buffername, "terrace");
   EXPECT_EQ(g_undoCount, 0);
+  // The undo file of both buffers gives back their images, not one group of them.
+  EXPECT_EQ(BufferAt(0).Group_id, groups[0]);
+  EXPECT_EQ(BufferAt(1).Group_id, groups[1]);
 }
 
 TEST_F(FilterToolboxTest, FftPageStoresAndLoadsShapeFiles)
