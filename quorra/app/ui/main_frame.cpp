@@ -190,6 +190,9 @@ CMainFrameDlg::CMainFrameDlg(QWidget* parent) : QMainWindow(parent)
   barsLayout->addLayout(menuRowLayout);
   setMenuWidget(bars);
   m_activeBar = new ToolBandBar(this);
+  // The information bar's status field and clock are commands as well: the field tiles the point
+  // spectroscopy viewers, the clock cascades the electrochemistry viewers.
+  m_activeBar->SetTextToolClicks(true);
   BuildBar();
   if (QToolBar* info = m_activeBar->ToolBar(QStringLiteral("B1"))) {
     removeToolBar(info);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include <QAction>
 #include <QActionEvent>
@@ -12,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -193,6 +195,28 @@ void FitBoxToText(QLineEdit* box)
   if (box->minimumWidth() != width || box->maximumWidth() != width) box->setFixedWidth(width);
 }
 
+// Passes a left click on a text tool's box on to the bar, as a button's click would be.
+class BoxClickFilter : public QObject {
+ public:
+  BoxClickFilter(QLineEdit* box, std::function<void()> onClick) : QObject(box), m_onClick(std::move(onClick))
+  {
+    box->installEventFilter(this);
+  }
+
+ private:
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    if (event->type() == QEvent::MouseButtonRelease) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() == Qt::LeftButton &&
+          static_cast<QWidget*>(watched)->rect().contains(mouse->position().toPoint()))
+        m_onClick();
+    }
+    return false;
+  }
+  std::function<void()> m_onClick;
+};
+
 }  // namespace
 
 void ToolBandBar::Apply(Tool& tool)
@@ -270,6 +294,10 @@ bool ToolBandBar::AddTool(const QString& bandName, int id, const QString& captio
         SetTypedText(raw->action, text);
         FitBoxToText(box);
       });
+      if (kind == ToolKind::Text)
+        new BoxClickFilter(box, [this, raw] {
+          if (m_textToolClicks) Q_EMIT ToolClick(raw->id, raw->caption, raw->name);
+        });
       action->setDefaultWidget(widget);
       tool->action = action;
     } else if (kind == ToolKind::Label) {

@@ -77,6 +77,10 @@ class ToolBandBar : public QObject {
   void SetEnabledEverywhere(int id, bool on);
   void SetVisibleEverywhere(int id, bool on);
 
+  // With this on, a click on a text tool's box reaches the owner as a ToolClick too, as on a bar
+  // whose text tools are also commands; off, a click only puts the cursor in the box.
+  void SetTextToolClicks(bool on) { m_textToolClicks = on; }
+
   // Lays the bands out again and repaints them.
   void RecalcLayout();
 
@@ -112,6 +116,7 @@ class ToolBandBar : public QObject {
   QVBoxLayout* m_rows = nullptr;  // the host's rows of wrapping bands, closed by a stretch
   std::map<QString, std::unique_ptr<Band>> m_bands;
   QAction* m_textOnlyChange = nullptr;  // the action whose text alone is being changed
+  bool m_textToolClicks = false;
 };
 
 }  // namespace quorra

@@ -24,6 +24,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -285,27 +286,58 @@ TEST(MainFrame, WindowToolsRaiseOrToggleTheirWindowsOnlyAfterStartup)
   EXPECT_EQ(rendering->windowTitle(), "Data Rendering");
 }
 
-TEST(MainFrame, InfoFieldToolTilesTheViewersThatShowLoadedData)
+// The information bar's status field and clock are commands too: a click on the field tiles the
+// point-spectroscopy viewers that show loaded data, a click on the clock cascades the
+// electrochemistry viewers. Each click arranges its own kind only.
+TEST(MainFrame, ClicksOnTheInfoFieldAndTheClockArrangeTheViewersThatShowLoadedData)
 {
   quorra_test::EnsureWidgetsApp();
   FrameFixture f;
-  QWidget a, b, live;
-  for (QWidget* w : {&a, &b, &live}) {
+  f.frame.show();
+  QApplication::processEvents();
+  QWidget spsA, spsB, ecA, ecB, live;
+  for (QWidget* w : {&spsA, &spsB, &ecA, &ecB, &live}) {
     w->resize(270, 227);
     w->show();
+    w->move(500, 500);
   }
-  a.setProperty("viewOnlyLayout", true);
-  a.setProperty("compactView", true);
-  b.setProperty("viewOnlyLayout", true);
-  b.setProperty("compactView", true);
+  for (QWidget* w : {&spsA, &spsB, &ecA, &ecB}) w->setProperty("viewOnlyLayout", true);
+  // Already in the view each arrangement asks for, so the plain widgets need no switch between them.
+  spsA.setProperty("compactView", true);
+  spsB.setProperty("compactView", true);
   g_spectroscopyFrames[0] = &live;  // the live viewer shows the acquisition layout: left alone
-  g_spectroscopyFrames[2] = &a;
-  g_spectroscopyFrames[4] = &b;
-  live.move(500, 500);
-  f.frame.OnToolClick(90, {}, {});
-  EXPECT_EQ(a.pos(), QPoint(0, 44));
-  EXPECT_EQ(b.pos(), QPoint(270, 44));
+  g_spectroscopyFrames[2] = &spsA;
+  g_spectroscopyFrames[4] = &spsB;
+  g_spectroscopyFrames[3] = &ecA;
+  g_spectroscopyFrames[5] = &ecB;
+  QToolBar* info = f.frame.m_activeBar->ToolBar(QStringLiteral("B1"));
+  ASSERT_NE(info, nullptr);
+  const auto clickBox = [info](const QString& name) {
+    QLineEdit* box = nullptr;
+    for (QLineEdit* e : info->findChildren<QLineEdit*>())
+      if (e->accessibleName() == name) box = e;
+    ASSERT_NE(box, nullptr) << name.toStdString();
+    const QPointF at(box->width() / 2, box->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, box->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, box->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+    QApplication::sendEvent(box, &release);
+  };
+
+  clickBox(QStringLiteral("Info Field"));
+  EXPECT_EQ(spsA.pos(), QPoint(0, 44));
+  EXPECT_EQ(spsB.pos(), QPoint(270, 44));
+  for (QWidget* w : {&ecA, &ecB, &live}) EXPECT_EQ(w->pos(), QPoint(500, 500));
+
+  clickBox(QStringLiteral("Time"));
+  EXPECT_EQ(ecA.pos(), QPoint(0, 44));
+  EXPECT_EQ(ecB.pos(), QPoint(14, 64));
+  EXPECT_EQ(spsA.pos(), QPoint(0, 44));
+  EXPECT_EQ(spsB.pos(), QPoint(270, 44));
   EXPECT_EQ(live.pos(), QPoint(500, 500));
+  f.frame.hide();
 }
 
 TEST(MainFrame, CloseRequestWaitsForStartupThenAsksBeforeTheExit)

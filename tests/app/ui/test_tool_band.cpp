@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QToolBar>
 
 #include "platform/ui/tool_band.h"
@@ -54,6 +55,33 @@ TEST(ToolBand, ClicksCarryIdCaptionAndNameAndLeaveCheckedStateToTheOwner)
   Q_EMIT b.bar.Menu("MFL")->aboutToShow();
   EXPECT_EQ(b.dropDowns, std::vector<int>{120});
   EXPECT_EQ(b.bar.Menu("MFL")->title(), "File");
+}
+
+// A click on a text tool's box is a command only on a bar that says so (the main window's status
+// field and clock); elsewhere it only puts the cursor into the box.
+TEST(ToolBand, AClickOnATextBoxReachesTheOwnerOnlyWhereTextToolsAreCommands)
+{
+  quorra_test::EnsureWidgetsApp();
+  Bar b;
+  b.host.show();
+  QCoreApplication::processEvents();
+  QLineEdit* box = b.bar.TextBox("B1", 90);
+  ASSERT_NE(box, nullptr);
+  const auto click = [box](Qt::MouseButton button) {
+    const QPointF at(box->width() / 2, box->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, box->mapToGlobal(at), button, button, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, box->mapToGlobal(at), button, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &press);
+    QCoreApplication::sendEvent(box, &release);
+  };
+  click(Qt::LeftButton);
+  EXPECT_TRUE(b.clicks.empty());
+  b.bar.SetTextToolClicks(true);
+  click(Qt::RightButton);
+  EXPECT_TRUE(b.clicks.empty()) << "the context menu's button";
+  click(Qt::LeftButton);
+  ASSERT_EQ(b.clicks.size(), 1u);
+  EXPECT_EQ(b.clicks[0], std::make_tuple(90, QString("Info Field"), QString()));
 }
 
 // The information bar's clock writes a new time into its box every second while the program sits
