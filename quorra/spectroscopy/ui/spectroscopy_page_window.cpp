@@ -655,9 +655,12 @@ std::vector<QWidget*> CIVSpectroscopyXY::SweepBlockWidgets() const
 
 bool CIVSpectroscopyXY::StaysInViewOnlyLayout(QWidget* widget) const
 {
-  // The buffer and display rows, the plots' ranges and the sweep information stay; the sweep
-  // buttons, options and inputs under the plots go.
-  if (widget == m_parameters) return true;
+  // The buffer and display rows, the plots' ranges, the log axis with its decades and the sweep
+  // information stay; the sweep buttons, options and inputs under the plots go.
+  if (widget == m_parameters || widget == m_log || widget == m_logLimits[0] || widget == m_logLimits[1]) return true;
+  if (auto* label = qobject_cast<QLabel*>(widget);
+      label && (label->buddy() == m_logLimits[0] || label->buddy() == m_logLimits[1]))
+    return true;
   if (m_runGrid->indexOf(widget) >= 0) return false;
   const int index = m_sweepGrid->indexOf(widget);
   if (index < 0) return true;

@@ -345,9 +345,7 @@ void CIVFrameNew::UpdateMenuStates()
   ApplyMenuStates(m_sheet->VisiblePage());
   for (int i = 0; i < 4; ++i)
     if (QAction* item = MenuItem(kCmdRecentFirst + i)) {
-      const char* path = g_spectroscopyRecentFiles[m_kind][i];
-      item->setText(QString::fromLocal8Bit(path));
-      item->setVisible(path[0] != '\0');
+      item->setText(QString::fromLocal8Bit(g_spectroscopyRecentFiles[m_kind][i]));
     }
   RefreshChecks();
 }
@@ -498,6 +496,10 @@ void CIVFrameNew::OnCompactView()
   hide();
   // A compact viewer shows its plot alone: the sheet's tabs and the pages' controls go.
   m_sheet->tabBar()->setVisible(!m_compact);
+  // The pages' controls need far more room than a compact frame has; sized by them the sheet would
+  // scroll, showing a corner of the plot. Compact, it takes the frame's size and the plot covers it.
+  const QSizePolicy::Policy policy = m_compact ? QSizePolicy::Ignored : QSizePolicy::Preferred;
+  m_sheet->setSizePolicy(policy, policy);
   PageWindow()->SetCompact(m_compact);
   if (auto* recorder = qobject_cast<CxtSpectroscopy*>(m_sheet->RecorderPage())) recorder->SetCompact(m_compact);
   if (m_compact) {
@@ -621,15 +623,11 @@ void CIVFrameNew::OpenInNewViewer(int recentIndex)
     if (EndsWithDataExtension(path)) {
       int select = -1;
       SpectroscopyPage& page = target->Page();
-      const bool shown = target->isVisible();
       if (OpenPageDataFile(page, -1, path, &select, target->PageWindow()) == 0) {
         // A buffer past Z means A; none chosen by the file leaves the current buffer as it is.
         if (select >= kSpectroscopyLetters) select = 0;
         if (select >= 0) SelectBuffer(page, select);
         if (page.simult_scale) UpdateSweepRangeDisplay(page);
-      } else if (!shown) {
-        // The message said why the file cannot be shown: no empty viewer opens for it.
-        continue;
       }
       target->PageWindow()->OnRefresh();
       target->Sheet()->setCurrentIndex(0);

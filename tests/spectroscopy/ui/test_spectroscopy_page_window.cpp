@@ -1826,6 +1826,39 @@ TEST_F(PageWindowTest, ALogAxisTradesTheYRangeRowsForTheDecadeCombos)
   EXPECT_EQ(high->currentText(), "1000");
 }
 
+// A page that shows a file keeps "Log" and the decade combos: its (dlnY/dX)^2 curve is drawn on a
+// logarithmic axis as the live page's is.
+TEST_F(PageWindowTest, AViewOnlyPageShowsTheSquaredLogSlopeOnALogAxis)
+{
+  page->profile.displayModes[9] = 'Y';  // (dlnY/dX)^2
+  page->input_low_log[0] = 0.01f;
+  page->input_hi_log[0] = 1000;
+  page->viewOnly = 1;
+  window->OnRefresh();
+  QComboBox* mode = Named<QComboBox>("Display mode");
+  QCheckBox* log = Find<QCheckBox>(window, "Log");
+  QComboBox* low = Find<QComboBox>(window, "Log Scale Min");
+  QComboBox* high = Find<QComboBox>(window, "Log Scale Max");
+  ASSERT_TRUE(mode && log && low && high);
+  EXPECT_FALSE(log->isVisibleTo(window)) << "offered with the squared log slope only";
+  const int item = mode->findData(9);
+  ASSERT_GE(item, 0);
+  mode->setCurrentIndex(item);
+  Q_EMIT mode->activated(item);
+  EXPECT_EQ(page->displayMode[0], 2);
+  EXPECT_EQ(page->displaySubMode[0], 7);
+  ASSERT_TRUE(log->isVisibleTo(window));
+  log->click();
+  EXPECT_EQ(page->ylogaxis[0], 1);
+  EXPECT_TRUE(low->isVisibleTo(window) && high->isVisibleTo(window));
+  EXPECT_FALSE(Find<QLineEdit>(window, "Y low")->isVisibleTo(window)) << "the decades stand for the range";
+  Q_EMIT low->textActivated("0.1");
+  EXPECT_EQ(page->input_low_log[0], 0.1f);
+  Q_EMIT high->textActivated("100");
+  EXPECT_EQ(page->input_hi_log[0], 100.0f);
+  EXPECT_TRUE(low->isVisibleTo(window) && high->isVisibleTo(window)) << "after the refresh the choice made";
+}
+
 // A log limit typed into its combo is taken when it lies on the right side of the other limit,
 // decade or not; the axis drawn with a limit that is no decade says "invalid" when it first shows
 // that limit.

@@ -956,7 +956,11 @@ TEST_F(ViewerFrameTest, TheLiveViewerStartsWithTheRecentFilesOfItsKindInItsFileM
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->MenuItem(kCmdRecentFirst)->text(), "C:\\data\\iv001.ivs");
   EXPECT_TRUE(frame->MenuItem(kCmdRecentFirst)->isVisible());
-  for (int i = 1; i < 4; ++i) EXPECT_FALSE(frame->MenuItem(kCmdRecentFirst + i)->isVisible()) << "empty entry " << i;
+  // The File menu keeps its four places: an empty entry is an empty item.
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_TRUE(frame->MenuItem(kCmdRecentFirst + i)->isVisible()) << "empty entry " << i;
+    EXPECT_EQ(frame->MenuItem(kCmdRecentFirst + i)->text(), "") << "empty entry " << i;
+  }
   std::memset(g_spectroscopyRecentFiles, 0, sizeof g_spectroscopyRecentFiles);
   delete frame;
   g_spectroscopyPages[0] = nullptr;
@@ -1122,6 +1126,16 @@ TEST_F(ViewerFrameTest, CompactViewShowsThePlotsAloneOverEachPage)
   EXPECT_TRUE(frame->Sheet()->tabBar()->isHidden());
   EXPECT_EQ(window->PlotFrame()->geometry(), window->rect());
   plotsFitTheirFrame();
+  // The whole plot is in view in the small frame, with no scroll bar to reach a part of it.
+  auto* scroll = qobject_cast<QScrollArea*>(frame->centralWidget());
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+  const QRect plotInView(window->PlotFrame()->mapTo(scroll->viewport(), QPoint()), window->PlotFrame()->size());
+  EXPECT_TRUE(scroll->viewport()->rect().contains(plotInView))
+      << plotInView.x() << "," << plotInView.y() << " " << plotInView.width() << "x" << plotInView.height();
+  EXPECT_GE(plotInView.width(), scroll->viewport()->width() - 8) << "the plot fills the frame";
+  EXPECT_GE(plotInView.height(), scroll->viewport()->height() - 8) << "the plot fills the frame";
   frame->Sheet()->setCurrentIndex(2);
   QApplication::processEvents();
   EXPECT_EQ(recorder->PlotArea()->geometry(), recorder->rect());
@@ -1945,8 +1959,12 @@ TEST_F(ViewerFrameTest, AFileOpenedFromALiveViewerSendsNothingToTheController)
 // A file that cannot be shown opens no empty viewer, and its messages say what is wrong with it; a
 // file cut short inside a curve is shown with what was read and a warning that it is cut short, and
 // one with a sweep direction its profile does not offer is shown with the page's own direction.
-TEST_F(ViewerFrameTest, AFileThatCannotBeShownOpensNoEmptyViewerAndSaysWhy)
+// Open Data shows the viewer it chose for the file whether the file loads or not: the message
+// says why it holds no curves.
+TEST_F(ViewerFrameTest, AFileThatCannotBeShownSaysWhyAndItsViewerOpens)
 {
+  // A program folder as delivered: the new viewer's own profile is there to show.
+  ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
   FillY(0, {1, 2, 3, 4});
   ASSERT_EQ(SaveDataFile(*page, root + "whole.ivs", true, 0, false), 0);
   const std::string whole = ReadBytes(root + "whole.ivs");
@@ -1973,11 +1991,11 @@ TEST_F(ViewerFrameTest, AFileThatCannotBeShownOpensNoEmptyViewerAndSaysWhy)
   struct Case {
     const char* file;
     std::vector<std::string> said;
-    const char* shownTitle;  // nullptr: no viewer
+    const char* shownTitle;
   } cases[] = {
-      {"notes.ivs", {"SPS file is unreadable."}, nullptr},
-      {"old.ivs", {"SPS file has invalid software format."}, nullptr},
-      {"unnamed.ivs", {"NO PROFILE ENRTY - ABORTING", "error loading : " + root + "unnamed.ivs"}, nullptr},
+      {"notes.ivs", {"SPS file is unreadable."}, "Spectroscopy"},
+      {"old.ivs", {"SPS file has invalid software format."}, "Spectroscopy"},
+      {"unnamed.ivs", {"NO PROFILE ENRTY - ABORTING", "error loading : " + root + "unnamed.ivs"}, "Spectroscopy"},
       {"cut.ivs", {"SPS file is cut short; its last curve is incomplete:\n" + root + "cut.ivs"}, "SPS Viewer: ..\\cut"},
       {"loop.ivs",
        {"Sweep direction not supported: Verify .pro file then reselect sweep direction"},
@@ -1995,7 +2013,7 @@ TEST_F(ViewerFrameTest, AFileThatCannotBeShownOpensNoEmptyViewerAndSaysWhy)
         shown << ViewerFrame(s)->windowTitle();
         viewer = ViewerFrame(s);
       }
-    EXPECT_EQ(shown, c.shownTitle ? QStringList{c.shownTitle} : QStringList{});
+    EXPECT_EQ(shown, QStringList{c.shownTitle});
     std::vector<std::string> said;
     for (const MessageBoxRequest& box : messages.Boxes()) said.push_back(box.text);
     EXPECT_EQ(said, c.said);
