@@ -53,7 +53,7 @@ void AddToRecentFileList(QStringList& list, const QString& path)
 {
   if (path.isEmpty()) return;
   for (int i = list.size() - 1; i >= 0; --i)
-    if (list[i].compare(path, Qt::CaseInsensitive) == 0) list.removeAt(i);
+    if (list[i] == path) list.removeAt(i);  // names that differ in case are different files here
   list.prepend(path);
   while (list.size() > kRecentFileCount) list.removeLast();
 }

@@ -278,12 +278,20 @@ UpdateOutcome RunSoftwareUpdate(const UpdateServer& server, const std::string& p
     if (t.progress) t.progress->pause(UpdateProgress::kBlockPause);
   }
   out.refused.insert(out.refused.begin(), scan.Refused().begin(), scan.Refused().end());
+  // Entries passed over are said: the files they name were not checked, so the list is not called
+  // up to date as a whole.
+  std::string refused;
+  if (!out.refused.empty()) {
+    refused = "These entries of the update list lead outside the program folder and were passed over:\n";
+    for (const std::string& entry : out.refused) refused += entry + "\n";
+  }
   if (!out.downloaded) {
-    out.message =
-        "No software updates are necessary.\nYour current files have been verified to be up to date.\n"
-        "Please try again next week.";
+    out.message = refused.empty() ? "No software updates are necessary.\nYour current files have been verified to "
+                                    "be up to date.\nPlease try again next week."
+                                  : refused + "\nThe other listed files are up to date.";
   } else {
-    out.message = "Download successful. Installation will begin when you exit the program.\nDo you want to exit now?";
+    out.message = (refused.empty() ? std::string() : refused + "\n") +
+                  "Download successful. Installation will begin when you exit the program.\nDo you want to exit now?";
   }
   return out;
 }

@@ -55,6 +55,8 @@ TEST_F(UpdateClientTest, FetchesMissingAndOlderFilesAndMarksTheRest)
   EXPECT_FALSE(o.failed) << o.message;
   EXPECT_TRUE(o.downloaded);
   EXPECT_EQ(o.message,
+            "These entries of the update list lead outside the program folder and were passed over:\n"
+            "..\\outside.dat -> bin/missing.dat\n\n"
             "Download successful. Installation will begin when you exit the program.\nDo you want to exit now?");
   EXPECT_EQ(Read(programFolder + "Updates/bin/older.dat"), block) << "2,048 bytes expected 2048 are taken";
   EXPECT_EQ(Read(programFolder + "Updates/bin/missing.dat"), "fresh");

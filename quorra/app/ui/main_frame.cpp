@@ -489,6 +489,20 @@ void RunCurrentScript(const char* name)
   if (g_mainFrame) g_mainFrame->BuildFolderMenus();
 }
 
+// A pulse script runs from the scripts folder; one the folder does not hold is said, with the path
+// looked for, and the current script stays.
+void RunPulseScript(const char* name)
+{
+  const QString path = ScriptPath(QString::fromLatin1(name));
+  if (!QFileInfo::exists(path)) {
+    const std::string said =
+        "Unable to find the pulse script: " + path.toLocal8Bit().toStdString() + " does not exist.";
+    ShowWarning(MainFrameWindow(), said.c_str());
+    return;
+  }
+  RunCurrentScript(name);
+}
+
 // The calibration guide is the program "calscript.exe" of the scripts folder; where it is not
 // installed, the guide script delivered with the program folder runs through the script host.
 void RunCalibrationGuide()
@@ -785,10 +799,10 @@ void CMainFrameDlg::RunCommand(MainCommand command)
       RunCalibrationGuide();
       break;
     case MainCommand::PulseScriptEc:
-      RunCurrentScript("pulsescriptEC.vbs");
+      RunPulseScript("pulsescriptEC.vbs");
       break;
     case MainCommand::PulseScriptSps:
-      RunCurrentScript("pulsescriptSPS.vbs");
+      RunPulseScript("pulsescriptSPS.vbs");
       break;
     case MainCommand::RunScript:
       RunCurrentScript(nullptr);

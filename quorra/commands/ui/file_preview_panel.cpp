@@ -383,6 +383,10 @@ void FilePreviewPanel::ResetSlideshow()
 void FilePreviewPanel::StartSlideshow(int direction)
 {
   auto* list = static_cast<QListWidget*>(control(kSlideListId));
+  // The dialog reports a folder entered from its list, not one reached by a path typed into its
+  // name box: the folder it shows now is the one to list.
+  if (m_dialog && m_dialog->directory().absolutePath().toLocal8Bit().toStdString().substr(0, 511) != m_folderPath)
+    FolderChanged(m_dialog->directory().absolutePath());
   if (!m_listBuilt) {
     SetStatus("Sorting files ... may take several minutes", 253);
     const std::string pattern = SlideshowPattern(m_imageMode, m_fileTypeIndex);

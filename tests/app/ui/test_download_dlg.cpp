@@ -72,6 +72,22 @@ TEST_F(DownloadDialogTest, UpToDateLeavesNothingPendingADownloadWaitsAndASecondR
   EXPECT_EQ(Texts(), std::vector<std::string>{"Update process already completed.\nPlease restart Program."});
 }
 
+// A list entry that would leave the program folder is passed over and said; the files are called up
+// to date only when every listed file is.
+TEST_F(DownloadDialogTest, EntriesLeavingTheProgramFolderAreSaidAndNoneIsCalledUpToDate)
+{
+  Serve("bin/a.dat", "new");
+  Serve("UpdateList.txt",
+        "SourcePath bin\\a.dat\r\nDestPath bin\\a.dat\r\nFileInfo 0 20261201 3\r\n"
+        "SourcePath ..\\evil.dat\r\nDestPath bin\\evil.dat\r\nFileInfo 0 20261201 3\r\n");
+  Local("bin/a.dat", "current", 12, 2);
+  CheckForUpdates(server);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"These entries of the update list lead outside the program folder and "
+                                              "were passed over:\n..\\evil.dat -> bin/evil.dat\n\nThe other "
+                                              "listed files are up to date."});
+  EXPECT_EQ(theApp.m_updatePending, 0);
+}
+
 // The Help menu's "Software Update" logs in with the settings of the program folder: a fresh
 // folder carries the maker's server and account, a folder without them has no account to log in
 // with, and one that names another account logs in with that. The maker's host is out of reach

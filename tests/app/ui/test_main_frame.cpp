@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
@@ -406,6 +407,7 @@ TEST(MainFrame, ExitWritesSettingsStopsTheWorkerBeforeTheControllerAndCleansUp)
     }
     g_recentFileMenu[0] = "/data/first.stp";
     g_recentFileMenu[1] = "/data/second.stp";
+    g_recentFileMenu[2] = "/data/FIRST.stp";  // another file on this system, not the first one again
     g_acquisitionRunning = 1;
     g_viewMode = 0;
     StartAcquisitionThread();
@@ -429,6 +431,8 @@ TEST(MainFrame, ExitWritesSettingsStopsTheWorkerBeforeTheControllerAndCleansUp)
     EXPECT_EQ(QString::fromLocal8Bit(machine), folder);
     EXPECT_EQ(GetProfileString(kRecentFileSection, "File1"), "/data/first.stp");
     EXPECT_EQ(GetProfileString(kRecentFileSection, "File2"), "/data/second.stp");
+    EXPECT_EQ(GetProfileString(kRecentFileSection, "File3"), "/data/FIRST.stp");
+    g_recentFileMenu[2].clear();
     g_viewMode = 0;
   }
 }
@@ -3039,30 +3043,53 @@ struct ScriptRunRecorder : ScriptingServicesStandIn {
 
 }  // namespace
 
+// "Run Script" runs the current script; Customize > "Pulse Script EC" and "Pulse Script SPS" make
+// their script current and run it. A pulse script the scripts folder does not hold is said with the
+// path looked for, and the current script stays.
 TEST(MainFrame, ScriptToolsMakeTheirScriptCurrentAndRunIt)
 {
   quorra_test::EnsureWidgetsApp();
   FrameFixture f;
   ScriptRunRecorder editor;
   RegisterScriptingServices(&editor);
+  const QString scripts = QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Scripts/");
+  QDir().mkpath(scripts);
+  QFile::remove(scripts + "pulsescriptSPS.vbs");
+  {
+    QFile ec(scripts + "pulsescriptEC.vbs");
+    ASSERT_TRUE(ec.open(QIODevice::WriteOnly));
+  }
   CopyField(g_settingsFileNames.script, "mine.vbs");
   struct Case {
+    const char* band;
     int id;
     const char* current;
+    bool runs;
+    std::vector<std::string> said;
   };
   const Case cases[] = {
-      {86, "mine.vbs"},  // Run keeps the current script
-      {84, "pulsescriptEC.vbs"},
-      {85, "pulsescriptSPS.vbs"},
-      {86, "pulsescriptSPS.vbs"},
+      {"MFL", 86, "mine.vbs", true, {}},  // Run keeps the current script
+      {"SysCustomize", 84, "pulsescriptEC.vbs", true, {}},
+      {"SysCustomize",
+       85,
+       "pulsescriptEC.vbs",
+       false,
+       {"Unable to find the pulse script: " + scripts.toStdString() + "pulsescriptSPS.vbs does not exist."}},
+      {"MFL", 86, "pulsescriptEC.vbs", true, {}},
   };
   std::vector<std::string> expected;
   for (const Case& c : cases) {
-    f.frame.OnToolClick(c.id, {}, {});
-    EXPECT_STREQ(g_settingsFileNames.script, c.current) << c.id;
-    expected.push_back(std::string(c.current) + " 0");
+    SCOPED_TRACE(c.id);
+    f.boxes.Clear();
+    QAction* tool = f.frame.m_activeBar->Action(QString::fromLatin1(c.band), c.id);
+    ASSERT_NE(tool, nullptr);
+    tool->trigger();
+    EXPECT_STREQ(g_settingsFileNames.script, c.current);
+    if (c.runs) expected.push_back(std::string(c.current) + " 0");
+    EXPECT_EQ(editor.runs, expected);
+    EXPECT_EQ(f.Texts(), c.said);
   }
-  EXPECT_EQ(editor.runs, expected);
+  QFile::remove(scripts + "pulsescriptEC.vbs");
   RegisterScriptingServices(nullptr);
 }
 

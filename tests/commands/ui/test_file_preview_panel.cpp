@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
@@ -387,6 +388,38 @@ TEST_F(FilePreviewPanelTest, SlideshowRunsToTheLastFileAndStops)
   panel->ClickControl(kSlideStopId);
   panel->FolderChanged(QString::fromStdString(folder_));
   EXPECT_EQ(list->count(), 0);
+}
+
+// A folder reached by typing its path into the dialog's name box, as one reached by a double
+// click, is the folder the slideshow lists.
+TEST_F(FilePreviewPanelTest, TheSlideshowListsTheFolderReachedByTypingItsPath)
+{
+  WriteFile("outer", 1, 1);
+  const fs::path inner = dir_ / "inner";
+  fs::create_directories(inner);
+  std::ofstream(inner / "first.STP") << "x";
+  std::ofstream(inner / "second.STP") << "x";
+  fs::last_write_time(inner / "first.STP", fs::file_time_type::clock::now() - std::chrono::hours(2));
+  QFileDialog dialog;
+  FilePreviewPanel* panel = OpenDialog(dialog);
+  ASSERT_NE(panel, nullptr);
+  dialog.show();
+  QApplication::processEvents();
+  auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name, nullptr);
+  name->setText(QString::fromStdString(inner.string()));
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(name, &enter);
+  QApplication::processEvents();
+  ASSERT_TRUE(dialog.isVisible()) << "a folder typed is entered, not chosen";
+  EXPECT_EQ(dialog.directory().absolutePath(), QString::fromStdString(inner.string()));
+  static_cast<QAbstractButton*>(panel->control(kSlideForwardId))->click();
+  auto* list = static_cast<QListWidget*>(panel->control(kSlideListId));
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->item(0)->text(), "first.STP");
+  EXPECT_EQ(list->item(1)->text(), "second.STP");
+  panel->ClickControl(kSlideStopId);
+  dialog.reject();
 }
 
 TEST_F(FilePreviewPanelTest, ARunningSlideshowTakesAPeriodSetWithoutTyping)
