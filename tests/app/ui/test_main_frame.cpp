@@ -318,7 +318,7 @@ TEST(MainFrame, ClicksOnTheInfoFieldAndTheClockArrangeTheViewersThatShowLoadedDa
     for (QLineEdit* e : info->findChildren<QLineEdit*>())
       if (e->accessibleName() == name) box = e;
     ASSERT_NE(box, nullptr) << name.toStdString();
-    const QPointF at(box->width() / 2, box->height() / 2);
+    const QPointF at(box->width() / 2.0, box->height() / 2.0);
     QMouseEvent press(QEvent::MouseButtonPress, at, box->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, at, box->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,

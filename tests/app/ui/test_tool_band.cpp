@@ -68,7 +68,7 @@ TEST(ToolBand, AClickOnATextBoxReachesTheOwnerOnlyWhereTextToolsAreCommands)
   QLineEdit* box = b.bar.TextBox("B1", 90);
   ASSERT_NE(box, nullptr);
   const auto click = [box](Qt::MouseButton button) {
-    const QPointF at(box->width() / 2, box->height() / 2);
+    const QPointF at(box->width() / 2.0, box->height() / 2.0);
     QMouseEvent press(QEvent::MouseButtonPress, at, box->mapToGlobal(at), button, button, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, at, box->mapToGlobal(at), button, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(box, &press);
