@@ -248,9 +248,11 @@ bool WriteDefaultSpectroscopyFiles(const std::string& folder, bool keepExisting)
         settings,
         [&] {
           // A page as the live viewer of the kind starts, so that the file carries its defaults
-          // (overlay colours, line drawing) rather than zeros.
+          // (overlay colours, line drawing) rather than zeros. It is no viewer (slot -1) and only
+          // describes a file, so loading its profile retitles no window and sends nothing.
           auto page = std::make_unique<SpectroscopyPage>();
-          SetUpPageForKind(*page, kind, kind);
+          SetUpPageForKind(*page, kind, -1);
+          page->viewOnly = 1;
           CopyField(page->profileName, name.c_str());
           if (LoadProfile(*page, name.c_str()) < 0) return -1;
           if (frequencyPlot) {

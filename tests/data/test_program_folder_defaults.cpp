@@ -1,12 +1,16 @@
 // The default program folder: every file of a first start reads back with the program's readers,
 // and the controller definition selects the simulated controller.
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "control/controller_base.h"
 #include "data/calibration_file.h"
 #include "data/color_table.h"
 #include "display/color_file.h"
 #include "resources/program_folder_defaults.h"
 #include "settings_test_support.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/sweep_run.h"
@@ -95,6 +99,28 @@ TEST_F(ProgramFolderDefaultsTest, EveryFrequencyPlotLoadsAndSweepsTheAcModeFrequ
     EXPECT_EQ(page.output_high, 200.0f) << name;
   }
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+}
+
+// The pages that write the settings files are no viewers: nothing they load is said to a viewer's
+// window (the live viewers are not even built yet) or sent to a controller.
+TEST_F(ProgramFolderDefaultsTest, WritingTheFolderReachesNoViewerAndNoController)
+{
+  // The cell word of an electrochemistry page is the one thing a page sends by itself.
+  struct CellWords : CControllerBase {
+    std::vector<std::string> sent;
+    void DefineBoolParameter(int32_t id, int32_t value) override
+    {
+      sent.push_back(std::to_string(id) + " " + std::to_string(value));
+    }
+  } controller;
+  CControllerBase* saved = g_controller;
+  g_controller = &controller;
+  SpectroscopyServicesStandInObject().ClearCalls();
+  const bool written = WriteDefaultProgramFolder(root_, false, QUORRA_DELIVERED_FILES_DIR);
+  g_controller = saved;
+  ASSERT_TRUE(written);
+  EXPECT_EQ(SpectroscopyServicesStandInObject().Calls(), std::vector<std::string>{});
+  EXPECT_EQ(controller.sent, std::vector<std::string>{});
 }
 
 TEST_F(ProgramFolderDefaultsTest, KeepsFilesAlreadyThere)
