@@ -744,21 +744,35 @@ void CServoControlPage1::OnEdit(int id)
     showStored();
     return;
   }
-  const std::optional<float> value = TakeFieldNumber(ServoField(this, id), showStored);
+  QLineEdit* field = ServoField(this, id);
+  const QString typed = field ? field->text() : QString();
+  const std::optional<float> value = TakeFieldNumber(field, showStored);
   if (!value) return;
   switch (id) {
     case 114:
-      ApplyIntegralGain(b, *value);
+    case 115: {
+      if (id == 114)
+        ApplyIntegralGain(b, *value);
+      else
+        ApplyProportionalGain(b, *value);
+      const float kept = id == 114 ? CurrentRecord().i_servo_gain : CurrentRecord().p_servo_gain;
+      if (kept != *value)
+        SayFieldLimited(field, typed,
+                        FormatC("a gain is at %s %g%s", kept < *value ? "most" : "least", double(kept),
+                                kept < *value ? "" : ", and 0 switches the servo off"));
       break;
-    case 115:
-      ApplyProportionalGain(b, *value);
-      break;
+    }
     case 113:
       ApplyCurrentSetpoint(b, *value);
       break;
-    case 141:
+    case 141: {
       ApplyTipBias(b, *value);
+      const float kept = CurrentRecord().tip_bias;
+      if (kept != *value)
+        SayFieldLimited(field, typed,
+                        FormatC("a tip bias is at %s %+g V", kept < *value ? "most" : "least", double(kept)));
       break;
+    }
     case 142:
       ApplyForceSetpoint(b, *value);
       break;

@@ -78,6 +78,18 @@ void RefuseFieldNumber(QLineEdit* field, const char* reason, const std::function
   });
 }
 
+void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& reason)
+{
+  if (!field) return;
+  const QString kept = field->text().trimmed();
+  if (kept.compare(typed.trimmed(), Qt::CaseInsensitive) == 0) return;
+  const bool byEnter = field->hasFocus();
+  ShowWarning(nullptr, FormatC("\"%s\" is limited (%s): the field keeps %s.", QStringToAnsi(typed).c_str(),
+                               reason.c_str(), QStringToAnsi(kept).c_str())
+                           .c_str());
+  if (byEnter && field->window()) new RefusedEnterStop(field->window());
+}
+
 std::optional<float> TakeEditedFieldNumber(QLineEdit* field, const QString& shown)
 {
   if (!field || field->text() == shown) return std::nullopt;

@@ -32,6 +32,12 @@ std::optional<float> TakeEditedFieldNumber(QLineEdit* field, const QString& show
 // finished the field stays in the field's window as for text that is no number.
 void RefuseFieldNumber(QLineEdit* field, const char* reason, const std::function<void()>& showKept);
 
+// A number the field's handler took but limited to what the value can be: the handler has stored
+// and shown the value it keeps; the message "\"<typed>\" is limited (<reason>): the field keeps
+// <kept text>." says so, `typed` being the field's text before the handler ran. Nothing is said
+// when the field shows what was typed. The Enter that finished the field stays in its window.
+void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& reason);
+
 // The same message for a value asked for elsewhere than in a field (an input request): `typed` was
 // refused and `kept` is the value's text as it is shown again.
 void RefuseFieldText(const std::string& typed, const std::string& kept);

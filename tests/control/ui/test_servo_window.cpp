@@ -111,6 +111,51 @@ TEST_F(ServoWindowTest, TextThatIsNoNumberIsRefusedAndTheOldValueShownAgain)
   EXPECT_EQ(log, (std::vector<std::string>{"DefineFloatParameter(0, 'g', 100)", "DefineFloatParameter(0, 'g', 0)"}));
 }
 
+// A typed number beyond what a gain or the tip bias can be is limited at either end alike: the field
+// shows the value kept and a message says why. A gain is 0.001 to 100 (0 is OFF); the tip bias is
+// within the maximum bias of 10 V either side.
+TEST_F(ServoWindowTest, NumbersBeyondTheirRangeAreLimitedAndSaid)
+{
+  TestMessageService boxes;
+  ScopedMessageService scopedBoxes{boxes};
+  ASSERT_EQ(g_bufferTable[0]->calibration.values[kCalMaxBias], 10.0f);
+  struct Case {
+    int id;
+    const char* typed;
+    float BufferRecord::*value;
+    float kept;
+    std::string message;  // "" for none
+  };
+  const Case cases[] = {
+      {114, "1e30", &BufferRecord::i_servo_gain, 100.0f,
+       "\"1e30\" is limited (a gain is at most 100): the field keeps "},
+      {114, "-3", &BufferRecord::i_servo_gain, 0.001f,
+       "\"-3\" is limited (a gain is at least 0.001, and 0 switches the servo off): the field keeps "},
+      {114, "0", &BufferRecord::i_servo_gain, 0.0f, ""},
+      {115, "5", &BufferRecord::p_servo_gain, 5.0f, ""},
+      {141, "1e6", &BufferRecord::tip_bias, 10.0f,
+       "\"1e6\" is limited (a tip bias is at most +10 V): the field keeps "},
+      {141, "-99", &BufferRecord::tip_bias, -10.0f,
+       "\"-99\" is limited (a tip bias is at least -10 V): the field keeps "},
+      {141, "2.5", &BufferRecord::tip_bias, 2.5f, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    boxes.Clear();
+    Type(page, c.id, c.typed);
+    EXPECT_EQ(g_bufferTable[0]->*c.value, c.kept);
+    std::vector<std::string> shown;
+    for (const MessageBoxRequest& box : boxes.Boxes()) shown.push_back(box.text);
+    if (c.message.empty()) {
+      EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0]);
+    } else {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0], c.message + Text(page, c.id) + ".");
+      EXPECT_NE(Text(page, c.id), c.typed);
+    }
+  }
+}
+
 // A gain of 0 shows "OFF" in its field (a logarithmic scale shows "OFF" for a value of 0 or less).
 // The field takes back its own text: "OFF" typed over it again, in any case or with blanks, or the
 // field left unchanged, is no refusal: no message, the gain stays off and nothing is sent. "OFF" in
