@@ -24,6 +24,7 @@
 
 #include "app/services.h"
 #include "control/controller_state.h"
+#include "control/line_trip.h"
 #include "control/scan_area.h"
 #include "control/scan_page_logic.h"
 #include "control/scan_start.h"
@@ -33,6 +34,7 @@
 #include "data/view_only_state.h"
 #include "display/slider_scale.h"
 #include "platform/axis_drawing.h"
+#include "platform/cformat.h"
 #include "platform/compact_value_format.h"
 #include "platform/number_format.h"
 #include "platform/ui/dialog_controls.h"
@@ -601,6 +603,7 @@ void CScanCntrlPage2::OnRotationStep(int direction)
 void CScanCntrlPage2::OnSizeEdited(int axis)
 {
   if (g_viewOnly || m_refreshing) return;
+  const QString typed = m_size[axis]->text();
   const std::optional<float> length = TakeFieldNumber(m_size[axis], [this] { UpdateControls(); });
   if (!length) return;
   if (axis == 0 || CurrentRecord().square_scan)
@@ -608,6 +611,14 @@ void CScanCntrlPage2::OnSizeEdited(int axis)
   else
     SetScanLengthY(g_currentBuffer, *length);
   UpdateControls();
+  // The size fits the scanner's range with its overscan; a smaller one is raised to the least.
+  const float kept = axis == 0 ? CurrentRecord().length_x : CurrentRecord().length_y;
+  const char* what = axis == 0 ? "an X size" : "a Y size";
+  if (*length < MinScanLength())
+    SayFieldLimited(m_size[axis], typed, FormatC("%s is at least %g nm", what, double(MinScanLength())));
+  else if (*length > kept && *length - kept > 1e-3f * kept)
+    SayFieldLimited(m_size[axis], typed,
+                    FormatC("%s is at most %g nm in the scanner's range here", what, double(kept)));
 }
 
 void CScanCntrlPage2::OnSizeStep(int axis, int direction)
@@ -647,10 +658,17 @@ void CScanCntrlPage2::OnSpeedEdited()
     ShowSpeed();
     ShowTipSpeed();
   };
+  const QString typed = m_speed->text();
   const std::optional<float> speed = TakeFieldNumber(m_speed, showSpeed);
   if (!speed) return;
-  SetScanSpeed(g_currentBuffer, *speed);
+  if (!SetScanSpeed(g_currentBuffer, *speed)) return;
   showSpeed();
+  // Whole clock units per point round a rate within the range without a word; beyond it, it is said.
+  const double fastest = MaxLineRate(PointsPerLineTrip(g_currentBuffer), g_hardwareInfo.frequency);
+  if (*speed < 0.1f)
+    SayFieldLimited(m_speed, typed, "a scan speed is at least 0.1 lines/s");
+  else if (*speed > fastest)
+    SayFieldLimited(m_speed, typed, FormatC("a scan speed is at most %.1f lines/s here", fastest));
 }
 
 void CScanCntrlPage2::OnPresetEdited()

@@ -2,7 +2,9 @@
 // leaving the button as it was, an accepted one sending the scan and waiting, and a typed line rate
 // rounded to whole controller clock units.
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -681,6 +683,56 @@ TEST_F(ScanPageWindowTest, ATypedLineRateIsRoundedToWholeClockUnits)
   EXPECT_TRUE(Sent("DefineFloatParameter(0, 'n', 9.76562)"));
 }
 
+// A typed size or line rate beyond what the scanner and the controller's clock allow is limited and
+// said: the field shows the value kept and a line names the limit. The clock of 25 MHz over 512
+// points a line trip makes at most 1 / (512 x 25e-6) = 78.125 lines per second; the least rate is
+// 0.1 and the least size on the logarithmic size scale 1 nm. A rate within the range is only
+// rounded to whole clock units.
+TEST_F(ScanPageWindowTest, NumbersBeyondTheRangeAreLimitedAndSaid)
+{
+  g_scanSettings.Scanrange_log = 1;
+  page->UpdateControls();
+  auto field = [this](int id) { return page->findChild<QLineEdit*>(QString::number(id)); };
+  struct Case {
+    int id;
+    const char* typed;
+    std::function<float()> stored;
+    float kept;  // NaN: the scanner's largest size, below the typed one
+    std::string reason;
+  };
+  const float largest = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {112, "1e9", [] { return BufferAt(0).line_freq; }, 78.125f, "a scan speed is at most 78.1 lines/s here"},
+      {112, "0.01", [] { return BufferAt(0).line_freq; }, 0.1f, "a scan speed is at least 0.1 lines/s"},
+      {112, "10", [] { return BufferAt(0).line_freq; }, 9.765625f, ""},
+      {223, "1e12", [] { return BufferAt(0).length_x; }, largest, "an X size is at most "},
+      {223, "-50", [] { return BufferAt(0).length_x; }, 1.0f, "an X size is at least 1 nm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QLineEdit* edit = field(c.id);
+    ASSERT_NE(edit, nullptr);
+    boxes.Clear();
+    edit->setText(QString::fromLatin1(c.typed));
+    Q_EMIT edit->editingFinished();
+    const auto shown = boxes.Boxes();
+    if (std::isnan(c.kept)) {
+      EXPECT_LT(c.stored(), 1e12f);
+      EXPECT_GT(c.stored(), 0.0f);
+    } else {
+      EXPECT_FLOAT_EQ(c.stored(), c.kept);
+    }
+    if (c.reason.empty()) {
+      EXPECT_TRUE(shown.empty());
+      continue;
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    const std::string start = "\"" + std::string(c.typed) + "\" is limited (" + c.reason;
+    EXPECT_EQ(shown[0].text.substr(0, start.size()), start);
+    EXPECT_TRUE(shown[0].text.ends_with("): the field keeps " + edit->text().toStdString() + ".")) << shown[0].text;
+  }
+}
+
 // Letters in any value field of the Scan and Advanced Scan pages are refused alike: the stored value
 // stays (no 1 nm scan, no 0.1 lines/s, no zero preset), the field shows it again, nothing goes to the
 // controller and a message names the text and the kept value. A number is still taken.
@@ -752,7 +804,8 @@ TEST_F(ScanPageWindowTest, TextThatIsNoNumberIsRefusedInEveryValueFieldAndTheVal
   EXPECT_LT(BufferAt(0).length_x, 99999999.0f);
   EXPECT_GT(BufferAt(0).length_x, 0.0f);
   EXPECT_EQ(sizeX->text(), GeneralNumberText(BufferAt(0).length_x));
-  EXPECT_TRUE(boxes.Boxes().empty());
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text.rfind("\"99999999\" is limited (an X size is at most ", 0), 0u);
 }
 
 // The Data Buffers window's tool states, counted: a rotation refreshes them.
