@@ -147,7 +147,10 @@ void ApplyChanges()
     g_deflectionGain = g_setupDeflectionGain;
     g_corvan2Electronics = LiveRow()[7] == 1.0f ? 1 : 0;
     CopyField(g_settingsFileNames.microscopeDefinition, g_setupFileNames.microscope);
-    SaveMicroscopeFile(record0, g_settingsFileNames.microscopeDefinition);
+    // A file that could not be written (the failure said) stays marked changed, so the next
+    // save at shut-down tries it again.
+    if (SaveMicroscopeFile(record0, g_settingsFileNames.microscopeDefinition) != 0)
+      g_settingsChanged |= kApproachChanged;
     g_bufferAssignState.settingsChanged = 1;
     // Each live page takes its profile again, and its recorder lists the inputs anew.
     for (int slot : {0, 1}) {
@@ -161,7 +164,8 @@ void ApplyChanges()
   if (!g_viewOnly) spectroscopy().UpdateCalibration(0);
   if (g_setupChangedScanner) {
     CopyField(g_settingsFileNames.scannerCalibration, g_setupFileNames.scannerCalibration);
-    SaveCalibrationFile(record0, g_scanSettings, g_settingsFileNames.scannerCalibration);
+    if (SaveCalibrationFile(record0, g_scanSettings, g_settingsFileNames.scannerCalibration) != 0)
+      g_settingsChanged |= kCalibrationChanged;
     spectroscopy().UpdateScaleFactors(0);
   }
   if (g_setupChangedController) {

@@ -44,6 +44,11 @@ void CopyCalibrationToFileBlock(const BufferRecord& record)
     g_calibrationFileBlock.values[element] = record.calibration.values[element];
 }
 
+std::string CalibrationFilePath(char mode, const char* name)
+{
+  return ProgramFilePath("Hardware/", std::string(name) + (mode == 'S' ? ".stm" : ".afm"));
+}
+
 int SaveCalibrationFile(const BufferRecord& record, const ScanSettings&, const char* name)
 {
   CopyCalibrationToFileBlock(record);
@@ -55,8 +60,7 @@ int SaveCalibrationFile(const BufferRecord& record, const ScanSettings&, const c
   // only the seventeen scanner elements.
   for (const CalibrationKeyEntry& entry : kFileKeys) text.Float(entry.key, record.calibration.values[entry.element]);
   text.KeyAlone("last_entry");
-  std::string file = std::string(name) + (record.op_mode == 'S' ? ".stm" : ".afm");
-  if (!WriteSettingsFile(ProgramFilePath("Hardware/", file), text)) return 1;
+  if (!WriteSettingsFile(CalibrationFilePath(record.op_mode, name), text)) return 1;
   g_settingsChanged &= ~kCalibrationChanged;
   return 0;
 }

@@ -2,6 +2,7 @@
 // Scanner calibration files ("Hardware/<name>.stm" for STM, ".afm" for AFM and AC-AFM) and the
 // calibration helpers shared with the controller definition, the data files and the setup sheet.
 #include <cstdint>
+#include <string>
 
 #include "data/buffer_record.h"
 
@@ -16,8 +17,11 @@ extern CalibrationParameters g_calibrationFileBlock;
 // "STM", "AFM" or "UNKNOWN" for a mode letter, as the files carry it under "op_mode".
 const char* ModeText(char mode);
 
+// "Hardware/<name>.stm" for mode 'S', ".afm" otherwise, below the program folder.
+std::string CalibrationFilePath(char mode, const char* name);
 // Writes the record's scanner values under `name` (".stm" for mode 'S', ".afm" otherwise).
-// 1 when the file cannot be created, else 0 (and the calibration-changed flag is cleared).
+// 1 when the file cannot be written (the failure said), else 0 (and the calibration-changed flag
+// is cleared).
 int SaveCalibrationFile(const BufferRecord& record, const ScanSettings& settings, const char* name);
 // Reads "Hardware/<name>.<extension>" into the block and applies it to the 30 live records.
 // 0 on success; 1 when the file cannot be opened (silently) or ends before "last_entry" (warning).

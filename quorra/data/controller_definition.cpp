@@ -97,12 +97,12 @@ constexpr DefinitionCalibrationKey kDefinitionCalibrationKeys[] = {
     {"Parameter_17", 17}, {"Parameter_19", 19}, {"Parameter_22", 22}, {"Parameter_8", 8},   {"Parameter_12", 12},
 };
 
+}  // namespace
+
 std::string DefinitionPath(const char* name)
 {
   return ProgramFilePath("Hardware/", std::string(name) + ".def");
 }
-
-}  // namespace
 
 void InitIoCalibrationDefaults()
 {

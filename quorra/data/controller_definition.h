@@ -3,6 +3,7 @@
 // model and interface, the high-voltage limits and other controller-side calibration values, the
 // available approach devices and AC mode, and the gains and offsets of every analogue channel.
 #include <cstdint>
+#include <string>
 
 #include "data/buffer_record.h"
 
@@ -37,7 +38,9 @@ extern int32_t g_acqVersionId;  // written and read in hexadecimal
 // Every offset 0, every gain 1, ApprDevMaxV 210.
 void InitIoCalibrationDefaults();
 
-// 1 when the file cannot be created, else 0.
+// "Hardware/<name>.def" below the program folder.
+std::string DefinitionPath(const char* name);
+// 1 when the file cannot be written (the failure said), else 0.
 int SaveControllerDefinition(const BufferRecord& record, const ScanSettings& settings, const char* name);
 // Reads into record 0, the settings and the globals and spreads record 0's calibration over the
 // live buffers. An extension of up to three characters is removed from `name` in place. 0 on

@@ -48,11 +48,6 @@ int LiveDevice()
   return static_cast<int>(Row(0)[0]);
 }
 
-std::string MicroscopePath(const char* name)
-{
-  return ProgramFilePath("Hardware/", std::string(name) + ".mic");
-}
-
 template <size_t N>
 void WriteDeviceBlock(SettingsText& text, int device, const int (&elements)[N])
 {
@@ -73,6 +68,11 @@ void ReadApproachScriptName(const char* line)
 }
 
 }  // namespace
+
+std::string MicroscopePath(const char* name)
+{
+  return ProgramFilePath("Hardware/", std::string(name) + ".mic");
+}
 
 void StoreApproachParameters()
 {

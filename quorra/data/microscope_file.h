@@ -4,6 +4,7 @@
 // and an optional approach script; and the moves between the live approach set and a device's
 // stored set.
 #include <cstdint>
+#include <string>
 
 #include "data/buffer_record.h"
 
@@ -16,7 +17,9 @@ extern float g_approachScriptArgs[6];  // "Appr_arg1" to "Appr_arg6"
 // The setup sheet's copy of the live approach set.
 extern ApproachParameters g_setupApproach;
 
-// 1 when the file cannot be created, else 0 (and the approach-changed flag is cleared).
+// "Hardware/<name>.mic" below the program folder.
+std::string MicroscopePath(const char* name);
+// 1 when the file cannot be written (the failure said), else 0 (and the approach-changed flag is cleared).
 int SaveMicroscopeFile(const BufferRecord& record, const char* name);
 // 0 on success, 1 when the file cannot be opened, 2 when its lines end before "last_entry".
 int LoadMicroscopeFile(BufferRecord** table, const char* name);

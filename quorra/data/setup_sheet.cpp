@@ -22,6 +22,7 @@
 #include "data/update_dates.h"
 #include "data/view_only_state.h"
 #include "platform/file_name_check.h"
+#include "platform/file_stream.h"
 #include "platform/framework_calls.h"
 #include "platform/input_request_dlg.h"
 #include "platform/message_boxes.h"
@@ -228,17 +229,39 @@ bool LimitTypedApproachValue(int value, float& number)
   return limits && LimitTo(number, *limits);
 }
 
-std::vector<int> ApplyMicroscopePage()
+bool ApplyMicroscopePage(std::vector<int>& clamped)
 {
   const ApproachParameters liveRow = g_approachParameters[0];
   const float liveGain = g_deflectionGain;
   g_approachParameters[0] = g_setupApproach;
   g_deflectionGain = g_setupDeflectionGain;
   if (g_controller) g_controller->DefineApproach(0, 0);
-  SaveMicroscopeFile(*g_bufferTable[0], g_settingsFileNames.microscopeDefinition);
+  // A new name chosen with NEW waits for OK, which writes the file under it: the file in use keeps
+  // its values rather than taking those meant for the new one.
+  bool written = true;
+  if (strcasecmp(g_setupFileNames.microscope, g_settingsFileNames.microscopeDefinition) == 0)
+    written = SaveMicroscopeFile(*g_bufferTable[0], g_settingsFileNames.microscopeDefinition) == 0;
   g_approachParameters[0] = liveRow;
   g_deflectionGain = liveGain;
-  return ClampApproachValues();
+  clamped = ClampApproachValues();
+  return written;
+}
+
+bool SetupFilesWritable()
+{
+  std::vector<std::string> paths;
+  if (g_setupChangedMicroscope) paths.push_back(MicroscopePath(g_setupFileNames.microscope));
+  if (g_setupChangedScanner)
+    paths.push_back(CalibrationFilePath(g_bufferTable[0]->op_mode, g_setupFileNames.scannerCalibration));
+  if (g_setupChangedController) paths.push_back(DefinitionPath(g_setupFileNames.controllerDefinition));
+  for (const std::string& path : paths) {
+    std::string reason;
+    if (!CanWriteFile(path, &reason)) {
+      ShowWarning(nullptr, WriteFailureText(path, reason).c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 void CheckValueTexts(char mode, char subMode, std::string& checks, std::string& samples)

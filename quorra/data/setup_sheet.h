@@ -86,9 +86,16 @@ std::vector<int> ClampApproachValues();
 // value to and, for the stepper devices (codes 2 and 6), the micrometres per step within the
 // automatic ramp amplitude's limits, the only ones that value has. True when that changed it.
 bool LimitTypedApproachValue(int value, float& number);
-// The page's Apply: the working values go to the controller and into the microscope file, the
-// live row and gain stay. Returns the clamped value numbers.
-std::vector<int> ApplyMicroscopePage();
+// The page's Apply: the working values go to the controller and into the microscope file in use,
+// the live row and gain stay; with a new name from NEW waiting, no file is written (OK writes the
+// new one). `clamped` receives the clamped value numbers. False when the file could not be
+// written (the failure said).
+bool ApplyMicroscopePage(std::vector<int>& clamped);
+// Whether each file the sheet's OK will write for the raised change groups (microscope file,
+// scanner calibration, controller definition, under their working names) can be written: the
+// first that cannot is said with the system's reason and the result is false, so OK keeps the
+// sheet open.
+bool SetupFilesWritable();
 // The two explanation texts of the DC motor's check values for the mode letters of record 0.
 void CheckValueTexts(char mode, char subMode, std::string& checks, std::string& samples);
 

@@ -17,7 +17,9 @@
 #include "control/controller_base.h"
 #include "control/firmware_work.h"
 #include "data/buffer_banks.h"
+#include "data/controller_definition.h"
 #include "data/scan_settings.h"
+#include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "data/setup_sheet.h"
 #include "data/startup_file.h"
@@ -56,10 +58,18 @@ int32_t ScanSettings::*DeviceField(int id)
   }
 }
 
-void SaveStartupFileNow()
+// False when the start-up file could not be written (the failure said).
+bool SaveStartupFileNow()
 {
-  SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder);
+  return SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder) == 0;
 }
+
+// The current controller definition name, to be put back after a write that failed.
+struct DefinitionName {
+  char name[sizeof g_settingsFileNames.controllerDefinition];
+  DefinitionName() { CopyField(name, g_settingsFileNames.controllerDefinition); }
+  void PutBack() const { CopyField(g_settingsFileNames.controllerDefinition, name); }
+};
 
 }  // namespace
 
@@ -208,9 +218,16 @@ void prefpage5::OnDefinitionChosen(int index)
     Refresh();
     return;
   }
+  // The next start takes the new name from the start-up file: when that cannot be written the
+  // program goes on with the definition it has rather than ending for nothing.
+  const DefinitionName before;
   FormatCInto(g_settingsFileNames.controllerDefinition, sizeof g_settingsFileNames.controllerDefinition, "%s",
               name.constData());
-  SaveStartupFileNow();
+  if (!SaveStartupFileNow()) {
+    before.PutBack();
+    Refresh();
+    return;
+  }
   shell().EndProgram();
 }
 
@@ -226,8 +243,14 @@ void prefpage5::OnInterfaceChosen(int index)
   // The interface is only written: this run keeps the one it connected with.
   const int32_t running = g_interfaceType;
   g_interfaceType = chosen;
-  SaveControllerDefinition(*g_bufferTable[0], g_scanSettings, g_settingsFileNames.controllerDefinition);
+  const bool written =
+      SaveControllerDefinition(*g_bufferTable[0], g_scanSettings, g_settingsFileNames.controllerDefinition) == 0;
   g_interfaceType = running;
+  // Unwritten, the choice would be lost with the restart: the program goes on as it is.
+  if (!written) {
+    Refresh();
+    return;
+  }
   shell().EndProgram();
 }
 
@@ -235,10 +258,17 @@ void prefpage5::OnNew()
 {
   const std::string name = AskNewDefinitionName("Please enter name for the new definition file");
   if (name.empty()) return;
+  // The new name becomes current only with its file written: the start-up file never names a
+  // definition that is not there.
+  const DefinitionName before;
   FormatCInto(g_settingsFileNames.controllerDefinition, sizeof g_settingsFileNames.controllerDefinition, "%s",
               name.c_str());
-  SaveControllerDefinition(*g_bufferTable[0], g_scanSettings, g_settingsFileNames.controllerDefinition);
-  SaveStartupFileNow();
+  if (SaveControllerDefinition(*g_bufferTable[0], g_scanSettings, g_settingsFileNames.controllerDefinition) != 0) {
+    before.PutBack();
+  } else if (!SaveStartupFileNow()) {
+    // The definition is on disk under the new name, but the next start would not use it.
+    before.PutBack();
+  }
   Refresh();
 }
 

@@ -352,9 +352,12 @@ void PrefPage3::ShowClamped(const std::vector<int>& values)
         ->setText(Text(FormatC("%4.2f", g_setupApproach.values[value])));
 }
 
-void PrefPage3::OnApply()
+bool PrefPage3::OnApply()
 {
-  ShowClamped(ApplyMicroscopePage());
+  std::vector<int> clamped;
+  const bool written = ApplyMicroscopePage(clamped);
+  ShowClamped(clamped);
+  return written;
 }
 
 void PrefPage3::OnOk()

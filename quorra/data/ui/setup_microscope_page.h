@@ -27,7 +27,8 @@ class PrefPage3 : public QWidget {
   QWidget* Control(int id) const;
 
  public Q_SLOTS:
-  void OnApply();
+  // False when the microscope file could not be written (the failure said): OK keeps the sheet open.
+  bool OnApply();
   void OnOk();
 
  protected:

@@ -1,6 +1,7 @@
 #include "data/ui/setup_sheet.h"
 
 #include <QHBoxLayout>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QTabWidget>
@@ -58,15 +59,25 @@ void CPrefSheet::AddPage(QWidget* page, const QString& caption)
   if (m_tabs->count() == 1) m_shownPages.insert(page);
 }
 
-void CPrefSheet::CallShownPages(const char* slot)
+bool CPrefSheet::CallShownPages(const char* slot)
 {
+  bool all = true;
   for (int i = 0; i < m_tabs->count(); ++i) {
     QWidget* page = m_tabs->widget(i);
     if (!m_shownPages.count(page)) continue;
     const QByteArray signature = QByteArray(slot) + "()";
-    if (page->metaObject()->indexOfMethod(signature.constData()) >= 0)
-      QMetaObject::invokeMethod(page, slot, Qt::DirectConnection);
+    const int index = page->metaObject()->indexOfMethod(signature.constData());
+    if (index < 0) continue;
+    const QMetaMethod method = page->metaObject()->method(index);
+    if (method.returnMetaType() == QMetaType::fromType<bool>()) {
+      bool done = true;
+      method.invoke(page, Qt::DirectConnection, Q_RETURN_ARG(bool, done));
+      all = all && done;
+    } else {
+      method.invoke(page, Qt::DirectConnection);
+    }
   }
+  return all;
 }
 
 void CPrefSheet::OnApply()
@@ -76,7 +87,10 @@ void CPrefSheet::OnApply()
 
 void CPrefSheet::OnOk()
 {
-  CallShownPages("OnApply");
+  // A file OK would write that cannot be written is said, and the sheet stays open with every
+  // change in it rather than closing as if saved.
+  if (!SetupFilesWritable()) return;
+  if (!CallShownPages("OnApply")) return;
   CallShownPages("OnOk");
   accept();
 }

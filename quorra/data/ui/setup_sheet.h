@@ -1,7 +1,8 @@
 #pragma once
 // "Setup  (Scanner, Controller etc.)": the modal property sheet over the working copies of
 // data/setup_sheet.h. Pages are added in tab order; a page takes part in OK, Apply and Cancel
-// through slots named OnApply(), OnOk() and OnCancel() when it has them.
+// through slots named OnApply(), OnOk() and OnCancel() when it has them. An OnApply() that returns
+// false could not write its file: OK then keeps the sheet open.
 #include <set>
 
 #include <QDialog>
@@ -27,7 +28,8 @@ class CPrefSheet : public QDialog {
   void reject() override;
 
  private:
-  void CallShownPages(const char* slot);
+  // Calls the slot of every shown page that has it; false when one that answers said false.
+  bool CallShownPages(const char* slot);
 
   QTabWidget* m_tabs;
   QPushButton* m_apply;

@@ -214,12 +214,8 @@ void CScriptEditorDlg::ShowFile(const QString& path)
 
 bool CScriptEditorDlg::SaveTextTo(const QString& path)
 {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  QString text = m_editor->toPlainText();
-  text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-  file.write(text.toLocal8Bit());
-  return true;
+  // Lines end in CR LF on disk; a file that cannot be written is said with the system's reason.
+  return WriteFileOrSay(path.toLocal8Bit().toStdString(), m_editor->toPlainText().toLocal8Bit().toStdString(), true);
 }
 
 int CScriptEditorDlg::LoadScript()
@@ -305,13 +301,13 @@ int CScriptEditorDlg::SaveIfChanged(int ask)
   if (ask && AskYesNoOwned(this, "Script has changed, do you want to save the changes ?") != kIdYes) return 0;
   const QString name = ScriptName();
   if (IsUnnamedScript(name)) {
-    OnSaveAs();
-    // A Save As given up leaves the script unsaved and unnamed: the caller must not go on.
-    if (IsUnnamedScript(ScriptName())) return 0;
+    // A Save As given up, or one whose file could not be written, leaves the script unsaved: the
+    // caller must not go on. One written is saved, whatever name it took ("Untitled.vbs" too).
+    if (!OnSaveAs()) return 0;
   } else {
     // The script keeps its own name and extension: a changed ".js" stays ".js" and never
     // overwrites a ".vbs" of the same name.
-    SaveTextTo(ScriptPath(name));
+    if (!SaveTextTo(ScriptPath(name))) return 0;
   }
   m_savedText = m_editor->toPlainText();
   return 1;
@@ -462,19 +458,21 @@ void CScriptEditorDlg::OnOpen()
   m_changed = 0;
 }
 
-void CScriptEditorDlg::OnSaveAs()
+bool CScriptEditorDlg::OnSaveAs()
 {
   FileDialogRequest request = ScriptFileRequest("Save Script");
   request.mustExist = false;
   request.saveDialog = true;
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
-  if (!result.accepted || result.paths.empty()) return;
+  if (!result.accepted || result.paths.empty()) return false;
   const QString path = QString::fromStdString(result.paths.front());
-  if (path.size() > 4) SaveTextTo(path);
+  // Nothing written, nothing named or marked saved.
+  if (path.size() <= 4 || !SaveTextTo(path)) return false;
   SetScriptName(ScriptNameForPath(path));
   FillScriptList();
   shell().BuildFolderMenus();
   m_savedText = m_editor->toPlainText();
+  return true;
 }
 
 void CScriptEditorDlg::OnTextChanged()

@@ -60,7 +60,8 @@ class CScriptEditorDlg : public QWidget {
   // "Help VBScript": the language's help file when it is in the program folder, else a message
   // that it is not delivered and where it was looked for.
   void ShowLanguageHelp();
-  void OnSaveAs();
+  // True when the text was written and the script took the chosen name.
+  bool OnSaveAs();
   void OnTextChanged();
   void RefreshTools();
   void ShowFile(const QString& path);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -400,6 +401,51 @@ TEST_F(SetupPagesTest, NewDefinitionAndDefaultDesktopAreWrittenAtOnce)
   const std::string name = FormatC("Defaults/default_dual%ix%i", size.width(), size.height());
   EXPECT_EQ(std::string(g_settingsFileNames.desktop), name);
   EXPECT_FALSE(Get(name + ".des").empty());
+}
+
+// A definition or start-up file that cannot be written is said with the system's reason, and
+// nothing goes on as if it had been: NEW keeps the current name and start-up file, the interface
+// and definition choices do not end the program (the next start would not know of them).
+TEST_F(SetupPagesTest, DefinitionWritesThatFailAreSaidAndChangeNothing)
+{
+  profileMode_ = 1;
+  g_interfaceType = 4;
+  std::strcpy(g_settingsFileNames.controllerDefinition, "sim");
+  Put("Hardware/lab.def", "x");
+  Put("startup.sta", "start");
+  // Tests run as root, whom permissions do not stop: folders stand where the files would go.
+  QDir().mkpath(QString::fromStdString(Path("Hardware/lab2.def")));
+  QDir().mkpath(QString::fromStdString(Path("Hardware/sim.def")));
+  prefpage5 page(state_);
+  page.Refresh();
+  const std::string restart = "The program will now close.\nPlease restart to activate new definition file";
+
+  dialogs_.QueueReply(Typed(1, "lab2"));
+  page.NewButton()->click();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to write " + Path("Hardware/lab2.def") + ": Is a directory"});
+  EXPECT_STREQ(g_settingsFileNames.controllerDefinition, "sim");
+  EXPECT_EQ(Get("startup.sta"), "start");
+
+  boxes_.Clear();
+  boxes_.QueueAnswer(kIdOk);
+  Q_EMIT page.InterfaceCombo()->activated(2);
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<std::string>{restart, "Unable to write " + Path("Hardware/sim.def") + ": Is a directory"}));
+  EXPECT_EQ(exits_, 0);
+  EXPECT_EQ(g_interfaceType, 4);
+
+  QFile::remove(QString::fromStdString(Path("startup.sta")));
+  QDir().mkpath(QString::fromStdString(Path("startup.sta")));
+  boxes_.Clear();
+  boxes_.QueueAnswer(kIdOk);
+  const int lab = page.DefinitionCombo()->findText("lab");
+  ASSERT_GE(lab, 0);
+  page.DefinitionCombo()->setCurrentIndex(lab);
+  Q_EMIT page.DefinitionCombo()->activated(lab);
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<std::string>{restart, "Unable to write " + Path("startup.sta") + ": Is a directory"}));
+  EXPECT_EQ(exits_, 0);
+  EXPECT_STREQ(g_settingsFileNames.controllerDefinition, "sim");
 }
 
 TEST_F(SetupPagesTest, OutputsPageTestsEditsAndTrial)

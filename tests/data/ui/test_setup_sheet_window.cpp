@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,12 +23,14 @@
 #include "../settings_test_support.h"
 #include "commands/setup_sheet_sequence.h"
 #include "data/buffer_banks.h"
+#include "data/calibration_file.h"
 #include "data/preference_sets.h"
 #include "data/setup_sheet.h"
 #include "data/ui/setup_inputs_page.h"
 #include "data/ui/setup_microscope_page.h"
 #include "data/ui/setup_misc_page.h"
 #include "data/ui/setup_sheet.h"
+#include "platform/dialog_service.h"
 #include "scripting/automation_object.h"
 
 namespace quorra::test {
@@ -67,6 +70,83 @@ TEST_F(SetupSheetWindowTest, SixPagesInTabOrderAndOkAppliesTheEdits)
   EXPECT_EQ(g_scanSettings.Combine_files, 0);
   EXPECT_EQ(g_scanSettings.SaveAsASCII, 1);
   EXPECT_EQ(g_setupOpen, 0);
+}
+
+// OK with a file it has to write that cannot be written says so, with the system's reason, and
+// keeps the sheet open with the change in it rather than closing as if saved.
+TEST_F(SetupSheetWindowTest, OkWithAFileThatCannotBeWrittenKeepsTheSheetOpen)
+{
+  InstallSetupSheetWindow();
+  struct Case {
+    const char* name;
+    int tab;
+    const char* box;
+    std::string file;
+  };
+  const std::vector<Case> cases = {
+      {"scanner calibration", 0, "1383",
+       CalibrationFilePath(Buffer(0).op_mode, g_settingsFileNames.scannerCalibration)},
+      {"microscope file", 1, "ctl1906", Path("Hardware/head.mic")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Tests run as root, whom permissions do not stop: a folder stands where the file goes.
+    QFile::remove(QString::fromStdString(c.file));
+    QDir().mkpath(QString::fromStdString(c.file));
+    bool openAfterOk = false;
+    std::vector<std::string> said;
+    quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
+      sheet->Tabs()->setCurrentIndex(c.tab);
+      auto* box = sheet->Tabs()->widget(c.tab)->findChild<QLineEdit*>(c.box);
+      ASSERT_NE(box, nullptr);
+      box->setText("7.25");
+      box->setModified(true);
+      Q_EMIT box->editingFinished();
+      boxes_.Clear();
+      sheet->findChild<QPushButton*>("sheetOk")->click();
+      openAfterOk = sheet->isVisible();
+      said = BoxTexts();
+      boxes_.QueueAnswer(kIdYes);  // discard the changes
+      if (sheet->isVisible()) sheet->findChild<QPushButton*>("sheetCancel")->click();
+    });
+    RunSetupSheet();
+    EXPECT_TRUE(openAfterOk);
+    EXPECT_EQ(said, std::vector<std::string>{"Unable to write " + c.file + ": Is a directory"});
+    EXPECT_TRUE(QDir(QString::fromStdString(c.file)).exists());
+    QDir(QString::fromStdString(c.file)).removeRecursively();
+  }
+  EXPECT_EQ(g_setupOpen, 0);
+}
+
+// NEW on the Microscope page names a new file: OK writes the changed values into it, and the file
+// in use until then keeps its own.
+TEST_F(SetupSheetWindowTest, MicroscopeNewFileTakesTheChangesAndTheOldFileKeepsItsOwn)
+{
+  InstallSetupSheetWindow();
+  g_profileModificationMode = 1;
+  TestDialogService dialogs;
+  ScopedDialogService scopedDialogs(dialogs);
+  DialogReply typed;
+  typed.result = 1;
+  typed.typed = "lab2";
+  dialogs.QueueReply(typed);
+  const std::string before = Get("Hardware/head.mic");
+  ASSERT_EQ(before.find("7.250000"), std::string::npos);
+  quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
+    sheet->Tabs()->setCurrentIndex(1);
+    QWidget* page = sheet->Tabs()->widget(1);
+    page->findChild<QPushButton*>("ctl1569")->click();
+    auto* gain = page->findChild<QLineEdit*>("ctl1906");
+    gain->setText("7.25");
+    gain->setModified(true);
+    Q_EMIT gain->editingFinished();
+    sheet->findChild<QPushButton*>("sheetOk")->click();
+  });
+  RunSetupSheet();
+  EXPECT_EQ(Get("Hardware/head.mic"), before);
+  EXPECT_NE(Get("Hardware/lab2.mic").find("Deflect_gain  7.250000"), std::string::npos);
+  EXPECT_STREQ(g_settingsFileNames.microscopeDefinition, "lab2");
+  EXPECT_TRUE(BoxTexts().empty());
 }
 
 // Enter in a box whose text is no number refuses the text with its message and keeps the sheet

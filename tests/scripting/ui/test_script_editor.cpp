@@ -171,6 +171,37 @@ TEST_F(ScriptEditorTest, ListShowsVbsBeforeJsAndAnUntitledScriptSavesThroughSave
   EXPECT_STREQ(g_settingsFileNames.script, "new.vbs");
 }
 
+// Saving before a run says what happened: a new script saved as "Untitled.vbs" is saved and the
+// run goes on; one whose file cannot be written is said with the file and the system's reason,
+// keeps its name and stays unsaved, and only then is the run given up.
+TEST_F(ScriptEditorTest, SavingBeforeARunSaysWhatHappened)
+{
+  TestMessageService boxes;
+  ScopedMessageService useBoxes(boxes);
+  TestFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  editor->OnToolClick(12);  // New
+  editor->Editor()->setPlainText("x = 1\ny = 2");
+  dialogs.QueueAccept({Scripts("Untitled.vbs").toStdString()});
+  EXPECT_EQ(editor->SaveIfChanged(0), 1);
+  EXPECT_EQ(Read("Untitled.vbs"), "x = 1\r\ny = 2");
+  EXPECT_TRUE(boxes.Boxes().empty());
+
+  // Tests run as root, whom permissions do not stop: a folder stands where the script would go.
+  ASSERT_TRUE(QDir(folder.path()).mkpath("Scripts/kept.vbs"));
+  editor->Editor()->setPlainText("z = 3");
+  boxes.QueueAnswer(kIdYes);
+  dialogs.QueueAccept({Scripts("kept.vbs").toStdString()});
+  EXPECT_EQ(editor->RunScript(QStringLiteral("Untitled.vbs"), 0), 0);
+  std::vector<std::string> said;
+  for (const MessageBoxRequest& box : boxes.Boxes()) said.push_back(box.text);
+  EXPECT_EQ(said, (std::vector<std::string>{"Script has changed, do you want to save the changes ?",
+                                            "Unable to write " + Scripts("kept.vbs").toStdString() + ": Is a directory",
+                                            "Changes not saved. Script run abandoned."}));
+  EXPECT_STREQ(g_settingsFileNames.script, "Untitled.vbs");
+  EXPECT_EQ(TheScriptProcess().Pid(), 0);
+}
+
 // Save As in the program's own dialog: a name typed without a suffix takes the suffix of the filter
 // the user chose there, and a name typed with one keeps it.
 TEST_F(ScriptEditorTest, ANameTypedWithoutSuffixTakesTheChosenFiltersSuffix)
