@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QSettings>
@@ -37,6 +38,7 @@
 #include "platform/ui/wrapping_band.h"
 #include "platform/window_registry.h"
 #include "program_folder_fixture.h"
+#include "scripting/script_process.h"
 #include "scripting/services.h"
 #include "spectroscopy/services.h"
 #include "ui_test_env.h"
@@ -258,6 +260,14 @@ TEST(MainBarLayout, CommandsWithoutAMenuOfTheirOwnAreOnTheCustomizeMenu)
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(onMenu, ids);
 
+  // The pulse scripts run from the scripts folder, which holds them.
+  for (const char* name : {"pulsescriptSPS.vbs", "pulsescriptEC.vbs"}) {
+    const QString path = ScriptPath(QString::fromLatin1(name));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile script(path);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("' pulse\r\n");
+  }
   for (int pass = 0; pass < 2; ++pass) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.id);

@@ -250,6 +250,10 @@ TEST_F(ScanMainRoadTest, ThreeStoredFramesAreNumberedAndReadBackAndStopAsksAbout
   Control<QPushButton>(scanPage, "1116")->click();  // continuous
   QLineEdit* speed = Control<QLineEdit>(scanPage, "112");
   Type(speed, QStringLiteral("100000"));
+  // Beyond the fastest line rate: the field keeps the fastest and says so.
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_NE(boxes.Boxes().front().text.find("is limited"), std::string::npos) << boxes.Boxes().front().text;
+  boxes.Clear();
   const float fastest = g_bufferTable[0]->line_freq;
   EXPECT_GT(fastest, 100.0f) << "a 32-sample line runs at hundreds of lines per second";
   EXPECT_LE(fastest, 1000.0f);
@@ -337,6 +341,9 @@ TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan)
   QWidget* scanPage = qobject_cast<QWidget*>(RegisteredWindow(WindowId::ScanPage));
   ASSERT_NE(scanPage, nullptr);
   Type(Control<QLineEdit>(scanPage, "112"), QStringLiteral("100000"));
+  ASSERT_EQ(boxes.Boxes().size(), 1u);  // limited to the fastest line rate, and said
+  EXPECT_NE(boxes.Boxes().front().text.find("is limited"), std::string::npos) << boxes.Boxes().front().text;
+  boxes.Clear();
   Control<QPushButton>(scanPage, "1116")->click();  // continuous
   QPushButton probe(QStringLiteral("probe"));
   probe.show();

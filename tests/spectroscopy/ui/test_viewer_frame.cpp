@@ -775,7 +775,7 @@ TEST_F(ViewerFrameTest, AnOpenedFileSetsTheFolderTheBufferTheDerivedCurvesAndThe
        "foreign",
        1,
        {"notice: Parameters in file don't match currently used ones. Switching to View Mode.",
-        "box: Do you want to keep data currently in buffers", stop}},
+        "box: Do you want to keep data currently in buffers", stop, "SendBufferParameters(0)", "DefineDataSources()"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.way);
@@ -787,7 +787,9 @@ TEST_F(ViewerFrameTest, AnOpenedFileSetsTheFolderTheBufferTheDerivedCurvesAndThe
     live.sweepRunning = c.sweeping ? 1 : 0;
     std::snprintf(g_spectroscopyLastFolder[0], kLastFolderSize, "%s", root.c_str());
 
-    EXPECT_EQ(OpenIntoLivePage(frame, folder + c.file, c.viewersBusy, kIdYes), c.seen);
+    // The fixture's image is a record without samples, which cannot be kept in a file: the
+    // operator lets it go.
+    EXPECT_EQ(OpenIntoLivePage(frame, folder + c.file, c.viewersBusy, kIdNo), c.seen);
     EXPECT_EQ(live.viewOnly, c.viewOnly);
     EXPECT_EQ(std::string(g_spectroscopyLastFolder[0]), folder);
     EXPECT_STREQ(live.fileNames[2], c.bufferName);
