@@ -1719,6 +1719,7 @@ TEST_F(ViewerFrameTest, SetupSheetOkAfterAMicroscopeEditListsTheLiveRecordersInp
   g_hardwareInfo.auxiliaryBoard = 0;
 
   CopyField(g_settingsFileNames.microscopeDefinition, "head");
+  QDir(folder.path()).mkdir("Hardware");  // where OK writes head.mic, as in an installed program folder
   InstallSetupSheetWindow();
   quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
     sheet->Tabs()->setCurrentIndex(1);
