@@ -412,10 +412,10 @@ int32_t CPCLinkController::bootSOFT(const char* folder, const TConnectProgress& 
   if (ioFailed) return ceRange;
   clock.SleepMs(2000);
   const uint16_t version = InShortS();
-  if (ioFailed) return ceRange;
-  if (version != static_cast<uint16_t>(expected)) {
-    // A controller whose program is not the one in the folder is loaded again; when that load
-    // fails, the connection must not look healthy.
+  if (ioFailed || version != static_cast<uint16_t>(expected)) {
+    // A controller whose program is not the one in the folder, or does not answer the query at
+    // all, is loaded again: the load starts with a reset, which also clears the failed read. When
+    // that load fails, the connection must not look healthy.
     const int32_t again = boot_once(4, folder);
     progress.StepIt(1000);
     if (again != ceOK) return again;

@@ -46,6 +46,7 @@ struct FakeCard {
   uint8_t inquiryAnswer = 'S';
   int answerAfterReset = -1;
   uint16_t version = 0;
+  bool answersVersion = true;  // false: a program that takes 0x31 and never answers it
   bool bridgeAfterVersion = false;
   CTransport* bridge = nullptr;  // the controller behind the link, once bridging
   bool bridging = false;
@@ -72,7 +73,7 @@ struct FakeCard {
       return;
     }
     if (byte == 0x33) toHost.push_back(inquiryAnswer);
-    if (byte == 0x31) {
+    if (byte == 0x31 && answersVersion) {
       toHost.push_back(static_cast<uint8_t>(version & 0xFF));
       toHost.push_back(static_cast<uint8_t>(version >> 8));
       bridging = bridgeAfterVersion && bridge != nullptr;

@@ -375,4 +375,54 @@ TEST(PCLinkConnection, SoftBootThenWordsFlowThroughTheCard)
   std::filesystem::remove_all(folder);
 }
 
+// A controller whose program takes the version query and never answers it (hung, or not the
+// program of the folder) is loaded again from the folder, once; the connection then works, where
+// every Open used to give -4 until the controller was switched off.
+TEST(PCLinkConnection, AVersionAnswerThatNeverComesLoadsTheControllerAgain)
+{
+  auto card = std::make_shared<FakeCard>();
+  auto behind = std::make_shared<FakeLink>();
+  FakeTransport controller(behind);
+  card->inquiryAnswer = 'S';     // a program runs...
+  card->answersVersion = false;  // ...and keeps silent about its version
+  card->bridge = &controller;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("tarvix-card-silent-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  {
+    std::ofstream link(folder / "link.ldr", std::ios::binary);
+    link << "207\r\n";
+    for (int i = 0; i < 800; ++i) link << std::hex << std::uppercase << LoaderValue(i) << "\r\n";
+    std::ofstream slave(folder / "slave.ldr", std::ios::binary);
+    for (int i = 0; i < 10; ++i) slave << std::hex << std::uppercase << LoaderValue(i) << "\r\n";
+  }
+  FakeClock clock;
+  CTarvixCmd cmd;
+  ASSERT_EQ(cmd.SetFirmwarePath((folder.string() + "/").c_str()), 0);
+  ASSERT_EQ(cmd.OpenTransport(ctPCLinkSoftBoot,
+                              std::make_unique<CPCLinkController>(std::make_unique<FakePort>(card), false, clock)),
+            0);
+  // The inquiry and the version query, then the reset and the loads of both programs: of
+  // link.ldr's 801 lines the version and 768 lines stay, the other 32 go; slave.ldr's 10 lines
+  // follow 0x18 0x20. No second version query.
+  EXPECT_EQ(card->Sent(), Join({{0x33, 0x31}, LoaderBytes(768, 800), {0x18, 0x20}, LoaderBytes(0, 10)}));
+  {
+    std::lock_guard lock(card->mutex);
+    EXPECT_EQ(card->resets, (std::vector<int32_t>{0x0101, 0x0F0F, 0x0E0E}));
+    // The freshly loaded program passes words on.
+    card->bridging = true;
+  }
+  // Version query 1 s + 2 s, then the reset 4 s + 1 s + 2 s.
+  EXPECT_EQ(clock.slept, 10000);
+  cmd.Activate();
+  EXPECT_EQ(behind->TakeWritten(), std::vector<int32_t>{256});
+  behind->Queue({163, 7});
+  ASSERT_TRUE(WaitFor([&] { return cmd.ReceiveBufferLongsUsed() == 2; }));
+  EXPECT_EQ(cmd.GetReceiveBufferData(), 163);
+  EXPECT_EQ(cmd.GetReceiveBufferData(), 7);
+  EXPECT_EQ(cmd.Close(), 0);
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
