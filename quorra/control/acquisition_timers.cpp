@@ -79,12 +79,14 @@ std::string AcquisitionTimers::StatusLine() const
     if (!hvOn) text += " HV off - Approach to turn on";
     if (b.z_bias - b.servo_range / 2.0f <= 0.0f || b.z_bias + b.servo_range / 2.0f >= b.range_z)
       text += " Z out of Range!";
-    // Nothing amiss after the approach, with the high voltage on and the servo's gains not off
-    // (the controller reports the contact once, then its approach is idle): the field keeps saying
-    // that the servo holds the set-point rather than going blank once the report's box is closed.
-    // Not while the motor moves.
+    // Nothing amiss after a contact the controller reported, with the high voltage on and the
+    // servo's gains not off: the field keeps saying that the servo holds the set-point rather than
+    // going blank once the report's box is closed (the controller reports the contact once, then
+    // its approach is idle). Not while the motor moves, and never merely because the high voltage
+    // is on (a stopped approach, a sweep that switched it on).
     const int32_t approach = g_approachState.load();
-    if (text.empty() && hvOn && !ServoIsOff(b) && approach != 1 && approach != 2) text = SetpointReachedText(b);
+    if (text.empty() && contactReported && hvOn && !ServoIsOff(b) && approach != 1 && approach != 2)
+      text = SetpointReachedText(b);
   }
   return text;
 }
@@ -172,6 +174,10 @@ void OnBufferAssignPrivateMessage(const PrivateMessage& message)
   const BufferRecord& cur = CurrentRecord();
   const bool stm = cur.op_mode == 'S';
   const WindowHandle owner = MainFrameWindow();
+  // The contact is known from its report until the motor moves again or the approach ends
+  // otherwise; the idle state that follows every report leaves it as it is.
+  if (message.approachState != 0 && message.approachState != 3)
+    g_acquisitionTimers.contactReported = message.approachState == 4 || message.approachState == 8 ? 1 : 0;
   switch (message.approachState) {
     case 4:
     case 8:

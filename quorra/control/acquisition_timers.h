@@ -21,6 +21,10 @@ struct AcquisitionTimers {
   int32_t editSeen = 0;
   int32_t bufferInfoRefresh = 0;
   int32_t displayActive = 0;  // g_displayActive: set once start-up has finished
+  // The controller reported the contact of the last approach (set-point reached), and since then
+  // neither the motor nor the high voltage has been switched: the status field may say that the
+  // servo holds the set-point.
+  int32_t contactReported = 0;
 
   void OnTimer(int id);
   // The status line text of the current state.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/services.h"
+#include "control/acquisition_timers.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
@@ -64,6 +65,7 @@ bool TurnHighVoltageOn()
   if (!OnlineGateOpen() || g_controllerAbsent.load() != 0) return false;
   g_controller->SetRelay(1);
   g_highVoltageOn = 1;
+  g_acquisitionTimers.contactReported = 0;  // no contact is known on a voltage just switched on
   EnableGroupOnController(g_currentBuffer);
   shell().BuildFolderMenus();
   return true;
@@ -75,6 +77,7 @@ bool TurnHighVoltageOff()
   g_controller->SetRelay(0);
   g_controller->SetRelay(-1);
   g_highVoltageOn = 0;
+  g_acquisitionTimers.contactReported = 0;
   shell().BuildFolderMenus();
   UpdateScanControlWindow();
   return true;

@@ -257,7 +257,9 @@ TEST_F(TimerTest, StatusLineByControllerState)
   auto servoOff = [] {
     for (int i = 0; i < MaxBuffers; ++i) g_bufferTable[i]->i_servo_gain = g_bufferTable[i]->p_servo_gain = 0.0f;
   };
+  // The controller reported the contact; the approach is in `approach` now.
   auto afterApproach = [](int32_t approach, char mode, char subMode) {
+    g_acquisitionTimers.contactReported = 1;
     g_approachState = approach;
     g_bufferTable[0]->op_mode = mode;
     g_bufferTable[0]->sub_mode = subMode;
@@ -321,6 +323,9 @@ TEST_F(TimerTest, StatusLineByControllerState)
          g_bufferTable[0]->z_bias = 1.0f;
        },
        " Z out of Range!"},
+      // The high voltage and the gains on, the motor standing, but no contact reported (an
+      // approach stopped short, the voltage switched on by a sweep).
+      {"idle without a reported contact", [] { g_approachState = 0; }, ""},
       {"approaching", [&] { afterApproach(1, 'S', '0'); }, ""},
       {"withdrawing", [&] { afterApproach(2, 'S', '0'); }, ""},
   };
@@ -484,8 +489,11 @@ TEST_F(ApproachEventTest, EventsByApproachState)
     PrivateMessage m;
     m.lParam = 1;
     m.approachState = k.state;
+    g_acquisitionTimers.contactReported = 1 - g_acquisitionTimers.contactReported;
     OnBufferAssignPrivateMessage(m);
     EXPECT_EQ(steps, k.steps) << k.what;
+    // Only a reached set-point makes the contact known; every other state forgets it.
+    EXPECT_EQ(g_acquisitionTimers.contactReported, k.state == 4 || k.state == 8 ? 1 : 0) << k.what;
     const auto shown = boxes.Boxes();
     ASSERT_EQ(shown.size(), k.box ? 1u : 0u) << k.what;
     if (k.box) {

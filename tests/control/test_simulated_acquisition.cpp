@@ -2,6 +2,7 @@
 // only: the worker thread pumps while this thread plays the user-interface side (queued calls,
 // the 500 ms heartbeat, drawing the lines as they arrive, switching buffers and changing the
 // group enables). Built with ThreadSanitizer this is the race check of the pump.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/services.h"
 #include "app/work_blocks.h"
 #include "control/acquisition_thread.h"
 #include "control/acquisition_timers.h"
@@ -312,6 +314,84 @@ TEST_F(SimulatedAcquisitionTest, StepperApproachReachesContactAndTellsTheOperato
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, "Tunnel Current Setpoint Reached - Servo is Now Active");
   EXPECT_EQ(g_highVoltageOn, 1);
+}
+
+// The status field says that the set-point is reached and the servo active only once the controller
+// has reported the contact: not after an approach the operator stopped before contact, nor after a
+// sweep's START switched the high voltage on again; after a reported contact it does, until the
+// high voltage goes off.
+TEST_F(SimulatedAcquisitionTest, TheStatusFieldSaysTheSetpointIsReachedOnlyAfterAReportedContact)
+{
+  g_approachParameters[0] = kDefaultApproachParameters;
+  g_approachParameters[0].values[0] = 6.0f;
+  for (int b = 0; b < MaxBuffers; ++b) {
+    BufferRecord& r = *g_bufferTable[b];
+    r.i_servo_gain = r.p_servo_gain = 5.0f;  // the servo's gains on
+    r.z_bias = 100.0f;
+    r.servo_range = 20.0f;
+    r.range_z = 210.0f;
+  }
+  TestMessageService boxes;
+  ScopedMessageService boxScope{boxes};
+  InstallBufferAssignMessageHandler();
+  std::vector<std::string> shown;
+  StatusLineLog mainFrame(shown, "");
+  RegisterShellServices(&mainFrame);
+  // What the field says after the next heartbeat, the acquisition's events handled first.
+  auto statusField = [&] {
+    DrainUiCalls();
+    shown.clear();
+    g_acquisitionTimers.OnTimer(kDisplayTimer);
+    const auto text = std::find_if(shown.begin(), shown.end(), [](const std::string& s) { return s != "status bar"; });
+    return text == shown.end() ? std::string("(none)") : *text;
+  };
+  // Runs the user-interface side until `done` holds.
+  auto until = [&](auto done) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!done() && Clock::now() < deadline) {
+      DrainUiCalls();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    DrainUiCalls();
+    return done();
+  };
+  Connect();
+  const std::string reached = "Tunnel Current Setpoint Reached - Servo is Now Active";
+
+  // Approach, and Stop while the motor still closes in: with a stop level the current never
+  // reaches, no contact.
+  MotorApproach approach;
+  const float stopLevel = g_scanSettings.pzd_stop_na;
+  g_scanSettings.pzd_stop_na = 1000.0f;
+  ASSERT_TRUE(approach.Approach());
+  ASSERT_TRUE(until([] { return g_approachState.load() == 1; })) << "the motor never moved";
+  approach.Stop();
+  ASSERT_TRUE(until([] { return g_approachState.load() == 0; })) << "the motor never stopped";
+  EXPECT_TRUE(boxes.Boxes().empty()) << "no contact was reported";
+  EXPECT_EQ(g_highVoltageOn, 1);
+  EXPECT_EQ(statusField(), "") << "an approach stopped before contact";
+
+  // The high voltage off, and on again by a sweep's START ("HV and feedback will now be enabled !").
+  ASSERT_TRUE(TurnHighVoltageOff());
+  EXPECT_EQ(statusField(), " HV off - Approach to turn on");
+  ASSERT_TRUE(TurnHighVoltageOn());
+  EXPECT_EQ(statusField(), "") << "the high voltage switched on for a sweep";
+
+  // An approach to contact, which the controller reports.
+  g_scanSettings.pzd_stop_na = stopLevel;
+  ASSERT_TRUE(approach.Approach());
+  ASSERT_TRUE(until([&] { return !boxes.Boxes().empty(); })) << "no contact within a minute";
+  ASSERT_TRUE(until([] { return g_approachState.load() == 0; }));
+  EXPECT_EQ(boxes.Boxes()[0].text, reached);
+  EXPECT_EQ(statusField(), reached) << "after the reported contact";
+  EXPECT_EQ(statusField(), reached) << "and on the heartbeats after it";
+
+  // The high voltage off and on again: the contact is no longer known.
+  ASSERT_TRUE(TurnHighVoltageOff());
+  ASSERT_TRUE(TurnHighVoltageOn());
+  EXPECT_EQ(statusField(), "");
+  SetPrivateMessageHandler(PrivateMessageTarget::BufferAssignWindow, nullptr);
+  RegisterShellServices(nullptr);
 }
 
 // The program on a controller library it has just loaded, as it is after start: the copy under a
