@@ -1,5 +1,7 @@
 #include "commands/ui/file_preview_panel.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -157,9 +159,13 @@ FilePreviewPanel::FilePreviewPanel(QFileDialog* dialog, QWidget* parent)
                                    "Please select file for preview. The first image in data set is shown.");
   hint->setWordWrap(true);
   left->addWidget(hint);
+  // The text lines have no label of their own: their names say what each shows.
+  static const char* const kLineNames[] = {"name",         "mode and channel", "size",
+                                           "height scale", "acquisition time", "images in the file"};
   for (int id = kPreviewNameId; id <= kPreviewImagesId; ++id) {
     auto* line = MakeControl<QLineEdit>(this, id);
     line->setReadOnly(true);
+    line->setAccessibleName(QString::fromLatin1(kLineNames[id - kPreviewNameId]));
     left->addWidget(line);
   }
   auto* buttons = new QHBoxLayout;
@@ -181,9 +187,15 @@ FilePreviewPanel::FilePreviewPanel(QFileDialog* dialog, QWidget* parent)
 
   auto* slides = new QVBoxLayout;
   auto* slideButtons = new QHBoxLayout;
-  for (int id : {kSlideRewindId, kSlideBackwardId, kSlideStopId, kSlideForwardId}) {
+  static const std::pair<int, const char*> kSlideButtons[] = {{kSlideRewindId, "Slideshow rewind"},
+                                                              {kSlideBackwardId, "Slideshow backward"},
+                                                              {kSlideStopId, "Slideshow stop"},
+                                                              {kSlideForwardId, "Slideshow forward"}};
+  for (const auto& [id, name] : kSlideButtons) {
     auto* b = MakeControl<QToolButton>(this, id);
     b->setIconSize(QSize(24, 24));
+    b->setToolTip(QString::fromLatin1(name));
+    b->setAccessibleName(QString::fromLatin1(name));
     slideButtons->addWidget(b);
     connect(b, &QToolButton::clicked, this, [this, id] { ClickControl(id); });
   }
@@ -191,6 +203,7 @@ FilePreviewPanel::FilePreviewPanel(QFileDialog* dialog, QWidget* parent)
   auto* period = new QHBoxLayout;
   auto* periodEdit = MakeControl<QLineEdit>(this, kSlidePeriodId);
   periodEdit->setFixedWidth(50);
+  periodEdit->setAccessibleName(QStringLiteral("seconds per image"));
   period->addWidget(periodEdit);
   period->addWidget(new QLabel(QStringLiteral("seconds per image"), this));
   slides->addLayout(period);

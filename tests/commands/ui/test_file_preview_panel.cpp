@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -133,6 +134,25 @@ TEST_F(FilePreviewPanelTest, TheFileListKeepsItsRowsAndTheHintStandsWhole)
   const QWidget* hint = panel->control(kPreviewHintId);
   EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << "the hint's second line is cut";
   EXPECT_TRUE(dialog.screen()->availableGeometry().contains(dialog.geometry()));
+}
+
+// An assistive tool (and a check driving the program from outside) finds the panel's text lines,
+// the slideshow's picture buttons and its period by name.
+TEST_F(FilePreviewPanelTest, ControlsWithoutTextCarryAccessibleNames)
+{
+  QFileDialog dialog;
+  FilePreviewPanel* panel = OpenDialog(dialog);
+  ASSERT_NE(panel, nullptr);
+  QStringList unnamed;
+  for (QWidget* w : panel->findChildren<QWidget*>()) {
+    const auto* button = qobject_cast<QAbstractButton*>(w);
+    if (qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;  // named as its spin box
+    const bool textless = qobject_cast<QLineEdit*>(w) || (button && button->text().isEmpty());
+    if (textless && w->accessibleName().isEmpty()) unnamed << w->objectName();
+  }
+  EXPECT_TRUE(unnamed.empty()) << unnamed.join(',').toStdString();
+  EXPECT_EQ(panel->control(kSlideForwardId)->accessibleName(), "Slideshow forward");
+  EXPECT_EQ(panel->control(kSlidePeriodId)->accessibleName(), "seconds per image");
 }
 
 TEST_F(FilePreviewPanelTest, PreviewSpinOptionsAndSplitSetBox)
