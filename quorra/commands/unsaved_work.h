@@ -22,6 +22,10 @@ enum UnsavedWork : unsigned {
 // recorders' (the new profiles' settings empty them), and the sweeps it stops.
 inline constexpr unsigned kModeSwitchLoses = kUnsavedImages | kUnsavedCurves | kUnsavedRecordings | kAcquisitionRunning;
 
+// The action named when the image buffers take another size: their memory is allocated anew and
+// every image in them is emptied.
+inline constexpr const char* kResizeBuffersAction = "Change the size of the image buffers";
+
 // The kinds among `kinds` that hold unsaved work now.
 unsigned FindUnsavedWork(unsigned kinds = kAllUnsavedWork);
 

@@ -11,6 +11,7 @@
 #include "app/name_number.h"
 #include "app/shell_state.h"
 #include "commands/deferred_actions.h"
+#include "commands/unsaved_work.h"
 #include "control/advanced_scan_logic.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
@@ -450,8 +451,11 @@ Value CallSaveBufferDataEx(MemberCall& c)
 }
 
 // The buffer layout of ScanResolution and BufferArrayDimensions: single buffers of the new size.
-void ResizeAllBuffers(int columns, int rows)
+// Their memory is allocated anew, which empties every buffer: an image never saved is asked about
+// first. False when the operator kept it, and nothing changed.
+bool ResizeAllBuffers(int columns, int rows)
 {
+  if (!MayDiscardUnsavedWork(kUnsavedImages, kResizeBuffersAction)) return false;
   if (g_scanSettings.buffer_mode == 1) {
     for (int b = 0; b < MaxBuffers; ++b) {
       BufferRecord& r = BufferAt(b);
@@ -463,6 +467,7 @@ void ResizeAllBuffers(int columns, int rows)
     }
   }
   SetAllBufferSizes(columns, rows);
+  return true;
 }
 
 Value GetScanResolution(MemberCall&)
@@ -475,7 +480,7 @@ void PutScanResolution(MemberCall& c)
   // The acquisition writes into the buffers while a scan runs.
   if (v == BufferAt(0).samples_x || LoadScanning()) return;
   v = std::clamp(v + (v & 1), 50, 1024);
-  ResizeAllBuffers(v, v);
+  if (!ResizeAllBuffers(v, v)) return;
   control().ShowResolution(g_currentBuffer);
   control().UpdateBufferAssignControls();
   RedrawCurrentBuffer();
@@ -492,7 +497,8 @@ Value CallBufferArrayDimensions(MemberCall& c)
   if (columns == BufferAt(0).samples_x && rows == BufferAt(0).samples_y) return Value::MakeShort(0);
   if (rows < 1 || rows > 1024) return Value::MakeShort(-1);
   if (LoadScanning()) return Value::MakeShort(-2);
-  ResizeAllBuffers(std::clamp(columns, 50, 1024), rows);
+  // -3: the operator kept the unsaved images.
+  if (!ResizeAllBuffers(std::clamp(columns, 50, 1024), rows)) return Value::MakeShort(-3);
   control().UpdateBufferAssignControls();
   control().FlagScanValuesChanged();
   display().RefreshBufferInfo();  // its buffer count

@@ -206,7 +206,11 @@ Value CallLoadRawFile(MemberCall& c)
     ReconfigureBuffers();
   };
   if (o.columns <= 0 || o.rows <= 0) return Value::MakeShort(-1);
-  if (r.samples_x != o.columns || r.samples_y != o.rows) resize(o.columns, o.rows);
+  if (r.samples_x != o.columns || r.samples_y != o.rows) {
+    // The new size empties every buffer, not only the one the file fills.
+    if (!MayDiscardUnsavedWork(kUnsavedImages, kResizeBuffersAction)) return Value::MakeShort(-1);
+    resize(o.columns, o.rows);
+  }
   const SampleFormat format = o.ascii          ? SampleFormat::Text
                               : !o.sixteenBits ? SampleFormat::Byte
                               : o.swapBytes    ? SampleFormat::WordSwapped

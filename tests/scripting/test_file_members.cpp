@@ -245,3 +245,70 @@ TEST_F(FileMembers, EnvironmentLoadAsksBeforeReplacingAnUnsavedImagesRecord)
   EXPECT_FLOAT_EQ(BufferAt(0).tip_bias, 0.5f);
   EXPECT_EQ(LoadValidCount(BufferAt(0)), 0);
 }
+
+// The members that give the buffers another size empty every live buffer: with an image scanned
+// and never saved in a buffer that is not the one they fill, they ask the one question first.
+// Cancel leaves sizes and image as they were and the member returns what it returns for a call
+// that changed nothing (a property put returns nothing); OK resizes and the image is gone.
+TEST_F(FileMembers, MembersThatResizeTheBuffersAskBeforeEmptyingAnUnsavedImage)
+{
+  const QString raw = data.filePath("raw.bin");
+  {
+    QFile file(raw);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromHex("0100 0200 0300 0400 0500 0600 0700 0800"));
+  }
+  struct Case {
+    const char* member;
+    std::vector<Value> args;  // none: the property put of 128
+    Value cancelled, done;    // results; empty for the put
+    int columns, rows;        // the size after OK
+  };
+  const Case cases[] = {
+      {"ScanResolution", {}, Value(), Value(), 128, 128},
+      {"BufferArrayDimensions", {Value::MakeShort(100), Value::MakeShort(80)}, Value::MakeShort(-3),
+       Value::MakeShort(0), 100, 80},
+      {"LoadRawFile", {Value::MakeString(raw)}, Value::MakeShort(-1), Value::MakeShort(0), 4, 2},
+  };
+  const std::string question =
+      "Unsaved image data (image buffers) will be lost.\nChange the size of the image buffers anyway ?";
+  for (const Case& c : cases) {
+    for (const int answer : {kIdCancel, kIdOk}) {
+      SCOPED_TRACE(std::string(c.member) + (answer == kIdOk ? ", OK" : ", Cancel"));
+      for (int b = 0; b < MaxBuffers; ++b) BufferAt(b).samples_x = BufferAt(b).samples_y = 64;
+      ASSERT_EQ(ReconfigureBuffers(), 1);
+      std::vector<Value> options{Value::MakeShort(4),     Value::MakeShort(2),     Value::MakeShort(0),
+                                 Value::MakeBool(false), Value::MakeBool(false), Value::MakeBool(true),
+                                 Value::MakeBool(false)};
+      ASSERT_EQ(Call("SetRawFileParameters", options).result, Value::MakeShort(0));
+      BufferRecord& scanned = BufferAt(2);
+      for (int s = 0; s < 64 * 64; ++s) scanned.samples[s] = static_cast<uint16_t>(s);
+      StoreValidCount(scanned, 64 * 64);
+      scanned.image_id_ole = 46372.25;
+      TestMessageService boxes;
+      ScopedMessageService scopedBoxes(boxes);
+      boxes.QueueAnswer(answer);
+
+      std::vector<Value> args = c.args;
+      const Reply reply = args.empty() ? Put(c.member, Value::MakeLong(128)) : Call(c.member, args);
+
+      ASSERT_EQ(boxes.Boxes().size(), 1u);
+      EXPECT_EQ(boxes.Boxes()[0].text, question);
+      if (!args.empty()) {
+        EXPECT_EQ(reply.result, answer == kIdOk ? c.done : c.cancelled);
+      }
+      if (answer == kIdCancel) {
+        for (int b : {0, 2}) {
+          EXPECT_EQ(BufferAt(b).samples_x, 64) << b;
+          EXPECT_EQ(BufferAt(b).samples_y, 64) << b;
+        }
+        EXPECT_EQ(LoadValidCount(scanned), 64 * 64);
+        EXPECT_EQ(scanned.samples[64 * 64 - 1], 64 * 64 - 1);
+      } else {
+        EXPECT_EQ(CurrentRecord().samples_x, c.columns);
+        EXPECT_EQ(CurrentRecord().samples_y, c.rows);
+        EXPECT_EQ(LoadValidCount(scanned), 0);
+      }
+    }
+  }
+}
