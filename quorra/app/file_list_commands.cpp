@@ -4,6 +4,7 @@
 #include "app/services.h"
 #include "commands/deferred_actions.h"
 #include "commands/mode_switch.h"
+#include "commands/unsaved_work.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
@@ -63,6 +64,10 @@ std::string ScannerAdjustmentText(int mask)
 
 void SelectScannerCalibration(const char* caption, const char* extension)
 {
+  // The new scanner's calibration goes into every record: an image never saved would be saved
+  // with a calibration it was not scanned with.
+  PreferenceLoadGuard guard;
+  if (!guard.Ask("Choose another scanner", kUnsavedImages | kAcquisitionRunning)) return;
   const BufferRecord& current = *g_bufferTable[g_currentBuffer];
   if (g_settingsChanged & kCalibrationChanged)
     SaveCalibrationFile(current, g_scanSettings, g_settingsFileNames.scannerCalibration);
@@ -88,6 +93,8 @@ void SelectScannerCalibration(const char* caption, const char* extension)
   const char oldSub = g_bufferTable[0]->sub_mode;
   if (LoadCalibrationFile(g_bufferTable, caption, extension) != 0)
     ShowWarning(MainFrameWindow(), "Unable to load scanner definition file");
+  else
+    guard.Loaded();
   int result = 0;
   SwitchMicroscopeMode(oldLetter, oldSub, g_bufferTable[0]->op_mode, g_bufferTable[0]->sub_mode, 0, &result);
   control().UpdateSignalMonitor();

@@ -75,10 +75,11 @@ bool MayDiscardUnsavedWork(unsigned kinds, const char* action)
   return AskOkCancel(MainFrameWindow(), UnsavedWorkQuestion(found, action).c_str()) == kIdOk;
 }
 
-bool PreferenceLoadGuard::Ask(const char* action)
+bool PreferenceLoadGuard::Ask(const char* action, unsigned kinds)
 {
-  if (!MayDiscardUnsavedWork(kAllUnsavedWork, action)) return false;
+  if (!MayDiscardUnsavedWork(kinds, action)) return false;
   unsavedImages_ = 0;
+  if (!(kinds & kUnsavedImages)) return true;
   for (int b = 0; b < MaxBuffers; ++b)
     if (IsBufferUnsaved(b)) unsavedImages_ |= 1u << b;
   return true;

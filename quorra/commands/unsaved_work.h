@@ -42,12 +42,13 @@ bool MayDiscardUnsavedWork(unsigned kinds, const char* action);
 // buffers (a scanned image would be saved as a scan that never happened), its spectroscopy settings
 // files empty the curves and the recordings, its colour file replaces the Color Editor's edits,
 // and a running scan or sweep is stopped. Ask() before anything changes: false means Cancel,
-// and the command ends with nothing changed. Loaded() once the file was read: the images that were
-// unsaved when asked are emptied (their records now describe the file's settings), and the
-// Color Editor shows the reloaded table as the one to go back to.
+// and the command ends with nothing changed; a load that replaces less (a scanner file gives every
+// record another calibration) names the kinds it replaces. Loaded() once the file was read: the
+// images that were unsaved when asked are emptied (their records now describe the file's
+// settings), and the Color Editor shows the reloaded table as the one to go back to.
 class PreferenceLoadGuard {
  public:
-  bool Ask(const char* action);
+  bool Ask(const char* action, unsigned kinds = kAllUnsavedWork);
   void Loaded() const;
 
  private:

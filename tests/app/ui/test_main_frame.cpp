@@ -3384,7 +3384,7 @@ struct UnsavedWorkFixture : LiveViewersFixture {
 TEST(MainFrame, CommandsAskBeforeReplacingUnsavedWorkAndCancelKeepsEverything)
 {
   quorra_test::EnsureWidgetsApp();
-  enum class Command { ModeAfm, ReloadSet, OtherSet };
+  enum class Command { ModeAfm, ReloadSet, OtherSet, OtherScanner };
   struct Case {
     const char* name;
     Command command;
@@ -3409,11 +3409,22 @@ TEST(MainFrame, CommandsAskBeforeReplacingUnsavedWorkAndCancelKeepsEverything)
        "Unsaved spectroscopy curves (SPS or EC buffers) will be lost.\nSwitch to the new Preference File anyway ?"},
       {"Preferences > other, colour edits", Command::OtherSet, UnsavedKind::Colors,
        "Unsaved Color Editor changes (color table) will be lost.\nSwitch to the new Preference File anyway ?"},
+      // Another scanner gives every record its calibration: the image is asked about, the rest stays.
+      {"Scanner > other, scanned image", Command::OtherScanner, UnsavedKind::Image,
+       "Unsaved image data (image buffers) will be lost.\nChoose another scanner anyway ?"},
+      {"Scanner > other, measured curves", Command::OtherScanner, UnsavedKind::Curves, nullptr},
+      {"Scanner > other, colour edits", Command::OtherScanner, UnsavedKind::Colors, nullptr},
   };
   for (const Case& c : cases) {
     for (const int answer : {kIdCancel, kIdOk}) {
       SCOPED_TRACE(std::string(c.name) + (answer == kIdOk ? ", OK" : ", Cancel"));
       UnsavedWorkFixture f(c.kind);
+      const float scannedZSens = g_bufferTable[0]->calibration.values[kCalZSens];
+      if (c.command == Command::OtherScanner) {
+        BufferRecord other = *g_bufferTable[0];
+        other.calibration.values[kCalZSens] = 2.0f * scannedZSens + 1.0f;
+        ASSERT_EQ(SaveCalibrationFile(other, g_scanSettings, "other"), 0);
+      }
       f.boxes.QueueAnswer(answer);
 
       switch (c.command) {
@@ -3425,6 +3436,9 @@ TEST(MainFrame, CommandsAskBeforeReplacingUnsavedWorkAndCancelKeepsEverything)
           break;
         case Command::OtherSet:
           f.frame.OnToolClick(20002, "other", "ENV2");
+          break;
+        case Command::OtherScanner:
+          f.frame.OnToolClick(20065, "other", "STM");
           break;
       }
 
@@ -3448,6 +3462,11 @@ TEST(MainFrame, CommandsAskBeforeReplacingUnsavedWorkAndCancelKeepsEverything)
           break;
         case Command::OtherSet:
           EXPECT_STREQ(g_settingsFileNames.preferenceSet, goesAhead ? "other" : "default");
+          break;
+        case Command::OtherScanner:
+          EXPECT_STREQ(g_settingsFileNames.scannerCalibration, goesAhead ? "other" : "default");
+          EXPECT_EQ(g_bufferTable[0]->calibration.values[kCalZSens],
+                    goesAhead ? 2.0f * scannedZSens + 1.0f : scannedZSens);
           break;
       }
       const bool lost = c.question && answer == kIdOk;
