@@ -73,6 +73,13 @@ bool ApplyLiveParameterChange(const SpectroscopySweepDefinition& record)
   }
 }
 
+bool OutputSendsTipBias(const SpectroscopyPage& page, int control)
+{
+  if (control != 1 && control != 5 && control != 8) return false;
+  const char letter = page.profile.codes[control][0];
+  return (letter == 'U' || letter == 'A' || letter == 'S') && page.profile.codes[control][1] == '1';
+}
+
 bool SendLiveValue(SpectroscopyPage& page)
 {
   if (page.viewOnly) return false;

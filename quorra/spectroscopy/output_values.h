@@ -12,6 +12,10 @@ namespace quorra {
 // '9' and any other digit the controller's DAC channels 3, 9, 10, 11 and 0. False when refused.
 bool ApplyLiveParameterChange(const SpectroscopySweepDefinition& record);
 
+// Whether the fixed value of control 1, 5 or 8 goes out as the current group's tip bias (a code of
+// letter 'U', 'A' or 'S' with digit '1').
+bool OutputSendsTipBias(const SpectroscopyPage& page, int control);
+
 // The page's live value goes out as above; a view-only page shows a file and sends nothing.
 bool SendLiveValue(SpectroscopyPage& page);
 

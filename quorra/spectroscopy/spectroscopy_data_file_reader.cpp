@@ -770,6 +770,13 @@ void SpsFileReader::AfterReading()
     p.timePerPoint = p.dwell_time == 0 ? 0.0f : TimePerPoint(p, SpeedSpan::kOutputRangeMagnitude);
   }
   if (ec) {
+    // A live page's settings file (no curve) is read with the preference set, whose own records
+    // give the current group its tip bias. When output 1 is that bias, the page takes the set's
+    // value before it goes out again: its own copy, often one it never sent, would overwrite the
+    // bias the set was saved with.
+    if (!p.viewOnly && !dataRead_ && OutputSendsTipBias(p, 1) && p.scaleFactors[1] != 0 && g_currentBuffer >= 0 &&
+        g_currentBuffer < MaxBuffers && g_bufferTable[g_currentBuffer])
+      p.controlValues[1] = g_bufferTable[g_currentBuffer]->tip_bias / p.scaleFactors[1];
     // The outputs go out again as the file set them; the cursors find their x in the curve read.
     ApplyParameter(p, kParamOutput1, 0, 0, GetOutput1Value(p), false);
     if (p.fixed_index >= 0 || p.sweep_index >= 0) ApplyOutputChannel3(p);

@@ -60,6 +60,7 @@
 #include "app/work_blocks.h"
 #include "commands/acquired_data_saving.h"
 #include "commands/open_commands.h"
+#include "commands/preference_set_commands.h"
 #include "commands/view_mode.h"
 #include "control/acquisition_thread.h"
 #include "control/acquisition_timer_driver.h"
@@ -112,6 +113,7 @@
 #include "scripting/ui/script_editor_dlg.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_files.h"
+#include "spectroscopy/page_settings.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_data_file.h"
@@ -3491,4 +3493,46 @@ TEST(MainFrame, CommandsAskBeforeReplacingUnsavedWorkAndCancelKeepsEverything)
       }
     }
   }
+}
+
+// A set saved with a tip bias of 1.25 V, reloaded: the current buffer's group takes 1.25 V again,
+// and the live electrochemistry page, whose own output 1 (the same bias) was never sent and reads
+// 0.0 V in its settings file, shows the set's bias instead of sending its 0.0 V over it.
+TEST(MainFrame, ReloadEnvironmentKeepsTheTipBiasTheSetWasSavedWith)
+{
+  quorra_test::EnsureWidgetsApp();
+  LiveViewersFixture f;
+  QWidget switchWindows[4];
+  const WindowId switchIds[4] = {WindowId::ScanControlFrame, WindowId::ApproachPage, WindowId::InchwormApproachPage,
+                                 WindowId::EsdApproachPage};
+  for (int k = 0; k < 4; ++k) RegisterWindow(switchIds[k], &switchWindows[k]);
+  for (int i = 0; i < MaxBuffers; ++i) {
+    g_bufferTable[i]->op_mode = 'S';
+    g_bufferTable[i]->sub_mode = '0';
+    g_bufferTable[i]->tip_bias = 1.25f;
+  }
+  quorra_test::CountGroupsWithinBanks();
+  ASSERT_EQ(AllocateBufferMemory(), 1);
+  g_currentBuffer = 0;
+  SpectroscopyPage* ec = g_spectroscopyPages[1];
+  ASSERT_NE(ec, nullptr);
+  for (int kind : {0, 1}) {
+    const std::string profile = DefaultProfileName(kind, 'S');
+    CopyField(g_spectroscopyPages[kind]->profileName, profile.c_str());
+    CopyField(g_modeProfileNames[kind][0], profile.c_str());  // the STM mode's
+    ASSERT_GE(LoadProfile(*g_spectroscopyPages[kind], profile.c_str()), 0);
+  }
+  ASSERT_STREQ(ec->profile.codes[1], "S1");  // output 1 is the tip bias
+  ec->controlValues[1] = 0.0f;
+  ASSERT_EQ(SaveSpectroscopySettings(), 0);
+  ASSERT_EQ(SaveEnvironmentFile(g_bufferTable, g_scanSettings, "default", ".env", 0), 0);
+  for (int i = 0; i < MaxBuffers; ++i) g_bufferTable[i]->tip_bias = 0.3f;  // changed, not saved
+
+  f.frame.OnToolClick(62, {}, {});  // Reload Environment
+
+  EXPECT_TRUE(f.Texts().empty()) << f.Texts().front();
+  EXPECT_EQ(g_bufferTable[g_currentBuffer]->tip_bias, 1.25f);
+  EXPECT_EQ(GetOutput1Value(*ec), 1.25f);
+  for (WindowId id : switchIds) RegisterWindow(id, nullptr);
+  FreeBufferMemory();
 }
