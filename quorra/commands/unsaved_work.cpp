@@ -4,6 +4,7 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_data.h"
 #include "data/comments_text.h"
+#include "data/scan_settings.h"
 #include "display/color_editing.h"
 #include "display/services.h"
 #include "platform/app_windows.h"
@@ -73,6 +74,11 @@ bool MayDiscardUnsavedWork(unsigned kinds, const char* action)
   const unsigned found = FindUnsavedWork(kinds);
   if (!found) return true;
   return AskOkCancel(MainFrameWindow(), UnsavedWorkQuestion(found, action).c_str()) == kIdOk;
+}
+
+bool MayRemoveBufferGroup()
+{
+  return g_scanSettings.buffer_mode != 1 || MayDiscardUnsavedWork(kUnsavedImages, "Remove the group of the series");
 }
 
 bool PreferenceLoadGuard::Ask(const char* action, unsigned kinds)

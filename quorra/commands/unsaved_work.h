@@ -26,6 +26,11 @@ inline constexpr unsigned kModeSwitchLoses = kUnsavedImages | kUnsavedCurves | k
 // every image in them is emptied.
 inline constexpr const char* kResizeBuffersAction = "Change the size of the image buffers";
 
+// Remove Group of the Buffer Assignment window: a series of images (grouping mode 1) is laid out
+// anew, which empties every buffer; false when the operator kept an image never saved, and
+// nothing may change. Single buffers and groups keep their images and ask nothing.
+bool MayRemoveBufferGroup();
+
 // The kinds among `kinds` that hold unsaved work now.
 unsigned FindUnsavedWork(unsigned kinds = kAllUnsavedWork);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/work_blocks.h"
+#include "commands/unsaved_work.h"
 #include "control/buffer_assign_panel.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
@@ -116,7 +117,7 @@ Value CallExpandGroup(MemberCall&)
 
 Value CallRemoveGroup(MemberCall&)
 {
-  OnRemoveGroup();
+  if (MayRemoveBufferGroup()) OnRemoveGroup();
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include "data/data_folder.h"
 #include "data/preference_file.h"
 #include "data/raw_import.h"
+#include "data/scan_settings.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "platform/file_dialog_service.h"
@@ -246,10 +247,11 @@ TEST_F(FileMembers, EnvironmentLoadAsksBeforeReplacingAnUnsavedImagesRecord)
   EXPECT_EQ(LoadValidCount(BufferAt(0)), 0);
 }
 
-// The members that give the buffers another size empty every live buffer: with an image scanned
-// and never saved in a buffer that is not the one they fill, they ask the one question first.
-// Cancel leaves sizes and image as they were and the member returns what it returns for a call
-// that changed nothing (a property put returns nothing); OK resizes and the image is gone.
+// The members that give the buffers another size or layout empty every live buffer: with an image
+// scanned and never saved in a buffer that is not the one they fill, they ask the one question
+// first. Cancel leaves sizes, layout and image as they were and the member returns what it
+// returns for a call that changed nothing (a property put or RemoveGroup returns nothing); OK goes
+// ahead and the image is gone. RemoveGroup empties the buffers only for a series of images.
 TEST_F(FileMembers, MembersThatResizeTheBuffersAskBeforeEmptyingAnUnsavedImage)
 {
   const QString raw = data.filePath("raw.bin");
@@ -263,15 +265,17 @@ TEST_F(FileMembers, MembersThatResizeTheBuffersAskBeforeEmptyingAnUnsavedImage)
     std::vector<Value> args;  // none: the property put of 128
     Value cancelled, done;    // results; empty for the put
     int columns, rows;        // the size after OK
+    bool series;              // the buffers hold a series of images (grouping mode 1)
+    const char* action;       // named in the question
   };
+  const char* resize = "Change the size of the image buffers";
   const Case cases[] = {
-      {"ScanResolution", {}, Value(), Value(), 128, 128},
+      {"ScanResolution", {}, Value(), Value(), 128, 128, false, resize},
       {"BufferArrayDimensions", {Value::MakeShort(100), Value::MakeShort(80)}, Value::MakeShort(-3),
-       Value::MakeShort(0), 100, 80},
-      {"LoadRawFile", {Value::MakeString(raw)}, Value::MakeShort(-1), Value::MakeShort(0), 4, 2},
+       Value::MakeShort(0), 100, 80, false, resize},
+      {"LoadRawFile", {Value::MakeString(raw)}, Value::MakeShort(-1), Value::MakeShort(0), 4, 2, false, resize},
+      {"RemoveGroup", {}, Value(), Value(), 64, 64, true, "Remove the group of the series"},
   };
-  const std::string question =
-      "Unsaved image data (image buffers) will be lost.\nChange the size of the image buffers anyway ?";
   for (const Case& c : cases) {
     for (const int answer : {kIdCancel, kIdOk}) {
       SCOPED_TRACE(std::string(c.member) + (answer == kIdOk ? ", OK" : ", Cancel"));
@@ -281,6 +285,9 @@ TEST_F(FileMembers, MembersThatResizeTheBuffersAskBeforeEmptyingAnUnsavedImage)
                                  Value::MakeBool(false), Value::MakeBool(false), Value::MakeBool(true),
                                  Value::MakeBool(false)};
       ASSERT_EQ(Call("SetRawFileParameters", options).result, Value::MakeShort(0));
+      g_scanSettings.buffer_mode = c.series ? 1 : 0;
+      g_scanSettings.buffer_arg_1 = c.series ? 3 : 0;
+      for (int b = 0; b < 4; ++b) BufferAt(b).Group_id = c.series ? 0 : b;
       BufferRecord& scanned = BufferAt(2);
       for (int s = 0; s < 64 * 64; ++s) scanned.samples[s] = static_cast<uint16_t>(s);
       StoreValidCount(scanned, 64 * 64);
@@ -290,10 +297,12 @@ TEST_F(FileMembers, MembersThatResizeTheBuffersAskBeforeEmptyingAnUnsavedImage)
       boxes.QueueAnswer(answer);
 
       std::vector<Value> args = c.args;
-      const Reply reply = args.empty() ? Put(c.member, Value::MakeLong(128)) : Call(c.member, args);
+      const bool put = std::string(c.member) == "ScanResolution";
+      const Reply reply = put ? Put(c.member, Value::MakeLong(128)) : Call(c.member, args);
 
       ASSERT_EQ(boxes.Boxes().size(), 1u);
-      EXPECT_EQ(boxes.Boxes()[0].text, question);
+      EXPECT_EQ(boxes.Boxes()[0].text,
+                std::string("Unsaved image data (image buffers) will be lost.\n") + c.action + " anyway ?");
       if (!args.empty()) {
         EXPECT_EQ(reply.result, answer == kIdOk ? c.done : c.cancelled);
       }
@@ -304,6 +313,8 @@ TEST_F(FileMembers, MembersThatResizeTheBuffersAskBeforeEmptyingAnUnsavedImage)
         }
         EXPECT_EQ(LoadValidCount(scanned), 64 * 64);
         EXPECT_EQ(scanned.samples[64 * 64 - 1], 64 * 64 - 1);
+        EXPECT_EQ(g_scanSettings.buffer_mode, c.series ? 1 : 0);
+        EXPECT_EQ(scanned.Group_id, c.series ? 0 : 2);
       } else {
         EXPECT_EQ(CurrentRecord().samples_x, c.columns);
         EXPECT_EQ(CurrentRecord().samples_y, c.rows);
@@ -311,4 +322,6 @@ TEST_F(FileMembers, MembersThatResizeTheBuffersAskBeforeEmptyingAnUnsavedImage)
       }
     }
   }
+  g_scanSettings.buffer_mode = 0;
+  g_scanSettings.buffer_arg_1 = 0;
 }

@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "commands/unsaved_work.h"
 #include "control/acquisition_timers.h"
 #include "control/buffer_assign_handlers.h"
 #include "control/buffer_assign_panel.h"
@@ -170,7 +171,9 @@ CBufferAssignDlg::CBufferAssignDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
   };
   connect(m_add, &QPushButton::clicked, this, unlessViewOnly([] { OnAddToGroup(); }));
   connect(m_remove, &QPushButton::clicked, this, unlessViewOnly([] { OnRemoveFromGroup(); }));
-  connect(m_removeGroup, &QPushButton::clicked, this, unlessViewOnly([] { OnRemoveGroup(); }));
+  connect(m_removeGroup, &QPushButton::clicked, this, unlessViewOnly([] {
+    if (MayRemoveBufferGroup()) OnRemoveGroup();
+  }));
   OnBoxChanged(m_alwaysCopy, m_refresh, unlessViewOnly([](bool on) { OnAlwaysCopy(on); }));
   OnBoxChanged(m_increment, m_refresh, unlessViewOnly([](bool on) { OnIncrement(on); }));
   OnBoxChanged(m_revolve, m_refresh, unlessViewOnly([](bool on) { OnRevolve(on); }));
