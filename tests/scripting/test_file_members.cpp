@@ -271,8 +271,14 @@ TEST_F(FileMembers, MembersThatResizeTheBuffersAskBeforeEmptyingAnUnsavedImage)
   const char* resize = "Change the size of the image buffers";
   const Case cases[] = {
       {"ScanResolution", {}, Value(), Value(), 128, 128, false, resize},
-      {"BufferArrayDimensions", {Value::MakeShort(100), Value::MakeShort(80)}, Value::MakeShort(-3),
-       Value::MakeShort(0), 100, 80, false, resize},
+      {"BufferArrayDimensions",
+       {Value::MakeShort(100), Value::MakeShort(80)},
+       Value::MakeShort(-3),
+       Value::MakeShort(0),
+       100,
+       80,
+       false,
+       resize},
       {"LoadRawFile", {Value::MakeString(raw)}, Value::MakeShort(-1), Value::MakeShort(0), 4, 2, false, resize},
       {"RemoveGroup", {}, Value(), Value(), 64, 64, true, "Remove the group of the series"},
   };
@@ -281,7 +287,7 @@ TEST_F(FileMembers, MembersThatResizeTheBuffersAskBeforeEmptyingAnUnsavedImage)
       SCOPED_TRACE(std::string(c.member) + (answer == kIdOk ? ", OK" : ", Cancel"));
       for (int b = 0; b < MaxBuffers; ++b) BufferAt(b).samples_x = BufferAt(b).samples_y = 64;
       ASSERT_EQ(ReconfigureBuffers(), 1);
-      std::vector<Value> options{Value::MakeShort(4),     Value::MakeShort(2),     Value::MakeShort(0),
+      std::vector<Value> options{Value::MakeShort(4),    Value::MakeShort(2),    Value::MakeShort(0),
                                  Value::MakeBool(false), Value::MakeBool(false), Value::MakeBool(true),
                                  Value::MakeBool(false)};
       ASSERT_EQ(Call("SetRawFileParameters", options).result, Value::MakeShort(0));

@@ -172,8 +172,8 @@ CBufferAssignDlg::CBufferAssignDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
   connect(m_add, &QPushButton::clicked, this, unlessViewOnly([] { OnAddToGroup(); }));
   connect(m_remove, &QPushButton::clicked, this, unlessViewOnly([] { OnRemoveFromGroup(); }));
   connect(m_removeGroup, &QPushButton::clicked, this, unlessViewOnly([] {
-    if (MayRemoveBufferGroup()) OnRemoveGroup();
-  }));
+            if (MayRemoveBufferGroup()) OnRemoveGroup();
+          }));
   OnBoxChanged(m_alwaysCopy, m_refresh, unlessViewOnly([](bool on) { OnAlwaysCopy(on); }));
   OnBoxChanged(m_increment, m_refresh, unlessViewOnly([](bool on) { OnIncrement(on); }));
   OnBoxChanged(m_revolve, m_refresh, unlessViewOnly([](bool on) { OnRevolve(on); }));
