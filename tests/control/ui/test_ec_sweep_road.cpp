@@ -153,13 +153,15 @@ class EcSweepRoadTest : public ControlTest {
 };
 
 // The delivered electrochemistry settings sweep the tip bias (output 1) over -10 .. 10 V in 200
-// points from 0 V. "Cycle Up" runs 0 -> 10 V in 50 points, 10 -> -10 V in 100 falling points and
+// points from the live group's bias, 0 V. "Cycle Up" runs 0 -> 10 V in 50 points, 10 -> -10 V in 100 falling points and
 // -10 -> 0 V in 50 points (step 20 V / 100 = 0.2 V): point 50 stands at 10 V, point 100 at 0 V
 // falling, point 150 at -10 V and the last point at 0 V. Each pass of the multiple sweep is saved
 // with its 200 points, under consecutive names.
 TEST_F(EcSweepRoadTest, EachPassOfAMultipleCycleIsSavedWithItsPoints)
 {
   Connect();
+  // The live group's tip bias, which the page's output 1 takes when its settings are read.
+  for (int b : {0, 1}) g_bufferTable[b]->tip_bias = 0.0f;
   CreateElectrochemistryPage(nullptr);
   CIVFrameNew* frame = ViewerFrame(1);
   ASSERT_NE(frame, nullptr);
