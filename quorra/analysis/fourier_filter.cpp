@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -185,13 +184,9 @@ bool LoadFFTFilterFile(const std::string& path, FFTFilterSlots& slots)
   return ReadFFTFilterText(text, slots);
 }
 
-bool SaveFFTFilterFile(const std::string& path, const FFTFilterSlots& slots)
+bool SaveFFTFilterFile(const std::string& path, const FFTFilterSlots& slots, std::string* reason)
 {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  const std::string text = WriteFFTFilterText(slots);
-  file.write(text.data(), std::streamsize(text.size()));
-  return bool(file);
+  return WriteFileChecked(path, WriteFFTFilterText(slots), false, reason);
 }
 
 bool BufferHoldsOwnSpectrum(int buffer)

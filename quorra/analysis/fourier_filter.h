@@ -39,7 +39,8 @@ std::vector<uint16_t> PowerSpectrumCodes(const Spectrum& spectrum, const uint16_
 bool ReadFFTFilterText(const std::string& text, FFTFilterSlots& slots);
 std::string WriteFFTFilterText(const FFTFilterSlots& slots);
 bool LoadFFTFilterFile(const std::string& path, FFTFilterSlots& slots);
-bool SaveFFTFilterFile(const std::string& path, const FFTFilterSlots& slots);
+// Through the checked write: false (with the system's `reason`) leaves the old file as it was.
+bool SaveFFTFilterFile(const std::string& path, const FFTFilterSlots& slots, std::string* reason = nullptr);
 
 // The live buffer transforms. Forward (+1) keeps the spectrum for the buffer and shows its power
 // spectrum; back (-1) needs that buffer's own spectrum and applies the mask of the slots when one

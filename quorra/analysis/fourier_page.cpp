@@ -15,6 +15,7 @@
 #include "display/tile_drawing.h"
 #include "display/undo_files.h"
 #include "platform/file_dialog_service.h"
+#include "platform/file_stream.h"
 #include "platform/message_boxes.h"
 #include "platform/wait_cursor.h"
 
@@ -166,7 +167,12 @@ void SaveFilters()
   request.mustExist = false;
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
   if (!result.accepted || result.paths.empty()) return;
-  if (!SaveFFTFilterFile(result.paths.front(), g_fftPage.slots)) return;
+  // A file that cannot be written is said: the filters were not stored.
+  std::string reason;
+  if (!SaveFFTFilterFile(result.paths.front(), g_fftPage.slots, &reason)) {
+    ShowWarning(nullptr, WriteFailureText(result.paths.front(), reason).c_str());
+    return;
+  }
   RememberFolder(result.paths.front());
   ShowFiltersAfterFile();
 }

@@ -229,10 +229,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes)
 {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  return WriteFileChecked(path, bytes, false);
 }
 
 std::optional<std::string> RealFolderPath(const std::string& path)

@@ -94,11 +94,12 @@ std::string FirstExistingFile(int first, int n)
   return {};
 }
 
-// Drive, folder and name, each after a blank: a folder without a drive leaves two blanks.
-void ReportWriteError(const std::string& name)
+// Drive, folder and name, each after a blank: a folder without a drive leaves two blanks. The
+// next line names the file that could not be written and the system's reason.
+void ReportWriteError(const std::string& name, const std::string& failure)
 {
-  const std::string text =
-      "error writing " + std::string(g_dataFolder.drive) + " " + g_dataFolder.directory + " " + name;
+  std::string text = "error writing " + std::string(g_dataFolder.drive) + " " + g_dataFolder.directory + " " + name;
+  if (!failure.empty()) text += "\n" + failure;
   ShowWarning(MainFrameWindow(), text.c_str());
 }
 
@@ -146,19 +147,21 @@ bool WriteGroup(int first, int n)
   if (OneFileForm()) {
     int from = first, to = first + n - 1;
     const char* name = g_bufferTable[first]->buffername;
+    std::string failure;
     const int ok = DataFileEngine(MainFrameWindow(), kSaveOneFile, from, to, false, false, g_bufferTable, s,
-                                  g_dataFolder.drive, g_dataFolder.directory, name, -1);
+                                  g_dataFolder.drive, g_dataFolder.directory, name, -1, &failure);
     s.save_split_once = 0;
-    if (!ok) ReportWriteError(name);
+    if (!ok) ReportWriteError(name, failure);
     return ok != 0;
   }
   const std::vector<std::string> names = SavedBaseNames(first, n);
   for (int k = first; k < first + n; ++k) {
     int from = k, to = k;
     const std::string& name = names[k - first];
+    std::string failure;
     if (!DataFileEngine(MainFrameWindow(), kSaveSplitSet, from, to, false, false, g_bufferTable, s, g_dataFolder.drive,
-                        g_dataFolder.directory, name.c_str(), -1)) {
-      ReportWriteError(name);
+                        g_dataFolder.directory, name.c_str(), -1, &failure)) {
+      ReportWriteError(name, failure);
       return false;
     }
   }

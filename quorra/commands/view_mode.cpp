@@ -175,8 +175,9 @@ int KeepBuffersInTempFiles(const char* prefix, bool (*goAhead)(int groupsKept))
     while (last + 1 < count && last + 1 < MaxBuffers && g_bufferTable[last + 1]->Group_id == r.Group_id) ++last;
     int first = i;
     const std::string name = TempFileName(prefix, i);
+    std::string failure;
     if (DataFileEngine(nullptr, kSaveTemporary, first, last, false, false, g_bufferTable, g_scanSettings, "",
-                       g_programFolder, name.c_str(), -1) != 1) {
+                       g_programFolder, name.c_str(), -1, &failure) != 1) {
       // A group that cannot be kept would be emptied with the others when they come back: the
       // command ends with everything as it was, and the files it wrote go (not the one that
       // failed: its name may be another file's).
@@ -186,7 +187,8 @@ int KeepBuffersInTempFiles(const char* prefix, bool (*goAhead)(int groupsKept))
       }
       shell().SetWaitCursor(false);
       ShowWarning(nullptr, ("Unable to keep the data in buffers in the temporary file " + std::string(g_programFolder) +
-                            name + ".STP.\nNothing has been changed.")
+                            name + ".STP.\n" + (failure.empty() ? std::string() : failure + "\n") +
+                            "Nothing has been changed.")
                                .c_str());
       return -1;
     }

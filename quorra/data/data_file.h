@@ -28,20 +28,24 @@ inline constexpr int kLoadDeclined = 2;
 // reconfiguring the buffers: then nothing has changed. `first` and `last` give the buffer range; a load updates
 // `last` to the last buffer filled. `single` -1 loads every image into first, first + 1, ...;
 // k >= 0 loads only image k into buffer k without questions or reconfiguration. Saving works on
-// g_bufferTable alone; loading also fills another table (see LoadDataFile).
+// g_bufferTable alone; loading also fills another table (see LoadDataFile). A save that fails
+// leaves in `failure` (when given) the file that could not be written and the system's reason
+// (WriteFailureText); each file of a save is written whole or not at all.
 int DataFileEngine(WindowHandle parent, char code, int& first, int& last, bool loadAllImages, bool fitToBuffers,
                    BufferRecord** table, ScanSettings& settings, const char* drive, const char* folder,
-                   const char* name, int single);
+                   const char* name, int single, std::string* failure = nullptr);
 
 // Writes the header and, with `attached`, the comments, "Data_section", the samples and the grid
-// spectroscopy records. 0 on success, -1 when the file cannot be opened or a write is short.
+// spectroscopy records. 0 on success, -1 when the file cannot be written (through the checked
+// write: the file that was there stays as it was; `reason` gets the system's words).
 int WriteDataFile(const std::string& path, int first, int last, bool attached, const ScanSettings& settings,
-                  bool absoluteIds);
+                  bool absoluteIds, std::string* reason = nullptr);
 // The samples of buffer `first` (or of buffers 0 to buffer_arg_1 in series mode): text lines
-// with SaveAsASCII, else binary. 0 or -1.
-int WriteSampleFile(const std::string& path, int first, const ScanSettings& settings);
-// The comment text through a text-mode stream; nothing is written for an empty text.
-int SaveCommentsFile(const std::string& path);
+// with SaveAsASCII, else binary. 0 or -1, as WriteDataFile.
+int WriteSampleFile(const std::string& path, int first, const ScanSettings& settings, std::string* reason = nullptr);
+// The comment text with text-mode line ends; nothing is written for an empty text. 0 or -1, as
+// WriteDataFile.
+int SaveCommentsFile(const std::string& path, std::string* reason = nullptr);
 
 // What the header parser found.
 struct DataFileHeaderInfo {

@@ -4,8 +4,10 @@
 
 #include "data/buffer_banks.h"
 #include "data/buffer_data.h"
+#include "data/comments_text.h"
 #include "data/data_file.h"
 #include "display/services.h"
+#include "platform/file_stream.h"
 #include "platform/message_boxes.h"
 #include "spectroscopy/page_actions.h"
 
@@ -34,7 +36,7 @@ std::string CheckedDrive(const char* drive)
 
 int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllImages, bool fitToBuffers,
                    BufferRecord** table, ScanSettings& settings, const char* drive, const char* folder,
-                   const char* name, int single)
+                   const char* name, int single, std::string* failure)
 {
   if (table != g_bufferTable && code != kLoadDataFile) return 0;
   if (code != kSaveOneFile && code != kSaveTemporary && code != kSaveUndo && code != kSaveSplitSet &&
@@ -49,11 +51,17 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
     return LoadDataFile(base, first, last, loadAllImages, fitToBuffers, settings, single, table);
 
   if (first < 0 || last >= MaxBuffers || first > last) return 0;
+  // Each file goes through the checked write; the one that fails is named with the system's reason.
+  const auto failed = [failure](const std::string& path, const std::string& reason) {
+    if (failure) *failure = WriteFailureText(path, reason);
+    return 0;
+  };
+  std::string reason;
   switch (code) {
     // Only a file that was written enters the recent files.
     case kSaveOneFile: {
       const std::string path = base + (settings.SaveAsASCII ? ".DAT" : ".STP");
-      if (WriteDataFile(path, first, last, true, settings, false) != 0) return 0;
+      if (WriteDataFile(path, first, last, true, settings, false, &reason) != 0) return failed(path, reason);
       NoteBuffersInFile(first, last);
       display().AddRecentFile(base.c_str());
       TransferSpectroscopyFiles(path.c_str(), 1);
@@ -62,17 +70,29 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
     case kSaveTemporary:
     case kSaveUndo: {
       const std::string path = base + ".STP";
-      if (WriteDataFile(path, first, last, true, settings, code == kSaveUndo) != 0) return 0;
+      if (WriteDataFile(path, first, last, true, settings, code == kSaveUndo, &reason) != 0)
+        return failed(path, reason);
       TransferSpectroscopyFiles(path.c_str(), 4);
       return 1;
     }
     default: {  // split set
-      if (WriteDataFile(base + ".STP", first, last, false, settings, false) != 0) return 0;
-      if (WriteSampleFile(base + (settings.SaveAsASCII ? ".DAT" : ".STD"), first, settings) != 0) return 0;
+      const std::string header = base + ".STP";
+      const std::string samples = base + (settings.SaveAsASCII ? ".DAT" : ".STD");
+      const std::string comments = base + ".TXT";
+      // The set is one save: when one of its files cannot be written, none is replaced, so that a
+      // new header never stands beside old samples.
+      for (const std::string* file : {&header, &samples, &comments}) {
+        if (file == &comments && CommentsText().empty()) continue;
+        if (!CanWriteFile(*file, &reason)) return failed(*file, reason);
+      }
+      if (WriteDataFile(header, first, last, false, settings, false, &reason) != 0) return failed(header, reason);
+      if (WriteSampleFile(samples, first, settings, &reason) != 0) return failed(samples, reason);
+      // A comment that could not be stored fails the save too: it is said, and the buffers do not
+      // look saved.
+      if (SaveCommentsFile(comments, &reason) != 0) return failed(comments, reason);
       NoteBuffersInFile(first, last);
       display().AddRecentFile(base.c_str());
-      SaveCommentsFile(base + ".TXT");
-      TransferSpectroscopyFiles((base + ".STP").c_str(), 1);
+      TransferSpectroscopyFiles(header.c_str(), 1);
       return 1;
     }
   }

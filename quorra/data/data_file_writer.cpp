@@ -342,7 +342,7 @@ bool HasComment()
 }  // namespace
 
 int WriteDataFile(const std::string& path, int first, int last, bool attached, const ScanSettings& settings,
-                  bool absoluteIds)
+                  bool absoluteIds, std::string* reason)
 {
   if (first < 0 || last >= MaxBuffers || first > last) return -1;
   HeaderText h;
@@ -357,11 +357,13 @@ int WriteDataFile(const std::string& path, int first, int last, bool attached, c
     h.Key("Data_section");
     h.Raw("\n");
   }
+  // The file is made whole in memory and written through the checked write: a write that fails
+  // leaves the file that was there.
   // Text samples only in the one-file text form (".DAT"); temporary and undo files stay binary.
   const bool text = settings.SaveAsASCII && HasTextExtension(path);
+  FileStream f;
   if (!attached || text) {
-    FileStream f(path, "wt");
-    if (!f.IsOpen()) return -1;
+    if (!f.OpenInMemory(true)) return -1;
     bool ok = f.Write(h.Str());
     if (attached) {
       int from = 0;
@@ -369,13 +371,12 @@ int WriteDataFile(const std::string& path, int first, int last, bool attached, c
       SampleRange(settings, first, last, from, to);
       ok = WriteTextSamples(f, from, to) && ok;
     }
-    return f.Close() && ok ? 0 : -1;
+    return ok && f.WriteTo(path, reason) ? 0 : -1;
   }
 
   // One binary stream: the text part with the line ends a text-mode stream gives, then the
   // samples and the spectroscopy records directly behind it.
-  FileStream f(path, "wb");
-  if (!f.IsOpen()) return -1;
+  if (!f.OpenInMemory(false)) return -1;
   bool ok = f.Write(WithCrLf(h.Str()));
   int from = 0;
   int to = 0;
@@ -388,35 +389,29 @@ int WriteDataFile(const std::string& path, int first, int last, bool attached, c
       gridWritten = true;
     }
   }
-  return f.Close() && ok ? 0 : -1;
+  return ok && f.WriteTo(path, reason) ? 0 : -1;
 }
 
-int WriteSampleFile(const std::string& path, int first, const ScanSettings& settings)
+int WriteSampleFile(const std::string& path, int first, const ScanSettings& settings, std::string* reason)
 {
   if (first < 0 || first >= MaxBuffers) return -1;
   int from = 0;
   int to = 0;
   SampleRange(settings, first, first, from, to);
-  if (settings.SaveAsASCII) {
-    FileStream f(path, "wt");
-    if (!f.IsOpen()) return -1;
-    const bool ok = WriteTextSamples(f, from, to);
-    return f.Close() && ok ? 0 : -1;
-  }
-  FileStream f(path, "wb");
-  if (!f.IsOpen()) return -1;
-  const bool ok = WriteBinarySamples(f, from, to);
-  return f.Close() && ok ? 0 : -1;
+  FileStream f;
+  if (!f.OpenInMemory(settings.SaveAsASCII != 0)) return -1;
+  const bool ok = settings.SaveAsASCII ? WriteTextSamples(f, from, to) : WriteBinarySamples(f, from, to);
+  return ok && f.WriteTo(path, reason) ? 0 : -1;
 }
 
-int SaveCommentsFile(const std::string& path)
+int SaveCommentsFile(const std::string& path, std::string* reason)
 {
   const std::string& text = CommentsText();
   if (text.empty()) return 0;
-  FileStream f(path, "wt");
-  if (!f.IsOpen()) return -1;
-  f.Write(std::string_view(text.data(), text.size() < kMaxCommentLength ? text.size() : kMaxCommentLength));
-  return f.Close() ? 0 : -1;
+  FileStream f;
+  if (!f.OpenInMemory(true)) return -1;
+  const bool ok = f.Write(std::string_view(text.data(), text.size() < kMaxCommentLength ? text.size() : kMaxCommentLength));
+  return ok && f.WriteTo(path, reason) ? 0 : -1;
 }
 
 }  // namespace quorra

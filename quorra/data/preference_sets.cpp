@@ -34,13 +34,15 @@ std::string PreferencesFolder()
   return ResolvePathCase(std::string(g_programFolder) + "Preferences") + "/";
 }
 
-bool CopyReplacing(const QString& source, const QString& destination)
+// Through the checked write: a copy that fails leaves the file that was at `destination`, and
+// `failure` names the file and the system's reason.
+bool CopyReplacing(const QString& source, const QString& destination, std::string& failure)
 {
-  if (QFileInfo::exists(destination)) {
-    QFile::setPermissions(destination, QFile::permissions(destination) | QFile::WriteOwner);
-    QFile::remove(destination);
-  }
-  return QFile::copy(source, destination);
+  const std::string to = destination.toLocal8Bit().toStdString();
+  std::string reason;
+  if (CopyRegularFile(source.toLocal8Bit().toStdString(), to, kMostSettingsFileBytes, &reason)) return true;
+  failure = WriteFailureText(to, reason);
+  return false;
 }
 
 }  // namespace
@@ -71,7 +73,11 @@ void CopyFolderFiles(const char* sourceFolder, const char* destinationFolder, co
   const QString destination = Local(ResolvePathCase(destinationFolder));
   const QStringList names = source.entryList({QStringLiteral("*") + QString::fromLocal8Bit(suffix)},
                                              QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
-  for (const QString& name : names) CopyReplacing(source.filePath(name), QDir(destination).filePath(name));
+  for (const QString& name : names) {
+    std::string failure;
+    if (!CopyReplacing(source.filePath(name), QDir(destination).filePath(name), failure))
+      ShowWarning(nullptr, failure.c_str());
+  }
 }
 
 void ConvertOldPreferenceFiles()
@@ -92,12 +98,12 @@ void ConvertOldPreferenceFiles()
     const std::string folder = PreferenceSetFolder(setName.c_str());
     const QString oldPath = preferences.filePath(file);
     const QString copy = Local(folder + "Preferences.env");
-    if (!CopyReplacing(oldPath, copy)) {
+    std::string failure;
+    if (!CopyReplacing(oldPath, copy, failure)) {
       // The old file is the only copy of the set: it stays, and the empty folder goes, so that
       // the next start converts it again instead of finding the name taken.
-      QFile::remove(copy);
       QDir().rmdir(Local(folder));
-      WarnFolderFailure(FolderResult::Failed);
+      ShowWarning(nullptr, ("Unable to create. Wrong Path.\n" + failure).c_str());
       continue;
     }
     for (const char* suffix : {".ivs", ".ech", ".xt1", ".xts"}) CopyFolderFiles(plots.c_str(), folder.c_str(), suffix);

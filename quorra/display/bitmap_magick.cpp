@@ -9,11 +9,11 @@
 
 namespace quorra {
 
-bool WriteMagickPicture(const QImage& pixels, const std::string& path, const char* format, int bits)
+QByteArray EncodeMagickPicture(const QImage& pixels, const char* format, int bits)
 {
   static std::once_flag started;
   std::call_once(started, [] { Magick::InitializeMagick(nullptr); });
-  if (pixels.isNull()) return false;
+  if (pixels.isNull()) return {};
   const bool alpha = bits == 32;
   const QImage rgb = pixels.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
   const int w = rgb.width(), h = rgb.height(), channels = alpha ? 4 : 3;
@@ -34,10 +34,11 @@ bool WriteMagickPicture(const QImage& pixels, const std::string& path, const cha
       image.type(Magick::TrueColorMatteType);
     else
       image.type(Magick::TrueColorType);
-    image.write(path);
-    return true;
+    Magick::Blob blob;
+    image.write(&blob);
+    return QByteArray(static_cast<const char*>(blob.data()), static_cast<qsizetype>(blob.length()));
   } catch (const Magick::Exception&) {
-    return false;
+    return {};
   }
 }
 

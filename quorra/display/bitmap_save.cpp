@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
-#include <QFile>
+#include <QBuffer>
 #include <QImageWriter>
 
+#include "platform/file_stream.h"
 #include "platform/text_helpers.h"
 
 namespace quorra {
@@ -192,11 +194,14 @@ QByteArray BitmapFileBytes(const QImage& picture, int bits, uint32_t headerSize)
   return out + dib;
 }
 
-bool WriteBytes(const std::string& path, const QByteArray& bytes)
+// Every format is made whole in memory and written through the checked write: a file that
+// cannot be written leaves the old one as it was, and `reason` gets the system's words.
+int WriteBytes(const std::string& path, const QByteArray& bytes, std::string* reason)
 {
-  if (bytes.isEmpty()) return false;
-  QFile file(QString::fromLocal8Bit(path));
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+  if (bytes.isEmpty()) return 1;
+  return WriteFileChecked(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), false, reason)
+             ? 0
+             : 1;
 }
 
 }  // namespace
@@ -376,30 +381,37 @@ QByteArray EncodeEps(const QImage& picture)
   return out;
 }
 
-int SaveBitmapFile(const QImage& picture, const std::string& path, const BitmapSaveSettings& settings)
+int SaveBitmapFile(const QImage& picture, const std::string& path, const BitmapSaveSettings& settings,
+                   std::string* reason)
 {
   const BitmapFormat* format = FindBitmapFormat(settings.format);
   if (!format || picture.isNull()) return 1;
   const std::string name = format->writer;
   switch (format->by) {
     case BitmapWriter::Magick:
-      return WriteMagickPicture(PictureAtDepth(picture, settings.bits), path, format->writer, settings.bits) ? 0 : 1;
+      return WriteBytes(path, EncodeMagickPicture(PictureAtDepth(picture, settings.bits), format->writer, settings.bits),
+                        reason);
     case BitmapWriter::Own:
-      if (name == "EPS") return WriteBytes(path, EncodeEps(picture)) ? 0 : 1;
-      if (name == "WMF") return WriteBytes(path, EncodeWindowsMetafile(picture, settings.bits)) ? 0 : 1;
-      if (name == "WPG") return WriteBytes(path, EncodeWordPerfectGraphics(picture)) ? 0 : 1;
-      if (name == "BMP") return WriteBytes(path, EncodeWindowsBitmap(picture, settings.bits)) ? 0 : 1;
-      return WriteBytes(path, EncodeOs2Bitmap(picture, settings.bits)) ? 0 : 1;
+      if (name == "EPS") return WriteBytes(path, EncodeEps(picture), reason);
+      if (name == "WMF") return WriteBytes(path, EncodeWindowsMetafile(picture, settings.bits), reason);
+      if (name == "WPG") return WriteBytes(path, EncodeWordPerfectGraphics(picture), reason);
+      if (name == "BMP") return WriteBytes(path, EncodeWindowsBitmap(picture, settings.bits), reason);
+      return WriteBytes(path, EncodeOs2Bitmap(picture, settings.bits), reason);
     case BitmapWriter::Qt:
       break;
   }
-  QImageWriter writer(QString::fromLocal8Bit(path), format->writer);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format->writer);
   if (settings.format == 87) writer.setCompression(1);  // LZW
   if (settings.format == 10) writer.setQuality(98);     // the finest quality short of lossless
   // JPEG holds no palette: its 8 bits per pixel are one grey channel.
-  if (settings.format == 10 && settings.bits == 8)
-    return writer.write(picture.convertToFormat(QImage::Format_Grayscale8)) ? 0 : 1;
-  return writer.write(PictureAtDepth(picture, settings.bits)) ? 0 : 1;
+  const bool encoded = settings.format == 10 && settings.bits == 8
+                           ? writer.write(picture.convertToFormat(QImage::Format_Grayscale8))
+                           : writer.write(PictureAtDepth(picture, settings.bits));
+  buffer.close();
+  return encoded ? WriteBytes(path, bytes, reason) : 1;
 }
 
 }  // namespace quorra

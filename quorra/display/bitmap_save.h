@@ -48,13 +48,17 @@ void ChooseBitmapFormat(BitmapSaveSettings& settings, const BitmapFormat& format
 
 // The chosen name without an extension of up to three characters, with the format's extension.
 std::string BitmapFileName(const std::string& chosen, const BitmapSaveSettings& settings);
-// Writes the picture at the settings' format and depth: 0, or non-zero when it cannot be written.
-int SaveBitmapFile(const QImage& picture, const std::string& path, const BitmapSaveSettings& settings);
+// Writes the picture at the settings' format and depth through the checked write: 0, or non-zero
+// when it cannot be encoded or written (the file that was there then stays as it was; `reason`
+// gets the system's words when the write failed).
+int SaveBitmapFile(const QImage& picture, const std::string& path, const BitmapSaveSettings& settings,
+                   std::string* reason = nullptr);
 
 // The picture at 8 (indexed), 16, 24 or 32 bits per pixel.
 QImage PictureAtDepth(const QImage& picture, int bits);
-// The raster library's writer (bitmap_magick.cpp): true when the file was written.
-bool WriteMagickPicture(const QImage& pixels, const std::string& path, const char* format, int bits);
+// The raster library's encoder (bitmap_magick.cpp): the file's bytes, empty when the picture
+// cannot be encoded.
+QByteArray EncodeMagickPicture(const QImage& pixels, const char* format, int bits);
 // Our own writers: Encapsulated PostScript, a placeable Windows Metafile holding the picture as
 // one device-independent bitmap, WordPerfect graphics and the OS/2 2.x bitmap. Empty when the
 // picture cannot be stored in the format.

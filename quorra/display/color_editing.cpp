@@ -121,8 +121,11 @@ std::string ColorGraphLabel(const char* zUnit)
 
 bool SaveColorTableAs(const char* name)
 {
-  if (!SaveColorTable(name)) {
-    ShowWarning(nullptr, ("Unable to save the color table " + std::string(name ? name : "") + ".col").c_str());
+  std::string failure;
+  if (!SaveColorTable(name, &failure)) {
+    std::string text = "Unable to save the color table " + std::string(name ? name : "") + ".col";
+    if (!failure.empty()) text += "\n" + failure;
+    ShowWarning(nullptr, text.c_str());
     return false;
   }
   std::strncpy(g_settingsFileNames.colorTable, name, sizeof g_settingsFileNames.colorTable - 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "app/work_blocks.h"
 #include "data/color_table.h"
@@ -112,14 +113,17 @@ int LoadColorTable(const char* fileName, int quiet)
   return 1;
 }
 
-int SaveColorTable(const char* fileName)
+int SaveColorTable(const char* fileName, std::string* failure)
 {
   if (!fileName || !IsPlainName(fileName)) return 0;
-  FileStream file(ColorFilePath(fileName), "wb");
-  if (!file.IsOpen()) return 0;
+  const std::string path = ColorFilePath(fileName);
   const std::vector<uint8_t> bytes = ColorFileBytes();
-  const bool written = file.Write(bytes.data(), bytes.size()) == bytes.size();
-  return file.Close() && written ? 1 : 0;
+  std::string reason;
+  if (WriteFileChecked(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), false,
+                       &reason))
+    return 1;
+  if (failure) *failure = WriteFailureText(path, reason);
+  return 0;
 }
 
 void UpdatePalette()

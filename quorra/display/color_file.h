@@ -22,9 +22,11 @@ void InitDefaultColorTable();
 // table then unchanged. The caller updates the palette.
 int LoadColorTable(const char* fileName, int quiet);
 
-// Writes the table (all 256 entries) as "Colors/<fileName>.col". 1 when written; 0 for a name
-// that is not a plain file name or a file that cannot be created or written (no message).
-int SaveColorTable(const char* fileName);
+// Writes the table (all 256 entries) as "Colors/<fileName>.col" through the checked write. 1 when
+// written; 0 for a name that is not a plain file name or a file that cannot be written (no
+// message; `failure`, when given, then names the file and the system's reason, WriteFailureText;
+// the file that was there stays as it was).
+int SaveColorTable(const char* fileName, std::string* failure = nullptr);
 
 // The fixed colours, then all 256 entries into the palette of g_displayBitmapInfo.
 void UpdatePalette();

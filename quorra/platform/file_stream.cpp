@@ -131,13 +131,6 @@ bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& cont
   return ok;
 }
 
-bool CopyRegularFile(const std::string& from, const std::string& to, size_t maxBytes)
-{
-  std::string contents;
-  if (!ReadRegularFile(from, maxBytes, contents)) return false;
-  return WriteFileChecked(to, contents, false);
-}
-
 namespace {
 
 std::string SystemReason(int error)
@@ -146,6 +139,22 @@ std::string SystemReason(int error)
   // The GNU strerror_r: the text may be static rather than in the buffer.
   return strerror_r(error, buffer, sizeof buffer);
 }
+
+}  // namespace
+
+bool CopyRegularFile(const std::string& from, const std::string& to, size_t maxBytes, std::string* reason)
+{
+  std::string contents;
+  errno = 0;
+  if (!ReadRegularFile(from, maxBytes, contents)) {
+    // The copy's failure lies in what it was to copy: the reason names that file.
+    if (reason) *reason = from + ": " + SystemReason(errno != 0 ? errno : EFBIG);
+    return false;
+  }
+  return WriteFileChecked(to, contents, false, reason);
+}
+
+namespace {
 
 bool WriteAll(int fd, const char* data, size_t size)
 {
@@ -275,7 +284,12 @@ bool WriteFileOrSay(const std::string& path, std::string_view bytes, bool text)
   return false;
 }
 
-FileStream::FileStream(FileStream&& other) noexcept : file_(std::exchange(other.file_, nullptr)), text_(other.text_) {}
+FileStream::FileStream(FileStream&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)),
+      text_(other.text_),
+      memory_(std::move(other.memory_))
+{
+}
 
 FileStream& FileStream::operator=(FileStream&& other) noexcept
 {
@@ -283,6 +297,7 @@ FileStream& FileStream::operator=(FileStream&& other) noexcept
     Close();
     file_ = std::exchange(other.file_, nullptr);
     text_ = other.text_;
+    memory_ = std::move(other.memory_);
   }
   return *this;
 }
@@ -306,11 +321,36 @@ bool FileStream::Open(const std::string& path, const char* mode)
   return file_ != nullptr;
 }
 
+bool FileStream::OpenInMemory(bool text)
+{
+  Close();
+  text_ = text;
+  memory_ = std::make_unique<Memory>();
+  file_ = open_memstream(&memory_->data, &memory_->size);
+  if (!file_) memory_.reset();
+  return file_ != nullptr;
+}
+
+bool FileStream::WriteTo(const std::string& path, std::string* reason)
+{
+  int error = 0;
+  errno = 0;
+  if (!file_ || !memory_)
+    error = EINVAL;
+  else if (std::ferror(file_) || std::fflush(file_) != 0)
+    error = errno != 0 ? errno : ENOMEM;
+  const bool ok = error == 0 && WriteFileChecked(path, std::string_view(memory_->data, memory_->size), false, reason);
+  Close();
+  if (error != 0 && reason) *reason = SystemReason(error);
+  return ok;
+}
+
 bool FileStream::Close()
 {
   if (!file_) return false;
   const bool ok = std::fclose(file_) == 0;
   file_ = nullptr;
+  memory_.reset();
   return ok;
 }
 

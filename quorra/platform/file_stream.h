@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,14 @@ class FileStream {
   // `mode` as for fopen ("r", "w", "a", with "+" and "t" or "b"); without 'b' the file is in
   // text mode. Returns false when the file cannot be opened.
   bool Open(const std::string& path, const char* mode);
+  // A stream that writes into memory, for a file that is then written whole through the checked
+  // write (WriteTo): the bytes are those a file opened with the same text or binary mode would
+  // receive. False when no memory can be had.
+  bool OpenInMemory(bool text);
+  // Writes what an in-memory stream holds to `path` through WriteFileChecked and closes the
+  // stream; false (with the system's `reason`) when the stream is not in memory, a write to it
+  // failed, or the file cannot be written, and then the file at `path` is left as it was.
+  bool WriteTo(const std::string& path, std::string* reason = nullptr);
   bool IsOpen() const { return file_ != nullptr; }
   bool IsText() const { return text_; }
   // Closes the file; false when it was not open or its last data could not be written.
@@ -56,6 +66,14 @@ class FileStream {
  private:
   std::FILE* file_ = nullptr;
   bool text_ = true;
+  // The buffer of an in-memory stream (open_memstream), freed by Close; held apart so that the
+  // stream, which keeps its address, may be moved.
+  struct Memory {
+    char* data = nullptr;
+    size_t size = 0;
+    ~Memory() { std::free(data); }
+  };
+  std::unique_ptr<Memory> memory_;
 };
 
 // The path with '\' turned into '/' and each missing component replaced by an existing entry of
@@ -72,9 +90,11 @@ int OpenRegularFile(const std::string& path, const char* mode);
 // The whole of a regular file opened as above, at most `maxBytes`; false when it cannot be
 // opened, a read fails or would wait, or the file holds more than `maxBytes`.
 bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& contents);
-// Copies a regular file of at most `maxBytes` read as above; false when it cannot be read or
-// the copy cannot be written whole.
-bool CopyRegularFile(const std::string& from, const std::string& to, size_t maxBytes);
+// Copies a regular file of at most `maxBytes` read as above, through the checked write; false
+// when it cannot be read or the copy cannot be written whole (`reason`, when given, then holds the
+// system's words, after "<from>: " when the failure was the read; the file at `to` stays as it
+// was).
+bool CopyRegularFile(const std::string& from, const std::string& to, size_t maxBytes, std::string* reason = nullptr);
 // The one checked write of a whole file: every settings, definition, colour, script and keep
 // file the program writes goes through it. The bytes go to a new file beside `path` (found in any
 // letter case, as FileStream finds it) which then takes the old file's place, so a write that

@@ -1,6 +1,5 @@
 #include "resources/program_folder_defaults.h"
 
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -26,6 +25,7 @@
 #include "data/startup_file.h"
 #include "data/window_layout.h"
 #include "display/color_file.h"
+#include "platform/file_stream.h"
 #include "scripting/member_reference.h"
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/page_setup.h"
@@ -223,11 +223,9 @@ std::vector<std::pair<std::string, std::vector<std::string>>> DeliveredScripts()
 
 int WriteScript(const std::string& path, const std::vector<std::string>& lines)
 {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return -1;
-  bool written = true;
-  for (const std::string& line : lines) written = std::fprintf(file, "%s\r\n", line.c_str()) > 0 && written;
-  return std::fclose(file) == 0 && written ? 0 : -1;
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return WriteFileChecked(path, text, false) ? 0 : -1;
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 // Buffers and image data: choosing buffers, their names and units, samples in and out as arrays.
 // Script buffer numbers count from 1; live buffer n - 1 is script buffer n.
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include <QDate>
 #include <QDateTime>
@@ -31,6 +29,7 @@
 #include "display/tile_drawing.h"
 #include "platform/ansi_text.h"
 #include "platform/cformat.h"
+#include "platform/file_stream.h"
 #include "scripting/automation_object.h"
 #include "spectroscopy/spectroscopy_page.h"
 
@@ -425,23 +424,21 @@ Value CallSaveBufferDataEx(MemberCall& c)
   // A header that does not fit its 512 bytes is refused rather than cut.
   if (header.size() > 512) return Value::MakeShort(-101);
   const std::string path = std::string(g_dataFolder.drive) + g_dataFolder.directory + name + ".stp";
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) return Value::MakeShort(-103);
-  std::string block = header;
-  block.resize(512, '\0');
-  if (std::fwrite(block.data(), 1, block.size(), file.get()) != block.size()) return Value::MakeShort(-101);
+  // The file is made whole in memory and written through the checked write: a file that cannot
+  // be written leaves the old one, and the name does not advance.
+  if (!CanWriteFile(path)) return Value::MakeShort(-103);
+  std::string bytes = header;
+  bytes.resize(512, '\0');
   for (int b = first; b <= last; ++b) {
     const BufferRecord& r = BufferAt(b - 1);
-    std::string bytes;
-    bytes.reserve(size_t(SampleCount(r)) * 2);
+    bytes.reserve(bytes.size() + size_t(SampleCount(r)) * 2);
     for (int32_t i = 0; i < SampleCount(r); ++i) {
       const uint16_t v = r.samples ? r.samples[i] : 0;
       bytes += char(v & 0xff);
       bytes += char(v >> 8);
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return Value::MakeShort(-102);
   }
-  file.reset();
+  if (!WriteFileChecked(path, bytes, false)) return Value::MakeShort(-102);
   if (g_scanSettings.file_auto_nbr) {
     IncrementNameNumber(BufferAt(first - 1).buffername);
     for (int b = first + 1; b <= last; ++b) CopyText(BufferAt(b - 1).buffername, BufferAt(first - 1).buffername);

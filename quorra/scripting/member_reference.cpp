@@ -99,10 +99,7 @@ std::string MemberReferencePage()
 
 bool WriteMemberReference(const std::string& path)
 {
-  FileStream file(path, "wb");
-  if (!file.IsOpen()) return false;
-  const bool written = file.Write(MemberReferencePage());
-  return file.Close() && written;
+  return WriteFileChecked(path, MemberReferencePage(), false);
 }
 
 }  // namespace quorra::automation

@@ -250,10 +250,12 @@ SaveOutcome SavePageData(SpectroscopyPage& page, int b, bool askName, WindowHand
   }
   if (ask && AskSaveName(page, owner, b) < 0) return SaveOutcome::Cancelled;
   const std::string path = QuickSavePath(page, b);
-  if (SaveDataFile(page, path, true, b, page.store_all != 0) != 0) {
+  std::string reason;
+  if (SaveDataFile(page, path, true, b, page.store_all != 0, false, &reason) != 0) {
     if (page.auto_save) AutoSaveOff(page);
-    ShowError(owner,
-              FormatC("The file could not be saved: %s.\nNote: Autosave has been turned off.", path.c_str()).c_str());
+    ShowError(owner, (FormatC("The file could not be saved: %s.\nNote: Autosave has been turned off.", path.c_str()) +
+                      "\n" + WriteFailureText(path, reason))
+                         .c_str());
     return SaveOutcome::WriteFailed;
   }
   if (!page.auto_save && page.file_incr) {
@@ -286,10 +288,16 @@ int TransferPageFile(SpectroscopyPage& page, int mode, char* path, int pathSize)
     spectroscopy().LoadRecorderData(slot, recorderPath);
     return result;
   }
+  // A page file that cannot be written beside the image file is said; its curves stay unsaved.
+  std::string reason;
+  const auto said = [&reason, &dataPath](int result) {
+    if (result < 0) ShowWarning(nullptr, WriteFailureText(dataPath, reason).c_str());
+    return result;
+  };
   if (mode == 1) {
     int result = kNothingToTransfer;
     if (!page.dataSaved[0] && (!IsRegularFile(dataPath) || ConfirmOverwrite(dataPath.c_str()) == kIdYes))
-      result = SaveDataFile(page, dataPath, true, current, true);
+      result = said(SaveDataFile(page, dataPath, true, current, true, false, &reason));
     if (!spectroscopy().IsRecordingSaved(slot)) {
       result = spectroscopy().SaveRecorderData(slot, recorderPath);
       std::snprintf(path, static_cast<size_t>(pathSize), "%s", recorderPath.c_str());
@@ -300,7 +308,7 @@ int TransferPageFile(SpectroscopyPage& page, int mode, char* path, int pathSize)
     if (page.dataSaved[0]) return kNothingToTransfer;
     const int32_t saved[2] = {page.dataSaved[0], page.dataSaved[1]};
     // The undo copy is the program's own: it never enters the recent files.
-    const int result = SaveDataFile(page, dataPath, true, current, true, true);
+    const int result = said(SaveDataFile(page, dataPath, true, current, true, true, &reason));
     page.dataSaved[0] = saved[0];
     page.dataSaved[1] = saved[1];
     return result;
@@ -341,11 +349,22 @@ void SavePageEpilog(SpectroscopyPage& page)
   spectroscopy().StopRecording(slot);
   if (page.viewOnly) return;
   const std::string settings = PageSettingsPath(page, DataFileExtension(page));
-  if (SaveDataFile(page, settings, false, page.currentBuffer, false) != 0)
-    ShowWarning(nullptr, FormatC("SPS/EC Epilog: unable to save %s", settings.c_str()).c_str());
+  std::string reason;
+  if (SaveDataFile(page, settings, false, page.currentBuffer, false, false, &reason) != 0)
+    ShowWarning(nullptr, (FormatC("SPS/EC Epilog: unable to save %s", settings.c_str()) + "\n" +
+                          WriteFailureText(settings, reason))
+                             .c_str());
   const std::string recorder = PageSettingsPath(page, RecorderFileExtension(page));
   if (spectroscopy().SaveRecorderFile(slot, recorder) != 0)
     ShowWarning(nullptr, FormatC("SPS/EC Epilog: unable to save %s", recorder.c_str()).c_str());
+}
+
+int SavePageSettingsOrSay(SpectroscopyPage& page, const std::string& path)
+{
+  std::string reason;
+  if (SaveDataFile(page, path, false, page.currentBuffer, false, false, &reason) == 0) return 0;
+  ShowWarning(nullptr, WriteFailureText(path, reason).c_str());
+  return -1;
 }
 
 int SwitchPageProfile(SpectroscopyPage& page, const std::string& name, WindowHandle owner)
@@ -362,7 +381,7 @@ int SwitchPageProfile(SpectroscopyPage& page, const std::string& name, WindowHan
   const int slot = page.viewerSlot;
   StopSweep(page);
   spectroscopy().StopRecording(slot);
-  SaveDataFile(page, PageSettingsPath(page, DataFileExtension(page)), false, page.currentBuffer, false);
+  SavePageSettingsOrSay(page, PageSettingsPath(page, DataFileExtension(page)));
   spectroscopy().SaveRecorderFile(slot, PageSettingsPath(page, RecorderFileExtension(page)));
   std::snprintf(page.profileName, sizeof page.profileName, "%s", name.c_str());
   const std::string settings = PageSettingsPath(page, DataFileExtension(page));

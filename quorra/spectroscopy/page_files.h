@@ -61,6 +61,9 @@ void LoadInitialPageFiles(SpectroscopyPage& page);
 
 // At program end: stops the page and writes its settings files (not for a view-only page).
 void SavePageEpilog(SpectroscopyPage& page);
+// Writes the page's settings form (SaveDataFile without data) to `path`; a failure is said with
+// the file and the system's reason. 0 or -1.
+int SavePageSettingsOrSay(SpectroscopyPage& page, const std::string& path);
 
 // Switches the page to the named profile: the present settings saved, the new profile's loaded.
 // Unsaved curves, which the new profile's settings empty, are only discarded after the operator

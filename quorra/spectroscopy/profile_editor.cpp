@@ -4,6 +4,7 @@
 
 #include "data/settings_names.h"
 #include "platform/cformat.h"
+#include "platform/file_stream.h"
 #include "platform/message_boxes.h"
 #include "spectroscopy/spectroscopy_profile.h"
 
@@ -32,9 +33,13 @@ int LoadEditedProfile()
   return 0;
 }
 
-int SaveEditedProfile()
+int SaveEditedProfile(std::string* failure)
 {
-  return SaveProfile(g_editProfile.copy, EditedProfilePath());
+  const std::string path = EditedProfilePath();
+  std::string reason;
+  if (SaveProfile(g_editProfile.copy, path, &reason) == 0) return 0;
+  if (failure) *failure = WriteFailureText(path, reason);
+  return -1;
 }
 
 }  // namespace quorra

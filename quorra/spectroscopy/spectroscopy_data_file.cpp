@@ -132,11 +132,11 @@ void WriteLogLines(KeyWriter& w, const SpectroscopyPage& page, int channel)
 }  // namespace
 
 int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData, int bufferIndex, bool allBuffers,
-                 bool noRecentList)
+                 bool noRecentList, std::string* reason)
 {
-  FileStream file(path, "wb");
-  if (!file.IsOpen()) return -1;
-  if (withData && !noRecentList) AddSpectroscopyRecentFile(page.pageKind, path.c_str());
+  // Made whole in memory, then written through the checked write: a failure leaves the old file.
+  FileStream file;
+  if (!file.OpenInMemory(false)) return -1;
   KeyWriter w(file);
   file.Print("%s\n", kFileSignature);
   w.Text("software", kSoftwareVersion);
@@ -256,7 +256,9 @@ int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData,
     WriteBufferBlock(w, page, bufferIndex);
   }
   file.Print("%-14s\n", "last_entry");
-  if (!file.Close()) return -1;
+  if (!file.WriteTo(path, reason)) return -1;
+  // Only a file that was written enters the recent files.
+  if (withData && !noRecentList) AddSpectroscopyRecentFile(page.pageKind, path.c_str());
   // Saving only the settings leaves the curves as unsaved as they were.
   if (withData) page.dataSaved[0] = page.dataSaved[1] = 1;
   return 0;

@@ -18,11 +18,12 @@ inline constexpr int kSpsFileBadSoftware = -11;
 
 // Writes the page. `withData` 0 writes the settings form; otherwise the data of `bufferIndex`
 // (0..77), or of every buffer of the multi-buffer set with `allBuffers`. 0 written; -1 when the
-// file cannot be created. A page without a profile name is written without its profile line,
-// after the warning "profile name =0 !!". A data
-// file enters the recent files of the page's kind unless `noRecentList`.
+// file cannot be written (through the checked write: the old file stays, the curves stay unsaved
+// and `reason` gets the system's words). A page without a profile name is written without its
+// profile line, after the warning "profile name =0 !!". A data file written enters the recent
+// files of the page's kind unless `noRecentList`.
 int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData, int bufferIndex, bool allBuffers,
-                 bool noRecentList = false);
+                 bool noRecentList = false, std::string* reason = nullptr);
 
 // Reads a file into the page. `targetBuffer` -1 empties every buffer (once the file's profile and
 // scanner were accepted) and keeps the file's buffer ids; 0..77 redirects a single-buffer file

@@ -282,10 +282,11 @@ void FinishProfileLoad(SpectroscopyPage& page, const char* name)
   if (page.viewerSlot == 0 || page.viewerSlot == 1) spectroscopy().SetViewerTitle(page.viewerSlot, name);
 }
 
-int SaveProfile(const SpectroscopyProfile& profile, const std::string& path)
+int SaveProfile(const SpectroscopyProfile& profile, const std::string& path, std::string* reason)
 {
-  FileStream file(path, "w");
-  if (!file.IsOpen()) return -1;
+  // Made whole in memory, then written through the checked write: a failure leaves the old file.
+  FileStream file;
+  if (!file.OpenInMemory(true)) return -1;
   const SpectroscopyProfile& p = profile;
   auto label = [&](int c) { return p.labels[c][0] ? p.labels[c] : "-"; };
   file.Print("SPECTROSCOPY PROFILE 5.1\n-\n");
@@ -317,7 +318,7 @@ int SaveProfile(const SpectroscopyProfile& profile, const std::string& path)
   file.Print("CB 0 %s\n", p.digitalControl);
   for (int b = 0; b < kProfileOptions; ++b) file.Print("B%d 0 %d\n", b + 1, p.options[b]);
   file.Print("END 0 0\n");
-  return file.Close() ? 0 : -1;
+  return file.WriteTo(path, reason) ? 0 : -1;
 }
 
 // The I-V profile of a fresh machine: the bias swept on output 1 against the tunnelling current

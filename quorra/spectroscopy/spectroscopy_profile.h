@@ -49,9 +49,9 @@ int LoadProfile(SpectroscopyPage& page, const char* name);
 // cell settings of a live electrochemistry page sent, and a live viewer captioned with the name.
 void FinishProfileLoad(SpectroscopyPage& page, const char* name);
 
-// Writes a profile as the profile editor does (empty labels become "-"); -1 when the file cannot
-// be created.
-int SaveProfile(const SpectroscopyProfile& profile, const std::string& path);
+// Writes a profile as the profile editor does (empty labels become "-"), through the checked
+// write; -1 when the file cannot be written (the old file stays; `reason` gets the system's words).
+int SaveProfile(const SpectroscopyProfile& profile, const std::string& path, std::string* reason = nullptr);
 
 // The I-V profile of a fresh machine: the bias swept on output 1 against the tunnelling current
 // of input 1, the time per point in milliseconds (10^-2 to 10^4, six decades on its bar).

@@ -378,18 +378,19 @@ void AddToXtFileHistory(int kind, const char* path)
   PostDeferredAction(1, kXtDeferredViewerMenus);
 }
 
-int SaveXtFile(XtRecorder& rec, const std::string& path, bool withData)
+int SaveXtFile(XtRecorder& rec, const std::string& path, bool withData, std::string* reason)
 {
-  FileStream f(path, "wb");
-  if (!f.IsOpen()) return -1;
-  if (withData) AddToXtFileHistory(rec.kind, path.c_str());
+  // Made whole in memory, then written through the checked write: a failure leaves the old file.
+  FileStream f;
+  if (!f.OpenInMemory(false)) return -1;
   WriteXtHeader(f, rec);
   if (withData)
     WriteXtDataForm(f, rec);
   else
     WriteXtSettingsForm(f, rec);
   f.Print("%s\n", kEndMarkerKey);
-  f.Close();
+  if (!f.WriteTo(path, reason)) return -1;
+  if (withData) AddToXtFileHistory(rec.kind, path.c_str());
   if (withData) rec.saved = 1;
   return 0;
 }

@@ -14,8 +14,9 @@ inline constexpr int kXtFileUnreadable = -10;     // ended before "last_entry", 
 inline constexpr int kXtFileWrongSoftware = -11;  // the software line lacks "2002"
 
 // Writes the data form (withData, the path then enters the kind's recent-file list) or the
-// settings form. 0 written, -1 the file cannot be created.
-int SaveXtFile(XtRecorder& rec, const std::string& path, bool withData);
+// settings form, through the checked write. 0 written, -1 the file cannot be written (the old
+// file stays, the recording stays unsaved and `reason` gets the system's words).
+int SaveXtFile(XtRecorder& rec, const std::string& path, bool withData, std::string* reason = nullptr);
 
 // Reads a file of either form and of any older version. 0 read; -1 the file cannot be opened, a
 // slot number outside 0..23, or an old file's profile cannot be loaded; kXtFileUnreadable,

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "../data/buffer_test_support.h"
 #include "../data/switch_recording_controller.h"
+#include "../file_write_failure.h"
 #include "commands/acquired_data_saving.h"
 #include "commands/deferred_actions.h"
 #include "commands/open_commands.h"
@@ -304,14 +306,65 @@ TEST_F(SavingTest, NewNameChosenAfterNoSavesUnderIt)
 }
 
 // The message names drive, folder and name, each after a blank: the data folder has no drive.
-TEST_F(SavingTest, WriteFailureIsReportedAndTheNameStays)
+// A save that cannot be written is said with drive, folder and name, then the file that failed
+// and the system's reason; the files that were there stay byte for byte (a split set replaces
+// none of its files when one cannot be written), and the numbered name does not advance.
+TEST_F(SavingTest, WriteFailureIsSaidWithItsReasonAndLosesNothing)
 {
-  SetDataFolder((dir_ / "missing").string() + "/");
-  g_scanSettings.file_auto_nbr = 1;
-  Form(1, 0, 0);
-  EXPECT_EQ(Save(0, 1), 0);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"error writing  " + (dir_ / "missing").string() + "/ scan001"});
-  EXPECT_STREQ(Buffer(0).buffername, "scan001");
+  const std::string folder = dir_.string() + "/";
+  struct Case {
+    const char* what;
+    std::string dataFolder;
+    int combine, ascii;
+    const char* comment;
+    std::vector<std::string> oldFiles;  // there before, each holding "old <name>"
+    std::string folderAtName;           // a folder standing at this file's name
+    bool diskFull;
+    std::string failedFile, reason;
+  } cases[] = {
+      {"the data folder is missing", folder + "missing/", 1, 0, "", {}, "", false, "missing/scan001.STP",
+       "No such file or directory"},
+      {"the data folder is a file", folder + "plain/", 1, 1, "", {}, "", false, "plain/scan001.DAT", "Not a directory"},
+      {"the disk is full", folder, 1, 0, "", {"scan001.STP"}, "", true, "scan001.STP", "File too large"},
+      {"a split set whose samples cannot be written", folder, 0, 0, "", {"scan001.STP"}, "scan001.STD",
+       false, "scan001.STD", "Is a directory"},
+      {"a split set whose comment cannot be written", folder, 0, 0, "tip changed", {"scan001.STP"}, "scan001.TXT",
+       false, "scan001.TXT", "Is a directory"},
+      {"a split set on a full disk", folder, 0, 1, "", {"scan001.STP", "scan001.DAT"}, "", true, "scan001.STP",
+       "File too large"},
+  };
+  {
+    std::ofstream(dir_ / "plain") << "a file, not a folder";
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.Clear();
+    for (const std::string& name : c.oldFiles) std::ofstream(dir_ / name) << "old " << name;
+    if (!c.folderAtName.empty()) fs::create_directories(dir_ / c.folderAtName);
+    SetDataFolder(c.dataFolder);
+    Form(c.combine, c.ascii, 0);
+    g_scanSettings.file_auto_nbr = 1;
+    SetCommentsText(c.comment);
+    Name(0, "scan001");
+    g_currentBuffer = 0;
+    if (!c.oldFiles.empty()) boxes_.QueueAnswer(6);  // overwrite the old file
+
+    {
+      std::unique_ptr<FileSizeLimit> full = c.diskFull ? std::make_unique<FileSizeLimit>(16) : nullptr;
+      EXPECT_EQ(SaveDataCommand(235, nullptr), 1);
+    }
+
+    const std::vector<std::string> texts = BoxTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "error writing  " + c.dataFolder + " scan001\nUnable to write " + folder + c.failedFile +
+                                ": " + c.reason);
+    for (const std::string& name : c.oldFiles) EXPECT_EQ(FileBytes((dir_ / name).string()), "old " + name) << name;
+    EXPECT_STREQ(Buffer(0).buffername, "scan001");
+    for (const std::string& name : c.oldFiles) fs::remove(dir_ / name);
+    if (!c.folderAtName.empty()) fs::remove_all(dir_ / c.folderAtName);
+    EXPECT_EQ(Files(), std::vector<std::string>{"plain"}) << "nothing left behind";
+  }
+  ClearComments();
 }
 
 // "Save As" renames the group and saves it under the new name, in the chosen folder and form, at
@@ -338,6 +391,10 @@ TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile)
   const std::string unwritable = (dir_ / "plain").string() + "/";
   const std::string overwrite = " already exists!\nOverwrite old file(Yes), Assign new name(No) or Cancel ?";
   const std::string everyScan = "Save after EVERY SCAN to folder:\n";
+  // The warning names drive, folder and name, then the file that could not be written and why.
+  auto writeError = [&](const std::string& name, const std::string& file) {
+    return "error writing  " + unwritable + " " + name + "\nUnable to write " + unwritable + file + ": Not a directory";
+  };
   auto renameCurrentGroup = [](int buffer, const char* name) {
     g_currentBuffer = buffer;
     OnNameKillFocus(name);
@@ -383,7 +440,7 @@ TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile)
        1,
        0,
        {},
-       {"error writing  " + unwritable + " chosen"},
+       {writeError("chosen", "chosen.DAT")},
        0},
       {"a split set cannot be written",
        {unwritable + "chosen.STP"},
@@ -397,7 +454,7 @@ TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile)
        0,
        1,
        {},
-       {"error writing  " + unwritable + " chosen'1"},
+       {writeError("chosen'1", "chosen'1.STP")},
        0},
       {"the file exists, No, a new name that cannot be written",
        {sub + "chosen.STP", unwritable + "other.STP"},
@@ -411,7 +468,7 @@ TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile)
        0,
        0,
        {},
-       {sub + "chosen.stp" + overwrite, "error writing  " + unwritable + " other"},
+       {sub + "chosen.stp" + overwrite, writeError("other", "other.STP")},
        0},
       {"written at the frame's end",
        {sub + "chosen.STP"},
@@ -439,7 +496,7 @@ TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile)
        1,
        0,
        {},
-       {"error writing  " + unwritable + " chosen"},
+       {writeError("chosen", "chosen.DAT")},
        0},
       {"cannot be written at the frame's end, another buffer renamed meanwhile",
        {unwritable + "chosen.STP"},
@@ -453,7 +510,7 @@ TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile)
        1,
        0,
        {},
-       {"error writing  " + unwritable + " chosen"},
+       {writeError("chosen", "chosen.DAT")},
        0},
       {"cannot be written at the frame's end, the group renamed meanwhile",
        {unwritable + "chosen.STP"},
@@ -467,7 +524,7 @@ TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile)
        1,
        0,
        {},
-       {"error writing  " + unwritable + " mine"},
+       {writeError("mine", "mine.DAT")},
        0},
       // The automatic-save folder answers No, then the folder browser: the save aims there and fails.
       // Automatic saving numbers the names: the current buffer's counts up and takes its group's name.
@@ -483,7 +540,7 @@ TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile)
        1,
        0,
        {},
-       {everyScan + sub + "  ?", "error writing  " + unwritable + " chosen"},
+       {everyScan + sub + "  ?", writeError("chosen", "chosen.DAT")},
        1},
       // Dropped with "Cancel Save"; automatic saving is switched on between two frames of the series
       // and the frame's end schedules its save, which fails.
@@ -508,7 +565,7 @@ TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile)
        0,
        0,
        {},
-       {everyScan + unwritable + "  ?", "error writing  " + unwritable + " chosen"},
+       {everyScan + unwritable + "  ?", writeError("chosen", "chosen.STP")},
        1},
   };
   Groups({0, 0, 1});

@@ -115,7 +115,11 @@ TEST_F(PreferenceSetTest, OldFileThatCannotBeCopiedStaysForTheNextStart)
 
   ConvertOldPreferenceFiles();
 
-  EXPECT_EQ(boxes.texts, (std::vector<std::string>{kOldFound, "Unable to create. Wrong Path.", kConverted}));
+  EXPECT_EQ(boxes.texts, (std::vector<std::string>{kOldFound,
+                                                   "Unable to create. Wrong Path.\nUnable to write " +
+                                                       Path("Preferences/a/Preferences.env") + ": " +
+                                                       Path("Preferences/a.env") + ": No such file or directory",
+                                                   kConverted}));
   EXPECT_TRUE(QFileInfo(QString::fromStdString(Path("Preferences/a.env"))).isSymLink()) << "the old file stays";
   EXPECT_FALSE(Exists("Preferences/a")) << "no folder in the way of the next start";
   EXPECT_EQ(ReadBytes(Path("Preferences/b/Preferences.env")), "second set");

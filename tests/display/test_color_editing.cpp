@@ -1,6 +1,8 @@
 // The Color Editor's table operations against entries worked out by hand, and saving: a saved file
 // loads back byte for byte, a failed save keeps the changed flag and the file name in use.
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "app/services.h"
+#include "../file_write_failure.h"
 #include "color_folder_fixture.h"
 #include "data/color_table.h"
 #include "data/settings_io.h"
@@ -30,6 +33,13 @@ struct Rgb {
 Rgb Entry(int i)
 {
   return {g_colorTable[i].red, g_colorTable[i].green, g_colorTable[i].blue};
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+  QFile out(QString::fromStdString(path));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
 void ExpectEntry(int i, Rgb expected)
@@ -150,18 +160,48 @@ TEST_F(ColorEditingTest, SavedTableLoadsBackByteForByte)
   EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(again.data()), static_cast<int>(again.size())), saved);
 }
 
+// "Save Colors As" to a file that cannot be written says the file and the system's reason; the
+// edits stay unsaved (the changed flag and the file name in use stay) and a file that was there
+// stays byte for byte.
 TEST_F(ColorEditingTest, FailedSaveWarnsAndKeepsTheChangedFlagAndFileName)
 {
-  TestMessageService boxes;
-  ScopedMessageService scoped(boxes);
-  std::strcpy(g_settingsFileNames.colorTable, "default");
-  g_colorTableChanged = 1;
-  QDir(QString::fromStdString(root_ + "Colors")).removeRecursively();  // nowhere to write
-  EXPECT_FALSE(SaveColorTableAs("mine"));
-  EXPECT_EQ(g_colorTableChanged, 1);
-  EXPECT_STREQ(g_settingsFileNames.colorTable, "default");
-  ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_NE(boxes.Boxes()[0].text.find("mine.col"), std::string::npos);
+  const std::string file = root_ + "Colors/mine.col";
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    bool diskFull;
+    std::string reason;
+  } cases[] = {
+      {"no colour folder", [&] { QDir(QString::fromStdString(root_ + "Colors")).removeRecursively(); }, false,
+       "No such file or directory"},
+      {"a folder at the name", [&] { QDir().mkpath(QString::fromStdString(file)); }, false, "Is a directory"},
+      {"a full disk", [&] { WriteFileBytes(file, "old table"); }, true, "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMessageService boxes;
+    ScopedMessageService scoped(boxes);
+    TestFileDialogService dialogs;
+    ScopedFileDialogService scopedDialogs(dialogs);
+    QDir().mkpath(QString::fromStdString(root_ + "Colors"));
+    c.prepare();
+    std::strcpy(g_settingsFileNames.colorTable, "default");
+    g_colorTableChanged = 1;
+    dialogs.QueueAccept({file});
+    {
+      std::unique_ptr<FileSizeLimit> full = c.diskFull ? std::make_unique<FileSizeLimit>(16) : nullptr;
+      SaveColorsAs();
+    }
+    EXPECT_EQ(g_colorTableChanged, 1);
+    EXPECT_STREQ(g_settingsFileNames.colorTable, "default");
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Unable to save the color table mine.col\nUnable to write " + file + ": " + c.reason);
+    if (c.diskFull) {
+      EXPECT_EQ(FileBytes(file), "old table");
+    }
+    QDir(QString::fromStdString(file)).removeRecursively();
+    QFile::remove(QString::fromStdString(file));
+  }
 }
 
 // What the main window is asked to rebuild, and when: the file is on disk by then.

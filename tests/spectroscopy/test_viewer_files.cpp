@@ -2,11 +2,13 @@
 // to VIEW mode on a refused file, the transfer beside image data files, the profile switch; and
 // the slot search, the menu states and the printed page's layout.
 #include <functional>
+#include <memory>
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include "commands/acquired_data_saving.h"
 #include "commands/view_mode.h"
@@ -17,6 +19,7 @@
 #include "data/scan_settings.h"
 #include "data/view_only_state.h"
 #include "display/undo_files.h"
+#include "../file_write_failure.h"
 #include "file_fixture.h"
 #include "platform/cformat.h"
 #include "platform/dialog_service.h"
@@ -122,17 +125,63 @@ TEST_F(ViewerFileTest, RefusedOverwriteAsksForANameAndCancellingSavesNothing)
   EXPECT_TRUE(Exists("other/curve.ivs"));
 }
 
+// A curve file that cannot be written (Save, Save As, Auto Save) is said with the file and the
+// system's reason; automatic saving goes off, the file that was there stays byte for byte, and
+// nothing looks saved: the curves stay unsaved, the numbered name does not advance and no recent
+// entry names the file.
 TEST_F(ViewerFileTest, AFailedWriteTurnsAutomaticSavingOffAndSaysSo)
 {
-  FillY(0, {1, 2});
-  std::strcpy(page->fileNames[0], "scan001");
-  std::snprintf(g_spectroscopyLastFolder[0], kLastFolderSize, "%s", (root + "missing/").c_str());
-  page->auto_save = 1;
-  EXPECT_EQ(SavePageData(*page, 0, false, nullptr), SaveOutcome::WriteFailed);
-  EXPECT_EQ(page->auto_save, 0);
-  ASSERT_FALSE(messages.Boxes().empty());
-  EXPECT_EQ(messages.Boxes().back().text,
-            "The file could not be saved: " + root + "missing/scan001.ivs.\nNote: Autosave has been turned off.");
+  struct Case {
+    const char* what;
+    const char* folder;  // below the root
+    bool askName, autoSave, oldFile, diskFull;
+    std::string reason;
+  } cases[] = {
+      {"Auto Save into a missing folder", "missing/", false, true, false, false, "No such file or directory"},
+      {"Save into a folder that is a file", "plain/", false, false, false, false, "Not a directory"},
+      {"Save over a file on a full disk", "", false, false, true, true, "File too large"},
+      {"Auto Save over a file on a full disk", "", false, true, true, true, "File too large"},
+      {"Save As over a file on a full disk", "", true, false, true, true, "File too large"},
+  };
+  WriteBytes(root + "plain", "a file, not a folder");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.Clear();
+    FillY(0, {1, 2});
+    page->dataSaved[0] = page->dataSaved[1] = 0;
+    std::memset(g_spectroscopyRecentFiles, 0, sizeof g_spectroscopyRecentFiles);
+    std::strcpy(page->fileNames[0], "scan001");
+    page->file_incr = 1;
+    page->auto_save = c.autoSave ? 1 : 0;
+    const std::string path = root + c.folder + "scan001.ivs";
+    std::snprintf(g_spectroscopyLastFolder[0], kLastFolderSize, "%s", (root + c.folder).c_str());
+    if (c.oldFile) {
+      WriteBytes(path, "old curves");
+      messages.QueueAnswer(kIdYes);                      // overwrite
+      if (c.autoSave) messages.QueueAnswer(kIdNo);       // leave Auto Save on
+    }
+    if (c.askName) dialogs.QueueAccept({path});
+
+    SaveOutcome outcome = SaveOutcome::Written;
+    {
+      std::unique_ptr<FileSizeLimit> full = c.diskFull ? std::make_unique<FileSizeLimit>(16) : nullptr;
+      outcome = SavePageData(*page, 0, c.askName, nullptr);
+    }
+
+    EXPECT_EQ(outcome, SaveOutcome::WriteFailed);
+    EXPECT_EQ(page->auto_save, 0);
+    ASSERT_FALSE(messages.Boxes().empty());
+    EXPECT_EQ(messages.Boxes().back().text, "The file could not be saved: " + path +
+                                                ".\nNote: Autosave has been turned off.\nUnable to write " + path +
+                                                ": " + c.reason);
+    if (c.oldFile) {
+      EXPECT_EQ(ReadBytes(path), "old curves");
+    }
+    EXPECT_EQ(page->dataSaved[0], 0) << "the curves are not saved";
+    EXPECT_STREQ(page->fileNames[0], "scan001") << "the name does not advance";
+    EXPECT_FALSE(InRecentList(path));
+    QFile::remove(QString::fromStdString(path));
+  }
 }
 
 TEST_F(ViewerFileTest, OpeningIntoABufferTakesTheDataFileOfTheNameAndNamesTheBuffer)

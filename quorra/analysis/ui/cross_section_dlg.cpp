@@ -1,6 +1,5 @@
 #include "analysis/ui/cross_section_dlg.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include <QAbstractSpinBox>
@@ -31,6 +30,7 @@
 #include "display/ui/image_export.h"
 #include "platform/ansi_text.h"
 #include "platform/file_dialog_service.h"
+#include "platform/file_stream.h"
 #include "platform/framework_calls.h"
 #include "platform/message_boxes.h"
 #include "platform/text_helpers.h"
@@ -542,13 +542,11 @@ void CCrossSectionDlg::OnSaveAsText()
   std::string text = CrossSectionExportText(q);
   if (const int overlay = OverlayBuffer(m_request->buffer); overlay >= 0)
     text += CrossSectionOverlayText(q, overlay, m_overlayLineLength);
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    ShowError(this, "Unable to save file");
-    return;
-  }
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
+  // Through the checked write: a file that cannot be written is said with the system's reason and
+  // leaves the old file as it was.
+  std::string reason;
+  if (!WriteFileChecked(path, text, false, &reason))
+    ShowError(this, ("Unable to save file\n" + WriteFailureText(path, reason)).c_str());
 }
 
 void CCrossSectionDlg::OnCopyData()

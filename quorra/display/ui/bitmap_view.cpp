@@ -37,6 +37,7 @@
 #include "display/tile_drawing.h"
 #include "display/ui/image_export.h"
 #include "platform/file_dialog_service.h"
+#include "platform/file_stream.h"
 #include "platform/message_boxes.h"
 #include "platform/ui/qt_file_dialog_service.h"
 #include "platform/window_registry.h"
@@ -418,7 +419,13 @@ void CBitmapViewDlg::OnSaveBitmapAs()
   const std::string path = BitmapFileName(result.paths.front(), g_bitmapSaveSettings);
   if (QFileInfo::exists(QString::fromLocal8Bit(path)) && AskOkCancel(this, "FILE already exists! Overwrite ?") != 1)
     return;
-  if (SaveBitmapFile(m_picture, path, g_bitmapSaveSettings) != 0) ShowWarning(this, "error while saving bitmap file");
+  std::string reason;
+  if (SaveBitmapFile(m_picture, path, g_bitmapSaveSettings, &reason) != 0) {
+    // A write that failed says which file and why; a picture the format cannot hold has no reason.
+    std::string text = "error while saving bitmap file";
+    if (!reason.empty()) text += "\n" + WriteFailureText(path, reason);
+    ShowWarning(this, text.c_str());
+  }
 }
 
 void CBitmapViewDlg::OnOpenBitmap()

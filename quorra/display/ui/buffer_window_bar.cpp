@@ -39,6 +39,7 @@
 #include "display/ui/buffer_window.h"
 #include "display/undo_files.h"
 #include "platform/file_stream.h"
+#include "platform/message_boxes.h"
 #include "platform/ui/wrapping_band.h"
 #include "spectroscopy/grid_maps.h"
 
@@ -435,12 +436,16 @@ constexpr const char* kBarLayoutHeader = "DataBuffersBar\t1";
 
 bool CBufferWindowDlg::SaveToolbarLayout(const std::string& path) const
 {
-  FileStream file(path, "w");
-  if (!file.IsOpen()) return false;
+  // Made whole in memory and written through the checked write; a failure is said.
+  FileStream file;
+  if (!file.OpenInMemory(true)) return false;
   file.Print("%s\n", kBarLayoutHeader);
   for (const auto& [name, band] : m_bands) file.Print("band\t%s\t%d\n", name.c_str(), band->isHidden() ? 0 : 1);
   file.Print("end\n");
-  return file.Close();
+  std::string reason;
+  if (file.WriteTo(path, &reason)) return true;
+  ShowWarning(nullptr, WriteFailureText(path, reason).c_str());
+  return false;
 }
 
 bool CBufferWindowDlg::LoadToolbarLayout(const std::string& path)

@@ -20,6 +20,7 @@
 
 #include "platform/ansi_text.h"
 #include "platform/file_stream.h"
+#include "platform/message_boxes.h"
 #include "platform/ui/wrapping_band.h"
 
 namespace quorra {
@@ -582,8 +583,9 @@ constexpr const char* kLayoutHeader = "ToolBandLayout\t1";
 
 bool ToolBandBar::SaveLayout(const std::string& path) const
 {
-  FileStream file(path, "w");
-  if (!file.IsOpen()) return false;
+  // Made whole in memory and written through the checked write; a failure is said.
+  FileStream file;
+  if (!file.OpenInMemory(true)) return false;
   file.Print("%s\n", kLayoutHeader);
   for (const auto& [name, band] : m_bands) {
     QString caption;
@@ -600,7 +602,10 @@ bool ToolBandBar::SaveLayout(const std::string& path) const
                  t->visible ? 1 : 0, Escape(t->caption).c_str(), Escape(t->name).c_str(), Escape(t->subBand).c_str(),
                  Escape(t->text).c_str());
   file.Print("end\n");
-  return file.Close();
+  std::string reason;
+  if (file.WriteTo(path, &reason)) return true;
+  ShowWarning(nullptr, WriteFailureText(path, reason).c_str());
+  return false;
 }
 
 bool ToolBandBar::LoadLayout(const std::string& path)

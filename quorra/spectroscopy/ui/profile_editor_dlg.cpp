@@ -36,6 +36,7 @@
 #include "platform/message_boxes.h"
 #include "platform/text_helpers.h"
 #include "platform/ui/value_field.h"
+#include "spectroscopy/page_files.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/profile_editor.h"
 #include "spectroscopy/services.h"
@@ -440,7 +441,13 @@ bool CEditProfileDlg::TakeNumberField(int id)
 void CEditProfileDlg::OnSaveAndExit()
 {
   ReadFields();
-  if (SaveEditedProfile() == -1) ShowWarning(nullptr, "Unable to save profile!");
+  // A profile that could not be written keeps the dialog open with the edits in it: closing would
+  // drop them, and the page would reload the old file.
+  std::string failure;
+  if (SaveEditedProfile(&failure) == -1) {
+    ShowWarning(nullptr, ("Unable to save profile!\n" + failure).c_str());
+    return;
+  }
   accept();
 }
 
@@ -490,9 +497,8 @@ void EditPageProfile(SpectroscopyPage& page, int slot)
   // Saved or cancelled, the page takes the editor's name and reloads its profile from disk.
   StripExtension(g_editProfile.name);
   std::memcpy(page.profileName, g_editProfile.name, sizeof page.profileName);
-  SaveDataFile(page,
-               PreferenceSetFolder(g_settingsFileNames.preferenceSet) + page.profileName + DataFileExtension(page),
-               false, page.currentBuffer, false);
+  SavePageSettingsOrSay(
+      page, PreferenceSetFolder(g_settingsFileNames.preferenceSet) + page.profileName + DataFileExtension(page));
   EnableAllWindows(1);
   if (slot == 0 || slot == 1) {
     spectroscopy().ReloadProfile(slot);

@@ -45,6 +45,7 @@
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_controls.h"
+#include "spectroscopy/page_files.h"
 #include "spectroscopy/page_cursors.h"
 #include "spectroscopy/page_refresh.h"
 #include "spectroscopy/page_settings.h"
@@ -1099,7 +1100,7 @@ class SpectroscopyPageServices : public ViewerFrameServices {
   }
   void SaveDataFile(int slot, const std::string& path) override
   {
-    if (SpectroscopyPage* page = PageOfSlot(slot)) quorra::SaveDataFile(*page, path, false, page->currentBuffer, false);
+    if (SpectroscopyPage* page = PageOfSlot(slot)) SavePageSettingsOrSay(*page, path);
   }
   void LoadDataFile(int slot, const std::string& path) override
   {

@@ -36,6 +36,7 @@
 #include "platform/axis_drawing.h"
 #include "platform/cformat.h"
 #include "platform/file_dialog_service.h"
+#include "platform/file_stream.h"
 #include "platform/message_boxes.h"
 #include "platform/message_service.h"
 #include "platform/number_format.h"
@@ -1094,9 +1095,16 @@ int CxtSpectroscopy::LoadFile(const std::string& path, bool withData)
   return 0;
 }
 
-int CxtSpectroscopy::SaveFile(const std::string& path, bool withData)
+int CxtSpectroscopy::SaveFile(const std::string& path, bool withData, std::string* failure)
 {
-  return SaveXtFile(*m_rec, path, withData);
+  std::string reason;
+  if (SaveXtFile(*m_rec, path, withData, &reason) == 0) return 0;
+  const std::string text = WriteFailureText(path, reason);
+  if (failure)
+    *failure = text;
+  else
+    ShowWarning(this, text.c_str());
+  return -1;
 }
 
 FileDialogRequest CxtSpectroscopy::FileRequest(bool save)
@@ -1130,8 +1138,10 @@ std::string CxtSpectroscopy::TakeChosenFile(const std::string& chosen)
 void CxtSpectroscopy::OnSaveAs()
 {
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(FileRequest(true));
-  if (result.accepted && !result.paths.empty() && SaveFile(TakeChosenFile(result.paths.front()), true) != 0)
-    ShowError(nullptr, "Unable to save file.");
+  std::string failure;
+  if (result.accepted && !result.paths.empty() &&
+      SaveFile(TakeChosenFile(result.paths.front()), true, &failure) != 0)
+    ShowError(nullptr, ("Unable to save file.\n" + failure).c_str());
   Refresh();
 }
 

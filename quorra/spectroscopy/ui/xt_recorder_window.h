@@ -80,7 +80,9 @@ class CxtSpectroscopy : public QWidget {
 
   // The recorder files; LoadFile also renews the title and the channel list.
   int LoadFile(const std::string& path, bool withData);
-  int SaveFile(const std::string& path, bool withData);
+  // 0 written; -1 after a failure, which is said (the file and the system's reason) unless
+  // `failure` is given to take its text.
+  int SaveFile(const std::string& path, bool withData, std::string* failure = nullptr);
   // The save and open dialogs: they start in the data folder, and the folder chosen becomes it.
   void OnSaveAs();
   void OnOpen();

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 
 #include "../../app/app_test_env.h"
+#include "../../file_write_failure.h"
 #include "../../display/tile_layout_support.h"
 #include "../analysis_test_support.h"
 #include "analysis/services.h"
@@ -213,6 +214,45 @@ TEST_F(CrossSectionWindowTest, OverlayOfTheNextBufferReachesTheFileOnlyWhenThatB
   }
   ASSERT_FALSE(dialogs.requests.empty());
   EXPECT_EQ(dialogs.requests[0].title, "Save Cross-section");
+  std::filesystem::remove_all(folder);
+}
+
+// A profile that cannot be saved as text is said with the file and the system's reason, and a
+// file that was there stays byte for byte.
+TEST_F(CrossSectionWindowTest, AProfileThatCannotBeSavedIsSaidAndTheOldFileStays)
+{
+  char folder[] = "/tmp/cross_section_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string base = folder;
+  {
+    std::ofstream(base + "/plain") << "a file, not a folder";
+  }
+  TestFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  ShowRow(0);
+  struct Case {
+    const char* what;
+    std::string chosen, written;
+    bool oldFile;
+    std::string reason;
+  } cases[] = {
+      {"a folder that is a file", base + "/plain/profile.dat", base + "/plain/profile.txt", false, "Not a directory"},
+      {"a full disk", base + "/profile.dat", base + "/profile.txt", true, "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.Clear();
+    if (c.oldFile) std::ofstream(c.written) << "old profile";
+    dialogs.QueueAccept({c.chosen});
+    {
+      std::unique_ptr<test::FileSizeLimit> full = c.oldFile ? std::make_unique<test::FileSizeLimit>(16) : nullptr;
+      window_->OnSaveAsText();
+    }
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to save file\nUnable to write " + c.written + ": " + c.reason});
+    if (c.oldFile) {
+      EXPECT_EQ(test::FileBytes(c.written), "old profile");
+    }
+  }
   std::filesystem::remove_all(folder);
 }
 

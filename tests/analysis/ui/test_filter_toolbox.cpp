@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 
 #include "../../display/tile_layout_support.h"
 #include "../../display/undo_folder_support.h"
+#include "../../file_write_failure.h"
 #include "../../program_state.h"
 #include "../analysis_test_support.h"
 #include "analysis/cross_section_plots.h"
@@ -408,6 +411,48 @@ TEST_F(FilterToolboxTest, FftPageStoresAndLoadsShapeFiles)
   EXPECT_EQ(bar.Text(QStringLiteral("FFTFilter"), 304), QStringLiteral("97"));
   EXPECT_EQ(g_fftPage.folder, std::filesystem::temp_directory_path().string() + "/");
   std::filesystem::remove(path);
+}
+
+// A filter file that cannot be stored is said with the file and the system's reason, and a file
+// that was there stays byte for byte.
+TEST_F(FilterToolboxTest, AFilterFileThatCannotBeStoredIsSaidAndTheOldFileStays)
+{
+  Fill(0, 256, 256, std::vector<uint16_t>(256 * 256, 1000));
+  ToolBandBar& bar = frame_->FftBar();
+  Click(bar, "FFTFilter", 232);
+  g_fftPage.slots[1] = {3, 10, 20, 30, 40};
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("quorra_toolbox_fail_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream(dir / "plain") << "a file, not a folder";
+  }
+  TestFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  struct Case {
+    const char* what;
+    std::string path;
+    bool oldFile;
+    std::string reason;
+  } cases[] = {
+      {"a folder that is a file", (dir / "plain" / "shapes.FFT").string(), false, "Not a directory"},
+      {"a full disk", (dir / "shapes.FFT").string(), true, "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.Clear();
+    if (c.oldFile) std::ofstream(c.path) << "old filters";
+    dialogs.QueueAccept({c.path});
+    {
+      std::unique_ptr<test::FileSizeLimit> full = c.oldFile ? std::make_unique<test::FileSizeLimit>(16) : nullptr;
+      Click(bar, "FFTFilter", 20003);
+    }
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to write " + c.path + ": " + c.reason});
+    if (c.oldFile) {
+      EXPECT_EQ(test::FileBytes(c.path), "old filters");
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // A filter file written by hand: every line is taken into its slot as written, also shapes that

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include <QTimer>
 
 #include "../../data/buffer_test_support.h"
+#include "../../file_write_failure.h"
 #include "analysis/ui/cross_section_dlg.h"
 #include "app/ui/image_printing.h"
 #include "app/ui/print_helpers.h"
@@ -156,6 +158,49 @@ TEST_F(ImageExportTest, SavingWithTheStartSettingsWritesTiffWhateverTheTypedExte
   view_->RunCommand(32791);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"FILE already exists! Overwrite ?"});
   EXPECT_EQ(QFileInfo(written).size(), 3);
+}
+
+// A bitmap that cannot be written is said with the file and the system's reason, and a file that
+// was there stays byte for byte.
+TEST_F(ImageExportTest, ABitmapThatCannotBeWrittenIsSaidAndTheOldFileStays)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QImage picture(16, 8, QImage::Format_RGB32);
+  picture.fill(qRgb(10, 20, 30));
+  view_->SetPicture(picture);
+  const std::string base = folder.path().toStdString();
+  struct Case {
+    const char* what;
+    std::string typed, written;
+    bool oldFile;
+    std::string reason;
+  } cases[] = {
+      {"a missing folder", base + "/missing/picture.tif", base + "/missing/picture.TIF", false,
+       "No such file or directory"},
+      {"a full disk", base + "/picture.tif", base + "/picture.TIF", true, "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.Clear();
+    if (c.oldFile) {
+      QFile old(QString::fromStdString(c.written));
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("old picture");
+      boxes_.QueueAnswer(1);  // OK to overwrite
+    }
+    files_.QueueAccept({c.typed});
+    {
+      std::unique_ptr<quorra::test::FileSizeLimit> full = c.oldFile ? std::make_unique<quorra::test::FileSizeLimit>(16) : nullptr;
+      view_->RunCommand(32791);
+    }
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts().back(),
+              "error while saving bitmap file\nUnable to write " + c.written + ": " + c.reason);
+    if (c.oldFile) {
+      EXPECT_EQ(quorra::test::FileBytes(c.written), "old picture");
+    }
+  }
 }
 
 TEST_F(ImageExportTest, PrintedCutoutLiesInsideItsFrameAndWindowsCopyThemselves)

@@ -1,6 +1,7 @@
 // The "EDIT PROFILE" dialog run for a page as the operator uses it: fields shown from the profile,
 // codes typed and left, saving under a new name, cancelling, and a profile that cannot be loaded.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <QWindow>
 
 #include "../../app/ui/ui_test_env.h"
+#include "../../file_write_failure.h"
 #include "../file_fixture.h"
 #include "data/settings_names.h"
 #include "spectroscopy/profile_editor.h"
@@ -174,6 +176,41 @@ TEST_F(ProfileEditorDlgTest, SaveAndExitWritesTheProfileUnderTheNewName)
   EXPECT_STREQ(page->profile.labels[3], "Current 2") << "the page reloaded the new profile";
   EXPECT_TRUE(QFile::exists(QString::fromStdString(root + "Preferences/Lab/iv2.ivs")));
   EXPECT_TRUE(messages.Boxes().empty());
+}
+
+// "SAVE && EXIT" with a profile file that cannot be written says the file and the system's reason
+// and keeps the dialog open with the edits in it; the file that was there stays byte for byte.
+TEST_F(ProfileEditorDlgTest, AProfileThatCannotBeSavedIsSaidAndTheEditsStay)
+{
+  struct Case {
+    const char* what;
+    const char* name;
+    bool diskFull;
+    std::string reason;
+  } cases[] = {
+      {"a full disk", "iv", true, "File too large"},
+      {"a folder at the name", "iv3", false, "Is a directory"},
+  };
+  QDir(folder.path()).mkpath("Plots/iv3.pro");
+  const std::string before = ReadBytes(root + "Plots/iv.pro");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.Clear();
+    Edit([&c](CEditProfileDlg& d) {
+      Field(d, 2104)->setText("Current 2");
+      Field(d, 146)->setText(c.name);
+      {
+        std::unique_ptr<FileSizeLimit> full = c.diskFull ? std::make_unique<FileSizeLimit>(16) : nullptr;
+        Click(d, "145");
+      }
+      EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
+      EXPECT_EQ(Field(d, 2104)->text(), "Current 2") << "with the edits in it";
+    });
+    const std::string path = root + "Plots/" + c.name + ".pro";
+    ASSERT_FALSE(messages.Boxes().empty());
+    EXPECT_EQ(messages.Boxes().front().text, "Unable to save profile!\nUnable to write " + path + ": " + c.reason);
+    EXPECT_EQ(ReadBytes(root + "Plots/iv.pro"), before);
+  }
 }
 
 // Saving the profile of the live electrochemistry page sends the cell word again: gain 1 gives

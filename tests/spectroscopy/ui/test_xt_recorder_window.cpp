@@ -1,6 +1,7 @@
 // The signal-versus-time page on the offscreen platform: recording from its buttons with the
 // published meter record, Delete's question, the time-base buttons and the names of its controls.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,16 @@
 #include <QRadioButton>
 
 #include "../../app/ui/ui_test_env.h"
+#include "../../file_write_failure.h"
 #include "../file_fixture.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/color_table.h"
+#include "data/data_folder.h"
 #include "display/services.h"
 #include "platform/cformat.h"
+#include "platform/file_dialog_service.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 #include "platform/window_service.h"
@@ -607,6 +611,47 @@ TEST_F(RecorderWindowTest, ControlsWithoutTextCarryAccessibleNames)
   }
   EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " controls without a name, first "
                                << unnamed.front()->metaObject()->className();
+}
+
+// A recording that cannot be saved ("Save As") is said with the file and the system's reason;
+// the recording stays unsaved and a file that was there stays byte for byte.
+TEST_F(RecorderWindowTest, ARecordingThatCannotBeSavedIsSaidAndStaysUnsaved)
+{
+  const DataFolder keptFolder = g_dataFolder;
+  CxtSpectroscopy* live = CreateLiveRecorder(0, nullptr);
+  XtRecorder& rec = live->Recorder();
+  TestFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  WriteBytes(root + "plain", "a file, not a folder");
+  struct Case {
+    const char* what;
+    std::string path;
+    bool oldFile;
+    std::string reason;
+  } cases[] = {
+      {"a folder that is a file", root + "plain/run.xt1", false, "Not a directory"},
+      {"a full disk", root + "run.xt1", true, "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.Clear();
+    rec.saved = 0;
+    if (c.oldFile) WriteBytes(c.path, "old recording");
+    dialogs.QueueAccept({c.path});
+    {
+      std::unique_ptr<FileSizeLimit> full = c.oldFile ? std::make_unique<FileSizeLimit>(16) : nullptr;
+      live->OnSaveAs();
+    }
+    ASSERT_FALSE(messages.Boxes().empty());
+    EXPECT_EQ(messages.Boxes().back().text, "Unable to save file.\nUnable to write " + c.path + ": " + c.reason);
+    EXPECT_EQ(rec.saved, 0) << "the recording is not saved";
+    if (c.oldFile) {
+      EXPECT_EQ(ReadBytes(c.path), "old recording");
+    }
+  }
+  delete live;
+  ResetAllServices();
+  g_dataFolder = keptFolder;
 }
 
 TEST_F(RecorderWindowTest, LiveRecorderServesTheRecordingFiles)
