@@ -186,10 +186,10 @@ int KeepBuffersInTempFiles(const char* prefix, bool (*goAhead)(int groupsKept))
         g_savedForRestore[k] = 0;
       }
       shell().SetWaitCursor(false);
-      ShowWarning(nullptr, ("Unable to keep the data in buffers in the temporary file " + std::string(g_programFolder) +
-                            name + ".STP.\n" + (failure.empty() ? std::string() : failure + "\n") +
-                            "Nothing has been changed.")
-                               .c_str());
+      ShowWarning(nullptr,
+                  ("Unable to keep the data in buffers in the temporary file " + std::string(g_programFolder) + name +
+                   ".STP.\n" + (failure.empty() ? std::string() : failure + "\n") + "Nothing has been changed.")
+                      .c_str());
       return -1;
     }
     g_savedForRestore[i] = 1;

@@ -410,7 +410,8 @@ int SaveCommentsFile(const std::string& path, std::string* reason)
   if (text.empty()) return 0;
   FileStream f;
   if (!f.OpenInMemory(true)) return -1;
-  const bool ok = f.Write(std::string_view(text.data(), text.size() < kMaxCommentLength ? text.size() : kMaxCommentLength));
+  const bool ok =
+      f.Write(std::string_view(text.data(), text.size() < kMaxCommentLength ? text.size() : kMaxCommentLength));
   return ok && f.WriteTo(path, reason) ? 0 : -1;
 }
 

@@ -111,8 +111,9 @@ int SaveLayoutFile(const std::string& folder)
   }
   text.KeyAlone("last_entry");
   std::string reason;
-  if (!WriteFileChecked(ResolvePathCase(folder + "COMP.STA"), text.Text(), true, &reason)) {
-    ShowWarning(nullptr, ("Can't open COMP.STA: " + reason).c_str());
+  const std::string path = ResolvePathCase(folder + "COMP.STA");
+  if (!WriteFileChecked(path, text.Text(), true, &reason)) {
+    ShowWarning(nullptr, ("Can't open COMP.STA\n" + WriteFailureText(path, reason)).c_str());
     return 0;
   }
   g_layoutChanged = 0;

@@ -389,8 +389,8 @@ int SaveBitmapFile(const QImage& picture, const std::string& path, const BitmapS
   const std::string name = format->writer;
   switch (format->by) {
     case BitmapWriter::Magick:
-      return WriteBytes(path, EncodeMagickPicture(PictureAtDepth(picture, settings.bits), format->writer, settings.bits),
-                        reason);
+      return WriteBytes(
+          path, EncodeMagickPicture(PictureAtDepth(picture, settings.bits), format->writer, settings.bits), reason);
     case BitmapWriter::Own:
       if (name == "EPS") return WriteBytes(path, EncodeEps(picture), reason);
       if (name == "WMF") return WriteBytes(path, EncodeWindowsMetafile(picture, settings.bits), reason);

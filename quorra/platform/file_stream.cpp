@@ -285,11 +285,8 @@ bool WriteFileOrSay(const std::string& path, std::string_view bytes, bool text)
 }
 
 FileStream::FileStream(FileStream&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)),
-      text_(other.text_),
-      memory_(std::move(other.memory_))
-{
-}
+    : file_(std::exchange(other.file_, nullptr)), text_(other.text_), memory_(std::move(other.memory_))
+{}
 
 FileStream& FileStream::operator=(FileStream&& other) noexcept
 {

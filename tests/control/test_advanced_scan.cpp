@@ -124,7 +124,8 @@ TEST_F(AdvancedScanTest, ResolutionChangeThatCannotKeepTheImagesLosesNothing)
   const std::vector<std::string> expected = {"Do you want to keep data currently in buffers",
                                              "Unable to keep the data in buffers in the temporary file " +
                                                  folder.path().toStdString() + "/tmp0.STP.\nUnable to write " +
-                                                 folder.path().toStdString() + "/tmp0.STP: Is a directory\nNothing has been changed."};
+                                                 folder.path().toStdString() +
+                                                 "/tmp0.STP: Is a directory\nNothing has been changed."};
   EXPECT_EQ(Messages(), expected);
   EXPECT_EQ(BufferAt(0).samples_x, 256);
   EXPECT_EQ(LoadValidCount(BufferAt(0)), 256);

@@ -458,8 +458,9 @@ TEST_F(WindowLayoutTest, CompStaThatCannotBeCreatedIsReportedAndTheLayoutStaysUn
 {
   g_layoutChanged = 1;
   EXPECT_EQ(SaveLayoutFile(root_ + "absent/"), 0);
-  // The words of old, then the system's reason.
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Can't open COMP.STA: No such file or directory"});
+  // The words of old, then the file and the system's reason.
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Can't open COMP.STA\nUnable to write " + root_ +
+                                                 "absent/COMP.STA: No such file or directory"});
   EXPECT_EQ(g_layoutChanged, 1) << "shut-down must still try to save it";
   ASSERT_EQ(SaveLayoutFile(root_), 1);
   EXPECT_EQ(g_layoutChanged, 0);

@@ -12,8 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/services.h"
 #include "../file_write_failure.h"
+#include "app/services.h"
 #include "color_folder_fixture.h"
 #include "data/color_table.h"
 #include "data/settings_io.h"
@@ -195,7 +195,8 @@ TEST_F(ColorEditingTest, FailedSaveWarnsAndKeepsTheChangedFlagAndFileName)
     EXPECT_EQ(g_colorTableChanged, 1);
     EXPECT_STREQ(g_settingsFileNames.colorTable, "default");
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "Unable to save the color table mine.col\nUnable to write " + file + ": " + c.reason);
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "Unable to save the color table mine.col\nUnable to write " + file + ": " + c.reason);
     if (c.diskFull) {
       EXPECT_EQ(FileBytes(file), "old table");
     }

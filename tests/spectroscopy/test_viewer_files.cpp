@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "../file_write_failure.h"
 #include "commands/acquired_data_saving.h"
 #include "commands/view_mode.h"
 #include "control/controller_base.h"
@@ -19,7 +20,6 @@
 #include "data/scan_settings.h"
 #include "data/view_only_state.h"
 #include "display/undo_files.h"
-#include "../file_write_failure.h"
 #include "file_fixture.h"
 #include "platform/cformat.h"
 #include "platform/dialog_service.h"
@@ -157,8 +157,8 @@ TEST_F(ViewerFileTest, AFailedWriteTurnsAutomaticSavingOffAndSaysSo)
     std::snprintf(g_spectroscopyLastFolder[0], kLastFolderSize, "%s", (root + c.folder).c_str());
     if (c.oldFile) {
       WriteBytes(path, "old curves");
-      messages.QueueAnswer(kIdYes);                      // overwrite
-      if (c.autoSave) messages.QueueAnswer(kIdNo);       // leave Auto Save on
+      messages.QueueAnswer(kIdYes);                 // overwrite
+      if (c.autoSave) messages.QueueAnswer(kIdNo);  // leave Auto Save on
     }
     if (c.askName) dialogs.QueueAccept({path});
 

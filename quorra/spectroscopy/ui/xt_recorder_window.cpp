@@ -1139,8 +1139,7 @@ void CxtSpectroscopy::OnSaveAs()
 {
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(FileRequest(true));
   std::string failure;
-  if (result.accepted && !result.paths.empty() &&
-      SaveFile(TakeChosenFile(result.paths.front()), true, &failure) != 0)
+  if (result.accepted && !result.paths.empty() && SaveFile(TakeChosenFile(result.paths.front()), true, &failure) != 0)
     ShowError(nullptr, ("Unable to save file.\n" + failure).c_str());
   Refresh();
 }

@@ -23,8 +23,8 @@
 #include <QLineEdit>
 
 #include "../../app/app_test_env.h"
-#include "../../file_write_failure.h"
 #include "../../display/tile_layout_support.h"
+#include "../../file_write_failure.h"
 #include "../analysis_test_support.h"
 #include "analysis/services.h"
 #include "analysis/ui/cross_section_dlg.h"
@@ -248,7 +248,8 @@ TEST_F(CrossSectionWindowTest, AProfileThatCannotBeSavedIsSaidAndTheOldFileStays
       std::unique_ptr<test::FileSizeLimit> full = c.oldFile ? std::make_unique<test::FileSizeLimit>(16) : nullptr;
       window_->OnSaveAsText();
     }
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to save file\nUnable to write " + c.written + ": " + c.reason});
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"Unable to save file\nUnable to write " + c.written + ": " + c.reason});
     if (c.oldFile) {
       EXPECT_EQ(test::FileBytes(c.written), "old profile");
     }

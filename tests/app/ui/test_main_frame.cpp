@@ -2616,12 +2616,11 @@ TEST(MainFrame, TemporaryKeepFileThatCannotBeWrittenOrReadIsSaidAndLosesNothing)
 
     f.frame.OnToolClick(38, {}, {});
 
-    EXPECT_EQ(f.Texts(),
-              (std::vector<std::string>{"Do you want to keep data currently in buffers",
-                                        "Unable to keep the data in buffers in the temporary file " +
-                                            std::string(g_programFolder) + "templ3.STP.\nUnable to write " +
-                                            std::string(g_programFolder) +
-                                            "templ3.STP: Is a directory\nNothing has been changed."}));
+    EXPECT_EQ(f.Texts(), (std::vector<std::string>{"Do you want to keep data currently in buffers",
+                                                   "Unable to keep the data in buffers in the temporary file " +
+                                                       std::string(g_programFolder) + "templ3.STP.\nUnable to write " +
+                                                       std::string(g_programFolder) +
+                                                       "templ3.STP: Is a directory\nNothing has been changed."}));
     EXPECT_EQ(g_viewOnly, 0);
     EXPECT_EQ(LoadValidCount(*g_bufferTable[0]), 256);
     EXPECT_EQ(LoadValidCount(*g_bufferTable[3]), 256);

@@ -191,12 +191,12 @@ TEST_F(ImageExportTest, ABitmapThatCannotBeWrittenIsSaidAndTheOldFileStays)
     }
     files_.QueueAccept({c.typed});
     {
-      std::unique_ptr<quorra::test::FileSizeLimit> full = c.oldFile ? std::make_unique<quorra::test::FileSizeLimit>(16) : nullptr;
+      std::unique_ptr<quorra::test::FileSizeLimit> full =
+          c.oldFile ? std::make_unique<quorra::test::FileSizeLimit>(16) : nullptr;
       view_->RunCommand(32791);
     }
     ASSERT_FALSE(BoxTexts().empty());
-    EXPECT_EQ(BoxTexts().back(),
-              "error while saving bitmap file\nUnable to write " + c.written + ": " + c.reason);
+    EXPECT_EQ(BoxTexts().back(), "error while saving bitmap file\nUnable to write " + c.written + ": " + c.reason);
     if (c.oldFile) {
       EXPECT_EQ(quorra::test::FileBytes(c.written), "old picture");
     }
