@@ -97,7 +97,8 @@ void EcOutputRange(const SpectroscopyPage& page, int output, float& lo, float& h
   }
 }
 
-void PointSpectroscopyOutput(SpectroscopyPage& page, int output, int scrollCode, int position, float value)
+void PointSpectroscopyOutput(SpectroscopyPage& page, int output, int scrollCode, int position, float value,
+                             ParameterOutcome* outcome)
 {
   const int control = kOutputControl[output];
   if (page.profile.codes[control][0] == 'F') return;
@@ -124,6 +125,7 @@ void PointSpectroscopyOutput(SpectroscopyPage& page, int output, int scrollCode,
   const int other = kOutputControl[recomputed];
   const bool take = !recomputed || (result >= GetControlMin(page, other) && result <= GetControlMax(page, other));
   if (take) StoreOutput(page, output, value);
+  if (!take && outcome) outcome->refusedFor = recomputed;
   ApplyOutput(page, control);
   if (recomputed && take) {
     StoreOutput(page, recomputed, result);
@@ -158,7 +160,8 @@ float EcRelation(int recomputed, const float (&v)[4])
   return recomputed == 1 ? v[3] - v[2] : v[3] - v[1];
 }
 
-void ElectrochemistryOutput(SpectroscopyPage& page, int output, int scrollCode, int position, float value)
+void ElectrochemistryOutput(SpectroscopyPage& page, int output, int scrollCode, int position, float value,
+                            ParameterOutcome* outcome)
 {
   if (output != 1 && page.profile.codes[kOutputControl[output]][0] == 'F') return;
   const bool coupled = page.fixed_index > 0 && page.sweep_index > 0;
@@ -180,6 +183,7 @@ void ElectrochemistryOutput(SpectroscopyPage& page, int output, int scrollCode, 
     float rlo = 0, rhi = 0;
     EcOutputRange(page, recomputed, rlo, rhi);
     take = result >= rlo && result <= rhi;
+    if (!take && outcome) outcome->refusedFor = recomputed;
     if (take) {
       StoreOutput(page, recomputed, result);
       ApplyOutput(page, kOutputControl[recomputed]);
@@ -310,7 +314,8 @@ bool StopSlowSweep(SpectroscopyPage& page)
   return true;
 }
 
-bool ApplyParameter(SpectroscopyPage& page, int id, int scrollCode, int position, float value, bool redraw)
+bool ApplyParameter(SpectroscopyPage& page, int id, int scrollCode, int position, float value, bool redraw,
+                    ParameterOutcome* outcome)
 {
   const bool controllerFacing = id == kParamTimePerPoint || id == kParamOutput1 || id == kParamOutput2 ||
                                 id == kParamOutput3 || id == kParamSweepStart || id == kParamSweepEnd;
@@ -329,7 +334,7 @@ bool ApplyParameter(SpectroscopyPage& page, int id, int scrollCode, int position
       if (IsZOutput1(page)) {
         ApplyZOutput1(page, scrollCode, position, value);
       } else if (page.pageKind == 1) {
-        ElectrochemistryOutput(page, 1, scrollCode, position, value);
+        ElectrochemistryOutput(page, 1, scrollCode, position, value, outcome);
       } else {
         const float lo = page.outputRangeLow, hi = page.outputRangeHigh;
         if (fromBar) value = FromLinearPosition(position, lo, hi);
@@ -341,9 +346,9 @@ bool ApplyParameter(SpectroscopyPage& page, int id, int scrollCode, int position
     case kParamOutput3: {
       const int output = id == kParamOutput2 ? 2 : 3;
       if (page.pageKind == 1)
-        ElectrochemistryOutput(page, output, scrollCode, position, value);
+        ElectrochemistryOutput(page, output, scrollCode, position, value, outcome);
       else
-        PointSpectroscopyOutput(page, output, scrollCode, position, value);
+        PointSpectroscopyOutput(page, output, scrollCode, position, value, outcome);
       return false;
     }
     case kParamSweepStart:

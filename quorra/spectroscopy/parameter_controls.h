@@ -28,10 +28,18 @@ inline constexpr int kParameterIds[10] = {kParamTimePerPoint, kParamOutput1,  kP
 inline constexpr int kScrollThumbPosition = 4;
 inline constexpr int kScrollThumbTrack = 5;
 
+// What became of a value beyond bounding it: an output whose change another output would have to
+// follow out of its range keeps its value; `refusedFor` is then that other output (1 to 3).
+struct ParameterOutcome {
+  int refusedFor = 0;
+};
+
 // Takes `value` (or, for scroll codes 4 and 5, the bar position) for parameter `id`. Returns true
 // when the plots must be redrawn: a display range with `redraw`, or a sweep range shown on the
 // axes ("Scale" on). Unknown ids, and the controller-facing ids in the view-only layout, do nothing.
-bool ApplyParameter(SpectroscopyPage& page, int id, int scrollCode, int position, float value, bool redraw);
+// `outcome`, when given, learns of a refused output change.
+bool ApplyParameter(SpectroscopyPage& page, int id, int scrollCode, int position, float value, bool redraw,
+                    ParameterOutcome* outcome = nullptr);
 
 // What the edit field of a parameter shows and where its bar stands (0..1000).
 float ParameterValue(const SpectroscopyPage& page, int id);

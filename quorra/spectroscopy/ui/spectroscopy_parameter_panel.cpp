@@ -1,5 +1,6 @@
 #include "spectroscopy/ui/spectroscopy_parameter_panel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -31,6 +32,18 @@ namespace {
 
 const char* const kParameterCaptions[10] = {"Time per point", "Output 1", "Output 2", "Output 3", "From", "To",
                                             "Y low",          "Y high",   "X low",    "X high"};
+
+// What each field holds, as its limit is said.
+const char* const kParameterNouns[10] = {"a time per point",
+                                         "output 1",
+                                         "output 2",
+                                         "output 3",
+                                         "a sweep start",
+                                         "a sweep end",
+                                         "the plot's Y low end",
+                                         "its Y high end",
+                                         "the plot's X low end",
+                                         "its X high end"};
 
 // The row after which each control group's range bar stands.
 constexpr int kBarAfterRow[kRangeBarGroups] = {0, 1, 2, 3, 5, 7, 9};
@@ -114,8 +127,9 @@ CSpectroscopyParameterPanel::CSpectroscopyParameterPanel(SpectroscopyPage& page,
     connect(m_edits[row], &QLineEdit::editingFinished, this, [this, row] {
       if (m_showing) return;
       m_edits[row]->setModified(false);
+      const QString typed = m_edits[row]->text();
       if (const std::optional<float> value = TakeFieldNumber(m_edits[row], [this] { ShowValues(); }))
-        Apply(kParameterIds[row], *value);
+        TakeTyped(row, typed, *value);
     });
     connect(m_bars[row], &QScrollBar::sliderMoved, this,
             [this, row](int position) { ApplyFromBar(row, kScrollThumbTrack, position); });
@@ -226,7 +240,7 @@ QScrollBar* CSpectroscopyParameterPanel::Bar(int id) const
   return row < 0 ? nullptr : m_bars[row];
 }
 
-bool CSpectroscopyParameterPanel::Apply(int id, float value)
+bool CSpectroscopyParameterPanel::Apply(int id, float value, ParameterOutcome* outcome)
 {
   if (Row(id) < 0) return false;
   bool redraw = false;
@@ -234,11 +248,38 @@ bool CSpectroscopyParameterPanel::Apply(int id, float value)
   if ((id == kParamSweepStart || id == kParamSweepEnd) && m_page.link_scale) {
     redraw = TakeLinkedSweepEnd(m_page, id == kParamSweepEnd, value);
   } else {
-    redraw = ApplyParameter(m_page, id, 0, 0, value, true);
+    redraw = ApplyParameter(m_page, id, 0, 0, value, true, outcome);
   }
   ShowValues();
   Q_EMIT Applied(redraw);
   return true;
+}
+
+void CSpectroscopyParameterPanel::TakeTyped(int row, const QString& typed, float value)
+{
+  const int id = kParameterIds[row];
+  QLineEdit* field = m_edits[row];
+  // A page that shows a file keeps what it was measured with in its controller-facing fields.
+  const bool controllerFacing = id == kParamTimePerPoint || id == kParamOutput1 || id == kParamOutput2 ||
+                                id == kParamOutput3 || id == kParamSweepStart || id == kParamSweepEnd;
+  if (controllerFacing && m_page.viewOnly) {
+    RefuseFieldNumber(field, "a page that shows a file keeps the values it was measured with",
+                      [this] { ShowValues(); });
+    return;
+  }
+  ParameterOutcome outcome;
+  Apply(id, value, &outcome);
+  if (outcome.refusedFor) {
+    // The typed text back for the refusal, which shows the kept value again and says why.
+    field->setText(typed);
+    RefuseFieldNumber(field, FormatC("output %d would have to leave its range", outcome.refusedFor).c_str(),
+                      [this] { ShowValues(); });
+    return;
+  }
+  const float kept = ParameterValue(m_page, id);
+  if (std::fabs(kept - value) <= 1e-5f * std::max(std::fabs(kept), std::fabs(value))) return;
+  SayFieldLimited(field, typed,
+                  FormatC("%s is at %s %g", kParameterNouns[row], kept < value ? "most" : "least", double(kept)));
 }
 
 void CSpectroscopyParameterPanel::ApplyFromBar(int row, int scrollCode, int position)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "spectroscopy/page_refresh.h"
+#include "spectroscopy/parameter_controls.h"
 #include "spectroscopy/spectroscopy_page.h"
 
 class QButtonGroup;
@@ -20,8 +21,9 @@ class CSpectroscopyParameterPanel : public QWidget {
 
  public:
   CSpectroscopyParameterPanel(SpectroscopyPage& page, QWidget* parent = nullptr);
-  // Applies `value` to parameter `id` as if typed; false for an id the panel does not hold.
-  bool Apply(int id, float value);
+  // Applies `value` to parameter `id`; false for an id the panel does not hold. `outcome`, when
+  // given, learns of a refused output change.
+  bool Apply(int id, float value, ParameterOutcome* outcome = nullptr);
   // Every field and bar from the page.
   void ShowValues();
   // The caption of a parameter's row and whether the row is shown.
@@ -40,6 +42,8 @@ class CSpectroscopyParameterPanel : public QWidget {
 
  private:
   int Row(int id) const;
+  // A number typed into a row's field: applied, and a value limited or refused is said.
+  void TakeTyped(int row, const QString& typed, float value);
   void ApplyFromBar(int row, int scrollCode, int position);
   void ShowSweepChoices();
   void ShowRangeBars();

@@ -490,10 +490,11 @@ TEST_F(PageWindowTest, AViewOnlyPageSaysWhyItHasNoStartAndWhereToSweep)
 }
 
 // The time per point is bounded to the time axis's decades, 10^-2 to 10^4 ms in the delivered
-// profile: a typed 0 becomes 0.01 ms, shown "0.0100" with the bar at its start, and the sweep then
-// asks the controller for 0.01 x 1000 = 10 us per point, never 0; 10^6 becomes 10^4, shown
-// "10000.0" with the bar at its end; 10 ms stands three decades in, at 3 x 1000 / 6 = 500. Text
-// that is no number keeps the time and says so.
+// profile, at either end alike and said: a typed 0 or -5 becomes 0.01 ms, shown "0.0100" with the
+// bar at its start, and the sweep then asks the controller for 0.01 x 1000 = 10 us per point,
+// never 0; 10^6 or 10^9 becomes 10^4, shown "10000.0" with the bar at its end; 10 ms stands three
+// decades in, at 3 x 1000 / 6 = 500, without a word. Text that is no number keeps the time and
+// says so.
 TEST_F(PageWindowTest, ATimePerPointIsBoundedToTheTimeAxisAndShownAsStored)
 {
   QLineEdit* edit = Named<QLineEdit>("Time per point");
@@ -505,7 +506,16 @@ TEST_F(PageWindowTest, ATimePerPointIsBoundedToTheTimeAxisAndShownAsStored)
     float stored;
     const char* shown;
     int position;
-  } cases[] = {{"0", 0.01f, "0.0100", 0}, {"1e6", 10000.0f, "10000.0", 1000}, {"10", 10.0f, "10.0000", 500}};
+    const char* said;
+  } cases[] = {
+      {"0", 0.01f, "0.0100", 0, "\"0\" is limited (a time per point is at least 0.01): the field keeps 0.0100."},
+      {"10", 10.0f, "10.0000", 500, nullptr},
+      {"-5", 0.01f, "0.0100", 0, "\"-5\" is limited (a time per point is at least 0.01): the field keeps 0.0100."},
+      {"1e6", 10000.0f, "10000.0", 1000,
+       "\"1e6\" is limited (a time per point is at most 10000): the field keeps 10000.0."},
+      {"1e9", 10000.0f, "10000.0", 1000,
+       "\"1e9\" is limited (a time per point is at most 10000): the field keeps 10000.0."},
+      {"10", 10.0f, "10.0000", 500, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     messages.Clear();
@@ -514,8 +524,13 @@ TEST_F(PageWindowTest, ATimePerPointIsBoundedToTheTimeAxisAndShownAsStored)
     EXPECT_FLOAT_EQ(page->dwell_time, c.stored);
     EXPECT_EQ(edit->text(), c.shown);
     EXPECT_EQ(bar->value(), c.position);
-    EXPECT_TRUE(messages.Boxes().empty());
+    const auto said = messages.Boxes();
+    ASSERT_EQ(said.size(), c.said ? 1u : 0u);
+    if (c.said) {
+      EXPECT_EQ(said[0].text, c.said);
+    }
   }
+  messages.Clear();
   edit->setText("abc");
   Q_EMIT edit->editingFinished();
   EXPECT_FLOAT_EQ(page->dwell_time, 10.0f);
@@ -525,11 +540,116 @@ TEST_F(PageWindowTest, ATimePerPointIsBoundedToTheTimeAxisAndShownAsStored)
 
   edit->setText("0");
   Q_EMIT edit->editingFinished();
+  messages.Clear();
   Button("START")->click();
   ASSERT_TRUE(controller.fast.has_value());
   EXPECT_EQ(controller.fast->command, 1);
   EXPECT_FLOAT_EQ(controller.fast->timePerPoint, 10.0f);
   Button("STOP")->click();
+}
+
+// The other parameters of the page are limited at either end alike and said, each as typed in turn:
+// output 1 within its scroll range -10 .. 10 V (10^6 and then -99 end at opposite ends), the sweep
+// start below the end of 1 V by a thousandth of it (0.999), the sweep end above the start of -1 V
+// likewise (-0.999), the first plot's y range within its limits, here -10 .. 10. A value within
+// its range is taken without a word.
+TEST_F(PageWindowTest, ParameterNumbersBeyondTheirRangeAreLimitedAtEitherEndAndSaid)
+{
+  page->yLimitLow[0] = -10.0f;
+  page->yLimitHigh[0] = 10.0f;
+  const struct {
+    const char* field;
+    int id;
+    const char* typed;
+    float kept;
+    const char* shown;
+    const char* reason;  // nullptr: nothing said
+  } cases[] = {
+      {"Output 1", kParamOutput1, "1e6", 10.0f, "10.0000", "output 1 is at most 10"},
+      {"Output 1", kParamOutput1, "-99", -10.0f, "-10.0000", "output 1 is at least -10"},
+      {"Output 1", kParamOutput1, "0.5", 0.5f, "0.5000", nullptr},
+      {"From", kParamSweepStart, "5", 0.999f, "0.9990", "a sweep start is at most 0.999"},
+      {"From", kParamSweepStart, "-1", -1.0f, "-1.0000", nullptr},
+      {"To", kParamSweepEnd, "-5", -0.999f, "-0.9990", "a sweep end is at least -0.999"},
+      {"To", kParamSweepEnd, "1", 1.0f, "1.0000", nullptr},
+      {"Y low", kParamYLow, "-99", -10.0f, "-10.0000", "the plot's Y low end is at least -10"},
+      {"Y high", kParamYHigh, "1e6", 10.0f, "10.0000", "its Y high end is at most 10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+    QLineEdit* edit = Named<QLineEdit>(c.field);
+    ASSERT_NE(edit, nullptr);
+    messages.Clear();
+    edit->setText(c.typed);
+    Q_EMIT edit->editingFinished();
+    EXPECT_NEAR(ParameterValue(*page, c.id), c.kept, 1e-5f);
+    EXPECT_EQ(edit->text(), c.shown);
+    const auto said = messages.Boxes();
+    ASSERT_EQ(said.size(), c.reason ? 1u : 0u);
+    if (c.reason) {
+      EXPECT_EQ(said[0].text, FormatC("\"%s\" is limited (%s): the field keeps %s.", c.typed, c.reason, c.shown));
+    }
+  }
+}
+
+// On the electrochemistry page output 1 ("Tip Bias") is limited at either end alike: 10^6 becomes
+// 10 and -99 then -10, not left at +10. With output 2 fixed and output 1 swept, output 3 follows
+// on Corvan1 electronics as output 2 - output 1 and may not leave its range -1 .. 1: output 1 of
+// 0.9 leaves output 3 at 0.5 - 0.9 = -0.4 and is taken, -0.9 would need 1.4 and is refused, so
+// output 1 keeps 0.9 and the line names output 3.
+TEST_F(PageWindowTest, AnElectrochemistryOutputIsLimitedAtEitherEndOrRefusedAndSaid)
+{
+  auto ec = std::make_unique<SpectroscopyPage>();
+  SetUpPageForKind(*ec, 1, 1);
+  SetCode(*ec, 1, "U0");
+  SetCode(*ec, 5, "U1");
+  SetCode(*ec, 8, "U2");
+  ec->profile.minimum[1] = -10.0f;
+  ec->profile.maximum[1] = 10.0f;
+  for (int control : {5, 8}) {
+    ec->profile.minimum[control] = -1.0f;
+    ec->profile.maximum[control] = 1.0f;
+  }
+  ec->controlValues[5] = 0.5f;
+  ec->controlValues[8] = 0.0f;
+  ASSERT_EQ(g_corvan2Electronics, 0);
+  CIVSpectroscopyXY ecWindow(*ec);
+  ecWindow.show();
+  QLineEdit* edit = nullptr;
+  for (QLineEdit* e : ecWindow.findChildren<QLineEdit*>())
+    if (e->accessibleName() == QLatin1String("Output 1")) edit = e;
+  ASSERT_NE(edit, nullptr);
+  TestMessageService boxes;
+  ScopedMessageService boxScope{boxes};
+  const struct {
+    int fixed, swept;
+    const char* typed;
+    float kept;
+    const char* shown;
+    const char* said;  // nullptr: nothing said
+  } cases[] = {
+      {0, 0, "1e6", 10.0f, "10.0000", "\"1e6\" is limited (output 1 is at most 10): the field keeps 10.0000."},
+      {0, 0, "-99", -10.0f, "-10.0000", "\"-99\" is limited (output 1 is at least -10): the field keeps -10.0000."},
+      {5, 1, "0.9", 0.9f, "0.9000", nullptr},
+      {5, 1, "-0.9", 0.9f, "0.9000",
+       "\"-0.9\" is refused (output 3 would have to leave its range): the field keeps 0.9000."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ec->fixed_index = c.fixed;
+    ec->sweep_index = c.swept;
+    boxes.Clear();
+    edit->setText(QString::fromLatin1(c.typed));
+    Q_EMIT edit->editingFinished();
+    EXPECT_FLOAT_EQ(ec->controlValues[1], c.kept);
+    EXPECT_EQ(edit->text(), QString(c.shown));
+    const auto said = boxes.Boxes();
+    ASSERT_EQ(said.size(), c.said ? 1u : 0u);
+    if (c.said) {
+      EXPECT_EQ(said[0].text, c.said);
+    }
+  }
+  EXPECT_FLOAT_EQ(ec->controlValues[8], -0.4f) << "output 3 as the taken 0.9 left it";
 }
 
 // START and STOP of a sweep hold the controller for a while: the sweep is defined under the wait
