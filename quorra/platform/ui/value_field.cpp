@@ -90,6 +90,15 @@ void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& 
   if (byEnter && field->window()) new RefusedEnterStop(field->window());
 }
 
+void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float low, float high,
+                     const std::string& what, const char* unit)
+{
+  if (value < low)
+    SayFieldLimited(field, typed, FormatC("%s is at least %g%s", what.c_str(), double(low), unit));
+  else if (value > high)
+    SayFieldLimited(field, typed, FormatC("%s is at most %g%s", what.c_str(), double(high), unit));
+}
+
 std::optional<float> TakeEditedFieldNumber(QLineEdit* field, const QString& shown)
 {
   if (!field || field->text() == shown) return std::nullopt;

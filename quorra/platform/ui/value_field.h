@@ -38,6 +38,12 @@ void RefuseFieldNumber(QLineEdit* field, const char* reason, const std::function
 // when the field shows what was typed. The Enter that finished the field stays in its window.
 void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& reason);
 
+// The same message for a field whose value is held within `low` .. `high`: a `value` (typed as
+// `typed`) beyond them has been limited to the nearer end, and the reason reads "<what> is at least
+// <low><unit>" or "<what> is at most <high><unit>". Nothing is said for a value within them.
+void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float low, float high,
+                     const std::string& what, const char* unit = "");
+
 // The same message for a value asked for elsewhere than in a field (an input request): `typed` was
 // refused and `kept` is the value's text as it is shown again.
 void RefuseFieldText(const std::string& typed, const std::string& kept);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -737,38 +738,48 @@ QWidget* CSpectroscopyPageControls::BuildEditBlock()
 {
   auto* block = new QWidget(this);
   auto* grid = NewBlockGrid(block);
-  // Each edit: what it takes, its value as a fallback for text that is no number, and its text.
+  // Each edit: what it takes, its value as a fallback for text that is no number, its text, and
+  // the range it holds its value within, said when a number beyond it is limited (the input limit
+  // is limited to the converter's ends, its kept value). Counts take whole numbers an int holds.
   struct Edit {
     const char* label;
     std::string (*take)(SpectroscopyPage&, float);
     float (*shown)(const SpectroscopyPage&);
     std::string (*text)(const SpectroscopyPage&);
+    const char* what;
+    float low, high;
   };
+  static constexpr float kNone = std::numeric_limits<float>::infinity();
+  static constexpr float kWholeMost = 1e9f;
   static const Edit kEdits[] = {
       {"Smoothing", [](SpectroscopyPage& p, float v) { return std::to_string(TakeSmoothFactor(p, int(v))); },
        [](const SpectroscopyPage& p) { return float(p.smooth_fctr); },
-       [](const SpectroscopyPage& p) { return FormatC("%i", p.smooth_fctr); }},
+       [](const SpectroscopyPage& p) { return FormatC("%i", p.smooth_fctr); }, "a smoothing factor", 1.0f, 100.0f},
       {"Pre-sweep delay", [](SpectroscopyPage& p, float v) { return std::to_string(TakePreSweepDelay(p, v)); },
        [](const SpectroscopyPage& p) { return float(p.sweep.pre_sweep_dly); },
-       [](const SpectroscopyPage& p) { return FormatC("%i", p.sweep.pre_sweep_dly); }},
+       [](const SpectroscopyPage& p) { return FormatC("%i", p.sweep.pre_sweep_dly); }, "a pre-sweep delay", 0.0f,
+       1000.0f},
       {"Sweeps", [](SpectroscopyPage& p, float v) { return std::to_string(TakeCyclePreset(p, v)); },
        [](const SpectroscopyPage& p) { return float(p.cycle_preset); },
-       [](const SpectroscopyPage& p) { return FormatC("%d", p.cycle_preset); }},
+       [](const SpectroscopyPage& p) { return FormatC("%d", p.cycle_preset); }, "a number of sweeps", 1.0f, kWholeMost},
       {"dz",
        [](SpectroscopyPage& p, float v) {
          p.sweep_arg_1 = v;
          return FormatC("%1.1f", double(v));
        },
        [](const SpectroscopyPage& p) { return p.sweep_arg_1; },
-       [](const SpectroscopyPage& p) { return FormatC("%1.1f", double(p.sweep_arg_1)); }},
+       [](const SpectroscopyPage& p) { return FormatC("%1.1f", double(p.sweep_arg_1)); }, "a dz step", -kNone, kNone},
       {"dz steps", [](SpectroscopyPage& p, float v) { return std::to_string(TakeDzSteps(p, int(v))); },
        [](const SpectroscopyPage& p) { return p.sweep_arg_2; },
-       [](const SpectroscopyPage& p) { return FormatC("%1.0f", double(p.sweep_arg_2)); }},
+       [](const SpectroscopyPage& p) { return FormatC("%1.0f", double(p.sweep_arg_2)); }, "a number of dz steps", 1.0f,
+       25.0f},
       {"Previous buffers", [](SpectroscopyPage& p, float v) { return std::to_string(TakeOverlayCount(p, int(v))); },
        [](const SpectroscopyPage& p) { return float(p.nr_overlay_buf); },
-       [](const SpectroscopyPage& p) { return FormatC("%d", p.nr_overlay_buf); }},
+       [](const SpectroscopyPage& p) { return FormatC("%d", p.nr_overlay_buf); }, "a number of previous buffers", 0.0f,
+       float(kSpectroscopyLetters)},
       {"Limit", [](SpectroscopyPage& p, float v) { return TakeInputLimit(p, v); },
-       [](const SpectroscopyPage& p) { return p.input_limit; }, InputLimitText},
+       [](const SpectroscopyPage& p) { return p.input_limit; }, InputLimitText, "an input limit",
+       std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()},
   };
   int k = 0;
   for (const Edit& e : kEdits) {
@@ -783,10 +794,21 @@ QWidget* CSpectroscopyPageControls::BuildEditBlock()
     m_valueEdits.push_back({edit, e.text});
     const Edit* entry = &e;
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, entry] {
+      const QString text = edit->text();
       const std::optional<float> typed =
           TakeFieldNumber(edit, [this, edit, entry] { edit->setText(PanelText(entry->text(m_page))); });
       if (!typed) return;
-      edit->setText(PanelText(entry->take(m_page, *typed)));
+      // Within what a whole number holds before it is taken as one.
+      const float value = std::isinf(entry->high) ? *typed : std::clamp(*typed, -kWholeMost, kWholeMost);
+      edit->setText(PanelText(entry->take(m_page, value)));
+      if (std::isnan(entry->low)) {
+        const float kept = entry->shown(m_page);
+        if (kept != *typed)
+          SayFieldLimited(edit, text,
+                          FormatC("%s is at %s %g", entry->what, kept < *typed ? "most" : "least", double(kept)));
+      } else {
+        SayFieldBounded(edit, text, *typed, entry->low, entry->high, entry->what);
+      }
       Changed();
     });
     ++k;
@@ -811,12 +833,17 @@ QWidget* CSpectroscopyPageControls::BuildPulseBlock()
     QLineEdit* edit = m_pulseHeights[k];
     auto take = [this, edit, height, output] {
       bool clamped = false;
+      const QString text = edit->text();
       // A number is limited to the output's range; a text that is no number keeps the height.
       const std::optional<float> typed =
           TakeFieldNumber(edit, [this, edit, height] { edit->setText(PanelFieldText(m_page.*height)); });
       if (!typed) return;
       m_page.*height = ClampPulseHeight(m_page, output, *typed, clamped);
-      if (clamped) edit->setText(PanelFieldText(m_page.*height));
+      if (!clamped) return;
+      edit->setText(PanelFieldText(m_page.*height));
+      SayFieldLimited(
+          edit, text,
+          FormatC("a pulse height is at %s %g", m_page.*height < *typed ? "most" : "least", double(m_page.*height)));
     };
     connect(edit, &QLineEdit::editingFinished, this, take);
     connect(button, &QPushButton::clicked, this, [this, take, output] {
@@ -830,11 +857,14 @@ QWidget* CSpectroscopyPageControls::BuildPulseBlock()
   connect(m_pulseDuration, &QLineEdit::editingFinished, this, [this] {
     bool clamped = false;
     // A number is limited to 0.1 to 1000 seconds; a text that is no number keeps the duration.
+    const QString text = m_pulseDuration->text();
     const std::optional<float> typed =
         TakeFieldNumber(m_pulseDuration, [this] { m_pulseDuration->setText(PanelFieldText(m_page.pulse_length_s)); });
     if (!typed) return;
     m_page.pulse_length_s = ClampPulseDuration(*typed, clamped);
-    if (clamped) m_pulseDuration->setText(PanelFieldText(m_page.pulse_length_s));
+    if (!clamped) return;
+    m_pulseDuration->setText(PanelFieldText(m_page.pulse_length_s));
+    SayFieldBounded(m_pulseDuration, text, *typed, 0.1f, 1000.0f, "a pulse duration", " s");
   });
   return block;
 }

@@ -365,11 +365,15 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent) : 
     OnRefresh();
   });
   connect(m_points, &QLineEdit::editingFinished, this, [this] {
+    const QString text = m_points->text();
     const std::optional<float> typed =
         TakeFieldNumber(m_points, [this] { m_points->setText(QString::number(m_page.user_channels)); });
     if (!typed) return;
     m_page.userPointsOn = 1;
-    m_points->setText(QString::number(TakePointsPerSweep(m_page, static_cast<int>(*typed))));
+    // Within what a whole number holds before it is taken as one.
+    const float points = std::clamp(*typed, -1e9f, 1e9f);
+    m_points->setText(QString::number(TakePointsPerSweep(m_page, static_cast<int>(points))));
+    SayFieldBounded(m_points, text, *typed, 20.0f, float(kMaxSweepPoints), "a number of points per sweep");
     OnRefresh();
   });
   connect(m_parameters, &CSpectroscopyParameterPanel::ChoiceChanged, this, &CIVSpectroscopyXY::OnRefresh);

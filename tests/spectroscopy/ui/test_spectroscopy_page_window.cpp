@@ -4,6 +4,7 @@
 // quick redraw of a plot and the signs of its axis labels.
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -650,6 +651,57 @@ TEST_F(PageWindowTest, AnElectrochemistryOutputIsLimitedAtEitherEndOrRefusedAndS
     }
   }
   EXPECT_FLOAT_EQ(ec->controlValues[8], -0.4f) << "output 3 as the taken 0.9 left it";
+}
+
+// The page's counts and delays typed beyond what they can be are limited at either end alike and
+// said: points per sweep 20 .. 2048, smoothing 1 .. 100, pre-sweep delay 0 .. 1000, at least one
+// sweep, dz steps 1 .. 25, previous buffers 0 .. 26. A number as large as 10^12 is limited too,
+// never taken as a whole number it cannot be.
+TEST_F(PageWindowTest, CountsAndDelaysBeyondTheirRangeAreLimitedAtEitherEndAndSaid)
+{
+  const struct {
+    const char* field;
+    const char* typed;
+    std::function<int()> stored;
+    int kept;
+    const char* reason;  // nullptr: nothing said
+  } cases[] = {
+      {"Datapoints", "-5", [this] { return int(page->data_channels); }, 20,
+       "a number of points per sweep is at least 20"},
+      {"Datapoints", "1e12", [this] { return int(page->data_channels); }, 2048,
+       "a number of points per sweep is at most 2048"},
+      {"Datapoints", "600", [this] { return int(page->data_channels); }, 600, nullptr},
+      {"Smoothing", "-3", [this] { return int(page->smooth_fctr); }, 1, "a smoothing factor is at least 1"},
+      {"Smoothing", "1e12", [this] { return int(page->smooth_fctr); }, 100, "a smoothing factor is at most 100"},
+      {"Pre-sweep delay", "-5", [this] { return int(page->sweep.pre_sweep_dly); }, 0,
+       "a pre-sweep delay is at least 0"},
+      {"Pre-sweep delay", "5000", [this] { return int(page->sweep.pre_sweep_dly); }, 1000,
+       "a pre-sweep delay is at most 1000"},
+      {"Pre-sweep delay", "250", [this] { return int(page->sweep.pre_sweep_dly); }, 250, nullptr},
+      {"Sweeps", "-2", [this] { return int(page->cycle_preset); }, 1, "a number of sweeps is at least 1"},
+      {"Sweeps", "7", [this] { return int(page->cycle_preset); }, 7, nullptr},
+      {"dz steps", "0", [this] { return int(page->sweep_arg_2); }, 1, "a number of dz steps is at least 1"},
+      {"dz steps", "1e12", [this] { return int(page->sweep_arg_2); }, 25, "a number of dz steps is at most 25"},
+      {"Previous buffers", "-1", [this] { return int(page->nr_overlay_buf); }, 0,
+       "a number of previous buffers is at least 0"},
+      {"Previous buffers", "99", [this] { return int(page->nr_overlay_buf); }, 26,
+       "a number of previous buffers is at most 26"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+    QLineEdit* edit = Named<QLineEdit>(c.field);
+    ASSERT_NE(edit, nullptr);
+    messages.Clear();
+    edit->setText(c.typed);
+    Q_EMIT edit->editingFinished();
+    EXPECT_EQ(c.stored(), c.kept);
+    EXPECT_EQ(edit->text(), QString::number(c.kept));
+    const auto said = messages.Boxes();
+    ASSERT_EQ(said.size(), c.reason ? 1u : 0u);
+    if (c.reason) {
+      EXPECT_EQ(said[0].text, FormatC("\"%s\" is limited (%s): the field keeps %d.", c.typed, c.reason, c.kept));
+    }
+  }
 }
 
 // START and STOP of a sweep hold the controller for a while: the sweep is defined under the wait
@@ -1788,7 +1840,8 @@ TEST_F(PageWindowTest, NamePPGoesWithTheViewOnlyLayoutAndStaysAwayAfterIt)
 }
 
 // A pulse height that is no number is refused as in every value field: the height stays, the field
-// shows it again and a message says so. A number is limited to the output's range and shown so.
+// shows it again and a message says so. A number is limited to the output's range at either end,
+// shown so and said; the pulse duration is limited to 0.1 .. 1000 s alike.
 TEST_F(PageWindowTest, APulseHeightThatIsNoNumberIsRefusedAndANumberLimitedToTheOutputsRange)
 {
   auto ec = std::make_unique<SpectroscopyPage>();
@@ -1807,10 +1860,12 @@ TEST_F(PageWindowTest, APulseHeightThatIsNoNumberIsRefusedAndANumberLimitedToThe
     float value;
     const char* shown;
     const char* box;
-  } cases[] = {{-2.0f, 2.0f, "abc", 1.5f, "1.50", "\"abc\" is not a number: the field keeps 1.50."},
-               {0.5f, 2.0f, "abc", 1.5f, "1.50", "\"abc\" is not a number: the field keeps 1.50."},
-               {0.5f, 2.0f, "5", 2.0f, "2", nullptr},
-               {0.5f, 2.0f, "0", 0.5f, "0.500", nullptr}};
+  } cases[] = {
+      {-2.0f, 2.0f, "abc", 1.5f, "1.50", "\"abc\" is not a number: the field keeps 1.50."},
+      {0.5f, 2.0f, "abc", 1.5f, "1.50", "\"abc\" is not a number: the field keeps 1.50."},
+      {0.5f, 2.0f, "5", 2.0f, "2", "\"5\" is limited (a pulse height is at most 2): the field keeps 2."},
+      {0.5f, 2.0f, "0", 0.5f, "0.500", "\"0\" is limited (a pulse height is at least 0.5): the field keeps 0.500."},
+      {0.5f, 2.0f, "1", 1.0f, "1", nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     ec->profile.minimum[5] = c.minimum;
@@ -1826,6 +1881,27 @@ TEST_F(PageWindowTest, APulseHeightThatIsNoNumberIsRefusedAndANumberLimitedToThe
     ASSERT_EQ(shown.size(), c.box ? 1u : 0u);
     if (c.box) {
       EXPECT_EQ(shown[0].text, c.box);
+    }
+  }
+  QLineEdit* duration = Find<QLineEdit>(&ecWindow, "Pulse duration");
+  ASSERT_NE(duration, nullptr);
+  const struct {
+    const char* typed;
+    float kept;
+    const char* said;
+  } durations[] = {{"-5", 0.1f, "\"-5\" is limited (a pulse duration is at least 0.1 s): the field keeps "},
+                   {"1e6", 1000.0f, "\"1e6\" is limited (a pulse duration is at most 1000 s): the field keeps "},
+                   {"2", 2.0f, nullptr}};
+  for (const auto& c : durations) {
+    SCOPED_TRACE(c.typed);
+    boxes.Clear();
+    duration->setText(QString::fromLatin1(c.typed));
+    Q_EMIT duration->editingFinished();
+    EXPECT_FLOAT_EQ(ec->pulse_length_s, c.kept);
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), c.said ? 1u : 0u);
+    if (c.said) {
+      EXPECT_EQ(shown[0].text, c.said + duration->text().toStdString() + ".");
     }
   }
 }
