@@ -762,9 +762,14 @@ void CServoControlPage1::OnEdit(int id)
                                 kept < *value ? "" : ", and 0 switches the servo off"));
       break;
     }
-    case 113:
+    case 113: {
       ApplyCurrentSetpoint(b, *value);
+      const float kept = CurrentRecord().setpoint;
+      if (kept != *value)
+        SayFieldLimited(field, typed,
+                        FormatC("a set-point is at %s %g nA", kept < *value ? "most" : "least", double(kept)));
       break;
+    }
     case 141: {
       ApplyTipBias(b, *value);
       const float kept = CurrentRecord().tip_bias;
@@ -773,14 +778,25 @@ void CServoControlPage1::OnEdit(int id)
                         FormatC("a tip bias is at %s %+g V", kept < *value ? "most" : "least", double(kept)));
       break;
     }
-    case 142:
+    case 142: {
       ApplyForceSetpoint(b, *value);
+      const float kept = CurrentRecord().force_setpnt;
+      if (kept != *value)
+        SayFieldLimited(field, typed,
+                        FormatC("a force set-point is at %s %+g V", kept < *value ? "most" : "least", double(kept)));
       break;
+    }
     case 144:
-      if (const std::optional<float> volts = ServoRangeFromShown(CurrentRecord(), *value))
+      if (const std::optional<float> volts = ServoRangeFromShown(CurrentRecord(), *value)) {
         ApplyServoRange(b, *volts);
-      else
+        const BufferRecord& r = CurrentRecord();
+        if (std::fabs(r.servo_range - *volts) > 1e-5f * std::fabs(*volts))
+          SayFieldLimited(field, typed,
+                          FormatC("a servo range is at %s %g %s", r.servo_range < *volts ? "most" : "least",
+                                  double(ShownServoRange(r)), std::string(r.z_unit, strnlen(r.z_unit, 2)).c_str()));
+      } else {
         ShowRange();
+      }
       break;
     default:
       break;
@@ -989,13 +1005,28 @@ void CServoControlPage2::SetPulseDuration(int, float value)
 
 void CServoControlPage2::OnPulseEdit(int id)
 {
-  const std::optional<float> value = TakeFieldNumber(ServoField(this, id), [this] { ShowPulseValues(); });
+  QLineEdit* field = ServoField(this, id);
+  const QString typed = field ? field->text() : QString();
+  const std::optional<float> value = TakeFieldNumber(field, [this] { ShowPulseValues(); });
   if (!value) return;
-  if (id == 142) SetPulseBias(g_currentBuffer, *value);
-  if (id == 143) SetPulseDuration(g_currentBuffer, *value);
+  if (id == 142) {
+    SetPulseBias(g_currentBuffer, *value);
+    const float limit = std::fabs(CurrentRecord().calibration.values[kCalMaxBias]);
+    SayFieldBounded(field, typed, *value, -limit, limit, "a pulse bias", " V");
+  }
+  if (id == 143) {
+    SetPulseDuration(g_currentBuffer, *value);
+    SayFieldBounded(field, typed, *value, 0.0f, 65535.0f, "a pulse duration");
+  }
   if (id == 120) {
     // Shown again only when the lift was limited to the Z range.
-    if (quorra::SetPulseLift(g_currentBuffer, *value) != *value) ShowPulseValues();
+    const float kept = quorra::SetPulseLift(g_currentBuffer, *value);
+    if (kept != *value) {
+      ShowPulseValues();
+      SayFieldLimited(
+          field, typed,
+          FormatC("a pulse lift is at %s %g within the Z range", kept < *value ? "most" : "least", double(kept)));
+    }
     m_edited->Set();
   }
 }
@@ -1017,12 +1048,17 @@ void CServoControlPage2::OnPeriodEdit()
   const auto showPeriod = [this] {
     CurrentWindowService().SetText(ServoItem(this, 1123), FormatC("%d", g_scanSettings.auto_optimize_period));
   };
-  const std::optional<float> period = TakeFieldNumber(ServoField(this, 1123), showPeriod);
+  QLineEdit* field = ServoField(this, 1123);
+  const QString typed = field ? field->text() : QString();
+  const std::optional<float> period = TakeFieldNumber(field, showPeriod);
   if (period) {
-    SetAutoOptimizePeriod(static_cast<int32_t>(*period));
+    // Whole seconds an int holds: a larger number is limited, not wrapped to the other end.
+    constexpr float kMostSeconds = 1e9f;
+    SetAutoOptimizePeriod(static_cast<int32_t>(std::clamp(*period, -kMostSeconds, kMostSeconds)));
     g_controller->SendBufferParameters(g_currentBuffer);
     m_edited->Set();
     showPeriod();
+    SayFieldBounded(field, typed, *period, 1.0f, kMostSeconds, "a period", " s");
   }
 }
 

@@ -111,9 +111,12 @@ TEST_F(ServoWindowTest, TextThatIsNoNumberIsRefusedAndTheOldValueShownAgain)
   EXPECT_EQ(log, (std::vector<std::string>{"DefineFloatParameter(0, 'g', 100)", "DefineFloatParameter(0, 'g', 0)"}));
 }
 
-// A typed number beyond what a gain or the tip bias can be is limited at either end alike: the field
-// shows the value kept and a message says why. A gain is 0.001 to 100 (0 is OFF); the tip bias is
-// within the maximum bias of 10 V either side.
+// A typed number beyond what a gain, the tip bias, a set-point or the servo range can be is limited
+// at either end alike: the field shows the value kept and a message says why. A gain is 0.001 to 100
+// (0 is OFF); the tip bias is within the maximum bias of 10 V either side, 10^6 and then -99 ending
+// at opposite ends; the current set-point of a converter of 100 at input gain 1 is 0.1 to 1000 nA;
+// the force set-point of an STM buffer -10 to 10 V; the servo range 1 V to half the Z range of 20 V,
+// shown at 50 A/V in nm: 5 to 50 nm (20 nm are 4 V).
 TEST_F(ServoWindowTest, NumbersBeyondTheirRangeAreLimitedAndSaid)
 {
   TestMessageService boxes;
@@ -138,6 +141,20 @@ TEST_F(ServoWindowTest, NumbersBeyondTheirRangeAreLimitedAndSaid)
       {141, "-99", &BufferRecord::tip_bias, -10.0f,
        "\"-99\" is limited (a tip bias is at least -10 V): the field keeps "},
       {141, "2.5", &BufferRecord::tip_bias, 2.5f, ""},
+      {113, "1e6", &BufferRecord::setpoint, 1000.0f,
+       "\"1e6\" is limited (a set-point is at most 1000 nA): the field keeps "},
+      {113, "-5", &BufferRecord::setpoint, 0.1f,
+       "\"-5\" is limited (a set-point is at least 0.1 nA): the field keeps "},
+      {113, "50", &BufferRecord::setpoint, 50.0f, ""},
+      {142, "1e6", &BufferRecord::force_setpnt, 10.0f,
+       "\"1e6\" is limited (a force set-point is at most +10 V): the field keeps "},
+      {142, "-99", &BufferRecord::force_setpnt, -10.0f,
+       "\"-99\" is limited (a force set-point is at least -10 V): the field keeps "},
+      {144, "1e6", &BufferRecord::servo_range, 10.0f,
+       "\"1e6\" is limited (a servo range is at most 50 nm): the field keeps "},
+      {144, "-3", &BufferRecord::servo_range, 1.0f,
+       "\"-3\" is limited (a servo range is at least 5 nm): the field keeps "},
+      {144, "20", &BufferRecord::servo_range, 4.0f, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -154,6 +171,61 @@ TEST_F(ServoWindowTest, NumbersBeyondTheirRangeAreLimitedAndSaid)
       EXPECT_NE(Text(page, c.id), c.typed);
     }
   }
+}
+
+// The advanced page's pulse values typed beyond their range are limited at either end alike and
+// said: the pulse bias within the maximum bias of 10 V, the duration within 0 to 65535, the lift
+// within the Z range of 20 V x 50 A/V = 1000 A either side; the auto-optimize period is at least
+// one second.
+TEST_F(ServoWindowTest, PulseValuesBeyondTheirRangeAreLimitedAndSaid)
+{
+  TestMessageService boxes;
+  ScopedMessageService scopedBoxes{boxes};
+  struct Case {
+    int id;
+    const char* typed;
+    float ScanSettings::*value;
+    float kept;
+    std::string message;  // "" for none
+  };
+  const Case cases[] = {
+      {142, "25", &ScanSettings::pulse_bias, 10.0f,
+       "\"25\" is limited (a pulse bias is at most 10 V): the field keeps "},
+      {142, "-99", &ScanSettings::pulse_bias, -10.0f,
+       "\"-99\" is limited (a pulse bias is at least -10 V): the field keeps "},
+      {143, "-5", &ScanSettings::pulse_length, 0.0f,
+       "\"-5\" is limited (a pulse duration is at least 0): the field keeps "},
+      {143, "70000", &ScanSettings::pulse_length, 65535.0f,
+       "\"70000\" is limited (a pulse duration is at most 65535): the field keeps "},
+      {143, "100", &ScanSettings::pulse_length, 100.0f, ""},
+      {120, "5000", &ScanSettings::pulse_dz, 1000.0f,
+       "\"5000\" is limited (a pulse lift is at most 1000 within the Z range): the field keeps "},
+      {120, "-3000", &ScanSettings::pulse_dz, -1000.0f,
+       "\"-3000\" is limited (a pulse lift is at least -1000 within the Z range): the field keeps "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    boxes.Clear();
+    Type(advanced, c.id, c.typed);
+    EXPECT_EQ(g_scanSettings.*c.value, c.kept);
+    std::vector<std::string> shown;
+    for (const MessageBoxRequest& box : boxes.Boxes()) shown.push_back(box.text);
+    if (c.message.empty()) {
+      EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0]);
+    } else {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0], c.message + Text(advanced, c.id) + ".");
+    }
+  }
+  boxes.Clear();
+  Type(advanced, 1123, "-5");
+  EXPECT_EQ(g_scanSettings.auto_optimize_period, 1);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "\"-5\" is limited (a period is at least 1 s): the field keeps 1.");
+  boxes.Clear();
+  Type(advanced, 1123, "1e12");
+  EXPECT_EQ(g_scanSettings.auto_optimize_period, 1000000000) << "limited, not wrapped to the other end";
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
 }
 
 // A gain of 0 shows "OFF" in its field (a logarithmic scale shows "OFF" for a value of 0 or less).
