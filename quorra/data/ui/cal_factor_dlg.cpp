@@ -309,6 +309,7 @@ void CCalFactorDlg::OnBoxEdited(int id)
                                                  : FormatPaddedCalibrationValue(*stored).c_str());
   };
   // A box only passed through still shows the stored value: its rounded text is not taken.
+  const QString text = box->text();
   const std::optional<float> value = TakeEditedFieldNumber(box, storedText());
   if (!value) return;
   // A hysteresis above 10 % is not stored, as the scanner page refuses it; a number beyond a
@@ -319,7 +320,9 @@ void CCalFactorDlg::OnBoxEdited(int id)
   }
   bool limited = false;
   *stored = limits ? limits->Limit(*value, limited) : *value;
-  if (limited) box->setText(storedText());
+  if (!limited) return;
+  box->setText(storedText());
+  SayFieldBounded(box, text, *value, limits->low, limits->high, "this value");
 }
 
 void CCalFactorDlg::DrawPoints()

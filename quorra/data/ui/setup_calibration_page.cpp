@@ -142,6 +142,7 @@ void PrefPageRQNCal::OnBoxEdited(int id)
     if (entry.box != id) continue;
     float& field = m_state.record->calibration.values[entry.index];
     // A box only passed through still shows the stored value: its rounded text is not taken.
+    const QString text = m_boxes[id]->text();
     const std::optional<float> typed =
         TakeEditedFieldNumber(m_boxes[id], QString::fromLatin1(FormatCalibrationValue(field).c_str()));
     if (!typed) return;
@@ -159,7 +160,10 @@ void PrefPageRQNCal::OnBoxEdited(int id)
     bool limited = false;
     const std::optional<ValueLimits> limits = CalibrationValueLimits(entry.index);
     field = limits ? limits->Limit(value, limited) : value;
-    if (limited) m_boxes[id]->setText(QString::fromLatin1(FormatCalibrationValue(field).c_str()));
+    if (limited) {
+      m_boxes[id]->setText(QString::fromLatin1(FormatCalibrationValue(field).c_str()));
+      SayFieldBounded(m_boxes[id], text, value, limits->low, limits->high, "this value");
+    }
     RaiseFlag(m_state.changedScanner);
     if (entry.twin >= 0) m_boxes[entry.twin]->setText(m_boxes[id]->text());
     return;

@@ -51,13 +51,17 @@ void PrefPageCalibr::OnBoxChanged(int id)
   if (!field || !box) return;
   // Taken when the operator is done with the box: "-" or "1e" on the way to a number are no refusal.
   // A box only passed through still shows the stored value: its rounded text is not taken.
+  const QString text = box->text();
   const std::optional<float> typed =
       TakeEditedFieldNumber(box, QString::fromLatin1(FormatChannelValue(*field).c_str()));
   if (!typed) return;
   bool limited = false;
   const std::optional<ValueLimits> limits = ChannelBoxLimits(id);
   *field = limits ? limits->Limit(*typed, limited) : *typed;
-  if (limited) box->setText(QString::fromLatin1(FormatChannelValue(*field).c_str()));
+  if (limited) {
+    box->setText(QString::fromLatin1(FormatChannelValue(*field).c_str()));
+    SayFieldBounded(box, text, *typed, limits->low, limits->high, "this value");
+  }
   RaiseFlag(m_state.changedController);
   if (m_initialized) m_modified = true;
 }

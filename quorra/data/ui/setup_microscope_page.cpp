@@ -321,6 +321,7 @@ void PrefPage3::OnValueEdited(int id)
 {
   auto* box = static_cast<QLineEdit*>(m_controls.at(id));
   // An edit only passed through still shows the stored value: its rounded text is not taken.
+  const QString text = box->text();
   const std::optional<float> typed = TakeEditedFieldNumber(box, StoredText(id));
   if (!typed) return;
   if (id == 1906) {
@@ -332,17 +333,21 @@ void PrefPage3::OnValueEdited(int id)
   float number = *typed;
   const bool limited = LimitTypedApproachValue(value, number);
   SetApproachValue(value, number);
-  if (limited) box->setText(StoredText(id));
+  if (!limited) return;
+  box->setText(StoredText(id));
+  SayFieldLimited(box, text, FormatC("this value is at %s %g", number < *typed ? "most" : "least", double(number)));
 }
 
 void PrefPage3::OnRangeEditFinished()
 {
   auto* box = static_cast<QLineEdit*>(m_controls.at(112));
+  const QString text = box->text();
   const std::optional<float> typed = TakeEditedFieldNumber(box, StoredText(112));
   if (!typed) return;
   float number = *typed;
-  if (SetCheckOrIncrementalRange(number))
-    box->setText(WorkingCode() == 3 ? StoredText(112) : Text(FormatC("%0.3f", number)));
+  if (!SetCheckOrIncrementalRange(number)) return;
+  box->setText(WorkingCode() == 3 ? StoredText(112) : Text(FormatC("%0.3f", number)));
+  SayFieldLimited(box, text, FormatC("this value is at %s %g", number < *typed ? "most" : "least", double(number)));
 }
 
 void PrefPage3::ShowClamped(const std::vector<int>& values)

@@ -495,7 +495,7 @@ TEST_F(SetupPagesTest, OutputsPageTestsEditsAndTrial)
 // and say nothing, and a box only passed through keeps the stored value unrounded and unflagged. Text that is no number
 // at that moment is refused: the stored value stays and is shown again in the page's own form, no change flag is raised
 // and a message names the text and the kept value. A number is then taken, within the value's limits, and raises the
-// page's flag.
+// page's flag; one held to a limit says so.
 TEST_F(SetupPagesTest, ValueBoxesRefuseTextThatIsNoNumberWhenLeftNotWhileTyped)
 {
   record_.calibration.values[kCalXSens0] = 123.375f;
@@ -514,13 +514,15 @@ TEST_F(SetupPagesTest, ValueBoxesRefuseTextThatIsNoNumberWhenLeftNotWhileTyped)
     int32_t* flag;
     const char* shown;  // the stored value as the page shows it
     float taken;        // what -1e1 becomes within the value's limits
+    const char* least;  // the limit it was held to, or nullptr
   };
   const Case cases[] = {
-      {"X first order", scanner.Box(1383), &record_.calibration.values[kCalXSens0], &scanner_, "123.4", 0.01f},
-      {"hysteresis X", scanner.Box(106), &record_.calibration.values[kCalHysteresisX], &scanner_, "1.50", -10.0f},
-      {"DAC 8 gain", outputs.Box(163), &io_.auxDacGain[2], &controller_flag_, "1.2500", 0.1f},
-      {"DAC 5 range", outputs.Box(1505), &io_.ApprDevMaxV, &controller_flag_, "150.00", 0.0f},
-      {"ADC 0 gain", inputs.Box(141), &io_.servoAdcGain, &controller_flag_, "1.5000", 0.1f},
+      {"X first order", scanner.Box(1383), &record_.calibration.values[kCalXSens0], &scanner_, "123.4", 0.01f, "0.01"},
+      {"hysteresis X", scanner.Box(106), &record_.calibration.values[kCalHysteresisX], &scanner_, "1.50", -10.0f,
+       nullptr},
+      {"DAC 8 gain", outputs.Box(163), &io_.auxDacGain[2], &controller_flag_, "1.2500", 0.1f, "0.1"},
+      {"DAC 5 range", outputs.Box(1505), &io_.ApprDevMaxV, &controller_flag_, "150.00", 0.0f, "0"},
+      {"ADC 0 gain", inputs.Box(141), &io_.servoAdcGain, &controller_flag_, "1.5000", 0.1f, "0.1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -554,14 +556,20 @@ TEST_F(SetupPagesTest, ValueBoxesRefuseTextThatIsNoNumberWhenLeftNotWhileTyped)
     Edit(c.box, "-1e1");
     EXPECT_FLOAT_EQ(*c.stored, c.taken);
     EXPECT_EQ(*c.flag, 1);
-    EXPECT_TRUE(boxes_.Boxes().empty());
+    if (c.least) {
+      EXPECT_EQ(BoxTexts(),
+                std::vector<std::string>{std::string("\"-1e1\" is limited (this value is at least ") + c.least +
+                                         "): the field keeps " + c.box->text().toStdString() + "."});
+    } else {
+      EXPECT_TRUE(boxes_.Boxes().empty());
+    }
   }
   EXPECT_TRUE(outputs.IsModified());
   EXPECT_TRUE(inputs.IsModified());
 }
 
-// A number beyond what a calibration value can be is brought within the value's limits and the box
-// shows the value stored (a first-order twin too), no message: a scanner's sensitivities 0.01 to
+// A number beyond what a calibration value can be is brought within the value's limits, the box
+// shows the value stored (a first-order twin too) and a line names the limit: a scanner's sensitivities 0.01 to
 // 100,000 A/V, second orders -100 to 100 A/V^2, the conversion coefficient 0.001 to 100,000, the
 // servo gain multiplier 0.01 to 100; converter offsets -10 to 10 V, gains 0.1 to 10, output ranges
 // 0 to 1000 V. A number within them is stored as typed and the box keeps the operator's text.
@@ -578,23 +586,24 @@ TEST_F(SetupPagesTest, NumbersBeyondACalibrationValuesLimitsAreBroughtWithinThem
     float* stored;
     float expected;
     const char* shown;
+    const char* end;  // the limit said, or nullptr for a number within them
   };
   const Case cases[] = {
-      {"X first order 0", pages.scanner.Box(1383), "0", &p[kCalXSens0], 0.01f, "0.010000"},
-      {"X first order 1e12", pages.scanner.Box(1383), "1e12", &p[kCalXSens0], 100000.0f, "100000.0"},
-      {"Y first order -5", pages.scanner.Box(1385), "-5", &p[kCalYSens0], 0.01f, "0.010000"},
-      {"X second order 1e12", pages.scanner.Box(1384), "1e12", &p[kCalXSens1], 100.0f, "100.0"},
-      {"Y second order -1e12", pages.scanner.Box(1386), "-1e12", &p[kCalYSens1], -100.0f, "-100.0"},
-      {"Z 0", pages.scanner.Box(103), "0", &p[kCalZSens], 0.01f, "0.010000"},
-      {"conversion 0", pages.scanner.Box(111), "0", &p[kCalConversion], 0.001f, "0.001000"},
-      {"servo gain multiplier 1e12", pages.scanner.Box(112), "1e12", &p[21], 100.0f, "100.0"},
-      {"X second order within", pages.scanner.Box(1384), "-0.25", &p[kCalXSens1], -0.25f, "-0.25"},
-      {"DAC 0 offset 1e12", pages.outputs.Box(128), "1e12", &p[16], 10.0f, "10.0000"},
-      {"DAC 8 gain 0", pages.outputs.Box(163), "0", &io_.auxDacGain[2], 0.1f, "0.1000"},
-      {"DAC 2 range 1e12", pages.outputs.Box(106), "1e12", &p[kCalMaxXVolt], 1000.0f, "1000.0"},
-      {"DAC 4 range 0 (the page shows 0.0)", pages.outputs.Box(108), "0", &p[kCalMaxZVolt], 0.0f, "0"},
-      {"ADC 0 offset -1e12", pages.inputs.Box(140), "-1e12", &io_.servoAdcOffset, -10.0f, "-10.0000"},
-      {"Aux In 10 gain 1e12", pages.inputs.Box(159), "1e12", &io_.auxInGain[7], 10.0f, "10.0000"},
+      {"X first order 0", pages.scanner.Box(1383), "0", &p[kCalXSens0], 0.01f, "0.010000", "least 0.01"},
+      {"X first order 1e12", pages.scanner.Box(1383), "1e12", &p[kCalXSens0], 100000.0f, "100000.0", "most 100000"},
+      {"Y first order -5", pages.scanner.Box(1385), "-5", &p[kCalYSens0], 0.01f, "0.010000", "least 0.01"},
+      {"X second order 1e12", pages.scanner.Box(1384), "1e12", &p[kCalXSens1], 100.0f, "100.0", "most 100"},
+      {"Y second order -1e12", pages.scanner.Box(1386), "-1e12", &p[kCalYSens1], -100.0f, "-100.0", "least -100"},
+      {"Z 0", pages.scanner.Box(103), "0", &p[kCalZSens], 0.01f, "0.010000", "least 0.01"},
+      {"conversion 0", pages.scanner.Box(111), "0", &p[kCalConversion], 0.001f, "0.001000", "least 0.001"},
+      {"servo gain multiplier 1e12", pages.scanner.Box(112), "1e12", &p[21], 100.0f, "100.0", "most 100"},
+      {"X second order within", pages.scanner.Box(1384), "-0.25", &p[kCalXSens1], -0.25f, "-0.25", nullptr},
+      {"DAC 0 offset 1e12", pages.outputs.Box(128), "1e12", &p[16], 10.0f, "10.0000", "most 10"},
+      {"DAC 8 gain 0", pages.outputs.Box(163), "0", &io_.auxDacGain[2], 0.1f, "0.1000", "least 0.1"},
+      {"DAC 2 range 1e12", pages.outputs.Box(106), "1e12", &p[kCalMaxXVolt], 1000.0f, "1000.0", "most 1000"},
+      {"DAC 4 range 0 (the page shows 0.0)", pages.outputs.Box(108), "0", &p[kCalMaxZVolt], 0.0f, "0", nullptr},
+      {"ADC 0 offset -1e12", pages.inputs.Box(140), "-1e12", &io_.servoAdcOffset, -10.0f, "-10.0000", "least -10"},
+      {"Aux In 10 gain 1e12", pages.inputs.Box(159), "1e12", &io_.auxInGain[7], 10.0f, "10.0000", "most 10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -603,7 +612,12 @@ TEST_F(SetupPagesTest, NumbersBeyondACalibrationValuesLimitsAreBroughtWithinThem
     Edit(c.box, c.typed);
     EXPECT_FLOAT_EQ(*c.stored, c.expected);
     EXPECT_EQ(c.box->text(), c.shown);
-    EXPECT_TRUE(boxes_.Boxes().empty());
+    if (c.end) {
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"") + c.typed + "\" is limited (this value is at " +
+                                                     c.end + "): the field keeps " + c.shown + "."});
+    } else {
+      EXPECT_TRUE(boxes_.Boxes().empty());
+    }
   }
   EXPECT_EQ(pages.scanner.Box(101)->text(), "100000.0") << "the first order's read-only twin";
 

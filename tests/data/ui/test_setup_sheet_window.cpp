@@ -304,8 +304,8 @@ TEST_F(SetupSheetWindowTest, MicroscopeDeviceButtonAlreadyChosenIsNoChange)
 // keystroke ("-" on the way to a number is not 0), nor when the edit was only passed through. Text
 // that is no number is refused: the working value stays and is shown again ("%4.2f", the deflection
 // gain "%0.2f", the incremental range "%0.1f"), the sheet is not marked changed and a message names
-// the text and the kept value. A number is taken; a negative incremental range becomes 1 and is
-// shown "%0.3f".
+// the text and the kept value. A number is taken; a negative incremental range becomes 1, is
+// shown "%0.3f" and said.
 TEST_F(SetupSheetWindowTest, MicroscopeEditsRefuseTextThatIsNoNumberWhenLeft)
 {
   CurrentRecord().range_z = 100.0f;
@@ -325,11 +325,13 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsRefuseTextThatIsNoNumberWhenLeft)
     const char* number;
     float taken;
     const char* shownTaken;
+    const char* said;  // nullptr: nothing
   };
   const Case cases[] = {
-      {109, [] { return g_setupApproach.values[4]; }, "500.00", "5000", 5000.0f, "5000"},
-      {1906, [] { return g_setupDeflectionGain; }, "2.50", "0.75", 0.75f, "0.75"},
-      {112, [] { return g_setupApproach.values[14]; }, "40.0", "-3", 1.0f, "1.000"},
+      {109, [] { return g_setupApproach.values[4]; }, "500.00", "5000", 5000.0f, "5000", nullptr},
+      {1906, [] { return g_setupDeflectionGain; }, "2.50", "0.75", 0.75f, "0.75", nullptr},
+      {112, [] { return g_setupApproach.values[14]; }, "40.0", "-3", 1.0f, "1.000",
+       "\"-3\" is limited (this value is at least 1): the field keeps 1.000."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -361,15 +363,15 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsRefuseTextThatIsNoNumberWhenLeft)
     EXPECT_FLOAT_EQ(c.stored(), c.taken);
     EXPECT_EQ(box->text(), c.shownTaken);
     EXPECT_EQ(g_setupChangedMicroscope, 1);
-    EXPECT_TRUE(boxes_.Boxes().empty());
+    EXPECT_EQ(BoxTexts(), c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
   }
   g_setupChangedMicroscope = 0;  // closed as Cancel without a question
   CloseSetupSheet(0);
 }
 
 // A number typed into a Microscope page edit beyond its value's limits is brought within them as
-// the edit is left, and the edit shows the value stored ("%4.2f"), without a message; a number
-// within them is stored as typed. The stepper motor's "um Per Step" has the automatic ramp
+// the edit is left, the edit shows the value stored ("%4.2f") and a line names the limit; a number
+// within them is stored as typed without a word. The stepper motor's "um Per Step" has the automatic ramp
 // amplitude's limits, 0 to twice the Z output's maximum voltage (here 2 x 100 V); the DC motor's
 // checks and samples averaged 1 to 100; the inchworm's phase delay 1 to ten times its shown 1000.
 TEST_F(SetupSheetWindowTest, MicroscopeEditsBringANumberWithinItsLimitsAndShowIt)
@@ -384,12 +386,17 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsBringANumberWithinItsLimitsAndShowIt
     const char* typed;
     float stored;
     const char* shown;
+    const char* end;  // the limit said, or nullptr
   };
   const Case cases[] = {
-      {6.0f, 107, 2, "1e12", 200.0f, "200.00"},      {6.0f, 107, 2, "-5", 0.0f, "0.00"},
-      {6.0f, 107, 2, "150", 150.0f, "150"},          {2.0f, 107, 2, "1e12", 200.0f, "200.00"},
-      {3.0f, 111, 10, "500", 100.0f, "100.00"},      {3.0f, 112, 11, "0", 1.0f, "1.00"},
-      {1.0f, 109, 4, "20000", 10000.0f, "10000.00"}, {1.0f, 109, 4, "5000", 5000.0f, "5000"},
+      {6.0f, 107, 2, "1e12", 200.0f, "200.00", "most 200"},
+      {6.0f, 107, 2, "-5", 0.0f, "0.00", "least 0"},
+      {6.0f, 107, 2, "150", 150.0f, "150", nullptr},
+      {2.0f, 107, 2, "1e12", 200.0f, "200.00", "most 200"},
+      {3.0f, 111, 10, "500", 100.0f, "100.00", "most 100"},
+      {3.0f, 112, 11, "0", 1.0f, "1.00", "least 1"},
+      {1.0f, 109, 4, "20000", 10000.0f, "10000.00", "most 10000"},
+      {1.0f, 109, 4, "5000", 5000.0f, "5000", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
@@ -402,7 +409,12 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsBringANumberWithinItsLimitsAndShowIt
     Q_EMIT box->editingFinished();
     EXPECT_FLOAT_EQ(g_setupApproach.values[c.value], c.stored);
     EXPECT_EQ(box->text(), c.shown);
-    EXPECT_TRUE(boxes_.Boxes().empty());
+    if (c.end) {
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"") + c.typed + "\" is limited (this value is at " +
+                                                     c.end + "): the field keeps " + c.shown + "."});
+    } else {
+      EXPECT_TRUE(boxes_.Boxes().empty());
+    }
   }
   g_setupChangedMicroscope = 0;  // closed as Cancel without a question
   CloseSetupSheet(0);
