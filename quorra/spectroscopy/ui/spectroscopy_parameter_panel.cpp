@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -16,6 +17,7 @@
 
 #include "app/gdi_primitives.h"
 #include "app/value_scale.h"
+#include "platform/ansi_text.h"
 #include "platform/cformat.h"
 #include "platform/number_text.h"
 #include "platform/ui/value_field.h"
@@ -33,7 +35,8 @@ namespace {
 const char* const kParameterCaptions[10] = {"Time per point", "Output 1", "Output 2", "Output 3", "From", "To",
                                             "Y low",          "Y high",   "X low",    "X high"};
 
-// What each field holds, as its limit is said.
+// What each field holds, as its limit is said; the time per point and the outputs by the caption
+// their row shows, which names the unit, when it names the value.
 const char* const kParameterNouns[10] = {"a time per point",
                                          "output 1",
                                          "output 2",
@@ -278,8 +281,10 @@ void CSpectroscopyParameterPanel::TakeTyped(int row, const QString& typed, float
   }
   const float kept = ParameterValue(m_page, id);
   if (std::fabs(kept - value) <= 1e-5f * std::max(std::fabs(kept), std::fabs(value))) return;
-  SayFieldLimited(field, typed,
-                  FormatC("%s is at %s %g", kParameterNouns[row], kept < value ? "most" : "least", double(kept)));
+  const QString caption = m_captions[row]->text().trimmed();
+  const bool named = row < 4 && !caption.isEmpty() && !caption.startsWith(QLatin1Char('['));
+  const std::string what = named ? QStringToAnsi(caption) : std::string(kParameterNouns[row]);
+  SayFieldLimited(field, typed, FormatC("%s is at %s %g", what.c_str(), kept < value ? "most" : "least", double(kept)));
 }
 
 void CSpectroscopyParameterPanel::ApplyFromBar(int row, int scrollCode, int position)

@@ -491,8 +491,8 @@ TEST_F(PageWindowTest, AViewOnlyPageSaysWhyItHasNoStartAndWhereToSweep)
 }
 
 // The time per point is bounded to the time axis's decades, 10^-2 to 10^4 ms in the delivered
-// profile, at either end alike and said: a typed 0 or -5 becomes 0.01 ms, shown "0.0100" with the
-// bar at its start, and the sweep then asks the controller for 0.01 x 1000 = 10 us per point,
+// profile, at either end alike and said by the row's caption "Time per point [ms]": a typed 0 or -5 becomes 0.01 ms,
+// shown "0.0100" with the bar at its start, and the sweep then asks the controller for 0.01 x 1000 = 10 us per point,
 // never 0; 10^6 or 10^9 becomes 10^4, shown "10000.0" with the bar at its end; 10 ms stands three
 // decades in, at 3 x 1000 / 6 = 500, without a word. Text that is no number keeps the time and
 // says so.
@@ -509,13 +509,13 @@ TEST_F(PageWindowTest, ATimePerPointIsBoundedToTheTimeAxisAndShownAsStored)
     int position;
     const char* said;
   } cases[] = {
-      {"0", 0.01f, "0.0100", 0, "\"0\" is limited (a time per point is at least 0.01): the field keeps 0.0100."},
+      {"0", 0.01f, "0.0100", 0, "\"0\" is limited (Time per point [ms] is at least 0.01): the field keeps 0.0100."},
       {"10", 10.0f, "10.0000", 500, nullptr},
-      {"-5", 0.01f, "0.0100", 0, "\"-5\" is limited (a time per point is at least 0.01): the field keeps 0.0100."},
+      {"-5", 0.01f, "0.0100", 0, "\"-5\" is limited (Time per point [ms] is at least 0.01): the field keeps 0.0100."},
       {"1e6", 10000.0f, "10000.0", 1000,
-       "\"1e6\" is limited (a time per point is at most 10000): the field keeps 10000.0."},
+       "\"1e6\" is limited (Time per point [ms] is at most 10000): the field keeps 10000.0."},
       {"1e9", 10000.0f, "10000.0", 1000,
-       "\"1e9\" is limited (a time per point is at most 10000): the field keeps 10000.0."},
+       "\"1e9\" is limited (Time per point [ms] is at most 10000): the field keeps 10000.0."},
       {"10", 10.0f, "10.0000", 500, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -550,10 +550,10 @@ TEST_F(PageWindowTest, ATimePerPointIsBoundedToTheTimeAxisAndShownAsStored)
 }
 
 // The other parameters of the page are limited at either end alike and said, each as typed in turn:
-// output 1 within its scroll range -10 .. 10 V (10^6 and then -99 end at opposite ends), the sweep
-// start below the end of 1 V by a thousandth of it (0.999), the sweep end above the start of -1 V
-// likewise (-0.999), the first plot's y range within its limits, here -10 .. 10. A value within
-// its range is taken without a word.
+// output 1, captioned "Tip Bias [V]", within its scroll range -10 .. 10 V (10^6 and then -99 end at opposite ends), the
+// sweep start below the end of 1 V by a thousandth of it (0.999), the sweep end above the start of -1 V likewise
+// (-0.999), the first plot's y range within its limits, here -10 .. 10. A value within its range is taken without a
+// word.
 TEST_F(PageWindowTest, ParameterNumbersBeyondTheirRangeAreLimitedAtEitherEndAndSaid)
 {
   page->yLimitLow[0] = -10.0f;
@@ -566,8 +566,8 @@ TEST_F(PageWindowTest, ParameterNumbersBeyondTheirRangeAreLimitedAtEitherEndAndS
     const char* shown;
     const char* reason;  // nullptr: nothing said
   } cases[] = {
-      {"Output 1", kParamOutput1, "1e6", 10.0f, "10.0000", "output 1 is at most 10"},
-      {"Output 1", kParamOutput1, "-99", -10.0f, "-10.0000", "output 1 is at least -10"},
+      {"Output 1", kParamOutput1, "1e6", 10.0f, "10.0000", "Tip Bias [V] is at most 10"},
+      {"Output 1", kParamOutput1, "-99", -10.0f, "-10.0000", "Tip Bias [V] is at least -10"},
       {"Output 1", kParamOutput1, "0.5", 0.5f, "0.5000", nullptr},
       {"From", kParamSweepStart, "5", 0.999f, "0.9990", "a sweep start is at most 0.999"},
       {"From", kParamSweepStart, "-1", -1.0f, "-1.0000", nullptr},
@@ -593,7 +593,7 @@ TEST_F(PageWindowTest, ParameterNumbersBeyondTheirRangeAreLimitedAtEitherEndAndS
   }
 }
 
-// On the electrochemistry page output 1 ("Tip Bias") is limited at either end alike: 10^6 becomes
+// On the electrochemistry page output 1 (no caption of its own here) is limited at either end alike: 10^6 becomes
 // 10 and -99 then -10, not left at +10. With output 2 fixed and output 1 swept, output 3 follows
 // on Corvan1 electronics as output 2 - output 1 and may not leave its range -1 .. 1: output 1 of
 // 0.9 leaves output 3 at 0.5 - 0.9 = -0.4 and is taken, -0.9 would need 1.4 and is refused, so
