@@ -256,9 +256,11 @@ void CScanCntrlPage2::BuildControls()
   ag->addWidget(zero, 3, 4);
   connect(m_rotation, &QLineEdit::editingFinished, this, [this] {
     if (g_viewOnly || m_refreshing) return;
-    if (const std::optional<float> degrees = TakeFieldNumber(m_rotation, [this] { UpdateControls(); }))
-      SetScanRotation(g_currentBuffer, *degrees);
+    const QString typed = m_rotation->text();
+    const std::optional<float> degrees = TakeFieldNumber(m_rotation, [this] { UpdateControls(); });
+    if (degrees) SetScanRotation(g_currentBuffer, *degrees);
     UpdateControls();
+    if (degrees) SayFieldBounded(m_rotation, typed, *degrees, -360.0f, 360.0f, "a rotation", " degrees");
   });
   connect(zero, &QPushButton::clicked, this, [this] {
     if (g_viewOnly) return;
@@ -575,12 +577,21 @@ void CScanCntrlPage2::OnOriginEdited(int axis)
 {
   if (g_viewOnly || m_refreshing) return;
   const ScanOrigin shown = ScanOriginOf(g_currentBuffer);
+  const QString text = m_origin[axis]->text();
   const std::optional<float> typed = TakeFieldNumber(m_origin[axis], [this] { UpdateControls(); });
   if (!typed) return;
   const double d = *typed - (axis == 0 ? shown.x : shown.y);
   if (d == 0.0) return;
   MoveScanArea(g_currentBuffer, axis == 0 ? static_cast<float>(d) : 0.0f, axis == 1 ? static_cast<float>(d) : 0.0f, 1,
                1, 0);
+  // The area stays inside the scanner's range: an origin beyond it is held at the range's edge.
+  const ScanOrigin moved = ScanOriginOf(g_currentBuffer);
+  const double kept = axis == 0 ? moved.x : moved.y;
+  if (std::fabs(kept - *typed) <= 1e-3 * std::max(1.0, std::fabs(double(*typed)))) return;
+  UpdateControls();
+  SayFieldLimited(m_origin[axis], text,
+                  FormatC("%s is at %s %g in the scanner's range", axis == 0 ? "an X origin" : "a Y origin",
+                          kept < *typed ? "most" : "least", kept));
 }
 
 void CScanCntrlPage2::OnOriginStep(int axis, int direction)
@@ -674,13 +685,22 @@ void CScanCntrlPage2::OnSpeedEdited()
 void CScanCntrlPage2::OnPresetEdited()
 {
   if (g_viewOnly || m_refreshing) return;
+  const QString text = m_preset->text();
   const std::optional<float> typed = TakeFieldNumber(m_preset, [this] { UpdateControls(); });
   if (!typed) return;
   // A whole count beyond what the preset holds is limited to the largest one, which the field then
-  // shows; a script reads the preset back as a 16-bit number, so that is where the count ends.
+  // shows; a script reads the preset back as a 16-bit number, so that is where the count ends. A
+  // count below one or a part of a scan is refused: the field shows the preset it keeps.
   const float whole = std::min(*typed, float(kMaxScanPreset));
   const int scans = static_cast<int>(whole);
-  if (scans <= 0 || scans != whole || !SetScanPreset(scans) || whole != *typed) UpdateControls();
+  if (scans <= 0 || scans != whole || !SetScanPreset(scans)) {
+    RefuseFieldNumber(m_preset, scans <= 0 ? "a number of scans is at least 1" : "a number of scans is whole",
+                      [this] { UpdateControls(); });
+    return;
+  }
+  if (whole == *typed) return;
+  UpdateControls();
+  SayFieldBounded(m_preset, text, *typed, 1.0f, float(kMaxScanPreset), "a number of scans");
 }
 
 void CScanCntrlPage2::OnStart()

@@ -42,6 +42,7 @@
 #include "data/color_table.h"
 #include "data/scan_settings.h"
 #include "display/services.h"
+#include "platform/cformat.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 #include "scripting/script_process.h"
@@ -367,7 +368,8 @@ TEST_F(ScanPageWindowTest, APickedResolutionBlocksContinueAndADeclinedOneKeepsTh
 }
 
 // What the operator does on the Scan page and what stays: a preset that is no positive whole number is
-// not taken and the old one shows again, one beyond 32767 scans is limited to that and shown, View
+// not taken, the old one shows again and a line says why, one beyond 32767 scans is limited to that,
+// shown and said, View
 // mode leaves the direction radios alone, and each refresh words the origin fields' tips after the
 // origin choice made since.
 TEST_F(ScanPageWindowTest, PresetDirectionAndOriginTipsFollowTheOperatorsRules)
@@ -392,40 +394,53 @@ TEST_F(ScanPageWindowTest, PresetDirectionAndOriginTipsFollowTheOperatorsRules)
        [&] { EXPECT_EQ(g_scanSettings.ScanPreset, 7); }},
       {"preset 0",
        [&] {
+         boxes.Clear();
          preset->setText("0");
          Q_EMIT preset->editingFinished();
        },
        [&] {
          EXPECT_EQ(g_scanSettings.ScanPreset, 7);
          EXPECT_EQ(preset->text(), "7");
+         ASSERT_EQ(boxes.Boxes().size(), 1u);
+         EXPECT_EQ(boxes.Boxes()[0].text, "\"0\" is refused (a number of scans is at least 1): the field keeps 7.");
        }},
       {"preset -3",
        [&] {
+         boxes.Clear();
          preset->setText("-3");
          Q_EMIT preset->editingFinished();
        },
        [&] {
          EXPECT_EQ(g_scanSettings.ScanPreset, 7);
          EXPECT_EQ(preset->text(), "7");
+         ASSERT_EQ(boxes.Boxes().size(), 1u);
+         EXPECT_EQ(boxes.Boxes()[0].text, "\"-3\" is refused (a number of scans is at least 1): the field keeps 7.");
        }},
       {"preset 2.5",
        [&] {
+         boxes.Clear();
          preset->setText("2.5");
          Q_EMIT preset->editingFinished();
        },
        [&] {
          EXPECT_EQ(g_scanSettings.ScanPreset, 7);
          EXPECT_EQ(preset->text(), "7");
+         ASSERT_EQ(boxes.Boxes().size(), 1u);
+         EXPECT_EQ(boxes.Boxes()[0].text, "\"2.5\" is refused (a number of scans is whole): the field keeps 7.");
        }},
       // A count no script could read back as a 16-bit number is limited, and the field shows it.
       {"preset 1e12",
        [&] {
+         boxes.Clear();
          preset->setText("1e12");
          Q_EMIT preset->editingFinished();
        },
        [&] {
          EXPECT_EQ(g_scanSettings.ScanPreset, 32767);
          EXPECT_EQ(preset->text(), "32767");
+         ASSERT_EQ(boxes.Boxes().size(), 1u);
+         EXPECT_EQ(boxes.Boxes()[0].text,
+                   "\"1e12\" is limited (a number of scans is at most 32767): the field keeps 32767.");
        }},
       {"Down in View mode",
        [&] {
@@ -733,6 +748,43 @@ TEST_F(ScanPageWindowTest, NumbersBeyondTheRangeAreLimitedAndSaid)
   }
 }
 
+// An origin typed beyond the scanner's range is held where the area stays inside it: the field shows
+// the origin kept, and a line names it as the end reached. An origin
+// inside the range is taken without a word.
+TEST_F(ScanPageWindowTest, AnOriginBeyondTheRangeIsHeldAtItsEdgeAndSaid)
+{
+  const struct {
+    int id;
+    const char* typed;
+    const char* said;  // nullptr: nothing; else the limit's words before the kept origin
+  } cases[] = {
+      {213, "1e12", "an X origin is at most "},
+      {214, "-1e12", "a Y origin is at least "},
+      {213, "0", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
+    auto* edit = page->findChild<QLineEdit*>(QString::number(c.id));
+    ASSERT_NE(edit, nullptr);
+    boxes.Clear();
+    edit->setText(QString::fromLatin1(c.typed));
+    Q_EMIT edit->editingFinished();
+    const ScanOrigin origin = ScanOriginOf(0);
+    const double kept = c.id == 213 ? origin.x : origin.y;
+    EXPECT_LT(std::fabs(kept), 1e6);
+    const auto shown = boxes.Boxes();
+    if (!c.said) {
+      EXPECT_TRUE(shown.empty());
+      continue;
+    }
+    const std::string text = edit->text().toStdString();
+    EXPECT_NEAR(edit->text().toDouble(), kept, 0.01);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "\"" + std::string(c.typed) + "\" is limited (" + c.said + FormatC("%g", kept) +
+                                 " in the scanner's range): the field keeps " + text + ".");
+  }
+}
+
 // Letters in any value field of the Scan and Advanced Scan pages are refused alike: the stored value
 // stays (no 1 nm scan, no 0.1 lines/s, no zero preset), the field shows it again, nothing goes to the
 // controller and a message names the text and the kept value. A number is still taken.
@@ -816,8 +868,8 @@ class ToolStateCount : public DisplayServicesStandIn {
 };
 
 // Rotation from the edit, the "0" button and the spin: a magnitude below 0.001 is 0, the value stops
-// at -360 and 360 (the spin turns a result there into 0), the edit shows one decimal, the whole group
-// turns and the controller and the Data Buffers window's tools hear of it.
+// at -360 and 360 (the spin turns a result there into 0; a typed one beyond is said), the edit shows
+// one decimal, the whole group turns and the controller and the Data Buffers window's tools hear of it.
 TEST_F(ScanPageWindowTest, RotationIsLimitedShownWithOneDecimalAndTurnsTheGroup)
 {
   auto* edit = page->findChild<QLineEdit*>(QStringLiteral("217"));
@@ -845,12 +897,15 @@ TEST_F(ScanPageWindowTest, RotationIsLimitedShownWithOneDecimalAndTurnsTheGroup)
     float after;
     const char* shown;
     const char* sent;
+    const char* said = nullptr;
   };
   const Case cases[] = {
       {"typed", 0.0f, type("12.34"), 12.34f, "12.3", "DefineFloatParameter(0, 'r', 12.34)"},
       {"typed below 0.001", 5.0f, type("-0.0009"), 0.0f, "0.0", "DefineFloatParameter(0, 'r', 0)"},
-      {"typed beyond 360", 0.0f, type("400"), 360.0f, "360.0", "DefineFloatParameter(0, 'r', 360)"},
-      {"typed beyond -360", 0.0f, type("-1000"), -360.0f, "-360.0", "DefineFloatParameter(0, 'r', -360)"},
+      {"typed beyond 360", 0.0f, type("400"), 360.0f, "360.0", "DefineFloatParameter(0, 'r', 360)",
+       "\"400\" is limited (a rotation is at most 360 degrees): the field keeps 360.0."},
+      {"typed beyond -360", 0.0f, type("-1000"), -360.0f, "-360.0", "DefineFloatParameter(0, 'r', -360)",
+       "\"-1000\" is limited (a rotation is at least -360 degrees): the field keeps -360.0."},
       {"zero button", 45.0f, [zero] { zero->click(); }, 0.0f, "0.0", "DefineFloatParameter(0, 'r', 0)"},
       {"spin up", 10.0f, [up] { up->click(); }, 10.1f, "10.1", "DefineFloatParameter(0, 'r', 10.1)"},
       {"spin down", 10.0f, [down] { down->click(); }, 9.9f, "9.9", "DefineFloatParameter(0, 'r', 9.9)"},
@@ -863,7 +918,11 @@ TEST_F(ScanPageWindowTest, RotationIsLimitedShownWithOneDecimalAndTurnsTheGroup)
     page->UpdateControls();
     log.clear();
     tools.count = 0;
+    boxes.Clear();
     c.act();
+    std::vector<std::string> said;
+    for (const auto& box : boxes.Boxes()) said.push_back(box.text);
+    EXPECT_EQ(said, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
     EXPECT_NEAR(BufferAt(0).scan_rot, c.after, 1e-4);
     EXPECT_NEAR(BufferAt(1).scan_rot, c.after, 1e-4);
     EXPECT_EQ(BufferAt(2).scan_rot, c.before);  // another group
