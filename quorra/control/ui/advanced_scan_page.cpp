@@ -153,9 +153,11 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent)
     ig->addWidget(tiltSpin, axis, 2);
     connect(m_tilt[axis], &QLineEdit::editingFinished, this, [this, axis] {
       if (g_viewOnly || m_refreshing) return;
-      if (const std::optional<float> v = TakeFieldNumber(m_tilt[axis], [this] { UpdateControls(); }))
-        SetSampleTilt(axis, g_currentBuffer, *v);
+      const QString typed = m_tilt[axis]->text();
+      const std::optional<float> v = TakeFieldNumber(m_tilt[axis], [this] { UpdateControls(); });
+      if (v) SetSampleTilt(axis, g_currentBuffer, *v);
       UpdateControls();
+      if (v) SayFieldBounded(m_tilt[axis], typed, *v, -45.0f, 45.0f, "a tilt", " degrees");
     });
   }
   grid->addWidget(tilt, 1, 0);
@@ -197,8 +199,12 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent)
     og->addWidget(m_overscan[axis], axis, 1);
     connect(m_overscan[axis], &QLineEdit::editingFinished, this, [this, axis] {
       if (g_viewOnly || m_refreshing) return;
-      if (const std::optional<float> v = TakeFieldNumber(m_overscan[axis], [this] { UpdateControls(); }))
-        SetOverscan(axis, *v);
+      const std::optional<float> v = TakeFieldNumber(m_overscan[axis], [this] { UpdateControls(); });
+      // A percentage outside 0 to 10 is not taken: the field shows the one kept and says why.
+      if (v && !SetOverscan(axis, *v)) {
+        RefuseFieldNumber(m_overscan[axis], "an overscan is 0 to 10 %", [this] { UpdateControls(); });
+        return;
+      }
       UpdateControls();
       control().DrawScanArea();
     });

@@ -785,6 +785,46 @@ TEST_F(ScanPageWindowTest, AnOriginBeyondTheRangeIsHeldAtItsEdgeAndSaid)
   }
 }
 
+// The Advanced Scan page's tilt is held within 45 degrees either side, and said when a typed one is
+// limited; an overscan outside 0 to 10 % is not taken: the field shows the one kept and says why.
+TEST_F(ScanPageWindowTest, ATiltIsLimitedAndAnOverscanOutsideItsRangeRefusedAndSaid)
+{
+  g_scanSettings.OverscanXPrcnt = 3.0f;
+  const struct {
+    int id;
+    const char* typed;
+    std::function<float()> stored;
+    float kept;
+    const char* said;  // the message before the field's text, or nullptr
+  } cases[] = {
+      {147, "90", [] { return BufferAt(0).tilt_angle_zx; }, 45.0f, "\"90\" is limited (a tilt is at most 45 degrees)"},
+      {148, "-90", [] { return BufferAt(0).tilt_angle_zy; }, -45.0f,
+       "\"-90\" is limited (a tilt is at least -45 degrees)"},
+      {147, "10", [] { return BufferAt(0).tilt_angle_zx; }, 10.0f, nullptr},
+      {1398, "25", [] { return g_scanSettings.OverscanXPrcnt; }, 3.0f, "\"25\" is refused (an overscan is 0 to 10 %)"},
+      {1398, "-1", [] { return g_scanSettings.OverscanXPrcnt; }, 3.0f, "\"-1\" is refused (an overscan is 0 to 10 %)"},
+      {1398, "0", [] { return g_scanSettings.OverscanXPrcnt; }, 0.0f, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
+    QLineEdit* edit = AdvancedControl<QLineEdit>(c.id);
+    ASSERT_NE(edit, nullptr);
+    boxes.Clear();
+    edit->setText(QString::fromLatin1(c.typed));
+    Q_EMIT edit->editingFinished();
+    EXPECT_FLOAT_EQ(c.stored(), c.kept);
+    EXPECT_FLOAT_EQ(edit->text().toFloat(), c.kept);
+    std::vector<std::string> said;
+    for (const auto& box : boxes.Boxes()) said.push_back(box.text);
+    if (c.said) {
+      EXPECT_EQ(said, std::vector<std::string>{std::string(c.said) + ": the field keeps " + edit->text().toStdString() +
+                                               "."});
+    } else {
+      EXPECT_TRUE(said.empty());
+    }
+  }
+}
+
 // Letters in any value field of the Scan and Advanced Scan pages are refused alike: the stored value
 // stays (no 1 nm scan, no 0.1 lines/s, no zero preset), the field shows it again, nothing goes to the
 // controller and a message names the text and the kept value. A number is still taken.
