@@ -252,7 +252,7 @@ void StoreFastCurve(const FastCurve& c, bool completeAtOnce)
   info.acq_tip_pos_y = static_cast<int16_t>(c.tipY);
   page->dataSaved[0] = 0;
   if (completeAtOnce) {
-    OnSweepComplete(*page, b);
+    CompleteCurveAndSave(*page, b);
     return;
   }
   PrivateMessage message;

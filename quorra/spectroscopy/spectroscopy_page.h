@@ -229,9 +229,10 @@ struct SpectroscopyPage {
   AcModeSweepStart acModeStart;
   int32_t autoSaveBuffer = -1;    // a completed curve waiting for its automatic save, -1 none
   int32_t autoSaveRenumber = -1;  // the buffer whose file number counts up after that save
-  // A pass of a multiple slow sweep whose curve waits for its automatic save: the buffer keeps it
-  // and the next pass starts only after the save (-1 none).
+  // A pass of a multiple sweep whose curve waits for its automatic save: the buffer keeps it and
+  // the next pass starts only after the save (-1 none); fast 1 for a sweep of whole curves.
   int32_t autoSaveNextPass = -1;
+  int32_t autoSaveNextPassFast = 0;
   // A time sweep's recording from the page's timer: when its first tick came (seconds of the
   // program's steady clock, below 0 until the first tick after START) and the points stored since.
   double timeSweepStart = -1;

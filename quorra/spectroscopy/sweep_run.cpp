@@ -145,6 +145,27 @@ void StartNextSlowPass(SpectroscopyPage& page, int b)
   }
 }
 
+// The next pass of a multiple fast sweep: the curve just completed is the one STOP brings back.
+void StartNextFastPass(SpectroscopyPage& page)
+{
+  SaveUndo(page, page.currentBuffer);
+  DefineSweep(page, kSweepStart);
+}
+
+// After the automatic save of a pass, the next pass of the multiple sweep that waited for it.
+void StartWaitingPass(SpectroscopyPage& page)
+{
+  const int pass = page.autoSaveNextPass;
+  const bool fast = page.autoSaveNextPassFast != 0;
+  page.autoSaveNextPass = -1;
+  page.autoSaveNextPassFast = 0;
+  if (pass < 0 || !page.sweepRunning) return;
+  if (fast)
+    StartNextFastPass(page);
+  else
+    StartNextSlowPass(page, pass);
+}
+
 void CompleteSlowSweep(SpectroscopyPage& page, int b)
 {
   if (page.auto_save) QueueAutoSave(page, b);
@@ -225,8 +246,14 @@ void CompleteOneCurve(SpectroscopyPage& page, int b)
   if (page.buffer_incr) SelectNextBuffer(page);
   if (!atDifferentZ) IncrementAutoSaveName(page);
   if (page.mult_sweep && page.sweepRunning) {
-    SaveUndo(page, page.currentBuffer);
-    DefineSweep(page, kSweepStart);
+    // As for a slow sweep, the next pass waits for the save of this one: a curve of the next pass
+    // would otherwise land in the buffer while its question waits, and be saved in its place.
+    if (page.autoSaveBuffer >= 0) {
+      page.autoSaveNextPass = page.currentBuffer;
+      page.autoSaveNextPassFast = 1;
+    } else {
+      StartNextFastPass(page);
+    }
   }
 }
 
@@ -360,8 +387,10 @@ void StopSweep(SpectroscopyPage& page)
 void StopSweepAndRestore(SpectroscopyPage& page)
 {
   const bool wasRunning = page.sweepRunning != 0;
+  // A pass that waits for its save is complete: it stays, as there is no pass under way to drop.
+  const bool passUnderWay = page.autoSaveNextPass < 0;
   StopSweep(page);
-  if (wasRunning && !page.slowSweep) RestoreFromUndo(page, std::clamp(page.currentBuffer, 0, 25));
+  if (wasRunning && !page.slowSweep && passUnderWay) RestoreFromUndo(page, std::clamp(page.currentBuffer, 0, 25));
 }
 
 bool ContinueSweep(SpectroscopyPage& page)
@@ -560,17 +589,21 @@ void RunAutoSave(SpectroscopyPage& page, int slot)
   const int buffer = page.autoSaveBuffer;
   if (buffer < 0) return;
   page.autoSaveBuffer = -1;
-  const int32_t running = page.sweepRunning;
-  page.sweepRunning = 0;
+  // A multiple sweep stays running while its pass is saved: no pass is under way (the next one
+  // waits for the save), the page shows the sweep as running while a question of the save waits,
+  // and a stop meanwhile (a script, a mode switch) is a stop, not undone after the save.
   spectroscopy().SaveData(slot, buffer, false);
-  page.sweepRunning = running;
   if (page.autoSaveRenumber >= 0) IncrementNameNumber(page.fileNames[std::clamp(page.autoSaveRenumber, 0, 25)]);
   page.autoSaveRenumber = -1;
-  // A multiple slow sweep goes on with its next pass now that the last one is in its file, unless
-  // it was stopped meanwhile.
-  const int pass = page.autoSaveNextPass;
-  page.autoSaveNextPass = -1;
-  if (pass >= 0 && page.sweepRunning) StartNextSlowPass(page, pass);
+  // The multiple sweep goes on with its next pass now that the last one is in its file (or its save
+  // was declined), unless it was stopped meanwhile.
+  StartWaitingPass(page);
+}
+
+void CompleteCurveAndSave(SpectroscopyPage& page, int buffer)
+{
+  OnSweepComplete(page, buffer);
+  RunAutoSave(page, page.viewerSlot);
 }
 
 void OnSweepComplete(SpectroscopyPage& page, int buffer)

@@ -71,8 +71,13 @@ void LimitAcFrequencyRange(SpectroscopyPage& page, bool setLimits, float lowKhz,
 void OnSweepComplete(SpectroscopyPage& page, int buffer);
 
 // The automatic save a completed sweep asked for (auto_save), once the completion is over: the
-// viewer of the slot writes the buffer without asking for a name. Nothing when none is due.
+// viewer of the slot writes the buffer without asking for a name. Nothing when none is due. A
+// multiple sweep whose pass waited for the save starts its next pass afterwards, unless stopped.
 void RunAutoSave(SpectroscopyPage& page, int slot);
+
+// A fast curve completed as it is stored (drivers that post no completion message): the completion,
+// then the automatic save it asked for.
+void CompleteCurveAndSave(SpectroscopyPage& page, int buffer);
 
 // Makes the next curve buffer current (Z wraps to A) under the previous buffer's file name without
 // its extension, and marks the overlay set.

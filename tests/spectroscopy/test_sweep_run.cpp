@@ -588,7 +588,8 @@ TEST_F(SweepRun, AutomaticSaveWaitsUntilTheCompletionIsOverAndNumbersTheNextFile
     EXPECT_STREQ(page->fileNames[2], c.nextName) << c.slow << c.multiple;
     EXPECT_EQ(viewer.saves[0].buffer, 2);
     EXPECT_FALSE(viewer.saves[0].askName);
-    EXPECT_EQ(viewer.saves[0].runningDuringSave, 0);
+    // A multiple sweep shows itself running while its pass is saved; a single one has ended.
+    EXPECT_EQ(viewer.saves[0].runningDuringSave, c.runningAfter) << c.slow << c.multiple;
     EXPECT_EQ(page->sweepRunning, c.runningAfter) << "a multiple sweep runs on after its save";
     RunAutoSave(*page, 0);
     EXPECT_EQ(viewer.saves.size(), 1u) << "saved once";

@@ -412,7 +412,7 @@ void StoreOlderCurve(int32_t b, const std::vector<int32_t>& values)
     p.valid = 1;
   }
   page->sweep.curvePending[b] = 1;
-  OnSweepComplete(*page, b);
+  CompleteCurveAndSave(*page, b);
 }
 
 // UI thread: a scope trace of n points across the signal monitor's trace area, the previous one
