@@ -75,11 +75,11 @@ class ReadingOperator : public MessageService {
  public:
   struct Question {
     std::string text;
-    int openBefore;            // boxes already open when it came
-    int counterAtQuestion;     // the "Sweeps:" counter when it came and when answered
+    int openBefore;         // boxes already open when it came
+    int counterAtQuestion;  // the "Sweeps:" counter when it came and when answered
     int counterAtAnswer;
     bool startEnabled, stopEnabled;  // the page's buttons while it waits
-    std::vector<float> curve;  // the curve the buffer held when it came
+    std::vector<float> curve;        // the curve the buffer held when it came
   };
 
   int Show(const MessageBoxRequest& request) override
@@ -279,7 +279,8 @@ TEST_F(SpsSweepRoadTest, AFastMultipleSweepWaitsForEachPassToBeSaved)
   const std::vector<float> first = ReadCurveY(folder.path() + "/iv001.ivs");
   EXPECT_EQ(first, q.curve) << "the file holds the curve the question was about";
   for (const QString& name : saved.mid(0, 3))
-    EXPECT_EQ(ReadCurveY(folder.path() + "/" + name).size(), static_cast<size_t>(live.data_channels)) << name.toStdString();
+    EXPECT_EQ(ReadCurveY(folder.path() + "/" + name).size(), static_cast<size_t>(live.data_channels))
+        << name.toStdString();
 }
 
 }  // namespace
