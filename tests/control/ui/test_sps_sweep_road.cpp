@@ -38,6 +38,7 @@
 #include "platform/ui_calls.h"
 #include "platform/window_registry.h"
 #include "resources/program_folder_defaults.h"
+#include "spectroscopy/page_files.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/viewer_frame.h"
