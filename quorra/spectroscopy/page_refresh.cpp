@@ -426,11 +426,17 @@ std::string OutputCaption(const SpectroscopyPage& page, int control)
 std::string SweepEndNotice(const SpectroscopyPage& page)
 {
   const int c = page.sweep_index;
-  if (page.pageKind != 1 || page.sweepRunning || !page.sweepDone) return {};
+  if (page.pageKind != 1 || page.sweepRunning) return {};
   if ((c != 1 && c != 5 && c != 8) || page.profile.codes[c][0] == 'T') return {};
   const int n = PointsPerSweep(page);
   if (n < 1) return {};
-  const SpectroscopyPoint& last = page.buffers[std::clamp(page.currentBuffer, 0, 25)].points[n - 1];
+  // A sweep run to its end leaves the output at its last point; one stopped on its way (STOP, a
+  // limit) where the last point it stored put it, which is the last valid point of the pass.
+  const SpectroscopyPoint* points = page.buffers[std::clamp(page.currentBuffer, 0, 25)].points;
+  int at = n - 1;
+  if (!page.sweepDone)
+    while (at > 0 && !points[at].valid) --at;
+  const SpectroscopyPoint& last = points[at];
   if (!last.valid || page.controlValues[c] != last.commanded || last.commanded == page.sweepReference) return {};
   return FormatC("Sweep ended: %s left at %.3f", OutputCaption(page, c).c_str(), page.controlValues[c]);
 }

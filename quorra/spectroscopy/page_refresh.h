@@ -40,9 +40,10 @@ int GainComboItem(float gain);
 std::string OutputCaption(const SpectroscopyPage& page, int control);
 std::string TimeAxisCaption(const SpectroscopyPage& page);
 std::string SweepRangeCaption(const SpectroscopyPage& page);
-// What the page says under its status when an electrochemistry sweep has run to its end and left
-// its swept output at the last point's value, away from where the sweep started it ("Sweep ended:
-// Tip Bias [V] left at 10.000"), while the output stands there; empty otherwise.
+// What the page says under its status when an electrochemistry sweep has run to its end, or was
+// stopped, and left its swept output at the value of the last point it stored, away from where the
+// sweep started it ("Sweep ended: Tip Bias [V] left at 10.000"), while the output stands there;
+// empty otherwise.
 std::string SweepEndNotice(const SpectroscopyPage& page);
 
 // Control groups the profile offers: a group is shown when its control has a label other than "-".

@@ -937,39 +937,69 @@ TEST_F(PageWindowTest, PointsInsideAPhaseDrawWithoutRebuildingThePageAndItsEndRe
 // An electrochemistry sweep leaves its output where its last point put it (the page sends that
 // value again when the sweep ends): the page says so under its status while the output stands
 // there. A "Cycle Up" comes back to where it started and says nothing; a point-spectroscopy page
-// says nothing either.
+// says nothing either. STOP leaves the output where the last point stored put it: a multiple
+// "Cycle Up" over -1 .. 1 V in 200 points from 0 V steps 2 V / 100 = 0.02 V, so its point 18
+// stands at 0.36 V; a STOP before the first point leaves the output where it was.
 TEST_F(PageWindowTest, AnElectrochemistrySweepSaysWhereItLeftItsOutput)
 {
-  const QString upSaid = "Sweep ended: Tip Bias [V] left at 1.000";
   struct Case {
-    int kind, direction;
-    bool said;
-  } cases[] = {{1, kSweepUp, true}, {1, kSweepCycleUp, false}, {0, kSweepUp, false}};
+    int kind, direction, multiple;
+    int stopAfter;  // points sent before STOP, -1 for a sweep run to its end
+    const char* said;
+    float left;
+  } cases[] = {
+      {1, kSweepUp, 0, -1, "Sweep ended: Tip Bias [V] left at 1.000", 1.0f},
+      {1, kSweepCycleUp, 0, -1, nullptr, 0},
+      {0, kSweepUp, 0, -1, nullptr, 0},
+      {1, kSweepCycleUp, 1, 19, "Sweep ended: Tip Bias [V] left at 0.360", 0.36f},
+      {1, kSweepCycleUp, 1, 0, nullptr, 0},
+      {0, kSweepCycleUp, 1, 19, nullptr, 0},
+  };
+  const QString anySaid = "Sweep ended: Tip Bias [V] left at ";
+  auto saysAny = [&] {
+    for (QLabel* label : window->findChildren<QLabel*>())
+      if (!label->isHidden() && label->text().startsWith(anySaid)) return true;
+    return false;
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind * 10 + c.direction);
+    SCOPED_TRACE(::testing::Message() << c.kind << " " << c.direction << " " << c.stopAfter);
     page->pageKind = c.kind;
     page->slowSweep = 1;
     page->sweep_dir = c.direction;
-    page->mult_sweep = 0;
+    page->mult_sweep = c.multiple;
     page->sweep_index = 1;
     page->fixed_index = -1;
     page->controlValues[1] = 0.0f;  // the sweep starts from 0 V
     Button("START")->click();
     ASSERT_EQ(page->sweepRunning, 1);
-    EXPECT_FALSE(ShowsLabel(upSaid)) << "nothing said while the sweep runs";
-    for (int phase = 0; phase < 3 && page->sweepRunning; ++phase) {
-      const int n = page->phases[page->currentPhase].points;
-      for (int i = 0; i < n; ++i) SendSlowPoint(0, i, 3277);
+    EXPECT_FALSE(saysAny()) << "nothing said while the sweep runs";
+    if (c.stopAfter >= 0) {
+      for (int i = 0; i < c.stopAfter; ++i) SendSlowPoint(0, i, 3277);
+      Button("STOP")->click();
+    } else {
+      for (int phase = 0; phase < 3 && page->sweepRunning; ++phase) {
+        const int n = page->phases[page->currentPhase].points;
+        for (int i = 0; i < n; ++i) SendSlowPoint(0, i, 3277);
+      }
     }
     ASSERT_EQ(page->sweepRunning, 0);
-    EXPECT_EQ(ShowsLabel(upSaid), c.said);
+    EXPECT_EQ(saysAny(), c.said != nullptr);
     if (!c.said) continue;
-    EXPECT_FLOAT_EQ(page->controlValues[1], 1.0f);
-    EXPECT_EQ(EditText(window, "Output 1").toFloat(), 1.0f);
+    EXPECT_TRUE(ShowsLabel(c.said));
+    EXPECT_NEAR(page->controlValues[1], c.left, 1e-5f);
+    EXPECT_NEAR(EditText(window, "Output 1").toFloat(), c.left, 1e-5f);
+    // CONTINUE runs the sweep again: nothing is said while it runs.
+    if (c.stopAfter >= 0) {
+      Button("CONTINUE")->click();
+      ASSERT_EQ(page->sweepRunning, 1);
+      EXPECT_FALSE(saysAny());
+      Button("STOP")->click();
+      EXPECT_TRUE(ShowsLabel(c.said));
+    }
     // The bias typed anew: the page no longer says where the sweep left it.
     ApplyParameter(*page, kParamOutput1, 0, 0, 0.5f, false);
     window->OnRefresh();
-    EXPECT_FALSE(ShowsLabel(upSaid));
+    EXPECT_FALSE(saysAny());
   }
 }
 
