@@ -204,6 +204,11 @@ void ShowBufferSpectrum(int buffer, const FFTFilterSlots& slots, bool withMask)
   WriteAtBufferSize(codes.data(), BufferAt(buffer));
 }
 
+bool BufferTransformable(int buffer)
+{
+  return buffer >= 0 && buffer < MaxBuffers && Transformable(BufferAt(buffer));
+}
+
 int TransformBuffer(int buffer, int direction, const FFTFilterSlots& slots)
 {
   if (buffer < 0 || buffer >= MaxBuffers) return -1;

@@ -47,6 +47,9 @@ bool SaveFFTFilterFile(const std::string& path, const FFTFilterSlots& slots, std
 // is used. Returns 0, -1 when the buffer cannot be transformed (no samples, not square, or no
 // spectrum of its own for a back transform).
 int TransformBuffer(int buffer, int direction, const FFTFilterSlots& slots);
+// Whether the buffer's image can be transformed forward: samples, square, of a size the transform
+// takes.
+bool BufferTransformable(int buffer);
 bool BufferHoldsOwnSpectrum(int buffer);
 // Redraws a spectrum buffer's power spectrum, with the mask of the slots when withMask.
 void ShowBufferSpectrum(int buffer, const FFTFilterSlots& slots, bool withMask);

@@ -54,6 +54,12 @@ void ToggleTransform()
     ShowWarning(nullptr, "Please switch to 2-d display");
     return;
   }
+  // An image the transform cannot take is refused before anything changes: no undo level is taken
+  // for it, so Undo offers nothing that is not there.
+  if (record.fft_flag != 1 && !BufferTransformable(buffer)) {
+    ShowWarning(nullptr, "Only square images can be transformed.");
+    return;
+  }
   // Frames drawn for another filter do not belong on a spectrum, nor a prompt of another tool.
   ClearImageSelection();
   display().SetPromptText(" ");
