@@ -68,7 +68,6 @@ void RefreshViewsAfterUndo()
   control().RefreshScanControlPages();
   control().UpdateBufferAssignControls();
   shell().UpdateEnableTool();
-  g_deferredAction.state = 0;
   display().RefreshBufferInfo();
   display().UpdateSignalLevelsPage();
   display().UpdateOptimizingPage();
@@ -135,6 +134,10 @@ bool RestoreUndoBackup()
   --g_undoCount;
   if (loaded != 1 || first < 0 || last < 0) return false;
 
+  // An action still pending from before the Undo is dropped here, before the first restored buffer
+  // becomes current: the change of buffer posts its own, which brings that buffer into the
+  // window. Dropped afterwards, it left the window showing the buffer current before the Undo.
+  g_deferredAction.state = 0;
   RedrawBufferWindow(g_currentBuffer, 1, 1);
   if (g_viewOnly) {
     SetCurrentBuffer(first, false);

@@ -39,6 +39,7 @@
 #include "app/rich_text_dlgs.h"
 #include "app/services.h"
 #include "app/work_blocks.h"
+#include "commands/deferred_actions.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_state.h"
 #include "control/sps_grid_data.h"
@@ -286,6 +287,25 @@ TEST_F(FilterToolboxTest, FftPageTransformsThereAndBackAndRefusesForeignSpectra)
   EXPECT_EQ(BoxTexts().back(), "The complex spectrum of this buffer is not available:\nuse Undo instead.");
 }
 
+// "FFT" on an image that is not square refuses it before anything is kept for Undo: the image
+// stays, no undo level is taken, and the Undo tool stays off.
+TEST_F(FilterToolboxTest, FftRefusesANonSquareImageWithoutAnUndoLevel)
+{
+  Serve();
+  test::TempProgramFolder folder("quorra_fft_oblong_");
+  const std::vector<uint16_t> oblong{100, 200, 300, 400, 500, 600, 700, 800};
+  Own(4, 2, {oblong});
+  g_currentBuffer = 0;
+  ToolBandBar& fft = frame_->FftBar();
+  Click(fft, "FFTFilter", 232);
+  ASSERT_FALSE(BoxTexts().empty());
+  EXPECT_EQ(BoxTexts().back(), "Only square images can be transformed.");
+  EXPECT_EQ(Image(0), oblong);
+  EXPECT_EQ(BufferAt(0).fft_flag, 0);
+  EXPECT_EQ(g_undoCount, 0);
+  EXPECT_FALSE(fft.IsEnabled(QStringLiteral("FFTMiscellaneous"), 20012)) << "nothing to undo";
+}
+
 // A buffer's kept complex spectrum goes with the spectrum it shows: once "2 c 2 -> 1" has copied
 // buffer 2's spectrum with its display parameters into buffer 1 (whether or not an Undo first gave
 // buffer 1 its image back), "FFT" on buffer 1 refuses to transform back instead of bringing back
@@ -381,6 +401,45 @@ TEST_F(FilterToolboxTest, UndoOfArithmeticGivesTheDestinationBackItsImageAndName
   // The undo file of both buffers gives back their images, not one group of them.
   EXPECT_EQ(BufferAt(0).Group_id, groups[0]);
   EXPECT_EQ(BufferAt(1).Group_id, groups[1]);
+}
+
+// "1 - 2 -> 3" started on buffer 1 makes buffer 3 current, and the Data Buffers window (one tile)
+// shows it; Undo makes buffer 1 current again, and the window shows buffer 1, not buffer 3.
+TEST_F(FilterToolboxTest, UndoOfArithmeticShowsTheBufferCurrentAfterIt)
+{
+  Serve();
+  test::TempProgramFolder folder("quorra_arith_undo_shown_");
+  Own(2, 2, {{100, 200, 300, 400}, {11, 22, 33, 44}, {0, 0, 0, 0}});
+  test::HideAllWindows();
+  test::ShowWindow(0, 0, 0, 200, 200);
+  ResetDeferredActions();
+  const int32_t displayWas = g_acquisitionTimers.displayActive;
+  g_acquisitionTimers.displayActive = 1;
+  // What the window shows once the acquisition timer has run its next tick.
+  auto shown = [] {
+    ProcessDeferredAction(1);
+    std::vector<int> on;
+    for (int b = 0; b < 3; ++b)
+      if (BufferAt(b).on_screen) on.push_back(b);
+    return on;
+  };
+  ToolBandBar& bar = frame_->FilterBar();
+  Click(bar, "TwoStepTools", 109);
+  const QString band = QStringLiteral("Filter");
+  bar.SetText(band, 110, QStringLiteral("-"));
+  bar.SetText(band, 111, QStringLiteral("1"));
+  bar.SetText(band, 112, QStringLiteral("2"));
+  bar.SetText(band, 113, QStringLiteral("3"));
+  g_currentBuffer = 0;
+  Click(bar, "TwoStepTools", 104);
+  ASSERT_EQ(g_undoCount, 1) << (BoxTexts().empty() ? "" : BoxTexts().back());
+  ASSERT_EQ(g_currentBuffer, 2);
+  ASSERT_EQ(shown(), std::vector<int>{2});
+  Click(bar, "Miscellaneous", 20012);
+  EXPECT_EQ(g_currentBuffer, 0);
+  EXPECT_EQ(shown(), std::vector<int>{0}) << "the current buffer's tile, not the destination's";
+  g_acquisitionTimers.displayActive = displayWas;
+  ResetDeferredActions();
 }
 
 TEST_F(FilterToolboxTest, FftPageStoresAndLoadsShapeFiles)
