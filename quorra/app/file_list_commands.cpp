@@ -53,13 +53,14 @@ float StartFromKept(float kept, float length, float range)
 
 }  // namespace
 
-std::string ScannerAdjustmentText(int mask)
+std::string ScannerAdjustmentText(int mask, bool saved)
 {
   std::string text;
   if (mask & 1) text += "X,Y";
   if (mask & 2) text += " ServoRange";
   if (mask & 4) text += " Z bias";
-  return text + " adjusted.\nYour current Preference File has been updated.";
+  // A preference file that could not be written was said by its write; the line does not claim it.
+  return text + (saved ? " adjusted.\nYour current Preference File has been updated." : " adjusted.");
 }
 
 void SelectScannerCalibration(const char* caption, const char* extension)
@@ -106,8 +107,9 @@ void SelectScannerCalibration(const char* caption, const char* extension)
   }
   int mask = 0;
   if (ClampScanAreasToRange(mask)) {
-    SaveEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, ".env", 1);
-    ShowWarning(MainFrameWindow(), ScannerAdjustmentText(mask).c_str());
+    const bool saved =
+        SaveEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, ".env", 1) == 0;
+    ShowWarning(MainFrameWindow(), ScannerAdjustmentText(mask, saved).c_str());
   }
   if (spectroscopy().ClampParameters(0))
     ShowWarning(MainFrameWindow(), "Some parameters for the spectroscopy\nhave been adjusted");

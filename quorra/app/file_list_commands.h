@@ -6,7 +6,7 @@
 namespace quorra {
 
 // The texts of the adjustment warning after a scanner switch, from ClampScanAreasToRange's mask.
-std::string ScannerAdjustmentText(int mask);
+std::string ScannerAdjustmentText(int mask, bool saved = true);
 
 // Scanner calibration entry: `caption` names the file, `extension` is the entry's name ("STM" or
 // "AFM").

@@ -1,6 +1,8 @@
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,8 +18,10 @@
 #include "app/services.h"
 #include "app_test_env.h"
 #include "control/group_enable.h"
+#include "data/buffer_banks.h"
 #include "data/calibration_file.h"
 #include "data/color_table.h"
+#include "data/preference_file.h"
 #include "data/scan_settings.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
@@ -381,6 +385,44 @@ TEST_F(ScannerEntry, AMissingFileWarnsAndTheSwitchGoesOn)
   EXPECT_STREQ(g_settingsFileNames.scannerCalibration, "gone");
   EXPECT_TRUE(clamped[0] && clamped[1]);
   EXPECT_EQ(rebuilds_, 1);
+}
+
+// A scanner of half the range leaves a scan area outside it: the preference file takes the limited
+// area, and the line says it was updated only when it was.
+TEST_F(ScannerEntry, AnAdjustedAreaIsSaidUpdatedInThePreferenceFileOnlyWhenWritten)
+{
+  // Scanners of a half and a quarter of the range: each switch leaves the area outside the new range.
+  for (const auto& [name, divisor] : {std::pair{"half", 2.0f}, std::pair{"quarter", 4.0f}}) {
+    BufferRecord smaller = *g_bufferTable[0];
+    smaller.calibration.values[kCalXSens0] /= divisor;
+    ASSERT_EQ(SaveCalibrationFile(smaller, g_scanSettings, name), 0);
+  }
+  const std::string env = PreferenceFilePath(g_settingsFileNames.preferenceSet);
+  const struct {
+    const char* scanner;
+    bool writable;
+  } steps[] = {{"half", true}, {"quarter", false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.scanner);
+    BufferRecord& b0 = *g_bufferTable[0];
+    b0.start_x = 0.0f;
+    b0.length_x = b0.range_x / 10.0f;  // the whole range of the scanner in use
+    std::filesystem::remove_all(env);
+    if (!step.writable) std::filesystem::create_directories(env);  // a folder where the file would go
+    boxes_.Clear();
+    SelectScannerCalibration(step.scanner, "AFM");
+    const std::vector<std::string> said = BoxTexts();
+    ASSERT_FALSE(said.empty());
+    if (step.writable) {
+      EXPECT_EQ(said.front(), "X,Y adjusted.\nYour current Preference File has been updated.");
+      EXPECT_TRUE(std::filesystem::is_regular_file(env));
+    } else {
+      ASSERT_GE(said.size(), 2u);
+      EXPECT_EQ(said[0].rfind("Unable to write " + env + ": ", 0), 0u) << said[0];
+      EXPECT_EQ(said[1], "X,Y adjusted.");
+    }
+  }
+  std::filesystem::remove_all(env);
 }
 
 class PlotProfiles : public FileListMenus {};
