@@ -216,7 +216,10 @@ TravelShown SetTravel(int parameter, float value)
   // Without a step size a stepper's travel is kept as typed: there is nothing to convert it with.
   if (IsStepperDevice() && MotorParameter(2) != 0.0f) {
     t.stored = static_cast<float>(static_cast<int>(value / MotorParameter(2) + 0.4f));
-    if (t.stored < 1.0f) t.stored = 1.0f;
+    if (t.stored < 1.0f) {
+      t.stored = 1.0f;
+      t.limited = "a travel is at least one step";
+    }
     t.showBack = true;
     t.shown = MotorParameter(2) * t.stored;
   } else {
@@ -225,6 +228,7 @@ TravelShown SetTravel(int parameter, float value)
       t.stored = 1.0f;
       t.showBack = true;
       t.shown = 1.0f;
+      t.limited = "a travel below 0 is taken as 1";
     }
   }
   MotorParameter(parameter) = t.stored;
@@ -248,7 +252,7 @@ StopAtResult SetStopAt(float value)
     hi = b.calibration.values[kCalMaxBias];
     lo = -hi;
   }
-  StopAtResult r{std::clamp(value, lo, hi), false};
+  StopAtResult r{std::clamp(value, lo, hi), false, lo, hi};
   r.limited = r.value != value;
   g_scanSettings.pzd_stop_na = r.value;
   if (g_approachState.load() == 1) {

@@ -64,6 +64,8 @@ struct TravelShown {
   float stored = 0;
   bool showBack = false;
   float shown = 0;
+  // Why a typed value below the least travel was raised (nothing when it was not).
+  const char* limited = nullptr;
 };
 TravelShown SetTravel(int parameter, float value);
 // What a travel field shows of the stored value: µm for the steppers, as stored otherwise.
@@ -74,6 +76,8 @@ float ShownTravel(int parameter);
 struct StopAtResult {
   float value = 0;
   bool limited = false;
+  float low = 0;  // the range the value was held within
+  float high = 0;
 };
 StopAtResult SetStopAt(float value);
 

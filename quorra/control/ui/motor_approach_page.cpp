@@ -298,9 +298,11 @@ void CScanCntrlPage1::OnSpeedSlider(bool approach, int position)
 void CScanCntrlPage1::OnSpeedEdited(bool approach)
 {
   QLineEdit* edit = m_speedEdit[approach ? 0 : 1];
+  const QString text = edit->text();
   const std::optional<float> typed = TakeFieldNumber(edit, [this] { ShowStoredSpeeds(); });
-  if (typed)
-    ShowSpeed(approach, approach ? m_motor.SetApproachSpeedPercent(*typed) : m_motor.SetWithdrawSpeedPercent(*typed));
+  if (!typed) return;
+  ShowSpeed(approach, approach ? m_motor.SetApproachSpeedPercent(*typed) : m_motor.SetWithdrawSpeedPercent(*typed));
+  SayFieldBounded(edit, text, *typed, 0.0f, 100.0f, "a motor speed", " %");
 }
 
 void CScanCntrlPage1::ShowStoredSpeeds()
@@ -316,20 +318,27 @@ void CScanCntrlPage1::ShowStoredSpeeds()
 
 void CScanCntrlPage1::OnTravelEdited(int parameter, QLineEdit* edit)
 {
+  const QString text = edit->text();
   const std::optional<float> typed =
       TakeFieldNumber(edit, [edit, parameter] { edit->setText(GeneralNumberText(ShownTravel(parameter))); });
   if (!typed) return;
   const TravelShown t = SetTravel(parameter, *typed);
   if (t.showBack) edit->setText(ApproachText("%0.1f", t.shown));
+  if (t.limited) SayFieldLimited(edit, text, t.limited);
 }
 
 void CScanCntrlPage1::OnStopAtEdited()
 {
+  const QString text = m_stopAt->text();
   const std::optional<float> typed =
       TakeFieldNumber(m_stopAt, [this] { m_stopAt->setText(GeneralNumberText(g_scanSettings.pzd_stop_na)); });
   if (!typed) return;
   const StopAtResult r = SetStopAt(*typed);
-  if (r.limited) m_stopAt->setText(GeneralNumberText(r.value));
+  if (!r.limited) return;
+  m_stopAt->setText(GeneralNumberText(r.value));
+  const QString unit = m_stopAtUnit->text();
+  SayFieldBounded(m_stopAt, text, *typed, r.low, r.high, "the stop-at value",
+                  unit.isEmpty() ? "" : (" " + unit.toStdString()).c_str());
 }
 
 void CScanCntrlPage1::OnMotorSelected(int motor)

@@ -458,6 +458,71 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSendsTheSpeedWhenItShowsItAndOnEachSe
   g_approachState = 0;
 }
 
+// The motor page's speeds are held within 0 to 100 %, a travel below one step (stepper) or below 0
+// (DC motor) is raised and the stop-at value is held within the buffer's range (plus or minus the
+// maximum bias in AFM, 0 to 0.999 in AC-AFM); each field shows the value kept and a message says why.
+TEST_F(ApproachPageWindowTest, TheMotorPageSaysASpeedTravelOrStopAtItLimits)
+{
+  const struct {
+    int device;
+    char sub;  // the AFM sub-mode of buffer 0
+    const char* id;
+    const char* typed;
+    std::function<float()> stored;
+    float kept;
+    const char* said;  // the message before the field's text, or nullptr
+  } cases[] = {
+      {2, 'A', "1553", "150", [] { return g_approachParameters[0].values[17]; }, 1e6f / 201.0f,
+       "\"150\" is limited (a motor speed is at most 100 %)"},
+      {2, 'A', "1554", "-5", [] { return g_approachParameters[0].values[18]; }, 1e6f,
+       "\"-5\" is limited (a motor speed is at least 0 %)"},
+      {2, 'A', "1553", "40", [] { return g_approachParameters[0].values[17]; }, 1e6f / 81.0f, nullptr},
+      {2, 'A', "1015", "0.1", [] { return g_approachParameters[0].values[8]; }, 1.0f,
+       "\"0.1\" is limited (a travel is at least one step)"},
+      {2, 'A', "1611", "3", [] { return g_approachParameters[0].values[9]; }, 6.0f, nullptr},
+      {2, 'A', "1014", "25", [] { return g_scanSettings.pzd_stop_na; }, 10.0f,
+       "\"25\" is limited (the stop-at value is at most 10 V)"},
+      {2, 'A', "1014", "-25", [] { return g_scanSettings.pzd_stop_na; }, -10.0f,
+       "\"-25\" is limited (the stop-at value is at least -10 V)"},
+      {2, 'A', "1014", "2.5", [] { return g_scanSettings.pzd_stop_na; }, 2.5f, nullptr},
+      {2, 'M', "1014", "1.5", [] { return g_scanSettings.pzd_stop_na; }, 0.999f,
+       "\"1.5\" is limited (the stop-at value is at most 0.999)"},
+      {3, 'A', "1015", "-2", [] { return g_approachParameters[0].values[8]; }, 1.0f,
+       "\"-2\" is limited (a travel below 0 is taken as 1)"},
+      {3, 'A', "1015", "2.5", [] { return g_approachParameters[0].values[8]; }, 2.5f, nullptr},
+  };
+  int built = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " " + c.typed);
+    if (c.device != built) {
+      sheet.reset();
+      ResetWindowRegistry();
+      Build(c.device);
+      built = c.device;
+      g_approachParameters[0].values[2] = 0.5f;  // µm per step
+      g_approachParameters[0].values[19] = 200.0f;
+    }
+    g_bufferTable[0]->op_mode = 'A';
+    g_bufferTable[0]->sub_mode = c.sub;
+    control().RefreshScanControlPages();
+    auto* edit = Page(WindowId::ApproachPage)->findChild<QLineEdit*>(QString::fromLatin1(c.id));
+    ASSERT_NE(edit, nullptr);
+    boxes.Clear();
+    edit->setText(QString::fromLatin1(c.typed));
+    Q_EMIT edit->editingFinished();
+    EXPECT_FLOAT_EQ(c.stored(), c.kept);
+    std::vector<std::string> said;
+    for (const auto& box : boxes.Boxes()) said.push_back(box.text);
+    if (c.said) {
+      EXPECT_NE(edit->text(), QString::fromLatin1(c.typed));
+      EXPECT_EQ(said, std::vector<std::string>{std::string(c.said) + ": the field keeps " +
+                                               edit->text().trimmed().toStdString() + "."});
+    } else {
+      EXPECT_TRUE(said.empty());
+    }
+  }
+}
+
 // The motor buttons are off while the current buffer's group is not live on the controller (after
 // the preference set is read again with the high voltage on, say); the page says why under them.
 TEST_F(ApproachPageWindowTest, TheMotorButtonsOffSayWhyUnderThem)
