@@ -1,6 +1,7 @@
 #include "control/ui/inchworm_page.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -283,7 +284,12 @@ CScanCntrlPageIW::CScanCntrlPageIW(QWidget* parent) : QWidget(parent)
   scriptGrid->addWidget(m_zOffsetField, 5, 4);
   connect(m_zOffset, &QSlider::sliderMoved, this, [this](int p) { OnZOffset(static_cast<float>(p) - MaxZVolt()); });
   connect(m_zOffsetField, &QLineEdit::editingFinished, this, [this] {
-    if (std::optional<float> v = TakeFieldNumber(m_zOffsetField, [this] { ShowZOffset(); })) OnZOffset(*v);
+    const QString typed = m_zOffsetField->text();
+    const std::optional<float> v = TakeFieldNumber(m_zOffsetField, [this] { ShowZOffset(); });
+    if (!v) return;
+    OnZOffset(*v);
+    const float maxZ = std::fabs(MaxZVolt());
+    SayFieldBounded(m_zOffsetField, typed, *v, -maxZ, maxZ, "a Z offset", " V");
   });
   grid->addWidget(m_script, 11, 0, 1, 4);
   grid->setRowStretch(12, 1);
@@ -333,14 +339,27 @@ void CScanCntrlPageIW::OnSpeedSlider(int position)
 void CScanCntrlPageIW::OnSpeedField()
 {
   if (g_viewOnly || m_refreshing) return;
-  if (std::optional<float> v = TakeFieldNumber(m_speedField, [this] { UpdateControls(); }))
-    SetManualSpeed(*v, LowSelected());
+  const QString typed = m_speedField->text();
+  const std::optional<float> v = TakeFieldNumber(m_speedField, [this] { UpdateControls(); });
+  if (v) SetManualSpeed(*v, LowSelected());
   UpdateControls();
+  if (v) SayFieldBounded(m_speedField, typed, *v, 0.1f, 1000.0f, "a manual speed", " Hz");
 }
+
+namespace {
+
+// A value the page held at one end of its range: `kept` is that end.
+void SayKept(QLineEdit* field, const QString& typed, float value, float kept, const char* what, const char* unit)
+{
+  SayFieldBounded(field, typed, value, kept, kept, what, unit);
+}
+
+}  // namespace
 
 void CScanCntrlPageIW::OnStopAt()
 {
   if (g_viewOnly || m_refreshing) return;
+  const QString typed = m_stopAt->text();
   std::optional<float> v = TakeFieldNumber(m_stopAt, [this] { UpdateControls(); });
   if (!v) return;
   const float kept = ApplyStopAt(*v);
@@ -348,23 +367,28 @@ void CScanCntrlPageIW::OnStopAt()
     m_stopAt->setText(PrintedNumber("%4.3f", kept));
   else if (kept < *v)
     m_stopAt->setText(PrintedNumber("%4.0f", kept));
+  SayKept(m_stopAt, typed, *v, kept, "the stop-at value", "");
 }
 
 void CScanCntrlPageIW::OnApproachBias()
 {
   if (g_viewOnly || m_refreshing) return;
+  const QString typed = m_servo[0]->text();
   std::optional<float> v = TakeFieldNumber(m_servo[0], [this] { UpdateControls(); });
   if (!v) return;
   std::optional<float> kept = v ? ApplyApproachBias(*v) : std::nullopt;
-  if (kept && *kept != *v)
+  if (kept && *kept != *v) {
     m_servo[0]->setText(PrintedNumber("%4.0f", *kept));
-  else if (!kept)
+    SayKept(m_servo[0], typed, *v, *kept, "an approach bias", " V");
+  } else if (!kept) {
     UpdateControls();
+  }
 }
 
 void CScanCntrlPageIW::OnApproachGain()
 {
   if (g_viewOnly || m_refreshing) return;
+  const QString typed = m_servo[1]->text();
   std::optional<float> v = TakeFieldNumber(m_servo[1], [this] { UpdateControls(); });
   if (!v) return;
   const float kept = ApplyApproachGain(*v);
@@ -372,11 +396,13 @@ void CScanCntrlPageIW::OnApproachGain()
     m_servo[1]->setText(PrintedNumber("%4.3f", kept));
   else if (kept < *v)
     m_servo[1]->setText(PrintedNumber("%4.0f", kept));
+  SayKept(m_servo[1], typed, *v, kept, "an approach gain", "");
 }
 
 void CScanCntrlPageIW::OnApproachRange()
 {
   if (g_viewOnly || m_refreshing) return;
+  const QString typed = m_servo[2]->text();
   std::optional<float> v = TakeFieldNumber(m_servo[2], [this] { UpdateControls(); });
   if (!v) return;
   std::optional<float> shown = v ? ApplyApproachRange(*v) : std::nullopt;
@@ -385,6 +411,9 @@ void CScanCntrlPageIW::OnApproachRange()
     m_servo[2]->setText(PrintedNumber("%4.3f", *shown));
   else if (*shown < *v)
     m_servo[2]->setText(PrintedNumber("%4.0f", *shown));
+  // The range goes to volts and back: a value within its range may come back a rounding apart.
+  if (std::fabs(*shown - *v) > 1e-4f * std::max(1.0f, std::fabs(*v)))
+    SayKept(m_servo[2], typed, *v, *shown, "an approach servo range", "");
 }
 
 void CScanCntrlPageIW::MarkArgsChanged()

@@ -523,6 +523,62 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSaysASpeedTravelOrStopAtItLimits)
   }
 }
 
+// The inchworm page holds the manual speed within 0.1 to 1000 Hz, the stop-at value within the
+// set-point range (0.1 to 1000 nA on this buffer), the approach bias within the maximum bias (10 V),
+// the approach gain within 0.0002 x Parameter_21 (0.01) to 100, the approach servo range within 1 V
+// to half the z range (5 to 50 in the z unit) and the Z offset within max_z_volt (150 V); each field
+// shows the value kept and a message says why.
+TEST_F(ApproachPageWindowTest, TheInchwormPageSaysAValueItLimits)
+{
+  g_approachParameters[0].values[5] = 12.0f;  // a scripted stick-slip approach shows its Z offset
+  g_bufferTable[0]->calibration.values[21] = 50.0f;
+  Build(4);
+  const auto approach = [](int i) { return [i] { return g_approachParameters[0].values[i]; }; };
+  const struct {
+    const char* id;
+    const char* typed;
+    std::function<float()> stored;
+    float kept;
+    const char* said;  // the message before the field's text, or nullptr
+  } cases[] = {
+      {"1567", "2000", approach(1), 1000.0f, "\"2000\" is limited (a manual speed is at most 1000 Hz)"},
+      {"1567", "0.01", approach(1), 1e7f, "\"0.01\" is limited (a manual speed is at least 0.1 Hz)"},
+      {"1567", "50", approach(1), 20000.0f, nullptr},
+      {"1014", "5000", [] { return g_scanSettings.pzd_stop_na; }, 1000.0f,
+       "\"5000\" is limited (the stop-at value is at most 1000)"},
+      {"1014", "0.01", [] { return g_scanSettings.pzd_stop_na; }, 0.1f,
+       "\"0.01\" is limited (the stop-at value is at least 0.1)"},
+      {"1014", "2", [] { return g_scanSettings.pzd_stop_na; }, 2.0f, nullptr},
+      {"121", "25", approach(13), 10.0f, "\"25\" is limited (an approach bias is at most 10 V)"},
+      {"121", "-25", approach(13), -10.0f, "\"-25\" is limited (an approach bias is at least -10 V)"},
+      {"123", "500", approach(15), 100.0f, "\"500\" is limited (an approach gain is at most 100)"},
+      {"123", "0", approach(15), 0.01f, "\"0\" is limited (an approach gain is at least 0.01)"},
+      {"124", "100", approach(14), 10.0f, "\"100\" is limited (an approach servo range is at most 50)"},
+      {"124", "1", approach(14), 1.0f, "\"1\" is limited (an approach servo range is at least 5)"},
+      {"124", "20", approach(14), 4.0f, nullptr},
+      {"1569", "200", [] { return g_scriptZOffset; }, 150.0f, "\"200\" is limited (a Z offset is at most 150 V)"},
+      {"1569", "-30", [] { return g_scriptZOffset; }, -30.0f, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " " + c.typed);
+    auto* edit = Page(WindowId::InchwormApproachPage)->findChild<QLineEdit*>(QString::fromLatin1(c.id));
+    ASSERT_NE(edit, nullptr);
+    boxes.Clear();
+    edit->setText(QString::fromLatin1(c.typed));
+    Q_EMIT edit->editingFinished();
+    EXPECT_FLOAT_EQ(c.stored(), c.kept);
+    std::vector<std::string> said;
+    for (const auto& box : boxes.Boxes()) said.push_back(box.text);
+    if (c.said) {
+      EXPECT_EQ(said, std::vector<std::string>{std::string(c.said) + ": the field keeps " +
+                                               edit->text().trimmed().toStdString() + "."});
+    } else {
+      EXPECT_TRUE(said.empty());
+    }
+  }
+  g_scriptZOffset = 0.0f;
+}
+
 // The motor buttons are off while the current buffer's group is not live on the controller (after
 // the preference set is read again with the high voltage on, say); the page says why under them.
 TEST_F(ApproachPageWindowTest, TheMotorButtonsOffSayWhyUnderThem)
