@@ -1,6 +1,8 @@
 #include "control/ui/esd_page.h"
 
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -20,6 +22,7 @@
 #include "data/scan_settings.h"
 #include "data/settings_names.h"
 #include "data/view_only_state.h"
+#include "platform/cformat.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/ui/value_field.h"
 #include "platform/ui/window_service_qt.h"
@@ -37,6 +40,16 @@ QLabel* EsdLabel(QWidget* parent, const char* text)
   auto* l = new QLabel(QString::fromLatin1(text), parent);
   l->setWordWrap(true);
   return l;
+}
+
+// A voltage beyond the ESD limits is not taken: the field shows the kept one and says why.
+bool OutsideEsdLimits(QLineEdit* field, float volts, const char* what, const std::function<void()>& showKept)
+{
+  if (volts >= g_esd.minimum && volts <= g_esd.maximum) return false;
+  const std::string reason =
+      FormatC("%s is %g to %g V", what, static_cast<double>(g_esd.minimum), static_cast<double>(g_esd.maximum));
+  RefuseFieldNumber(field, reason.c_str(), showKept);
+  return true;
 }
 
 }  // namespace
@@ -67,7 +80,9 @@ CScanCntrlPageCustomZ::CScanCntrlPageCustomZ(QWidget* parent) : QWidget(parent)
   connect(m_scroll, &QScrollBar::actionTriggered, this, &CScanCntrlPageCustomZ::OnScroll);
   connect(m_voltage, &QLineEdit::editingFinished, this, [this] {
     if (g_viewOnly || m_refreshing) return;
-    if (std::optional<float> v = TakeFieldNumber(m_voltage, [this] { ShowEsdPosition(); })) SetVoltage(*v);
+    const std::optional<float> v = TakeFieldNumber(m_voltage, [this] { ShowEsdPosition(); });
+    if (!v) return;
+    if (!OutsideEsdLimits(m_voltage, *v, "the ESD voltage", [this] { ShowEsdPosition(); })) SetVoltage(*v);
   });
 
   auto* check = MakePageButton(this, 1042, "Check for Tunneling", "extend ESD and stop if tunnel current detected");
@@ -174,6 +189,7 @@ void CScanCntrlPageCustomZ::OnRampField(QLineEdit* field, bool (*take)(float))
   if (g_viewOnly || m_refreshing) return;
   const std::optional<float> v = TakeFieldNumber(field, [this] { ShowRampValues(); });
   if (!v) return;
+  if (OutsideEsdLimits(field, *v, "a ramp end", [this] { ShowRampValues(); })) return;
   if (take(*v)) return;
   // A refused start or end leaves the kept one, and the field shows it again.
   ShowRampValues();

@@ -789,6 +789,43 @@ TEST_F(EsdPageTest, RampEndsOutsideTheLimitsAreRefusedAndShownAgain)
   EXPECT_TRUE(log.empty()) << "typing the ramp sends nothing";
 }
 
+// A voltage or ramp end beyond the ±150 V limits is not taken: the field shows the one kept and a
+// message says why; one within them is taken without a word.
+TEST_F(EsdPageTest, AVoltageOrRampEndBeyondTheLimitsIsRefusedAndSaid)
+{
+  Type(105, "75");
+  const struct {
+    int id;
+    const char* typed;
+    std::function<float()> stored;
+    float kept;
+    const char* said;  // the message before the field's text, or nullptr
+  } cases[] = {
+      {105, "151", [] { return g_dacOutputVolts[6]; }, 75.0f, "\"151\" is refused (the ESD voltage is -150 to 150 V)"},
+      {105, "-200", [] { return g_dacOutputVolts[6]; }, 75.0f,
+       "\"-200\" is refused (the ESD voltage is -150 to 150 V)"},
+      {105, "-150", [] { return g_dacOutputVolts[6]; }, -150.0f, nullptr},
+      {106, "200", [] { return g_esdRamp[0]; }, 10.0f, "\"200\" is refused (a ramp end is -150 to 150 V)"},
+      {107, "-151", [] { return g_esdRamp[1]; }, 110.0f, "\"-151\" is refused (a ramp end is -150 to 150 V)"},
+      {107, "150", [] { return g_esdRamp[1]; }, 150.0f, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
+    boxes.Clear();
+    Type(c.id, c.typed);
+    EXPECT_FLOAT_EQ(c.stored(), c.kept);
+    EXPECT_FLOAT_EQ(QString::fromStdString(Text(c.id)).toFloat(), c.kept);
+    std::vector<std::string> said;
+    for (const auto& box : boxes.Boxes()) said.push_back(box.text);
+    if (c.said) {
+      EXPECT_EQ(said, std::vector<std::string>{std::string(c.said) + ": the field keeps " +
+                                               QString::fromStdString(Text(c.id)).trimmed().toStdString() + "."});
+    } else {
+      EXPECT_TRUE(said.empty());
+    }
+  }
+}
+
 TEST_F(EsdPageTest, OnlyLineStepsAndTheThumbMoveTheVoltage)
 {
   Type(105, "75");
