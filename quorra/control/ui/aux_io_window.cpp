@@ -55,9 +55,12 @@ CAuxIODlg::CAuxIODlg(QWidget* owner) : QDialog(owner, Qt::Tool)
     outputGrid->addWidget(m_spins[k], k * 2, 3);
     connect(m_sliders[k], &QSlider::actionTriggered, this, [this, k](int action) { OnSliderAction(k, action); });
     connect(m_edits[k], &QLineEdit::editingFinished, this, [this, k] {
+      const QString typed = m_edits[k]->text();
       const std::optional<float> volts =
           TakeFieldNumber(m_edits[k], [this, k] { m_edits[k]->setText(PrintedNumber("%0.2f", g_auxOutputs[k])); });
-      if (volts) SetAuxOutput(k, *volts);
+      if (!volts) return;
+      SetAuxOutput(k, *volts);
+      SayFieldBounded(m_edits[k], typed, *volts, -10.0f, 10.0f, "an aux output", " V");
     });
     connect(m_spins[k], &PageSpin::Stepped, this,
             [this, k](int direction) { SetAuxOutput(k, g_auxOutputs[k] + 0.1f * direction); });

@@ -121,6 +121,34 @@ TEST_F(MonitorWindowTest, AuxOutputsAreDrivenToZeroThenLimitedFromTheEditsTheSli
   EXPECT_EQ(log[0], "SetDac(10, 262144)");
 }
 
+// An aux output typed beyond -10 to 10 V is held at the nearer end, and a message says so.
+TEST_F(MonitorWindowTest, AnAuxOutputTypedBeyondItsRangeIsLimitedAndSaid)
+{
+  aux.reset(CreateAuxIoWindow(nullptr));
+  const struct {
+    const char* id;
+    int channel;
+    const char* typed;
+    float kept;
+    const char* said;  // the whole message, or nullptr
+  } cases[] = {
+      {"1091", 0, "12", 10.0f, "\"12\" is limited (an aux output is at most 10 V): the field keeps 10.00."},
+      {"1092", 1, "-12", -10.0f, "\"-12\" is limited (an aux output is at least -10 V): the field keeps -10.00."},
+      {"1091", 0, "2.5", 2.5f, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " " + c.typed);
+    auto* edit = Control<QLineEdit>(aux.get(), c.id);
+    boxes.Clear();
+    edit->setText(QString::fromLatin1(c.typed));
+    Q_EMIT edit->editingFinished();
+    EXPECT_FLOAT_EQ(g_auxOutputs[c.channel], c.kept);
+    std::vector<std::string> said;
+    for (const auto& box : boxes.Boxes()) said.push_back(box.text);
+    EXPECT_EQ(said, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+  }
+}
+
 TEST_F(MonitorWindowTest, InputDisplaysChangeOnlyWhileTheWindowIsVisible)
 {
   aux.reset(CreateAuxIoWindow(nullptr));
