@@ -465,9 +465,14 @@ class OptimizingPage : public QWidget {
   {
     m_period->setModified(false);
     const auto showPeriod = [this] { m_period->setText(QString::number(g_scanSettings.auto_adj_time)); };
-    if (const std::optional<float> typed = TakeFieldNumber(m_period, showPeriod))
-      g_scanSettings.auto_adj_time = std::max(static_cast<int32_t>(*typed), 5);
+    const QString text = m_period->text();
+    const std::optional<float> typed = TakeFieldNumber(m_period, showPeriod);
+    // Whole seconds, at least 5; a number too large for whole seconds is held at the largest, not
+    // wrapped round to the least.
+    constexpr float kLongest = 2147483520.0f;  // the largest float below 2^31
+    if (typed) g_scanSettings.auto_adj_time = static_cast<int32_t>(std::clamp(*typed, 5.0f, kLongest));
     showPeriod();
+    if (typed) SayFieldBounded(m_period, text, *typed, 5.0f, kLongest, "a period", " s");
   }
 
   // The edits, checks and combos from the current buffer and the scan settings.

@@ -515,6 +515,35 @@ TEST_F(RenderingPagesTest, SensitivityAndAutomaticContrastPeriodKeepTheirMinimum
   EXPECT_EQ(g_scanSettings.auto_adjust, 0);
 }
 
+// The automatic contrast period typed below 5 s is held at 5 and one too large for whole seconds at
+// the largest, not wrapped to the least; each is said, with the value kept (numbers as the
+// program writes them, a three-digit exponent).
+TEST_F(RenderingPagesTest, AnAutomaticContrastPeriodItLimitsIsSaid)
+{
+  UpdateOptimizingPage();
+  QLineEdit* period = Control<QLineEdit>("Optimizing", 125);
+  ASSERT_NE(period, nullptr);
+  const struct {
+    const char* typed;
+    int32_t kept;
+    const char* said;  // the whole message, or nullptr
+  } cases[] = {
+      {"3", 5, "\"3\" is limited (a period is at least 5 s): the field keeps 5."},
+      {"1e12", 2147483520, "\"1e12\" is limited (a period is at most 2.14748e+009 s): the field keeps 2147483520."},
+      {"12", 12, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const size_t before = BoxTexts().size();
+    Commit(period, c.typed);
+    EXPECT_EQ(g_scanSettings.auto_adj_time, c.kept);
+    EXPECT_EQ(period->text(), QString::number(c.kept));
+    const std::vector<std::string> all = BoxTexts();
+    const std::vector<std::string> said(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    EXPECT_EQ(said, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+  }
+}
+
 // The display tilt of "Tilted" with order "1st": typed, stepped by 0.1 a click, and reset by
 // the "0" buttons, which also clear the fit's own term and every term from the fourth on.
 TEST_F(RenderingPagesTest, TiltEditsSpinsAndZeroButtons)
