@@ -1,5 +1,7 @@
 #include "commands/unsaved_work.h"
 
+#include <algorithm>
+
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_data.h"
@@ -74,6 +76,14 @@ bool MayDiscardUnsavedWork(unsigned kinds, const char* action)
   const unsigned found = FindUnsavedWork(kinds);
   if (!found) return true;
   return AskOkCancel(MainFrameWindow(), UnsavedWorkQuestion(found, action).c_str()) == kIdOk;
+}
+
+bool MayReplaceBufferImages(int first, int last, const char* action)
+{
+  bool unsaved = false;
+  for (int b = std::max(first, 0); b <= last && b < MaxBuffers; ++b) unsaved = unsaved || IsBufferUnsaved(b) != 0;
+  if (!unsaved) return true;
+  return AskOkCancel(MainFrameWindow(), UnsavedWorkQuestion(kUnsavedImages, action).c_str()) == kIdOk;
 }
 
 bool MayRemoveBufferGroup()

@@ -26,6 +26,13 @@ inline constexpr unsigned kModeSwitchLoses = kUnsavedImages | kUnsavedCurves | k
 // every image in them is emptied.
 inline constexpr const char* kResizeBuffersAction = "Change the size of the image buffers";
 
+// Asks OK/Cancel, naming the images, when any of the live buffers first to last holds an image
+// never saved: what a command that replaces those buffers' images (and keeps the others) asks.
+bool MayReplaceBufferImages(int first, int last, const char* action);
+
+// The action named when a file's image takes the place of the current buffer's.
+inline constexpr const char* kReplaceImageAction = "Replace the image of the current buffer";
+
 // Remove Group of the Buffer Assignment window: a series of images (grouping mode 1) is laid out
 // anew, which empties every buffer; false when the operator kept an image never saved, and
 // nothing may change. Single buffers and groups keep their images and ask nothing.

@@ -210,6 +210,9 @@ Value CallLoadRawFile(MemberCall& c)
     // The new size empties every buffer, not only the one the file fills.
     if (!MayDiscardUnsavedWork(kUnsavedImages, kResizeBuffersAction)) return Value::MakeShort(-1);
     resize(o.columns, o.rows);
+  } else if (!MayReplaceBufferImages(g_currentBuffer, g_currentBuffer, kReplaceImageAction)) {
+    // The file takes the place of the current buffer's image.
+    return Value::MakeShort(-1);
   }
   const SampleFormat format = o.ascii          ? SampleFormat::Text
                               : !o.sixteenBits ? SampleFormat::Byte

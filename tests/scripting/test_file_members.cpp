@@ -331,3 +331,65 @@ TEST_F(FileMembers, MembersThatResizeTheBuffersAskBeforeEmptyingAnUnsavedImage)
   g_scanSettings.buffer_mode = 0;
   g_scanSettings.buffer_arg_1 = 0;
 }
+
+// LoadRawFile with the current buffer's size puts the file's image in the place of the current
+// buffer's: an image scanned there and never saved is asked about first; Cancel keeps it and the
+// member returns -1, OK reads the file. An unsaved image in another buffer stays and is not asked
+// about.
+TEST_F(FileMembers, LoadRawFileAsksBeforeReplacingAnUnsavedImageOfTheCurrentBuffer)
+{
+  const QString raw = data.filePath("same.bin");
+  {
+    QFile file(raw);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray words(8 * 8 * 2, '\0');
+    for (int s = 0; s < 64; ++s) words[2 * s] = char(s + 100);  // 16-bit, least significant byte first
+    file.write(words);
+  }
+  struct Case {
+    int scannedBuffer;
+    int answer;
+    bool asked, replaced;
+  };
+  const Case cases[] = {
+      {0, kIdCancel, true, false},
+      {0, kIdOk, true, true},
+      {2, kIdCancel, false, true},  // another buffer's image is not replaced
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "scanned buffer " << c.scannedBuffer << ", answer " << c.answer);
+    for (int b = 0; b < MaxBuffers; ++b) BufferAt(b).samples_x = BufferAt(b).samples_y = 8;
+    ASSERT_EQ(ReconfigureBuffers(), 1);
+    for (int b = 0; b < MaxBuffers; ++b) StoreValidCount(BufferAt(b), 0);
+    g_currentBuffer = 0;
+    std::vector<Value> options{Value::MakeShort(8),    Value::MakeShort(8),   Value::MakeShort(0),
+                               Value::MakeBool(false), Value::MakeBool(false), Value::MakeBool(true),
+                               Value::MakeBool(false)};
+    ASSERT_EQ(Call("SetRawFileParameters", options).result, Value::MakeShort(0));
+    BufferRecord& scanned = BufferAt(c.scannedBuffer);
+    for (int s = 0; s < 64; ++s) scanned.samples[s] = static_cast<uint16_t>(7000 + s);
+    StoreValidCount(scanned, 64);
+    scanned.image_id_ole = 46372.25;
+    TestMessageService boxes;
+    ScopedMessageService scopedBoxes(boxes);
+    boxes.QueueAnswer(c.answer);
+
+    std::vector<Value> args{Value::MakeString(raw)};
+    const Reply reply = Call("LoadRawFile", args);
+
+    if (c.asked) {
+      ASSERT_EQ(boxes.Boxes().size(), 1u);
+      EXPECT_EQ(boxes.Boxes()[0].text,
+                "Unsaved image data (image buffers) will be lost.\nReplace the image of the current buffer anyway ?");
+    } else {
+      EXPECT_TRUE(boxes.Boxes().empty());
+    }
+    EXPECT_EQ(reply.result, Value::MakeShort(c.replaced ? 0 : -1));
+    EXPECT_EQ(BufferAt(0).samples[63], c.replaced ? 163 : 7063);
+    EXPECT_EQ(LoadValidCount(BufferAt(0)), 64);
+    if (c.scannedBuffer != 0) {
+      EXPECT_EQ(scanned.samples[63], 7063);
+      EXPECT_EQ(LoadValidCount(scanned), 64);
+    }
+  }
+}
