@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/shell_state.h"
 #include "commands/file_preview.h"
 #include "commands/raw_import_command.h"
+#include "commands/unsaved_work.h"
 #include "commands/view_mode.h"
 #include "control/controller_base.h"
 #include "control/group_reset.h"
@@ -529,13 +531,60 @@ int OpenDataFileCommand(int code, WindowHandle owner, const char* path)
   }
 }
 
+namespace {
+
+enum class LiveImagesLoad { Go, Kept, Unreadable };
+
+// A load into the live buffers replaces the images of the buffers the file fills, and a series of
+// images lays every buffer out anew: the file's header says which, and the one unsaved-work
+// question is asked before anything changes. Kept when the operator kept the images; Unreadable
+// (with why in `failure`) when the header cannot be read, as the load itself would find.
+LiveImagesLoad MayLoadOverLiveImages(const char* drive, const char* folder, const char* name, LoadFailure& failure)
+{
+  if (g_viewOnly) return LiveImagesLoad::Go;  // the live images wait aside in the view-only state
+  std::string stem(name);
+  stem.resize(std::min(stem.size(), stem.find('.')));
+  const std::string base = std::string(drive ? drive : "") + (folder ? folder : "") + stem;
+  auto header = std::make_unique<DataFileHeader>();
+  DataFileHeaderInfo info;
+  if (ReadDataFileHeader(base + ".STP", g_currentBuffer, -1, false, g_scanSettings, *header, info) != 0) {
+    failure = LastLoadFailure();
+    if (ReadDataFileHeader(base + ".DAT", g_currentBuffer, -1, false, g_scanSettings, *header, info) != 0) {
+      if (LastLoadFailure() != LoadFailure::NotFound) failure = LastLoadFailure();
+      return LiveImagesLoad::Unreadable;
+    }
+  }
+  if (header->settings.buffer_mode == 1)
+    return MayDiscardUnsavedWork(kUnsavedImages, kResizeBuffersAction) ? LiveImagesLoad::Go : LiveImagesLoad::Kept;
+  const int first = std::max(g_currentBuffer, info.lowestTarget);
+  const int images = g_loadAllImages ? std::max(info.blocks, 1) : 1;
+  return MayReplaceBufferImages(first, first + images - 1, kReplaceImageAction) ? LiveImagesLoad::Go : LiveImagesLoad::Kept;
+}
+
+}  // namespace
+
 bool LoadCurrentBufferFile(WindowHandle owner, WindowHandle messageOwner, const char* drive, const char* folder)
 {
   const BufferRecord& current = *g_bufferTable[g_currentBuffer];
-  ClearStoredPoints();
   // The name is outside input (a script or a loaded file set it): it names a file of the
   // folder, never a path elsewhere.
   const bool plainName = !std::strpbrk(current.buffername, "/\\");
+  if (plainName) {
+    LoadFailure failure = LoadFailure::NotFound;
+    switch (MayLoadOverLiveImages(drive, folder, current.buffername, failure)) {
+      case LiveImagesLoad::Go:
+        break;
+      case LiveImagesLoad::Kept:
+        return false;
+      case LiveImagesLoad::Unreadable: {
+        const std::string text =
+            failure == LoadFailure::NotFound ? "file not found" : LoadFailureText(failure, current.buffername);
+        if (!text.empty()) ShowWarning(messageOwner, text.c_str());
+        return false;
+      }
+    }
+  }
+  ClearStoredPoints();
   int count = 0;
   const int loaded =
       plainName ? LoadFileIntoBuffers(owner, g_currentBuffer, drive, folder, current.buffername, count) : 0;

@@ -14,6 +14,7 @@
 #include "data/buffer_record.h"
 #include "data/data_file.h"
 #include "data/scan_settings.h"
+#include "platform/message_boxes.h"
 #include "page_fixture.h"
 #include "spectroscopy/page_controls.h"
 #include "spectroscopy/plot_layout.h"
@@ -402,6 +403,90 @@ TEST_F(AssociatedImageLoad, LoadTakesTheAssociatedImageFromTheSearchedFolderOnly
   EXPECT_EQ(image.buffername, loadedName) << "a failed load leaves the buffer's name with its image";
   EXPECT_EQ(image.samples[5], 42);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"file not found"});
+}
+
+// "Load" on a viewer page while the program is live puts the curve's image into the live buffers:
+// a plain file takes the place of the current buffer's image, a series of images lays every
+// buffer out anew. An image scanned and never saved that the load would lose is asked about first
+// with the one unsaved-work question; Cancel keeps it and loads nothing, OK loads the file.
+TEST_F(AssociatedImageLoad, LoadIntoLiveBuffersAsksBeforeLosingAnUnsavedImage)
+{
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString() + "/";
+  auto layOut = [this] {
+    for (int b = 0; b < MaxBuffers; ++b) {
+      Buffer(b).samples_x = Buffer(b).samples_y = 4;
+      Buffer(b).Group_id = b;
+    }
+    ASSERT_EQ(ReconfigureBuffers(), 1);
+    for (int b = 0; b < MaxBuffers; ++b) StoreValidCount(Buffer(b), 0);
+  };
+  for (int b = 0; b < MaxBuffers; ++b) Buffer(b).samples_x = Buffer(b).samples_y = 4;
+  ASSERT_EQ(AllocateBufferMemory(), 1);
+  layOut();
+  // The files on disk: a single image and a series of three, every sample 42.
+  for (int b = 0; b < 3; ++b) {
+    for (int s = 0; s < 16; ++s) Buffer(b).samples[s] = 42;
+    StoreValidCount(Buffer(b), 16);
+  }
+  for (const bool series : {false, true}) {
+    g_scanSettings.buffer_mode = series ? 1 : 0;
+    g_scanSettings.buffer_arg_1 = series ? 2 : 0;
+    int first = 0, last = 0;
+    ASSERT_EQ(DataFileEngine(nullptr, kSaveOneFile, first, last, false, false, g_bufferTable, g_scanSettings, "",
+                             folder.c_str(), series ? "series" : "plain", -1),
+              1);
+  }
+
+  struct Case {
+    const char* file;
+    int scannedBuffer;  // holds an image never saved
+    const char* action;
+  };
+  const Case cases[] = {
+      {"series.STP", 5, "Change the size of the image buffers"},
+      {"plain.STP", 0, "Replace the image of the current buffer"},
+  };
+  for (const Case& c : cases) {
+    for (const int answer : {kIdCancel, kIdOk}) {
+      SCOPED_TRACE(std::string(c.file) + (answer == kIdOk ? ", OK" : ", Cancel"));
+      g_scanSettings.buffer_mode = 0;
+      g_scanSettings.buffer_arg_1 = 0;
+      layOut();
+      g_currentBuffer = 0;
+      BufferRecord& scanned = Buffer(c.scannedBuffer);
+      for (int s = 0; s < 16; ++s) scanned.samples[s] = static_cast<uint16_t>(7000 + s);
+      StoreValidCount(scanned, 16);
+      scanned.image_id_ole = 46372.25;
+      std::strcpy(Buffer(0).buffername, "live");
+      auto page = std::make_unique<SpectroscopyPage>();
+      page->viewOnly = 1;  // a viewer showing a file, the program live
+      page->currentBuffer = 1;
+      std::strcpy(page->bufferInfo[1].assoc_image_n, c.file);
+      std::strcpy(page->imageSearchFolder, folder.c_str());
+      const size_t before = boxes.Boxes().size();
+      boxes.QueueAnswer(answer);
+
+      EXPECT_EQ(LoadAssociatedImage(*page), answer == kIdOk);
+
+      ASSERT_GT(boxes.Boxes().size(), before);
+      EXPECT_EQ(boxes.Boxes()[before].text,
+                std::string("Unsaved image data (image buffers) will be lost.\n") + c.action + " anyway ?");
+      if (answer == kIdCancel) {
+        EXPECT_EQ(boxes.Boxes().size(), before + 1);
+        EXPECT_EQ(LoadValidCount(scanned), 16);
+        EXPECT_EQ(scanned.samples[15], 7015);
+        EXPECT_EQ(g_scanSettings.buffer_mode, 0);
+        EXPECT_STREQ(Buffer(0).buffername, "live");
+      } else {
+        EXPECT_EQ(Buffer(0).samples[15], 42);
+        EXPECT_EQ(LoadValidCount(Buffer(0)), 16);
+        if (c.scannedBuffer != 0) {
+          EXPECT_EQ(LoadValidCount(scanned), 0);
+        }
+      }
+    }
+  }
 }
 
 TEST_F(PageControls, PointsComboOffersLongSweepsOnlyFromModel200)
