@@ -78,6 +78,23 @@ bool MayDiscardUnsavedWork(unsigned kinds, const char* action)
   return AskOkCancel(MainFrameWindow(), UnsavedWorkQuestion(found, action).c_str()) == kIdOk;
 }
 
+unsigned FindPageUnsavedWork(const SpectroscopyPage& page, unsigned kinds)
+{
+  unsigned found = 0;
+  if ((kinds & kUnsavedCurves) && HoldsUnsavedCurves(page)) found |= kUnsavedCurves;
+  const int slot = page.viewerSlot;
+  if ((kinds & kUnsavedRecordings) && spectroscopy().HasRecording(slot) && !spectroscopy().IsRecordingSaved(slot))
+    found |= kUnsavedRecordings;
+  return found;
+}
+
+bool MayDiscardPageWork(const SpectroscopyPage& page, unsigned kinds, const char* action)
+{
+  const unsigned found = FindPageUnsavedWork(page, kinds);
+  if (!found) return true;
+  return AskOkCancel(MainFrameWindow(), UnsavedWorkQuestion(found, action).c_str()) == kIdOk;
+}
+
 bool MayReplaceBufferImages(int first, int last, const char* action)
 {
   bool unsaved = false;

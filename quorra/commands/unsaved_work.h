@@ -9,6 +9,8 @@
 
 namespace quorra {
 
+struct SpectroscopyPage;
+
 enum UnsavedWork : unsigned {
   kUnsavedImages = 1u << 0,       // a live image buffer holds an acquired image no file holds
   kUnsavedCurves = 1u << 1,       // a live spectroscopy page holds curves never saved
@@ -25,6 +27,13 @@ inline constexpr unsigned kModeSwitchLoses = kUnsavedImages | kUnsavedCurves | k
 // The action named when the image buffers take another size: their memory is allocated anew and
 // every image in them is emptied.
 inline constexpr const char* kResizeBuffersAction = "Change the size of the image buffers";
+
+// The kinds among `kinds` that one spectroscopy page holds unsaved: its curves and the recording
+// of its slot's signal-versus-time recorder.
+unsigned FindPageUnsavedWork(const SpectroscopyPage& page, unsigned kinds);
+// Asks OK/Cancel, as MayDiscardUnsavedWork, about the unsaved work of one page alone: what a
+// command of that page loses.
+bool MayDiscardPageWork(const SpectroscopyPage& page, unsigned kinds, const char* action);
 
 // Asks OK/Cancel, naming the images, when any of the live buffers first to last holds an image
 // never saved: what a command that replaces those buffers' images (and keeps the others) asks.

@@ -7,6 +7,7 @@
 
 #include "app/name_number.h"
 #include "commands/acquired_data_saving.h"
+#include "commands/unsaved_work.h"
 #include "commands/view_mode.h"
 #include "control/scan_parameter_handoff.h"
 #include "control/services.h"
@@ -373,11 +374,8 @@ int SwitchPageProfile(SpectroscopyPage& page, const std::string& name, WindowHan
   // A view-only page shows a file: its settings are the file's, and saving them under the profile
   // would put them over the preference set's settings file.
   if (page.viewOnly) return -1;
-  if (HoldsUnsavedCurves(page) &&
-      AskYesNo(owner,
-               "The curves of this viewer are not saved.\nSwitching the profile clears them. "
-               "Switch anyway ?") != kIdYes)
-    return -1;
+  // The new profile's settings empty the page's curves and reload its recorder.
+  if (!MayDiscardPageWork(page, kUnsavedCurves | kUnsavedRecordings, "Switch the profile")) return -1;
   const int slot = page.viewerSlot;
   StopSweep(page);
   spectroscopy().StopRecording(slot);

@@ -242,9 +242,10 @@ TEST_F(PageControls, SweepOptionsSetTheirSwitches)
   EXPECT_EQ(controller.fast->averages, 1.0f);
 }
 
-TEST_F(PageControls, ClearAllAsksFirst)
+TEST_F(PageControls, ClearAllAsksFirstAboutUnsavedCurvesOnly)
 {
   FillY(3, {1, 2});
+  page->dataSaved[0] = 0;
   std::strcpy(page->fileNames[3], "iv003");
   messages.QueueAnswer(kIdNo);
   EXPECT_FALSE(ClearAllCurves(*page));
@@ -255,6 +256,12 @@ TEST_F(PageControls, ClearAllAsksFirst)
   EXPECT_TRUE(ClearAllCurves(*page));
   EXPECT_EQ(page->buffers[3].points[1].valid, 0u);
   EXPECT_STREQ(page->fileNames[3], "");
+  // Curves a file holds lose nothing: they are cleared without a question.
+  FillY(3, {1, 2});
+  page->dataSaved[0] = 1;
+  EXPECT_TRUE(ClearAllCurves(*page));
+  EXPECT_EQ(page->buffers[3].points[1].valid, 0u);
+  EXPECT_EQ(messages.Boxes().size(), 2u);
 }
 
 TEST_F(PageControls, AssociatedImageIsTheStpFileWithTheIdentifierInItsFirstFiveLines)

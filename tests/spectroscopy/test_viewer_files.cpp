@@ -514,13 +514,18 @@ TEST_F(ViewerFileTest, SwitchingProfileAsksBeforeDiscardingUnsavedCurvesAndLists
   EXPECT_EQ(SwitchPageProfile(*page, "IV", nullptr), -1) << "the same profile in another letter case";
   FillY(0, {1, 2});
   page->dataSaved[0] = 0;
-  messages.QueueAnswer(kIdNo);
+  const char* question = "Unsaved spectroscopy curves (SPS or EC buffers) will be lost.\nSwitch the profile anyway ?";
+  messages.QueueAnswer(kIdCancel);
   EXPECT_EQ(SwitchPageProfile(*page, "second", nullptr), -1);
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text, question);
   EXPECT_STREQ(page->profileName, "iv");
   EXPECT_EQ(page->buffers[0].points[0].valid, 1u);
 
-  messages.QueueAnswer(kIdYes);
+  messages.QueueAnswer(kIdOk);
   EXPECT_EQ(SwitchPageProfile(*page, "second", nullptr), 0);
+  ASSERT_GE(messages.Boxes().size(), 2u);
+  EXPECT_EQ(messages.Boxes()[1].text, question);
   EXPECT_STREQ(page->profileName, "second");
   EXPECT_EQ(page->data_channels, 300);
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(set + "iv.ivs"))) << "the present settings are kept";
