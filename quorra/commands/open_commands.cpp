@@ -558,7 +558,8 @@ LiveImagesLoad MayLoadOverLiveImages(const char* drive, const char* folder, cons
     return MayDiscardUnsavedWork(kUnsavedImages, kResizeBuffersAction) ? LiveImagesLoad::Go : LiveImagesLoad::Kept;
   const int first = std::max(g_currentBuffer, info.lowestTarget);
   const int images = g_loadAllImages ? std::max(info.blocks, 1) : 1;
-  return MayReplaceBufferImages(first, first + images - 1, kReplaceImageAction) ? LiveImagesLoad::Go : LiveImagesLoad::Kept;
+  return MayReplaceBufferImages(first, first + images - 1, kReplaceImageAction) ? LiveImagesLoad::Go
+                                                                                : LiveImagesLoad::Kept;
 }
 
 }  // namespace

@@ -362,7 +362,7 @@ TEST_F(FileMembers, LoadRawFileAsksBeforeReplacingAnUnsavedImageOfTheCurrentBuff
     ASSERT_EQ(ReconfigureBuffers(), 1);
     for (int b = 0; b < MaxBuffers; ++b) StoreValidCount(BufferAt(b), 0);
     g_currentBuffer = 0;
-    std::vector<Value> options{Value::MakeShort(8),    Value::MakeShort(8),   Value::MakeShort(0),
+    std::vector<Value> options{Value::MakeShort(8),    Value::MakeShort(8),    Value::MakeShort(0),
                                Value::MakeBool(false), Value::MakeBool(false), Value::MakeBool(true),
                                Value::MakeBool(false)};
     ASSERT_EQ(Call("SetRawFileParameters", options).result, Value::MakeShort(0));

@@ -14,8 +14,8 @@
 #include "data/buffer_record.h"
 #include "data/data_file.h"
 #include "data/scan_settings.h"
-#include "platform/message_boxes.h"
 #include "page_fixture.h"
+#include "platform/message_boxes.h"
 #include "spectroscopy/page_controls.h"
 #include "spectroscopy/plot_layout.h"
 
