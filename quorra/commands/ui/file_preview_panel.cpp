@@ -191,7 +191,8 @@ FilePreviewPanel::FilePreviewPanel(QFileDialog* dialog, QWidget* parent)
                                                               {kSlideBackwardId, "Slideshow backward"},
                                                               {kSlideStopId, "Slideshow stop"},
                                                               {kSlideForwardId, "Slideshow forward"}};
-  for (const auto& [id, name] : kSlideButtons) {
+  for (const auto& [slideId, name] : kSlideButtons) {
+    const int id = slideId;  // a plain copy the click can keep
     auto* b = MakeControl<QToolButton>(this, id);
     b->setIconSize(QSize(24, 24));
     b->setToolTip(QString::fromLatin1(name));
