@@ -35,6 +35,7 @@
 #include "platform/ui_calls.h"
 #include "platform/window_registry.h"
 #include "resources/program_folder_defaults.h"
+#include "simulated_road.h"
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
@@ -44,112 +45,9 @@
 namespace quorra::testing {
 namespace {
 
-// One point of a saved curve as the data file holds it (20 bytes, little-endian).
-struct FilePoint {
-  float x, y, commanded;
-  uint8_t direction;
-  uint32_t valid;
-};
-
-// The curve of a single-buffer data file: the records after its "data" line.
-std::vector<FilePoint> ReadCurve(const QString& path)
-{
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = file.readAll();
-  const qsizetype at = bytes.indexOf("\ndata ");
-  if (at < 0) return {};
-  const qsizetype end = bytes.indexOf('\n', at + 1);
-  const int count = bytes.mid(at + 6, end - at - 6).trimmed().toInt();
-  std::vector<FilePoint> points;
-  for (int i = 0; i < count && end + 1 + 20 * (i + 1) <= bytes.size(); ++i) {
-    const char* record = bytes.constData() + end + 1 + 20 * i;
-    FilePoint p{};
-    std::memcpy(&p.x, record, 4);
-    std::memcpy(&p.y, record + 4, 4);
-    std::memcpy(&p.commanded, record + 8, 4);
-    p.direction = static_cast<uint8_t>(record[12]);
-    std::memcpy(&p.valid, record + 16, 4);
-    points.push_back(p);
-  }
-  return points;
-}
-
-class EcSweepRoadTest : public ControlTest {
+class EcSweepRoadTest : public SweepRoadTest {
  protected:
-  void SetUp() override
-  {
-    quorra_test::EnsureWidgetsApp();
-    ControlTest::SetUp();
-    ASSERT_TRUE(folder.isValid());
-    root = QDir(folder.path()).absolutePath().toStdString() + "/";
-    std::memcpy(savedFolder, g_programFolder, sizeof savedFolder);
-    std::memcpy(savedSet, g_settingsFileNames.preferenceSet, sizeof savedSet);
-    std::snprintf(g_programFolder, sizeof g_programFolder, "%s", root.c_str());
-    std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "default");
-    ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
-    g_controller = &g_libController;
-    g_interfaceType = 4;
-  }
-
-  void TearDown() override
-  {
-    driver.Kill();
-    StopAcquisitionThread();
-    g_controller->DisableData();
-    g_controller->Close();
-    DrainUiCalls();
-    delete ViewerFrame(1);
-    ResetWindowRegistry();
-    SetPrivateMessageHandler(PrivateMessageTarget::ElectrochemistryPage, nullptr);
-    g_spectroscopyPages[1] = nullptr;
-    std::memset(g_spectroscopyLastFolder, 0, sizeof g_spectroscopyLastFolder);
-    std::memcpy(g_programFolder, savedFolder, sizeof savedFolder);
-    std::memcpy(g_settingsFileNames.preferenceSet, savedSet, sizeof savedSet);
-    ControlTest::TearDown();
-  }
-
-  // Connects to the simulated controller as start-up does, with buffers 0 and 1 as the live group.
-  void Connect()
-  {
-    ASSERT_TRUE(g_libController.Binding().IsLoaded());
-    for (int b = 0; b < MaxBuffers; ++b) PrepareSimulatedScanRecord(*g_bufferTable[b], b < 2 ? 0 : b, 32);
-    AllocateBufferMemory();
-    ASSERT_EQ(g_controller->Initialize(nullptr), 1);
-    ASSERT_EQ(g_controller->Connect(), 0);
-    ASSERT_EQ(g_viewMode.load(), 0);
-    g_acquisitionRunning = 1;
-    g_acquisitionTimers.displayActive = 1;
-    StartAcquisitionThread();
-    ASSERT_TRUE(driver.Arm(g_interfaceType));
-    g_controller->SetRelay(1);
-    g_controller->SendBufferParameters(0);
-    EnableGroupOnController(0);
-    ASSERT_TRUE(RunUntil([] { return g_hardwareInfo.received == 1; }, 20000));
-  }
-
-  // Runs the event loop until done or the cap, a turn at least every 5 ms.
-  static bool RunUntil(const std::function<bool()>& done, int capMs)
-  {
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
-    tick.start(5);
-    while (!done() && t.elapsed() < capMs)
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    return done();
-  }
-
-  QStringList SavedCurves() const
-  {
-    return QDir(folder.path()).entryList({QStringLiteral("cv*.ech")}, QDir::Files, QDir::Name);
-  }
-
-  QTemporaryDir folder;
-  std::string root;
-  char savedFolder[sizeof g_programFolder] = {};
-  char savedSet[sizeof g_settingsFileNames.preferenceSet] = {};
-  AcquisitionTimerDriver driver;
+  EcSweepRoadTest() : SweepRoadTest(1) {}
 };
 
 // The delivered electrochemistry settings sweep the tip bias (output 1) over -10 .. 10 V in 200
@@ -209,18 +107,19 @@ TEST_F(EcSweepRoadTest, EachPassOfAMultipleCycleIsSavedWithItsPoints)
   ASSERT_NE(stop, nullptr);
   start->click();
   ASSERT_EQ(live.sweepRunning, 1) << (boxes.Boxes().empty() ? "" : boxes.Boxes().back().text);
-  EXPECT_TRUE(RunUntil([&] { return SavedCurves().size() >= 3; }, 120000)) << SavedCurves().join(' ').toStdString();
+  EXPECT_TRUE(RunUntil([&] { return SavedCurves("cv*.ech").size() >= 3; }, 120000))
+      << SavedCurves("cv*.ech").join(' ').toStdString();
   stop->click();
   EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().text;
 
-  const QStringList saved = SavedCurves();
+  const QStringList saved = SavedCurves("cv*.ech");
   ASSERT_GE(saved.size(), 3);
   EXPECT_EQ(saved.mid(0, 3), (QStringList{"cv001.ech", "cv002.ech", "cv003.ech"}));
   for (const QString& name : saved.mid(0, 3)) {
     SCOPED_TRACE(name.toStdString());
-    const std::vector<FilePoint> curve = ReadCurve(folder.path() + "/" + name);
+    const std::vector<SavedCurvePoint> curve = ReadSavedCurve(folder.path() + "/" + name);
     ASSERT_EQ(curve.size(), 200u);
-    EXPECT_EQ(std::count_if(curve.begin(), curve.end(), [](const FilePoint& p) { return p.valid == 1; }), 200);
+    EXPECT_EQ(std::count_if(curve.begin(), curve.end(), [](const SavedCurvePoint& p) { return p.valid == 1; }), 200);
     const struct {
       int index;
       float x;

@@ -56,6 +56,7 @@
 #include "platform/window_registry.h"
 #include "scripting/automation_client.h"
 #include "scripting/automation_server.h"
+#include "simulated_road.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/spectroscopy_profile.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
@@ -89,7 +90,7 @@ struct OwnClock {
   }
 };
 
-class ScanMainRoadTest : public ControlTest {
+class ScanMainRoadTest : public SimulatedRoadTest {
  protected:
   void SetUp() override
   {
@@ -111,11 +112,7 @@ class ScanMainRoadTest : public ControlTest {
 
   void TearDown() override
   {
-    driver.Kill();
-    StopAcquisitionThread();
-    g_controller->DisableData();
-    g_controller->Close();
-    DrainUiCalls();
+    CloseSimulatedController();
     assign.reset();
     sheet.reset();
     FreeScreenBitmap();
@@ -149,37 +146,11 @@ class ScanMainRoadTest : public ControlTest {
   // Then PrepareGroup lays out the buffers.
   void Connect()
   {
-    ASSERT_TRUE(g_libController.Binding().IsLoaded());
-    ASSERT_EQ(g_controller->Initialize(nullptr), 1);
-    ASSERT_EQ(g_controller->Connect(), 0);
-    ASSERT_EQ(g_viewMode.load(), 0);
-    g_acquisitionRunning = 1;
-    g_acquisitionTimers.displayActive = 1;
-    StartAcquisitionThread();
-    ASSERT_TRUE(driver.Arm(g_interfaceType));
-    g_controller->SetRelay(1);
+    OpenSimulatedController();
     g_highVoltageOn = 1;
     // The controller's clock, which the line-rate rule needs, comes with its first replies.
     RunUntil([] { return g_hardwareInfo.received == 1; }, 10000);
     ASSERT_EQ(g_hardwareInfo.received, 1);
-  }
-
-  // Runs the event loop until done, taking a turn at least every 5 ms. The thread sleeps between
-  // events as the program's own loop does, so a wait measured here is the program's, and the
-  // test's thread adds no busy load of its own.
-  template <typename Done>
-  bool RunUntil(Done done, int timeoutMs, const std::function<void()>& eachTurn = {})
-  {
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.start(5);
-    while (!done() && t.elapsed() < timeoutMs) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-      if (eachTurn) eachTurn();
-    }
-    return done();
   }
 
   template <typename W>
@@ -207,7 +178,6 @@ class ScanMainRoadTest : public ControlTest {
   QTemporaryDir folder;
   std::unique_ptr<QTabWidget> sheet;
   std::unique_ptr<CBufferAssignDlg> assign;
-  AcquisitionTimerDriver driver;
 };
 
 // The program's automation endpoint in a runtime folder of its own, for the scripts of a test.

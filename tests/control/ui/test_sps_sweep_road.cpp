@@ -38,6 +38,7 @@
 #include "platform/ui_calls.h"
 #include "platform/window_registry.h"
 #include "resources/program_folder_defaults.h"
+#include "simulated_road.h"
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
@@ -47,25 +48,12 @@
 namespace quorra::testing {
 namespace {
 
-// The y of each valid point of a single-buffer data file: the 20-byte records after its "data" line.
+// The y of each valid point of a saved curve.
 std::vector<float> ReadCurveY(const QString& path)
 {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = file.readAll();
-  const qsizetype at = bytes.indexOf("\ndata ");
-  if (at < 0) return {};
-  const qsizetype end = bytes.indexOf('\n', at + 1);
-  const int count = bytes.mid(at + 6, end - at - 6).trimmed().toInt();
   std::vector<float> y;
-  for (int i = 0; i < count && end + 1 + 20 * (i + 1) <= bytes.size(); ++i) {
-    const char* record = bytes.constData() + end + 1 + 20 * i;
-    float value = 0;
-    uint32_t valid = 0;
-    std::memcpy(&value, record + 4, 4);
-    std::memcpy(&valid, record + 16, 4);
-    if (valid == 1) y.push_back(value);
-  }
+  for (const SavedCurvePoint& p : ReadSavedCurve(path))
+    if (p.valid == 1) y.push_back(p.y);
   return y;
 }
 
@@ -137,81 +125,9 @@ class ReadingOperator : public MessageService {
   std::mutex m_mutex;
 };
 
-class SpsSweepRoadTest : public ControlTest {
+class SpsSweepRoadTest : public SweepRoadTest {
  protected:
-  void SetUp() override
-  {
-    quorra_test::EnsureWidgetsApp();
-    ControlTest::SetUp();
-    ASSERT_TRUE(folder.isValid());
-    root = QDir(folder.path()).absolutePath().toStdString() + "/";
-    std::memcpy(savedFolder, g_programFolder, sizeof savedFolder);
-    std::memcpy(savedSet, g_settingsFileNames.preferenceSet, sizeof savedSet);
-    std::snprintf(g_programFolder, sizeof g_programFolder, "%s", root.c_str());
-    std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "default");
-    ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
-    g_controller = &g_libController;
-    g_interfaceType = 4;
-  }
-
-  void TearDown() override
-  {
-    driver.Kill();
-    StopAcquisitionThread();
-    g_controller->DisableData();
-    g_controller->Close();
-    DrainUiCalls();
-    delete ViewerFrame(0);
-    ResetWindowRegistry();
-    SetPrivateMessageHandler(PrivateMessageTarget::PointSpectroscopyPage, nullptr);
-    g_spectroscopyPages[0] = nullptr;
-    std::memset(g_spectroscopyLastFolder, 0, sizeof g_spectroscopyLastFolder);
-    std::memcpy(g_programFolder, savedFolder, sizeof savedFolder);
-    std::memcpy(g_settingsFileNames.preferenceSet, savedSet, sizeof savedSet);
-    ControlTest::TearDown();
-  }
-
-  // Connects to the simulated controller as start-up does, with buffers 0 and 1 as the live group.
-  void Connect()
-  {
-    ASSERT_TRUE(g_libController.Binding().IsLoaded());
-    for (int b = 0; b < MaxBuffers; ++b) PrepareSimulatedScanRecord(*g_bufferTable[b], b < 2 ? 0 : b, 32);
-    AllocateBufferMemory();
-    ASSERT_EQ(g_controller->Initialize(nullptr), 1);
-    ASSERT_EQ(g_controller->Connect(), 0);
-    ASSERT_EQ(g_viewMode.load(), 0);
-    g_acquisitionRunning = 1;
-    g_acquisitionTimers.displayActive = 1;
-    StartAcquisitionThread();
-    ASSERT_TRUE(driver.Arm(g_interfaceType));
-    g_controller->SetRelay(1);
-    g_controller->SendBufferParameters(0);
-    EnableGroupOnController(0);
-    ASSERT_TRUE(RunUntil([] { return g_hardwareInfo.received == 1; }, 20000));
-  }
-
-  // Runs the event loop until done or the cap, a turn at least every 5 ms.
-  static bool RunUntil(const std::function<bool()>& done, int capMs)
-  {
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
-    tick.start(5);
-    while (!done() && t.elapsed() < capMs)
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    return done();
-  }
-
-  QStringList SavedCurves() const
-  {
-    return QDir(folder.path()).entryList({QStringLiteral("iv*.ivs")}, QDir::Files, QDir::Name);
-  }
-
-  QTemporaryDir folder;
-  std::string root;
-  char savedFolder[sizeof g_programFolder] = {};
-  char savedSet[sizeof g_settingsFileNames.preferenceSet] = {};
-  AcquisitionTimerDriver driver;
+  SpsSweepRoadTest() : SweepRoadTest(0) {}
 };
 
 // With iv001.ivs already there, the first pass's save asks before it overwrites. While that one
@@ -261,7 +177,8 @@ TEST_F(SpsSweepRoadTest, AFastMultipleSweepWaitsForEachPassToBeSaved)
   ScopedMessageService answering(reader);
   reader.start->click();
   ASSERT_EQ(live.sweepRunning, 1) << (reader.texts.empty() ? "" : reader.texts.back());
-  EXPECT_TRUE(RunUntil([&] { return SavedCurves().size() >= 4; }, 30000)) << SavedCurves().join(' ').toStdString();
+  EXPECT_TRUE(RunUntil([&] { return SavedCurves("iv*.ivs").size() >= 4; }, 30000))
+      << SavedCurves("iv*.ivs").join(' ').toStdString();
   reader.stop->click();
   RunUntil([] { return false; }, 200);
 
@@ -274,7 +191,7 @@ TEST_F(SpsSweepRoadTest, AFastMultipleSweepWaitsForEachPassToBeSaved)
   EXPECT_TRUE(q.stopEnabled);
   ASSERT_FALSE(q.curve.empty());
 
-  const QStringList saved = SavedCurves();
+  const QStringList saved = SavedCurves("iv*.ivs");
   ASSERT_GE(saved.size(), 3);
   EXPECT_EQ(saved.mid(0, 3), (QStringList{"iv001.ivs", "iv002.ivs", "iv003.ivs"}));
   const std::vector<float> first = ReadCurveY(folder.path() + "/iv001.ivs");
