@@ -118,7 +118,8 @@ std::optional<int> MotorApproach::ManualMove(bool close)
   if (IsDcMotorDevice()) {
     g_controller->DefineApproach(0, close ? 'u' : '2');
     g_approachState = -1;
-    return std::max(0, static_cast<int>(MotorParameter(8) * 1000.0f));
+    // A travel read from a settings file is held within what the timer takes as well.
+    return static_cast<int>(std::clamp(MotorParameter(8), 0.0f, kLongestTravelSeconds) * 1000.0f);
   }
   if (MotorParameter(8) >= 1.0f) {
     g_controller->DefineApproach(0, 'E');
@@ -215,20 +216,31 @@ TravelShown SetTravel(int parameter, float value)
   TravelShown t;
   // Without a step size a stepper's travel is kept as typed: there is nothing to convert it with.
   if (IsStepperDevice() && MotorParameter(2) != 0.0f) {
-    t.stored = static_cast<float>(static_cast<int>(value / MotorParameter(2) + 0.4f));
-    if (t.stored < 1.0f) {
+    const float steps = value / MotorParameter(2) + 0.4f;
+    if (steps < 1.0f) {
       t.stored = 1.0f;
       t.limited = "a travel is at least one step";
+    } else if (steps > kMostTravelSteps) {
+      t.stored = kMostTravelSteps;
+      t.limited = "a travel is at most 2147483520 steps";
+    } else {
+      t.stored = static_cast<float>(static_cast<int32_t>(steps));
     }
     t.showBack = true;
     t.shown = MotorParameter(2) * t.stored;
   } else {
     t.stored = value;
+    const float most = IsDcMotorDevice() ? kLongestTravelSeconds : kMostTravelSteps;
     if (value < 0.0f && !IsStepperDevice()) {
       t.stored = 1.0f;
-      t.showBack = true;
-      t.shown = 1.0f;
       t.limited = "a travel below 0 is taken as 1";
+    } else if (value > most) {
+      t.stored = most;
+      t.limited = IsDcMotorDevice() ? "a travel is at most 2147483 s" : "a travel is at most 2147483520 steps";
+    }
+    if (t.limited) {
+      t.showBack = true;
+      t.shown = t.stored;
     }
   }
   MotorParameter(parameter) = t.stored;

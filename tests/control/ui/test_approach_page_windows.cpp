@@ -459,7 +459,8 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSendsTheSpeedWhenItShowsItAndOnEachSe
 }
 
 // The motor page's speeds are held within 0 to 100 %, a travel below one step (stepper) or below 0
-// (DC motor) is raised and the stop-at value is held within the buffer's range (plus or minus the
+// (DC motor) is raised, one beyond what the controller counts or the move's timer holds is held
+// there, and the stop-at value is held within the buffer's range (plus or minus the
 // maximum bias in AFM, 0 to 0.999 in AC-AFM); each field shows the value kept and a message says why.
 TEST_F(ApproachPageWindowTest, TheMotorPageSaysASpeedTravelOrStopAtItLimits)
 {
@@ -490,6 +491,14 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSaysASpeedTravelOrStopAtItLimits)
       {3, 'A', "1015", "-2", [] { return g_approachParameters[0].values[8]; }, 1.0f,
        "\"-2\" is limited (a travel below 0 is taken as 1)"},
       {3, 'A', "1015", "2.5", [] { return g_approachParameters[0].values[8]; }, 2.5f, nullptr},
+      // The most a travel can be: steps the controller counts in 32 bits, seconds whose
+      // milliseconds the move's timer holds; nothing wraps round to a short or negative count.
+      {3, 'A', "1015", "1e12", [] { return g_approachParameters[0].values[8]; }, 2147483.0f,
+       "\"1e12\" is limited (a travel is at most 2147483 s)"},
+      {2, 'A', "1015", "1e12", [] { return g_approachParameters[0].values[8]; }, 2147483520.0f,
+       "\"1e12\" is limited (a travel is at most 2147483520 steps)"},
+      {2, 'A', "1611", "-1e12", [] { return g_approachParameters[0].values[9]; }, 1.0f,
+       "\"-1e12\" is limited (a travel is at least one step)"},
   };
   int built = 0;
   for (const auto& c : cases) {
