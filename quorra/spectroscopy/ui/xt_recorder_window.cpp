@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include <QButtonGroup>
@@ -566,8 +568,19 @@ void CxtSpectroscopy::BuildControls()
     m_cursorTimes[which] = new QLineEdit(this);
     named(m_cursorTimes[which], kCursorTitles[which]);
     connect(m_cursorTimes[which], &QLineEdit::editingFinished, this, [this, which] {
-      const std::optional<float> t = TakeFieldNumber(m_cursorTimes[which], [this] { ShowCursorReadouts(); });
-      if (t) SetCursorIndex(which, CursorIndexOfTime(*m_rec, *t));
+      QLineEdit* edit = m_cursorTimes[which];
+      const QString text = edit->text();
+      const std::optional<float> t = TakeFieldNumber(edit, [this] { ShowCursorReadouts(); });
+      if (!t) return;
+      const int index = CursorIndexOfTime(*m_rec, *t);
+      SetCursorIndex(which, index);
+      // A time before the recording puts the cursor at its start, one after it past its end.
+      if (index < 0)
+        SayFieldLimited(edit, text, "a cursor time is at least 0 s");
+      else if (index >= m_rec->capacity)
+        SayFieldLimited(edit, text,
+                        FormatC("the recording ends at %0.1f s",
+                                static_cast<double>((m_rec->capacity - 1) * SamplePeriod(*m_rec))));
     });
     readouts->addWidget(m_cursorTimes[which], which, 1);
     readouts->addWidget(new QLabel(QStringLiteral("sec"), this), which, 2);
@@ -1058,16 +1071,30 @@ void CxtSpectroscopy::OnScrollBar(int id, int code, int position)
 void CxtSpectroscopy::ApplyEdit(int id, QLineEdit* edit)
 {
   if (m_updating) return;
+  const QString text = edit->text();
   const std::optional<float> typed = TakeFieldNumber(edit, [this] { Refresh(); });
   if (!typed) return;
   const float value = *typed;
-  if (id == 1042)
+  // The ends the value is held within, as the window stands before the change.
+  const XtRecorder& rec = *m_rec;
+  const int s = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
+  const std::string unit = rec.units[s][0] ? " " + std::string(rec.units[s], strnlen(rec.units[s], 10)) : "";
+  if (id == 1042) {
+    const float longest = std::max(std::min(10000.0f, rec.retainedSeconds), 1.0f);
     ApplyShownSpan(*m_rec, value, true);
-  else if (id == 1183)
+    Refresh();
+    SayFieldBounded(edit, text, value, 1.0f, longest, "a shown span", " s");
+  } else if (id == 1183) {
+    const float low = rec.lowerLimit[s], high = rec.displayMin[s] + rec.displayRange[s] - MinimumRange(rec, s);
     ApplyDisplayMinimum(*m_rec, value, true);
-  else
+    Refresh();
+    SayFieldBounded(edit, text, value, low, high, "the display minimum", unit.c_str());
+  } else {
+    const float low = rec.displayMin[s] + MinimumRange(rec, s), high = rec.upperLimit[s];
     ApplyDisplayMaximum(*m_rec, value, true);
-  Refresh();
+    Refresh();
+    SayFieldBounded(edit, text, value, low, high, "the display maximum", unit.c_str());
+  }
 }
 
 void CxtSpectroscopy::OnColorEdit()

@@ -1,6 +1,8 @@
 // The signal-versus-time page on the offscreen platform: recording from its buttons with the
 // published meter record, Delete's question, the time-base buttons and the names of its controls.
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +37,7 @@
 #include "spectroscopy/services.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/xt_recorder_window.h"
+#include "spectroscopy/xt_recorder.h"
 #include "spectroscopy/xt_recorder_file.h"
 
 namespace quorra::test {
@@ -473,6 +476,73 @@ TEST_F(RecorderWindowTest, AxisScrollBarsStepByTheirArrowsAndKeys)
   minimum->setSliderDown(false);
   EXPECT_FLOAT_EQ(rec.displayMin[s], 2.0f);
   EXPECT_FLOAT_EQ(rec.displayMin[s] + rec.displayRange[s], 5.0f);
+}
+
+// A number typed beyond what a field takes is held at the end it passed, the field shows the value
+// kept and a message says why: the display window stays within the limits and at least the
+// minimum range wide, the shown span within 1 s and the seconds retained, a cursor within the
+// recording. Text that is no number is refused as in every field.
+TEST_F(RecorderWindowTest, ANumberTypedBeyondAFieldsRangeIsHeldAndSaid)
+{
+  // Limits -10 .. 10 V, window -5 .. 5 V (minimum range 20 x 0.0001 = 0.002 V); one sample a
+  // second over 1,000 s.
+  XtRecorder& rec = window->Recorder();
+  const int s = rec.currentChannel;
+  const auto field = [this](const char* name) {
+    for (QLineEdit* e : window->findChildren<QLineEdit*>())
+      if (e->accessibleName() == QLatin1String(name)) return e;
+    return static_cast<QLineEdit*>(nullptr);
+  };
+  const struct {
+    const char* field;
+    const char* typed;
+    std::function<float()> stored;
+    float kept;
+    const char* said;  // the message before ": the field keeps ...", or nullptr
+  } cases[] = {
+      {"display minimum", "-50", [&] { return rec.displayMin[s]; }, -10.0f,
+       "\"-50\" is limited (the display minimum is at least -10 V)"},
+      {"display minimum", "1e12", [&] { return rec.displayMin[s]; }, 4.998f,
+       "\"1e12\" is limited (the display minimum is at most 4.998 V)"},
+      {"display minimum", "-2", [&] { return rec.displayMin[s]; }, -2.0f, nullptr},
+      {"display maximum", "1e12", [&] { return rec.displayMin[s] + rec.displayRange[s]; }, 10.0f,
+       "\"1e12\" is limited (the display maximum is at most 10 V)"},
+      {"display maximum", "-7", [&] { return rec.displayMin[s] + rec.displayRange[s]; }, -4.998f,
+       "\"-7\" is limited (the display maximum is at least -4.998 V)"},
+      {"display maximum", "ten", [&] { return rec.displayMin[s] + rec.displayRange[s]; }, 5.0f,
+       "\"ten\" is not a number"},
+      {"shown time span", "1e12", [&] { return rec.shownCount; }, 1000.0f,
+       "\"1e12\" is limited (a shown span is at most 1000 s)"},
+      {"shown time span", "0.25", [&] { return rec.shownCount; }, 1.0f,
+       "\"0.25\" is limited (a shown span is at least 1 s)"},
+      {"shown time span", "300", [&] { return rec.shownCount; }, 300.0f, nullptr},
+      {"Cursor (Left Button)", "-5", [&] { return float(rec.cursors[0]); }, 0.0f,
+       "\"-5\" is limited (a cursor time is at least 0 s)"},
+      {"Cursor (Left Button)", "1e12", [&] { return float(rec.cursors[0]); }, 1000.0f,
+       "\"1e12\" is limited (the recording ends at 999.0 s)"},
+      {"Cursor (Right Button)", "12.3", [&] { return float(rec.cursors[1]); }, 12.0f, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+    SetAxes();
+    std::snprintf(rec.units[s], sizeof rec.units[s], "V");
+    window->Refresh();
+    QLineEdit* edit = field(c.field);
+    ASSERT_NE(edit, nullptr);
+    messages.Clear();
+    edit->setText(QString::fromLatin1(c.typed));
+    Q_EMIT edit->editingFinished();
+    EXPECT_FLOAT_EQ(c.stored(), c.kept);
+    std::vector<std::string> said;
+    for (const auto& box : messages.Boxes()) said.push_back(box.text);
+    if (c.said) {
+      EXPECT_NE(edit->text(), QString::fromLatin1(c.typed));
+      EXPECT_EQ(said, std::vector<std::string>{std::string(c.said) + ": the field keeps " +
+                                               edit->text().trimmed().toStdString() + "."});
+    } else {
+      EXPECT_TRUE(said.empty()) << said.front();
+    }
+  }
 }
 
 TEST_F(RecorderWindowTest, IntegrateCaptionsItsReadOutsInTheirFixedColours)
