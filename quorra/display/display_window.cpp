@@ -62,14 +62,22 @@ static void RedrawColorEditorIfShown()
   if (display().IsColorEditorVisible()) display().RedrawColorEditor();
 }
 
-void SetZRange(BufferRecord& r, double width)
+WidthLimit SetZRange(BufferRecord& r, double width)
 {
-  width = std::max(width, DisplayWidthScale(r).minWidth);
+  WidthLimit limit = WidthLimit::None;
+  const double least = DisplayWidthScale(r).minWidth;
+  if (width < least) {
+    width = least;
+    limit = WidthLimit::Least;
+  }
   const double c = Centre(r);
-  r.co_window_hi = static_cast<float>(std::min(c + width / 2.0, static_cast<double>(r.z_full_max)));
-  r.co_window_lo = static_cast<float>(std::max(c - width / 2.0, static_cast<double>(r.z_full_min)));
+  const double lo = r.z_full_min, hi = r.z_full_max;
+  if (c + width / 2.0 > hi || c - width / 2.0 < lo) limit = WidthLimit::Range;
+  r.co_window_hi = static_cast<float>(std::min(c + width / 2.0, hi));
+  r.co_window_lo = static_cast<float>(std::max(c - width / 2.0, lo));
   PostWindowRedraw();
   RedrawColorEditorIfShown();
+  return limit;
 }
 
 bool SetHighLimit(BufferRecord& r, double value)
@@ -90,18 +98,33 @@ bool SetLowLimit(BufferRecord& r, double value)
   return true;
 }
 
-void SetContrast(BufferRecord& r, double width)
+WidthLimit SetContrast(BufferRecord& r, double width)
 {
+  WidthLimit limit = WidthLimit::None;
   const double lo = r.z_full_min, hi = r.z_full_max;
   const double c = Centre(r);
-  if (c + width / 2.0 > hi) width = 2.0 * (hi - c);
-  if (c - width / 2.0 < lo) width = 2.0 * (c - lo);
-  width = std::max(width, DisplayWidthScale(r).minWidth);
-  width = std::min(width, hi - lo);
+  if (c + width / 2.0 > hi) {
+    width = 2.0 * (hi - c);
+    limit = WidthLimit::Range;
+  }
+  if (c - width / 2.0 < lo) {
+    width = 2.0 * (c - lo);
+    limit = WidthLimit::Range;
+  }
+  const double least = DisplayWidthScale(r).minWidth;
+  if (width < least) {
+    width = least;
+    limit = WidthLimit::Least;
+  }
+  if (width > hi - lo) {
+    width = hi - lo;
+    limit = WidthLimit::Range;
+  }
   r.co_window_hi = static_cast<float>(std::min(c + width / 2.0, hi));
   r.co_window_lo = static_cast<float>(std::max(c - width / 2.0, lo));
   PostWindowRedraw();
   RedrawColorEditorIfShown();
+  return limit;
 }
 
 void SetBrightness(BufferRecord& r, double centre)

@@ -27,11 +27,13 @@ int32_t RangeScrollPosition(const BufferRecord& record, double value);
 // The operations of the pages; each posts the deferred redraw (action 8, second tick) when it
 // changes the window. The limit setters return false, changing nothing, when the new limit would
 // not stay on its side of the other. SetZRange and SetContrast also redraw the Color Editor while
-// it is open.
-void SetZRange(BufferRecord& record, double width);
+// it is open, and tell what limited the width they were given: raised to the least width, or
+// narrowed so that the window stays within the display range.
+enum class WidthLimit { None, Least, Range };
+WidthLimit SetZRange(BufferRecord& record, double width);
 bool SetHighLimit(BufferRecord& record, double value);
 bool SetLowLimit(BufferRecord& record, double value);
-void SetContrast(BufferRecord& record, double width);
+WidthLimit SetContrast(BufferRecord& record, double width);
 void SetBrightness(BufferRecord& record, double centre);
 
 }  // namespace quorra

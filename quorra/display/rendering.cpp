@@ -377,8 +377,9 @@ int AutoAdjustDisplayWindow(BufferRecord& r)
   for (int i = 1; i < 65536; ++i) {
     if (histogram[i] > histogram[peak]) peak = i;
   }
-  const uint32_t threshold =
-      std::max<uint32_t>(1, static_cast<uint32_t>(r.histogr_thresh * static_cast<double>(histogram[peak]) * 0.01));
+  // A sensitivity so high that no count reaches it stays so, not wrapped round to a small count.
+  const double counts = std::min(r.histogr_thresh * static_cast<double>(histogram[peak]) * 0.01, 4294967295.0);
+  const uint32_t threshold = std::max<uint32_t>(1, static_cast<uint32_t>(std::max(counts, 0.0)));
   int low = 0;
   while (low < 65535 && histogram[low] < threshold) ++low;
   int high = 65535;

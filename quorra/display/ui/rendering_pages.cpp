@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,6 +120,32 @@ void ShowUntyped(QLineEdit* edit, const QString& text)
 int UntypedId(const QLineEdit* edit, int id)
 {
   return edit->isModified() ? -1 : id;
+}
+
+// The current buffer's unit as the messages of the fields put it after a number (" nm"), from its
+// unit label ("[nm]").
+std::string UnitSuffix()
+{
+  char label[16] = {};
+  int bipolar = 0;
+  GetBufferUnitLabel(g_currentBuffer, label, bipolar);
+  std::string unit = label;
+  if (unit.size() >= 2 && unit.front() == '[' && unit.back() == ']') unit = unit.substr(1, unit.size() - 2);
+  return unit.empty() ? unit : " " + unit;
+}
+
+// Says a typed window width that was held: raised to the least width, or narrowed so that the
+// window stays within the display range.
+void SayWidthLimit(QLineEdit* edit, const QString& typed, WidthLimit limit)
+{
+  const BufferRecord& r = *g_bufferTable[g_currentBuffer];
+  const std::string unit = UnitSuffix();
+  if (limit == WidthLimit::Least)
+    SayFieldLimited(edit, typed, FormatC("the Z-range is at least %g%s", DisplayWidthScale(r).minWidth, unit.c_str()));
+  else if (limit == WidthLimit::Range)
+    SayFieldLimited(edit, typed,
+                    FormatC("the display window stays within %g to %g%s", double(r.z_full_min), double(r.z_full_max),
+                            unit.c_str()));
 }
 
 // The display font of the rulers' labels.
@@ -303,9 +330,11 @@ class OptimizingPage : public QWidget {
     });
     connect(m_contrast.edit, &QLineEdit::editingFinished, this, [this] {
       m_contrast.edit->setModified(false);
-      if (const std::optional<float> typed = TakeFieldNumber(m_contrast.edit, [this] { Update(); }))
-        SetContrast(CurrentRecord(), *typed);
+      const QString text = m_contrast.edit->text();
+      const std::optional<float> typed = TakeFieldNumber(m_contrast.edit, [this] { Update(); });
+      const WidthLimit limit = typed ? SetContrast(CurrentRecord(), *typed) : WidthLimit::None;
       Update();
+      SayWidthLimit(m_contrast.edit, text, limit);
     });
     // The spins move by 1 % of the window width a click.
     m_contrast.spin->OnStep(this, [this](int delta) {
@@ -320,9 +349,16 @@ class OptimizingPage : public QWidget {
     });
     connect(m_brightness.edit, &QLineEdit::editingFinished, this, [this] {
       m_brightness.edit->setModified(false);
-      if (const std::optional<float> typed = TakeFieldNumber(m_brightness.edit, [this] { Update(); }))
-        SetBrightness(CurrentRecord(), *typed);
+      const QString text = m_brightness.edit->text();
+      const std::optional<float> typed = TakeFieldNumber(m_brightness.edit, [this] { Update(); });
+      if (!typed) return;
+      // The window keeps its width inside the display range: its centre half a width from each end.
+      const BufferRecord& r = CurrentRecord();
+      const float half = static_cast<float>(WindowWidth() / 2.0);
+      const float low = r.z_full_min + half, high = r.z_full_max - half;
+      SetBrightness(CurrentRecord(), *typed);
       Update();
+      SayFieldBounded(m_brightness.edit, text, *typed, low, high, "the Z-center offset", UnitSuffix().c_str());
     });
     m_brightness.spin->OnStep(this, [this](int delta) {
       const BufferRecord& r = CurrentRecord();
@@ -406,7 +442,7 @@ class OptimizingPage : public QWidget {
         if (!typed) return;
         const double value = *typed;
         CurrentRecord().*t.value = static_cast<float>(value);
-        t.spin->position = static_cast<int>(value);
+        t.spin->position = static_cast<int>(std::clamp(value, -1e9, 1e9));  // no wrap for a huge tilt
         RedrawAfterRenderingChange();
       });
       t.spin->OnStep(this, [this, &t](int delta) {
@@ -629,13 +665,15 @@ class SignalLevelsPage : public QWidget {
     for (QWidget* picture : {m_zoomed, m_ruler, m_full}) pictures->addWidget(picture);
     layout->addRow(distribution);
 
-    connect(m_low, &QLineEdit::editingFinished, this, [this] { Apply(SetLowLimit, m_low); });
-    connect(m_high, &QLineEdit::editingFinished, this, [this] { Apply(SetHighLimit, m_high); });
+    connect(m_low, &QLineEdit::editingFinished, this, [this] { ApplyLimit(false); });
+    connect(m_high, &QLineEdit::editingFinished, this, [this] { ApplyLimit(true); });
     connect(m_range, &QLineEdit::editingFinished, this, [this] {
       m_range->setModified(false);  // taken: the refresh shows the stored width
-      if (const std::optional<float> typed = TakeFieldNumber(m_range, [this] { Update(); }))
-        SetZRange(CurrentRecord(), *typed);
+      const QString text = m_range->text();
+      const std::optional<float> typed = TakeFieldNumber(m_range, [this] { Update(); });
+      const WidthLimit limit = typed ? SetZRange(CurrentRecord(), *typed) : WidthLimit::None;
       Update();
+      SayWidthLimit(m_range, text, limit);
     });
     connect(m_rangeSlider, &QSlider::sliderMoved, this, [this](int p) {
       SetZRange(CurrentRecord(), WidthAtSliderPosition(CurrentRecord(), p));
@@ -793,11 +831,36 @@ class SignalLevelsPage : public QWidget {
     const BufferRecord& r = CurrentRecord();
     return r.z_full_min + position * (static_cast<double>(r.z_full_max) - r.z_full_min) * 0.001;
   }
-  void Apply(bool (*set)(BufferRecord&, double), QLineEdit* edit)
+  // A typed limit: held within the display range, and refused when it would not stay on its side
+  // of the other limit (the field shows the stored one again).
+  void ApplyLimit(bool high)
   {
+    QLineEdit* edit = high ? m_high : m_low;
     edit->setModified(false);
-    if (const std::optional<float> typed = TakeFieldNumber(edit, [this] { Update(); })) set(CurrentRecord(), *typed);
-    Update();  // a refused limit shows the stored one again
+    const QString text = edit->text();
+    const auto showKept = [this] { Update(); };
+    const std::optional<float> typed = TakeFieldNumber(edit, showKept);
+    if (!typed) return;
+    BufferRecord& r = CurrentRecord();
+    const std::string unit = UnitSuffix();
+    constexpr float kAny = std::numeric_limits<float>::max();
+    if (high) {
+      const double least = r.co_window_lo + 0.005;
+      if (!SetHighLimit(r, *typed)) {
+        RefuseFieldNumber(edit, FormatC("the upper limit is above %g%s", least, unit.c_str()).c_str(), showKept);
+        return;
+      }
+      Update();
+      SayFieldBounded(edit, text, *typed, -kAny, r.z_full_max, "the upper limit", unit.c_str());
+    } else {
+      const double most = r.co_window_hi;
+      if (!SetLowLimit(r, *typed)) {
+        RefuseFieldNumber(edit, FormatC("the lower limit is below %g%s", most, unit.c_str()).c_str(), showKept);
+        return;
+      }
+      Update();
+      SayFieldBounded(edit, text, *typed, r.z_full_min, kAny, "the lower limit", unit.c_str());
+    }
   }
 
   QLineEdit* m_low;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -217,9 +218,20 @@ class View3DPage : public QWidget {
     connect(slider, &QSlider::sliderReleased, this, [slider, fromSlider] { fromSlider(slider->value()); });
     connect(edit, &QLineEdit::editingFinished, this, [this, k, edit] {
       edit->setModified(false);
-      const std::optional<float> typed =
-          TakeFieldNumber(edit, [this, k] { ShowParameter(k, ViewParameter(Current(), k)); });
-      if (typed) SetViewParameter(k, *typed);
+      const QString text = edit->text();
+      const auto showKept = [this, k] { ShowParameter(k, ViewParameter(Current(), k)); };
+      const std::optional<float> typed = TakeFieldNumber(edit, showKept);
+      if (!typed) return;
+      const ViewParameterControls& p = kParameters[k];
+      // A rotation outside its range is not taken; the other parameters are held at its ends.
+      if (rotation_ && !(*typed >= p.minimum && *typed <= p.maximum)) {
+        const std::string reason =
+            FormatC("%s is within %g to %g degrees", p.caption, double(p.minimum), double(p.maximum));
+        RefuseFieldNumber(edit, reason.c_str(), showKept);
+        return;
+      }
+      SetViewParameter(k, *typed);
+      SayFieldBounded(edit, text, *typed, p.minimum, p.maximum, p.caption);
     });
     auto step = [this, k](int delta) {
       SetViewParameter(k, ViewParameter(Current(), k) + kParameters[k].step * delta);

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -541,6 +543,61 @@ TEST_F(RenderingPagesTest, AnAutomaticContrastPeriodItLimitsIsSaid)
     const std::vector<std::string> all = BoxTexts();
     const std::vector<std::string> said(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     EXPECT_EQ(said, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+  }
+}
+
+// A display-window number beyond what its field takes is held, or refused where the Part leaves
+// the window alone, and said with the value the field keeps: in 0 ... 10 nm with the window 4 ... 6
+// (least width 10^-4), the limits stay within the range and on their sides of each other, a width
+// keeps the window within the range around its centre, a centre keeps the width inside the range.
+TEST_F(RenderingPagesTest, ADisplayWindowNumberItHoldsOrRefusesIsSaid)
+{
+  BufferRecord& r = Buffer(0);
+  r.source_mode = 1;  // height data in nm
+  std::snprintf(r.z_unit, sizeof r.z_unit, "nm");
+  const struct {
+    const char* page;
+    int id;
+    const char* typed;
+    float lo, hi;      // the window kept
+    const char* said;  // the message before ": the field keeps ...", or nullptr
+  } cases[] = {
+      {"Signal Levels", 217, "1e12", 4.0f, 10.0f, "\"1e12\" is limited (the upper limit is at most 10 nm)"},
+      {"Signal Levels", 217, "3", 4.0f, 6.0f, "\"3\" is refused (the upper limit is above 4.005 nm)"},
+      {"Signal Levels", 217, "7", 4.0f, 7.0f, nullptr},
+      {"Signal Levels", 209, "-5", 0.0f, 6.0f, "\"-5\" is limited (the lower limit is at least 0 nm)"},
+      {"Signal Levels", 209, "8", 4.0f, 6.0f, "\"8\" is refused (the lower limit is below 6 nm)"},
+      {"Signal Levels", 209, "4.5", 4.5f, 6.0f, nullptr},
+      {"Signal Levels", 210, "30", 0.0f, 10.0f, "\"30\" is limited (the display window stays within 0 to 10 nm)"},
+      {"Signal Levels", 210, "-3", 4.99995f, 5.00005f, "\"-3\" is limited (the Z-range is at least 0.0001 nm)"},
+      {"Signal Levels", 210, "abc", 4.0f, 6.0f, "\"abc\" is not a number"},
+      {"Optimizing", 213, "1e12", 0.0f, 10.0f, "\"1e12\" is limited (the display window stays within 0 to 10 nm)"},
+      {"Optimizing", 213, "0", 4.99995f, 5.00005f, "\"0\" is limited (the Z-range is at least 0.0001 nm)"},
+      {"Optimizing", 213, "4", 3.0f, 7.0f, nullptr},
+      {"Optimizing", 215, "1e12", 8.0f, 10.0f, "\"1e12\" is limited (the Z-center offset is at most 9 nm)"},
+      {"Optimizing", 215, "-1e12", 0.0f, 2.0f, "\"-1e12\" is limited (the Z-center offset is at least 1 nm)"},
+      {"Optimizing", 215, "7", 6.0f, 8.0f, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
+    r.co_window_lo = 4.0f, r.co_window_hi = 6.0f;
+    UpdateOptimizingPage();
+    UpdateSignalLevelsPage();
+    QLineEdit* edit = Control<QLineEdit>(c.page, c.id);
+    ASSERT_NE(edit, nullptr);
+    const size_t before = BoxTexts().size();
+    Commit(edit, c.typed);
+    EXPECT_FLOAT_EQ(r.co_window_lo, c.lo);
+    EXPECT_FLOAT_EQ(r.co_window_hi, c.hi);
+    const std::vector<std::string> all = BoxTexts();
+    const std::vector<std::string> said(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    if (c.said) {
+      EXPECT_NE(edit->text(), QString::fromLatin1(c.typed));
+      EXPECT_EQ(said, std::vector<std::string>{std::string(c.said) + ": the field keeps " +
+                                               edit->text().trimmed().toStdString() + "."});
+    } else {
+      EXPECT_TRUE(said.empty()) << said.front();
+    }
   }
 }
 

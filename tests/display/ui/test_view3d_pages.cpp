@@ -2,6 +2,7 @@
 // the pages come and go in the sheet, and the full picture follows one pause after the last edit.
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,49 @@ TEST_F(View3DPagesTest, InputsStayInRangeByTheirPagesRules)
   Control<QPushButton>(151)->click();  // "0"
   EXPECT_EQ(r.view3d_lightrot[1], 0.0f);
   EXPECT_EQ(Control<QSlider>(130)->value(), 500);
+}
+
+// A typed rotation outside -180 ... 180 degrees is refused and a scale parameter beyond its range
+// held at the end it passed; either is said, with the value the field keeps.
+TEST_F(View3DPagesTest, ARotationRefusedOrAScaleHeldIsSaid)
+{
+  BufferRecord& r = Buffer(0);
+  const struct {
+    int edit;
+    const char* typed;
+    float* stored;
+    float kept;
+    const char* said;  // the message before ": the field keeps ...", or nullptr
+  } cases[] = {
+      {126, "200", &r.view3d_xyzrot[0], 30.0f, "\"200\" is refused (Image rotation X is within -180 to 180 degrees)"},
+      {126, "-1e12", &r.view3d_xyzrot[0], 30.0f,
+       "\"-1e12\" is refused (Image rotation X is within -180 to 180 degrees)"},
+      {126, "-90", &r.view3d_xyzrot[0], -90.0f, nullptr},
+      {143, "181", &r.view3d_lightrot[0], 30.0f, "\"181\" is refused (Light rotation X is within -180 to 180 degrees)"},
+      {124, "60", &r.view3d_height, 40.0f, "\"60\" is limited (Surface height is at most 40)"},
+      {124, "-5", &r.view3d_height, 0.0f, "\"-5\" is limited (Surface height is at least 0)"},
+      {145, "1e12", &r.view3d_lightfrac, 200.0f, "\"1e12\" is limited (%Light is at most 200)"},
+      {146, "x", &r.view3d_z_scaling, 30.0f, "\"x\" is not a number"},
+      {120, "150", &r.view3d_heightfrac, 150.0f, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.edit) + " " + c.typed);
+    *c.stored = 30.0f;
+    Update3DViewPages();
+    const size_t before = BoxTexts().size();
+    Type(c.edit, c.typed);
+    EXPECT_FLOAT_EQ(*c.stored, c.kept);
+    QLineEdit* edit = Control<QLineEdit>(c.edit);
+    const std::vector<std::string> all = BoxTexts();
+    const std::vector<std::string> said(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    if (c.said) {
+      EXPECT_NE(edit->text(), QString::fromLatin1(c.typed));
+      EXPECT_EQ(said, std::vector<std::string>{std::string(c.said) + ": the field keeps " +
+                                               edit->text().trimmed().toStdString() + "."});
+    } else {
+      EXPECT_TRUE(said.empty()) << said.front();
+    }
+  }
 }
 
 TEST_F(View3DPagesTest, SwitchesAndCombosWriteTheRecord)
