@@ -517,6 +517,24 @@ TEST_F(RenderingPagesTest, SensitivityAndAutomaticContrastPeriodKeepTheirMinimum
   EXPECT_EQ(g_scanSettings.auto_adjust, 0);
 }
 
+// A sensitivity above 100 % asks for more of a level than the commonest level holds, so no level
+// counts; one too large for the counts (1e30) is the same, not wrapped round to one sample.
+TEST_F(RenderingPagesTest, ASensitivityTooLargeForTheCountsAdjustsAsAnyAbove100Percent)
+{
+  BufferRecord& r = LoadPlane();
+  UpdateOptimizingPage();
+  QLineEdit* sensitivity = Control<QLineEdit>("Optimizing", 1091);
+  ASSERT_NE(sensitivity, nullptr);
+  Commit(sensitivity, "200");
+  const float lo = r.co_window_lo, hi = r.co_window_hi;
+  Commit(sensitivity, "1e30");
+  EXPECT_FLOAT_EQ(r.co_window_lo, lo);
+  EXPECT_FLOAT_EQ(r.co_window_hi, hi);
+  Commit(sensitivity, "0.01");  // every level counts: the window spans the samples
+  EXPECT_LT(r.co_window_lo, r.co_window_hi);
+  EXPECT_NE(r.co_window_hi, hi);
+}
+
 // The automatic contrast period typed below 5 s is held at 5 and one too large for whole seconds at
 // the largest, not wrapped to the least; each is said, with the value kept (numbers as the
 // program writes them, a three-digit exponent).
