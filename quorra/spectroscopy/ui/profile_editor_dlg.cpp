@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -426,13 +427,21 @@ bool CEditProfileDlg::TakeNumberField(int id)
     };
     // Text that is no number keeps the copy's value; a number goes into the copy at once, so that
     // the next repaint shows it rather than the value before.
+    const QString text = edit->text();
     const std::optional<float> typed = TakeFieldNumber(edit, showStored);
     if (!typed) return false;
-    if (f.whole)
-      *f.whole = static_cast<int32_t>(std::clamp<double>(*typed, INT32_MIN, INT32_MAX));
-    else
+    if (!f.whole) {
       *f.value = *typed;
+      showStored();
+      return true;
+    }
+    // A mode is a whole number of 32 bits: one beyond it is held at the nearer end, not wrapped,
+    // and said.
+    const double whole = std::clamp<double>(std::trunc(double(*typed)), INT32_MIN, INT32_MAX);
+    *f.whole = static_cast<int32_t>(whole);
     showStored();
+    if (whole != std::trunc(double(*typed)))
+      SayFieldLimited(edit, text, FormatC("a mode is at %s %d", whole < *typed ? "most" : "least", *f.whole));
     return true;
   }
   return false;

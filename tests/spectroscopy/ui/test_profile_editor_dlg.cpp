@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,43 @@ TEST_F(ProfileEditorDlgTest, NumberFieldsRefuseTextThatIsNoNumber)
   EXPECT_EQ(saved.modes[1], 3);
   EXPECT_FLOAT_EQ(saved.maxOutput[4], 2.5f);
   EXPECT_FLOAT_EQ(saved.formulaFactor[1], 1.5f);
+}
+
+// A mode is a signed 32-bit whole number of decades: a number beyond it is held at the nearer end,
+// not wrapped, shown as kept and said; SAVE takes what is shown and says nothing more.
+TEST_F(ProfileEditorDlgTest, AModeBeyondAWholeNumberIsLimitedAndSaid)
+{
+  Edit([this](CEditProfileDlg& d) {
+    const struct {
+      int id;
+      const char* typed;
+      const char* kept;
+      const char* said;  // the whole message, or nullptr
+    } cases[] = {
+        {2131, "1e12", "2147483647", "\"1e12\" is limited (a mode is at most 2147483647): the field keeps 2147483647."},
+        {2134, "-1e12", "-2147483648",
+         "\"-1e12\" is limited (a mode is at least -2147483648): the field keeps -2147483648."},
+        {2135, "4", "4", nullptr},
+        {2133, "abc", "0", "\"abc\" is not a number: the field keeps 0."},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.typed);
+      messages.Clear();
+      Type(d, c.id, c.typed);
+      EXPECT_EQ(Field(d, c.id)->text(), c.kept);
+      std::vector<std::string> said;
+      for (const auto& box : messages.Boxes()) said.push_back(box.text);
+      EXPECT_EQ(said, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+    }
+    messages.Clear();
+    Click(d, "145");
+    EXPECT_TRUE(messages.Boxes().empty());
+  });
+  SpectroscopyProfile saved;
+  ASSERT_EQ(ReadProfileFile(root + "Plots/iv.pro", saved), 0);
+  EXPECT_EQ(saved.modes[1], 2147483647);
+  EXPECT_EQ(saved.modes[4], -2147483647 - 1);
+  EXPECT_EQ(saved.modes[5], 4);
 }
 
 TEST_F(ProfileEditorDlgTest, SaveAndExitWritesTheProfileUnderTheNewName)
