@@ -1,6 +1,8 @@
 #include "display/ui/layout_editor.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 
@@ -27,6 +29,7 @@
 #include "display/services.h"
 #include "display/ui/buffer_info_dlg.h"
 #include "display/ui/buffer_window.h"
+#include "platform/cformat.h"
 #include "platform/message_boxes.h"
 #include "platform/ui/value_field.h"
 #include "platform/window_registry.h"
@@ -252,9 +255,18 @@ void CLayoutEditorDlg::RunCommand(int id)
       Refresh();
       break;
     case 114:
-      if (const std::optional<float> gap = TakeFieldNumber(m_gap, [this] { m_gap->setText(m_shownGap); })) {
-        AlignCompositionToFirst(g_windowCompositions, composition, static_cast<int>(*gap));
-        m_shownGap = m_gap->text();
+      if (const QString typed = m_gap->text();
+          const std::optional<float> gap = TakeFieldNumber(m_gap, [this] { m_gap->setText(m_shownGap); })) {
+        // Whole pixels: a gap beyond what a whole number holds is held at the nearer end, not
+        // wrapped round to the other sign, and said; the field shows the gap taken.
+        const double whole = std::clamp<double>(std::trunc(double(*gap)), INT32_MIN, INT32_MAX);
+        AlignCompositionToFirst(g_windowCompositions, composition, static_cast<int>(whole));
+        m_shownGap = QString::number(static_cast<int>(whole));
+        m_gap->setText(m_shownGap);
+        if (whole != std::trunc(double(*gap)))
+          SayFieldLimited(
+              m_gap, typed,
+              FormatC("a gap is at %s %d pixels", whole < *gap ? "most" : "least", static_cast<int>(whole)));
       }
       Refresh();
       break;

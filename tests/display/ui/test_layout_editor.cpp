@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -134,6 +137,43 @@ TEST_F(LayoutEditorTest, AddNewWindowBringsTheStoredGeometryWithinTheScreen)
     EXPECT_EQ((std::array<float, 4>{w[2], w[3], w[4], w[5]}), k.frameAfter);
     EXPECT_EQ((std::array<float, 4>{w[7], w[8], w[9], w[10]}), k.imageAfter);
     w[0] = 0.0f;
+  }
+}
+
+// "Align to #1" takes the gap as whole pixels: window 2, in window 1's column, goes to window 1's
+// bottom (210 + 200) plus the gap. A gap beyond what a whole number holds is held at the nearer end
+// (the window goes below, or above, not to the other side) and said; the field shows the gap taken.
+// Text that is no number aligns nothing.
+TEST_F(LayoutEditorTest, AGapAlignTakesIsShownAndOneItLimitsIsSaid)
+{
+  auto* gapField = editor_->findChild<QLineEdit*>("1091");
+  ASSERT_NE(gapField, nullptr);
+  const struct {
+    const char* typed;
+    const char* shown;
+    float x, lowest, highest;  // where window 2's x ends, and its y
+    const char* said;          // the whole message, or nullptr
+  } cases[] = {
+      {"12", "12", 10, 422, 422, nullptr},
+      {"2.5", "2", 10, 412, 412, nullptr},
+      {"1e12", "2147483647", 10, 2.0e9f, 3.0e9f,
+       "\"1e12\" is limited (a gap is at most 2147483647 pixels): the field keeps 2147483647."},
+      {"-1e12", "-2147483648", 10, -3.0e9f, -2.0e9f,
+       "\"-1e12\" is limited (a gap is at least -2147483648 pixels): the field keeps -2147483648."},
+      {"wide", "-2147483648", 15, 600, 600, "\"wide\" is not a number: the field keeps -2147483648."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    float* w = Window(0, 1);
+    w[0] = 1.0f, w[2] = 15, w[3] = 600, w[4] = 100, w[5] = 100;
+    boxes_.Clear();
+    gapField->setText(QString::fromLatin1(c.typed));
+    Button(114)->click();
+    EXPECT_EQ(gapField->text(), c.shown);
+    EXPECT_EQ(w[2], c.x) << "10: in window 1's column";
+    EXPECT_GE(w[3], c.lowest);
+    EXPECT_LE(w[3], c.highest);
+    EXPECT_EQ(BoxTexts(), c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
   }
 }
 
