@@ -217,7 +217,8 @@ void ApplyAreaFilter(int tool, int code)
       ArithmeticRequest a;
       a.current = current;
       a.source1 = s.arithSource1 - 1;
-      a.source2 = static_cast<int>(s.arithFactor) - 1;
+      // A factor beyond any buffer number stays a buffer number beyond them, not a wrapped one.
+      a.source2 = static_cast<int>(std::clamp(s.arithFactor, -1.0e9f, 1.0e9f)) - 1;
       a.destination = s.arithDestination - 1;
       a.op = s.arithOperator;
       a.factor = s.arithFactor;

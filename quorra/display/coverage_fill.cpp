@@ -13,8 +13,9 @@ CoverageFill GrowCoverageArea(std::vector<uint16_t>& codes, int columns, int row
   // The window is symmetric about the seed's own code; bipolar data shift seed and samples alike,
   // which leaves the difference unchanged.
   const int32_t seed = codes[static_cast<size_t>(y) * columns + x];
-  const int32_t t = std::max<int32_t>(tolerance, 0);
-  const int32_t low = std::max(seed - t, 0), high = std::min(seed + t, 65534);
+  const int64_t t = std::max<int32_t>(tolerance, 0);
+  const auto low = static_cast<int32_t>(std::max<int64_t>(seed - t, 0));
+  const auto high = static_cast<int32_t>(std::min<int64_t>(seed + t, 65534));
   auto accepted = [&](size_t at) { return codes[at] >= low && codes[at] <= high; };
   // Depth first over the right, left, lower and upper neighbour, as a recursive fill would go; the
   // path from the seed is what the nesting limit counts, held here rather than on the call stack.

@@ -1,5 +1,7 @@
 #include "display/coverage_tools.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -22,11 +24,13 @@ namespace {
 constexpr QRgb kMarkYellow = 0xFFFFFF00u;
 
 // The edge height of the page as a difference of codes: bipolar codes carry their offset in both
-// ends, so the window stays symmetric about the seed.
+// ends, so the window stays symmetric about the seed. A difference of 65535 codes already takes
+// every code: a larger one is held there, so that the window's ends cannot overflow.
 int32_t ToleranceCode(const BufferRecord& r)
 {
   const float value = analysis().CoverageTolerance();
-  return ValueToRaw(r, value) - ValueToRaw(r, 0.0f);
+  const int64_t codes = int64_t(ValueToRaw(r, value)) - ValueToRaw(r, 0.0f);
+  return static_cast<int32_t>(std::clamp<int64_t>(codes, -65535, 65535));
 }
 
 // Tool 303: the outlined area around the press filled yellow up to the black outlines.

@@ -333,9 +333,10 @@ TEST(CoverageArea, TakesTheConnectedSamplesWithinTheToleranceOfTheSeed)
     int32_t tolerance;
     int64_t count;
   } cases[] = {
-      {0, 1},      // the seed alone: no neighbour holds 1000
-      {10, 3},     // (1, 0) and through it (0, 0); 995 and the right side lie behind 2000s
-      {1000, 14},  // everything but 3000 (2000 is exactly 1000 away)
+      {0, 1},            // the seed alone: no neighbour holds 1000
+      {10, 3},           // (1, 0) and through it (0, 0); 995 and the right side lie behind 2000s
+      {1000, 14},        // everything but 3000 (2000 is exactly 1000 away)
+      {2147483647, 15},  // an edge height beyond every code takes every sample, not none
   };
   for (const auto& c : cases) {
     std::vector<uint16_t> codes = start;

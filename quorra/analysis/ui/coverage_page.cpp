@@ -1,5 +1,6 @@
 #include "analysis/ui/coverage_page.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 
@@ -322,6 +323,22 @@ float CToolboxCoverage::TakeNumber(const QString& band, int id, float& kept, QSt
   return kept;
 }
 
+void CToolboxCoverage::TakeShiftAmount(const BufferRecord& working)
+{
+  QLineEdit* box = m_bar->TextBox(FilterBand(4), 504);
+  const auto showKept = [this] { m_bar->SetText(FilterBand(4), 504, m_amountText); };
+  const std::optional<float> typed = TakeFieldNumber(box, showKept);
+  if (!typed) return;
+  // An amount whose code a 32-bit number cannot hold would shift by whatever the code was cut to.
+  const int32_t code = ValueToRaw(working, *typed);
+  if (code == INT32_MAX || code == INT32_MIN) {
+    RefuseFieldNumber(box, "a shift is less than 2147483648 codes either way", showKept);
+    return;
+  }
+  m_amount = *typed;
+  m_amountText = m_bar->Text(FilterBand(4), 504);
+}
+
 float CToolboxCoverage::GetTolerance()
 {
   return TakeNumber(FilterBand(1), 303, m_tolerance, m_toleranceText);
@@ -462,8 +479,10 @@ void CToolboxCoverage::ProcessMarkedAreas()
   const TileRect tile = GetPictureArea(working);
   const QRgb marker = MarkerColor();
   const BufferRecord& w = BufferAt(working);
-  const float amount = TakeNumber(FilterBand(4), 504, m_amount, m_amountText);
-  const int32_t shift = ValueToRaw(w, amount) - (IsBipolarData(working) ? 32768 : 0);
+  TakeShiftAmount(w);
+  // The samples change in 16-bit arithmetic: a shift counts modulo 65536 codes.
+  const int64_t shiftCodes = int64_t(ValueToRaw(w, m_amount)) - (IsBipolarData(working) ? 32768 : 0);
+  const auto shift = static_cast<int32_t>(shiftCodes % 65536);
   QImage picture;
   DrawOnPicture([&](QImage& image) { picture = image.copy(); });
   for (int b = 0; b < MaxBuffers; ++b) {

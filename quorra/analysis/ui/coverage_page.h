@@ -16,6 +16,7 @@ class QLineEdit;
 
 namespace quorra {
 
+struct BufferRecord;
 class ToolBandBar;
 
 class CToolboxCoverage : public QMainWindow {
@@ -48,6 +49,8 @@ class CToolboxCoverage : public QMainWindow {
   void ProcessMarkedAreas();
   void PlaceText(int x, int y);
   void SetResult(int control, const QString& text);
+  // The "Shift amount" typed, in the working buffer's Z unit; refused when its code is beyond 32 bits.
+  void TakeShiftAmount(const BufferRecord& working);
   // The number in text tool `id` of `band`, or `kept` (and its text `keptText`) after a refusal.
   float TakeNumber(const QString& band, int id, float& kept, QString& keptText);
 

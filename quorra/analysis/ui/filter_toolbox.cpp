@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -155,14 +156,32 @@ std::optional<float> TakeToolNumber(ToolBandBar& bar, const QString& band, int i
 }
 
 // A text tool that holds a whole number: text that is no number keeps `stored`; a number's
-// fraction is cut off, and the text shows what was taken when that changed it.
-void TakeWholeNumber(ToolBandBar& bar, const QString& band, int id, float& stored)
+// fraction is cut off, and the text shows what was taken when that changed it. A number beyond what
+// the whole number keeps exactly is held at the nearer end and said, `what` naming the value.
+void TakeWholeNumber(ToolBandBar& bar, const QString& band, int id, float& stored, const char* what)
 {
+  constexpr float kWholeMost = 1.0e9f;
   const auto text = [](float value) { return QString::number(static_cast<qint64>(value)); };
+  const QString typedText = bar.Text(band, id);
   const std::optional<float> typed = TakeToolNumber(bar, band, id, text(stored));
   if (!typed) return;
-  stored = std::trunc(std::clamp(*typed, -1.0e9f, 1.0e9f));
+  stored = std::trunc(std::clamp(*typed, -kWholeMost, kWholeMost));
   if (stored != *typed) bar.SetText(band, id, text(stored));
+  if (std::fabs(*typed) > kWholeMost)
+    SayFieldLimited(bar.TextBox(band, id), typedText,
+                    FormatC("%s is at %s %.0f", what, *typed > 0 ? "most" : "least", double(stored)));
+}
+
+// A buffer number from 1: one beyond the buffers in use runs as the nearest one; the text shows it
+// and a line says so.
+void TakeBufferNumber(ToolBandBar& bar, const QString& band, int id, int& stored, int buffers)
+{
+  const QString typedText = bar.Text(band, id);
+  const std::optional<float> number = TakeToolNumber(bar, band, id, QString::number(stored));
+  if (!number) return;
+  stored = static_cast<int>(std::clamp(*number, 1.0f, static_cast<float>(buffers)));
+  if (static_cast<float>(stored) != *number) bar.SetText(band, id, QString::number(stored));
+  SayFieldBounded(bar.TextBox(band, id), typedText, *number, 1.0f, static_cast<float>(buffers), "a buffer number");
 }
 
 QString OrderCaption(int order)
@@ -443,44 +462,53 @@ void CToolboxFrame::ReadFilterTexts()
   FilterSettings& s = g_filterSettings;
   ToolBandBar& b = *m_filter;
   // Text that is no number is refused as in every value field: the text shows the kept value
-  // again. A period above 19 and a sharpen factor below 1 are limited, and the text shows it.
+  // again. A period is held within 1 to 19 and a sharpen factor at 1 or more: the text shows the
+  // value kept and a line says why.
   const auto take = [&b](const QString& band, int id, const QString& kept) {
     return TakeToolNumber(b, band, id, kept);
   };
   if (const std::optional<float> percent = take(kParameterBand, kPercent, FormatC("%3.0f", s.percent).c_str()))
     s.percent = *percent;
+  const QString periodText = b.Text(kParameterBand, kPeriod);
   if (const std::optional<float> period = take(kParameterBand, kPeriod, QString::number(s.period))) {
-    s.period = static_cast<int32_t>(std::clamp(*period, -1.0e9f, 19.0f));
+    s.period = static_cast<int32_t>(std::clamp(*period, 1.0f, 19.0f));
     if (s.period != *period) b.SetText(kParameterBand, kPeriod, QString::number(s.period));
+    SayFieldBounded(b.TextBox(kParameterBand, kPeriod), periodText, *period, 1.0f, 19.0f, "a period");
   }
+  const QString factorText = b.Text(kOneStepBand, kSharpenFactor);
   if (const std::optional<float> factor =
           take(kOneStepBand, kSharpenFactor, FormatC("%1.1f", s.sharpenFactor).c_str())) {
     s.sharpenFactor = std::max(*factor, 1.0f);
     if (s.sharpenFactor != *factor) b.SetText(kOneStepBand, kSharpenFactor, FormatC("%1.1f", s.sharpenFactor).c_str());
+    if (*factor < 1.0f)
+      SayFieldLimited(b.TextBox(kOneStepBand, kSharpenFactor), factorText, "a sharpen factor is at least 1");
   }
   const QByteArray op = b.Text(kParameterBand, kArithOperator).toLatin1();
   s.arithOperator = op.isEmpty() ? '\0' : op[0];
-  // The first source and the destination are buffer numbers from 1: a number beyond the buffers
-  // in use runs as the nearest one, and the text shows it. The second source may hold a factor.
+  // The first source and the destination are buffer numbers from 1; so is the second source for
+  // the operators that read a second buffer ("xN" takes it as a factor, "c" not at all).
   const int buffers = std::max(LoadBufferCount(), 1);
-  for (auto [id, stored] : {std::pair{kArithSource1, &s.arithSource1}, std::pair{kArithDest, &s.arithDestination}})
-    if (const std::optional<float> number = take(kParameterBand, id, QString::number(*stored))) {
-      *stored = static_cast<int>(std::clamp(*number, 1.0f, static_cast<float>(buffers)));
-      if (static_cast<float>(*stored) != *number) b.SetText(kParameterBand, id, QString::number(*stored));
-    }
-  if (const std::optional<float> factor = take(kParameterBand, kArithSource2, QString::number(s.arithFactor)))
+  TakeBufferNumber(b, kParameterBand, kArithSource1, s.arithSource1, buffers);
+  TakeBufferNumber(b, kParameterBand, kArithDest, s.arithDestination, buffers);
+  if (s.arithOperator != '\0' && std::strchr("+-*/a", s.arithOperator)) {
+    int second = static_cast<int>(std::clamp(s.arithFactor, 1.0f, static_cast<float>(buffers)));
+    TakeBufferNumber(b, kParameterBand, kArithSource2, second, buffers);
+    s.arithFactor = static_cast<float>(second);
+  } else if (const std::optional<float> factor = take(kParameterBand, kArithSource2, QString::number(s.arithFactor))) {
     s.arithFactor = *factor;
+  }
 }
 
 void CToolboxFrame::ReadMatrixTexts()
 {
   FilterSettings& s = g_filterSettings;
   ToolBandBar& b = *m_matrix;
-  TakeWholeNumber(b, kMatrixBand, kMatrixPercent, s.matrixPercent);
-  TakeWholeNumber(b, kMatrixBand, kOffset, s.matrixOffset);
-  TakeWholeNumber(b, kMatrixBand, kMultiplier, s.matrixMultiplier);
+  TakeWholeNumber(b, kMatrixBand, kMatrixPercent, s.matrixPercent, "a percentage");
+  TakeWholeNumber(b, kMatrixBand, kOffset, s.matrixOffset, "an offset");
+  TakeWholeNumber(b, kMatrixBand, kMultiplier, s.matrixMultiplier, "a multiplier");
   if (s.matrixKind == 11)
-    for (int i = 0; i < 25; ++i) TakeWholeNumber(b, CellBand(i / 5), kCellFirst + i, s.userMatrix[size_t(i)]);
+    for (int i = 0; i < 25; ++i)
+      TakeWholeNumber(b, CellBand(i / 5), kCellFirst + i, s.userMatrix[size_t(i)], "a matrix cell");
 }
 
 void CToolboxFrame::ReadParameterTexts()

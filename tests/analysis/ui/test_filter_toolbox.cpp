@@ -225,6 +225,37 @@ TEST_F(FilterToolboxTest, UserMatrixRunsWithTheTypedCellsAndRefusesTextThatIsNoN
     EXPECT_EQ(bar.Text(QString::fromLatin1(c.band), c.id), c.shown);
     EXPECT_EQ(FieldMessages(), c.messages);
   }
+  // A whole number beyond what the texts keep exactly is held at the nearer end and said.
+  const Case limited[] = {
+      {"Matrix",
+       226,
+       "1e12",
+       "1000000000",
+       {"\"1e12\" is limited (a multiplier is at most 1000000000): the field keeps 1000000000."}},
+      {"Matrix",
+       225,
+       "-3e9",
+       "-1000000000",
+       {"\"-3e9\" is limited (an offset is at least -1000000000): the field keeps -1000000000."}},
+      {"Matrix",
+       235,
+       "5e20",
+       "1000000000",
+       {"\"5e20\" is limited (a percentage is at most 1000000000): the field keeps 1000000000."}},
+      {"MatrixRow3",
+       212,
+       "-1e12",
+       "-1000000000",
+       {"\"-1e12\" is limited (a matrix cell is at least -1000000000): the field keeps -1000000000."}},
+  };
+  for (const Case& c : limited) {
+    SCOPED_TRACE(std::string(c.band) + " " + c.typed);
+    boxes_.Clear();
+    bar.SetText(QString::fromLatin1(c.band), c.id, QString::fromLatin1(c.typed));
+    Click(bar, "Matrix", 104);
+    EXPECT_EQ(bar.Text(QString::fromLatin1(c.band), c.id), c.shown);
+    EXPECT_EQ(FieldMessages(), c.messages);
+  }
 }
 
 TEST_F(FilterToolboxTest, FilterPageKeepsScopeOrderAndPendingFilter)
@@ -1475,8 +1506,9 @@ TEST_F(ProcessingAreaTest, TheDataBuffersWindowsFiltersTakeTheParametersTypedNow
 
 // The filter texts are read as a filter runs. Text that is no number is refused as in every value
 // field: the filter runs with the kept value, the text shows it again and a message says so. A
-// period above 19 runs as 19 and a sharpen factor below 1 as 1, and the text shows that; so does
-// a buffer number of the arithmetic beyond the buffers in use, which is taken as the nearest one.
+// period runs within 1 to 19 and a sharpen factor below 1 as 1, the text shows that and a line
+// says why; so does a buffer number of the arithmetic beyond the buffers in use, which is taken as
+// the nearest one.
 TEST_F(ProcessingAreaTest, FilterTextsRefuseTextThatIsNoNumberAndShowALimitedOne)
 {
   Serve();
@@ -1504,14 +1536,22 @@ TEST_F(ProcessingAreaTest, FilterTextsRefuseTextThatIsNoNumberAndShowALimitedOne
   const Case cases[] = {
       {parameters, 96, "abc", " 50", {"\"abc\" is not a number: the field keeps 50."}},
       {parameters, 98, "1.5x", "5", {"\"1.5x\" is not a number: the field keeps 5."}},
-      {parameters, 98, "25", "19", {}},
+      {parameters, 98, "0", "1", {"\"0\" is limited (a period is at least 1): the field keeps 1."}},
+      {parameters, 98, "-1e12", "1", {"\"-1e12\" is limited (a period is at least 1): the field keeps 1."}},
+      {parameters, 98, "25", "19", {"\"25\" is limited (a period is at most 19): the field keeps 19."}},
+      {parameters, 98, "1e12", "19", {"\"1e12\" is limited (a period is at most 19): the field keeps 19."}},
       {oneStep, 230, "", "3.0", {"\"\" is not a number: the field keeps 3.0."}},
-      {oneStep, 230, "0.5", "1.0", {}},
-      // Buffer arithmetic: buffer numbers from 1 to the 30 buffers in use; the second source may be a factor.
+      {oneStep, 230, "0.5", "1.0", {"\"0.5\" is limited (a sharpen factor is at least 1): the field keeps 1.0."}},
+      {oneStep, 230, "-1e12", "1.0", {"\"-1e12\" is limited (a sharpen factor is at least 1): the field keeps 1.0."}},
+      // Buffer arithmetic: buffer numbers from 1 to the 30 buffers in use; with "-" the second
+      // source is a buffer number too.
       {parameters, 111, "abc", "1", {"\"abc\" is not a number: the field keeps 1."}},
-      {parameters, 111, "0", "1", {}},
-      {parameters, 113, "31", "30", {}},
-      {parameters, 112, "x3", "2", {"\"x3\" is not a number: the field keeps 2."}},
+      {parameters, 111, "0", "1", {"\"0\" is limited (a buffer number is at least 1): the field keeps 1."}},
+      {parameters, 113, "31", "30", {"\"31\" is limited (a buffer number is at most 30): the field keeps 30."}},
+      {parameters, 113, "1e12", "30", {"\"1e12\" is limited (a buffer number is at most 30): the field keeps 30."}},
+      {parameters, 112, "-1e12", "1", {"\"-1e12\" is limited (a buffer number is at least 1): the field keeps 1."}},
+      {parameters, 112, "x3", "1", {"\"x3\" is not a number: the field keeps 1."}},
+      {parameters, 112, "2", "2", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
@@ -1904,10 +1944,14 @@ TEST_F(CoverColorTest, PickedColourValueAndConversionByCondition)
 // list. The marks cover the tile's columns 1 .. 127, which hold the samples of columns 0 .. 31
 // (pixel x = c x 255 / 64 + 1). The amount 0.5 of these bipolar data is
 // trunc(0.5 x 3276.8 + 32768) - 32768 = 1638 codes: 1000 becomes 2638. An amount that is no number
-// is refused as in every value field: the run shifts by the 0.5 kept and the text shows it again.
+// is refused as in every value field: the run shifts by the 0.5 kept and the text shows it again;
+// so is an amount whose code no 32-bit number holds, with the reason.
 TEST_F(CoverPageTest, ProcessingShiftsTheMarkedSamplesOfTheScopeInZUnits)
 {
   g_currentBuffer = 0;
+  const char* const kTooFar = "\"";
+  const char* const kTooFarEnd =
+      "\" is refused (a shift is less than 2147483648 codes either way): the field keeps 0.5.";
   const struct {
     int scope;  // list entry
     std::vector<int> changed;
@@ -1916,6 +1960,8 @@ TEST_F(CoverPageTest, ProcessingShiftsTheMarkedSamplesOfTheScopeInZUnits)
   } cases[] = {{0, {0}, "0.5", {}},
                {1, {0, 1}, "abc", {"\"abc\" is not a number: the field keeps 0.5."}},
                {2, {0, 2}, "", {"\"\" is not a number: the field keeps 0.5."}},
+               {0, {0}, "1e12", {kTooFar + std::string("1e12") + kTooFarEnd}},
+               {0, {0}, "-1e12", {kTooFar + std::string("-1e12") + kTooFarEnd}},
                {3, {0, 1, 2, 3}, "0.5", {}}};
   Cover().ClickTool(105);
   List("Operation")->setCurrentIndex(0);
