@@ -3,6 +3,7 @@
 // directions and valid words; the commanded values stay in the program.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include <QFileInfo>
 
@@ -14,6 +15,9 @@
 #include "data/buffer_banks.h"
 #include "data/header_values.h"
 #include "platform/ansi_text.h"
+#include "platform/app_windows.h"
+#include "platform/file_stream.h"
+#include "platform/message_boxes.h"
 #include "platform/text_helpers.h"
 #include "scripting/automation_object.h"
 #include "scripting/script_paths.h"
@@ -346,7 +350,12 @@ Value CallSavePageFile(MemberCall& c)
   const std::string path = PagePath(c, Slot == kSpsSlot ? ".ivs" : ".ech");
   SpectroscopyPage* page = g_spectroscopyPages[Slot];
   if (!page || path.empty() || !MayWrite(path)) return Value::MakeShort(-1);
-  return Value::MakeShort(int16_t(SaveDataFile(*page, path, true, 0, page->store_all != 0)));
+  // A file that cannot be written is said, as the recorder members say theirs: a script left to run
+  // alone would otherwise go on as if its curves were kept. They stay unsaved.
+  std::string reason;
+  const int result = SaveDataFile(*page, path, true, 0, page->store_all != 0, false, &reason);
+  if (result != 0) ShowWarning(MainFrameWindow(), WriteFailureText(path, reason).c_str());
+  return Value::MakeShort(int16_t(result));
 }
 
 // The live page's recorder reads and writes its recording with data; its code is the result.

@@ -1,12 +1,22 @@
 // The script host's ".vbs" and ".js" engines run against the program's automation endpoint, served
 // on this test's event loop while the script runs beside it, as the host process would.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include "../file_write_failure.h"
 #include "../scripting/scripting_test_support.h"
 #include "host_session.h"
 #include "platform/message_service.h"
+#include "scripting/script_ticker.h"
+#include "spectroscopy/spectroscopy_page.h"
 
 using namespace quorra;
 using namespace quorra::automation;
@@ -159,6 +169,47 @@ TEST_F(ScriptHostTest, MessageBoxesOfAVbsScriptAreShownByTheProgram)
   EXPECT_EQ(shown[0].buttons, BoxButtons::YesNo);
   EXPECT_EQ(shown[1].text, "Go on?");
   EXPECT_EQ(shown[1].buttons, BoxButtons::YesNo);
+}
+
+// A script's save of a page's curves into a file that cannot be written gets -1, and the failure
+// is said to the operator with the file and the system's reason, as the program says every failed
+// write; the curves stay unsaved.
+TEST_F(ScriptHostTest, ACurveFileThatCannotBeWrittenIsSaidAndItsCurvesStayUnsaved)
+{
+  TestMessageService boxes;
+  ScopedMessageService useBoxes(boxes);
+  auto sps = std::make_unique<SpectroscopyPage>();
+  auto ec = std::make_unique<SpectroscopyPage>();
+  ec->pageKind = 1;
+  ec->viewerSlot = 1;
+  for (SpectroscopyPage* page : {sps.get(), ec.get()}) {
+    page->data_channels = 4;
+    std::snprintf(page->profileName, sizeof page->profileName, "iv");
+    page->buffers[0].points[0] = {0.5f, 1.25f, 0.5f, 0, {}, 1};
+    page->dataSaved[0] = 0;
+  }
+  g_spectroscopyPages[kSpsSlot] = sps.get();
+  g_spectroscopyPages[kEcSlot] = ec.get();
+  QTemporaryDir folder;
+  const std::string dir = folder.path().toStdString();
+  const std::string script = "Set t = CreateObject(\"Tarvix\")\nWScript.Echo t.SaveSPFile(\"" + dir +
+                             "/no folder/curve.txt\")\nWScript.Echo t.SaveECFile(\"" + dir + "/full\")";
+  {
+    const test::FileSizeLimit fullDisk(256);
+    EXPECT_EQ(Run("vbs", script.c_str()), 0) << console.errors.join("\n").toStdString();
+  }
+  EXPECT_EQ(console.lines, (QStringList{"-1", "-1"}));
+  std::vector<std::string> said;
+  for (const MessageBoxRequest& box : boxes.Boxes()) said.push_back(box.text);
+  EXPECT_EQ(said, (std::vector<std::string>{
+                      "Unable to write " + dir + "/no folder/curve.ivs: No such file or directory",
+                      "Unable to write " + dir + "/full.ech: File too large",
+                  }));
+  EXPECT_EQ(sps->dataSaved[0], 0);
+  EXPECT_EQ(ec->dataSaved[0], 0);
+  EXPECT_FALSE(QFileInfo::exists(folder.filePath("full.ech")));
+  g_spectroscopyPages[kSpsSlot] = nullptr;
+  g_spectroscopyPages[kEcSlot] = nullptr;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "../../app/ui/ui_test_env.h"
 #include "../../spectroscopy/file_fixture.h"
 #include "control/controller_state.h"
+#include "platform/message_service.h"
 #include "platform/service_stand_in.h"
 #include "platform/window_registry.h"
 #include "scripting/automation_object.h"
@@ -80,7 +81,11 @@ TEST_F(RecorderFileMembers, RecordingIsSavedWithItsDataAndReadBack)
   EXPECT_EQ(Call("LoadSPxtFile", root + "foreign.xt1").result, Value::MakeShort(-11));
   // The electrochemistry page has no recorder in this program state.
   EXPECT_EQ(Call("LoadECxtFile", root + "run.xts").result, Value::MakeShort(-1));
+  messages.Clear();
   EXPECT_EQ(Call("SaveSPxtFile", root + "nofolder/run.xt1").result, Value::MakeShort(-1));
+  // The failed write is said once, with the file and the system's reason.
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text, "Unable to write " + root + "nofolder/run.xt1: No such file or directory");
 }
 
 }  // namespace
