@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <sys/stat.h>
+#include <vector>
 
 #include "app/name_number.h"
 #include "commands/acquired_data_saving.h"
@@ -24,6 +26,7 @@
 #include "platform/file_stream.h"
 #include "platform/message_boxes.h"
 #include "platform/message_dlg.h"
+#include "platform/message_service.h"
 #include "platform/text_helpers.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/derived_curves.h"
@@ -356,8 +359,19 @@ void SavePageEpilog(SpectroscopyPage& page)
                           WriteFailureText(settings, reason))
                              .c_str());
   const std::string recorder = PageSettingsPath(page, RecorderFileExtension(page));
-  if (spectroscopy().SaveRecorderFile(slot, recorder) != 0)
-    ShowWarning(nullptr, FormatC("SPS/EC Epilog: unable to save %s", recorder.c_str()).c_str());
+  // The recorder says its own failure; here it is said once, under the epilog's words.
+  int saved = 0;
+  std::vector<std::string> recorderSaid;
+  {
+    const HeldMessages held;
+    saved = spectroscopy().SaveRecorderFile(slot, recorder);
+    recorderSaid = held.Texts();
+  }
+  if (saved != 0) {
+    std::string text = FormatC("SPS/EC Epilog: unable to save %s", recorder.c_str());
+    for (const std::string& said : recorderSaid) text += "\n" + said;
+    ShowWarning(nullptr, text.c_str());
+  }
 }
 
 int SavePageSettingsOrSay(SpectroscopyPage& page, const std::string& path)

@@ -2,6 +2,7 @@
 // published meter record, Delete's question, the time-base buttons and the names of its controls.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@
 #include <QAbstractSlider>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,12 +30,15 @@
 #include "data/buffer_record.h"
 #include "data/color_table.h"
 #include "data/data_folder.h"
+#include "data/settings_names.h"
 #include "display/services.h"
 #include "platform/cformat.h"
 #include "platform/file_dialog_service.h"
+#include "platform/message_service.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 #include "platform/window_service.h"
+#include "spectroscopy/page_files.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
@@ -722,6 +728,40 @@ TEST_F(RecorderWindowTest, ARecordingThatCannotBeSavedIsSaidAndStaysUnsaved)
   delete live;
   ResetAllServices();
   g_dataFolder = keptFolder;
+}
+
+// At the program's end the live page's epilog writes the page's and the recorder's settings into
+// the preference set. A recorder settings file that cannot be written is said once: the epilog's
+// words, then the file and the system's reason.
+TEST_F(RecorderWindowTest, ARecorderSettingsFileThatCannotBeWrittenAtTheEndIsSaidOnce)
+{
+  char keptSet[sizeof g_settingsFileNames.preferenceSet];
+  std::memcpy(keptSet, g_settingsFileNames.preferenceSet, sizeof keptSet);
+  std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "lab");
+  CxtSpectroscopy* live = CreateLiveRecorder(0, nullptr);
+  CreatePointSpectroscopyPage(nullptr);
+  SpectroscopyPage& livePage = *g_spectroscopyPages[0];
+  std::snprintf(livePage.profileName, sizeof livePage.profileName, "iv");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "Preferences/lab")));
+  // A folder stands where the recorder's settings file goes.
+  const std::string recorderFile = root + "Preferences/lab/iv.xt1";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(recorderFile)));
+  messages.Clear();
+
+  SavePageEpilog(livePage);
+
+  std::vector<std::string> said;
+  for (const MessageBoxRequest& box : messages.Boxes()) said.push_back(box.text);
+  EXPECT_EQ(said, std::vector<std::string>{"SPS/EC Epilog: unable to save " + recorderFile + "\nUnable to write " +
+                                           recorderFile + ": Is a directory"});
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(root + "Preferences/lab/iv.ivs"))) << "the page's settings";
+
+  delete RegisteredWindow(WindowId::PointSpectroscopyViewer);
+  delete RegisteredWindow(WindowId::PointSpectroscopyPage);
+  g_spectroscopyPages[0] = nullptr;
+  delete live;
+  ResetAllServices();
+  std::memcpy(g_settingsFileNames.preferenceSet, keptSet, sizeof keptSet);
 }
 
 TEST_F(RecorderWindowTest, LiveRecorderServesTheRecordingFiles)
