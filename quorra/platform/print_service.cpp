@@ -1,9 +1,15 @@
 #include "platform/print_service.h"
 
 #include <cmath>
+#include <utility>
+
+#include <QBuffer>
 
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
+
+#include "platform/file_stream.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 
@@ -121,16 +127,70 @@ bool PagedPrintDevice::EndDocument()
   return m_painter.isActive() && m_painter.end();
 }
 
+std::string PrintStartFailureText(const char* text, const PrintDevice* device)
+{
+  std::string said = text;
+  const std::string why = device ? device->StartFailure() : std::string();
+  if (!why.empty()) said += "\n" + why;
+  return said;
+}
+
+PdfFilePrintDevice::PdfFilePrintDevice(std::string path, const QPageLayout& layout, int dotsPerInch)
+    : m_path(std::move(path)), m_buffer(std::make_unique<QBuffer>(&m_bytes))
+{
+  m_buffer->open(QIODevice::WriteOnly);
+  m_writer = std::make_unique<QPdfWriter>(m_buffer.get());
+  m_writer->setResolution(dotsPerInch);
+  m_writer->setPageLayout(layout);
+}
+
+PdfFilePrintDevice::~PdfFilePrintDevice()
+{
+  // An abandoned document writes nothing.
+  Finish();
+}
+
+bool PdfFilePrintDevice::StartDocument(const std::string& name)
+{
+  std::string reason;
+  if (!CanWriteFile(m_path, &reason)) {
+    m_startFailure = WriteFailureText(m_path, reason);
+    return false;
+  }
+  m_startFailure.clear();
+  return PagedPrintDevice::StartDocument(name);
+}
+
+bool PdfFilePrintDevice::EndDocument()
+{
+  if (!PagedPrintDevice::EndDocument()) return false;
+  std::string reason;
+  if (WriteFileChecked(m_path, std::string_view(m_bytes.constData(), size_t(m_bytes.size())), false, &reason))
+    return true;
+  ShowWarning(nullptr, WriteFailureText(m_path, reason).c_str());
+  return false;
+}
+
+QPagedPaintDevice& PdfFilePrintDevice::Device() const
+{
+  return *m_writer;
+}
+
+void PdfFilePrintDevice::SetDocumentName(const std::string& name)
+{
+  m_writer->setTitle(QString::fromStdString(name));
+}
+
 namespace {
 
 // A test printer that writes a PDF file.
-class PdfPrintDevice : public PagedPrintDevice {
+class PdfPrintDevice : public PdfFilePrintDevice {
  public:
   PdfPrintDevice(const TestPrinter& printer, std::shared_ptr<TestPrintLog> log, bool failStart)
-      : m_writer(QString::fromStdString(printer.pdfPath)), m_log(std::move(log)), m_failStart(failStart)
+      : PdfFilePrintDevice(printer.pdfPath, PageLayoutFromSettings(printer.settings), printer.dotsPerInch),
+        m_log(std::move(log)),
+        m_failStart(failStart)
   {
-    m_writer.setResolution(printer.dotsPerInch);
-    m_writer.setPageLayout(PageLayoutFromSettings(printer.settings));
     ++m_log->devicesOpen;
   }
   ~PdfPrintDevice() override
@@ -140,24 +200,21 @@ class PdfPrintDevice : public PagedPrintDevice {
   }
   bool StartDocument(const std::string& name) override
   {
-    if (m_failStart || !PagedPrintDevice::StartDocument(name)) return false;
+    if (m_failStart || !PdfFilePrintDevice::StartDocument(name)) return false;
     m_log->documents.push_back(name);
     return true;
   }
   bool EndDocument() override
   {
-    const bool ended = PagedPrintDevice::EndDocument();
+    const bool ended = PdfFilePrintDevice::EndDocument();
     m_log->documentsEnded += ended ? 1 : 0;
     return ended;
   }
 
  protected:
-  QPagedPaintDevice& Device() const override { return const_cast<QPdfWriter&>(m_writer); }
-  void SetDocumentName(const std::string& name) override { m_writer.setTitle(QString::fromStdString(name)); }
   void Abandon() override { ++m_log->documentsAbandoned; }
 
  private:
-  QPdfWriter m_writer;
   std::shared_ptr<TestPrintLog> m_log;
   bool m_failStart;
 };

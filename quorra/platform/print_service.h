@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
+#include <QByteArray>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
 
 #include "platform/window_handle.h"
 
+class QBuffer;
 class QPagedPaintDevice;
+class QPdfWriter;
 
 namespace quorra {
 
@@ -58,7 +61,14 @@ class PrintDevice {
   virtual QPainter* Painter() = 0;
   virtual bool EndPage() = 0;
   virtual bool EndDocument() = 0;
+  // Why StartDocument refused, in the words of a failed write (WriteFailureText), for a printer
+  // that is a file; empty when there is nothing more to say than that the job did not start.
+  virtual std::string StartFailure() const { return {}; }
 };
+
+// `text`, followed on a second line by the device's StartFailure when it has one: how a print job
+// that cannot start is said.
+std::string PrintStartFailureText(const char* text, const PrintDevice* device);
 
 // A device over a Qt paged paint device (a printer or a PDF writer): the painter opens with the
 // document, each page after the first is a new page of the device.
@@ -86,6 +96,30 @@ class PagedPrintDevice : public PrintDevice {
   QPainter m_painter;
   int m_pages = 0;
   bool m_inPage = false;
+};
+
+// A PDF file as a printer (print to a file): the document is made in memory and written whole
+// through the checked write when it ends, so a file that cannot be written leaves the one that
+// was there, and its failure is said with the file and the system's reason. A file that cannot
+// be written at all is refused at the start (StartFailure).
+class PdfFilePrintDevice : public PagedPrintDevice {
+ public:
+  PdfFilePrintDevice(std::string path, const QPageLayout& layout, int dotsPerInch);
+  ~PdfFilePrintDevice() override;
+  bool StartDocument(const std::string& name) override;
+  bool EndDocument() override;
+  std::string StartFailure() const override { return m_startFailure; }
+
+ protected:
+  QPagedPaintDevice& Device() const override;
+  void SetDocumentName(const std::string& name) override;
+
+ private:
+  std::string m_path;
+  QByteArray m_bytes;
+  std::unique_ptr<QBuffer> m_buffer;
+  std::unique_ptr<QPdfWriter> m_writer;
+  std::string m_startFailure;
 };
 
 // The print-dialog record: the owner of the dialog, the chosen printer's settings (none until a

@@ -63,7 +63,7 @@ void PrintImage(std::unique_ptr<PrintDevice> printContext, float left, float top
     if (!CurrentPrintService().RunPrintDialog(record)) return;
     GetPrinterPageSize(record);
     if (!record.device || !record.device->StartDocument(kPrintDocumentName)) {
-      ShowStopMessage(bufferWindow, "Unable to start print job");
+      ShowStopMessage(bufferWindow, PrintStartFailureText("Unable to start print job", record.device.get()).c_str());
       return;
     }
     printContext = std::move(record.device);
@@ -107,7 +107,8 @@ void PrintImageToDefaultPrinter()
   record.settings = settings;
   GetPrinterPageSize(record);
   if (!record.device->StartDocument(kPrintDocumentName)) {
-    ShowStopMessage(RegisteredWindow(WindowId::DataBuffers), "Unable to start print job");
+    ShowStopMessage(RegisteredWindow(WindowId::DataBuffers),
+                    PrintStartFailureText("Unable to start print job", record.device.get()).c_str());
     return;
   }
   PrintImage(std::move(record.device), 0.0f, 0.0f, -1.0f, -1.0f, -1.0f);

@@ -124,7 +124,7 @@ int StartPrintJob(PrintDialogRecord& printDlg, WindowHandle owner)
   }
   GetPrinterPageSize(printDlg);
   if (!printDlg.device || !printDlg.device->StartDocument(kPrintDocumentName)) {
-    ShowWarning(owner, "print cannot start");
+    ShowWarning(owner, PrintStartFailureText("print cannot start", printDlg.device.get()).c_str());
     printDlg.device.reset();
     return 0;
   }

@@ -97,7 +97,7 @@ void PrintTextBox(QWidget* owner, QTextEdit* box)
   if (!CurrentPrintService().RunPrintDialog(record) || !record.device) return;
   PrintDevice& device = *record.device;
   if (!device.StartDocument("script")) {
-    ShowStopMessage(owner, "Unable to start print job");
+    ShowStopMessage(owner, PrintStartFailureText("Unable to start print job", &device).c_str());
     return;
   }
   const QTextCursor cursor = box->textCursor();

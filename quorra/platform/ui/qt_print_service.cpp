@@ -1,5 +1,8 @@
 #include "platform/ui/qt_print_service.h"
 
+#include <memory>
+#include <utility>
+
 #include <QAbstractPrintDialog>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -33,6 +36,16 @@ QString TestPrinterPath()
   return QString::fromLocal8Bit(qgetenv("QUORRA_TEST_PRINTER"));
 }
 
+// A printer that prints into a PDF file goes through the file device, whose file is written whole
+// and checked; any other prints as the printer it is.
+std::unique_ptr<PrintDevice> DeviceFor(std::unique_ptr<QPrinter> printer)
+{
+  if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+    return std::make_unique<PdfFilePrintDevice>(printer->outputFileName().toLocal8Bit().toStdString(),
+                                                printer->pageLayout(), printer->resolution());
+  return std::make_unique<PrinterDevice>(std::move(printer));
+}
+
 }  // namespace
 
 bool QtPrintService::RunPrintDialog(PrintDialogRecord& record)
@@ -61,7 +74,7 @@ bool QtPrintService::RunPrintDialog(PrintDialogRecord& record)
   if (dialog.exec() != QDialog::Accepted) return false;
   record.printerName = printer->printerName().toLocal8Bit().toStdString();
   record.settings = SettingsFromPageLayout(printer->pageLayout());
-  record.device = std::make_unique<PrinterDevice>(std::move(printer));
+  record.device = DeviceFor(std::move(printer));
   return true;
 }
 
@@ -99,7 +112,7 @@ std::unique_ptr<PrintDevice> QtPrintService::OpenPrinter(const std::string& name
     if (!printer->isValid()) return nullptr;
   }
   if (settings) *settings = SettingsFromPageLayout(printer->pageLayout());
-  return std::make_unique<PrinterDevice>(std::move(printer));
+  return DeviceFor(std::move(printer));
 }
 
 }  // namespace quorra

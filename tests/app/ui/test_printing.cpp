@@ -1,4 +1,5 @@
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "../../file_write_failure.h"
 #include "../../program_state.h"
 #include "app/ui/image_printing.h"
 #include "app/ui/print_helpers.h"
@@ -364,6 +366,46 @@ TEST_F(Printing, QtBackEndPrintsToTheTestPrinterFile)
   qunsetenv("QUORRA_TEST_PRINTER");
   ReadStmImagePdf(path);
   EXPECT_TRUE(BoxTexts().empty());
+}
+
+// A printer that prints to a file: a file that cannot be written is said with its name and the
+// system's reason, after the job's own words when the job cannot start; a file that was there
+// stays as it was.
+TEST_F(Printing, APrintToAFileThatCannotBeWrittenIsSaid)
+{
+  QTemporaryDir dir;
+  const std::string kept = dir.path().toStdString() + "/kept.pdf";
+  const std::string missing = dir.path().toStdString() + "/no folder/out.pdf";
+  {
+    QFile old(QString::fromStdString(kept));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old pdf");
+  }
+  struct Case {
+    const char* what;
+    std::string path;
+    bool fullDisk;
+    std::string said;
+  } cases[] = {
+      {"a folder that is not there", missing, false,
+       "Unable to start print job\nUnable to write " + missing + ": No such file or directory"},
+      {"a full disk", kept, true, "Unable to write " + kept + ": File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.Clear();
+    qputenv("QUORRA_TEST_PRINTER", QByteArray::fromStdString(c.path));
+    {
+      QtPrintService qtPrinters;
+      ScopedPrintService scoped(qtPrinters);
+      const std::unique_ptr<test::FileSizeLimit> full = c.fullDisk ? std::make_unique<test::FileSizeLimit>(256) : nullptr;
+      PrintImageToDefaultPrinter();
+    }
+    qunsetenv("QUORRA_TEST_PRINTER");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.said});
+  }
+  EXPECT_EQ(test::FileBytes(kept), "old pdf");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(missing)));
 }
 
 // A window of 800 x 1000 pixels on an 8 x 10 inch page is 100 window pixels per inch; with one
