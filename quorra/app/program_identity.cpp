@@ -1,6 +1,7 @@
 #include "app/program_identity.h"
 
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "app/main_frame_logic.h"
+#include "app/shell_state.h"
 #include "data/settings_names.h"
 #include "platform/app_windows.h"
 #include "platform/framework_calls.h"
@@ -28,16 +31,35 @@ QString ProgramFolder()
 
 int WriteInitialDirToRegistry(const char* text)
 {
-  const int rc = WriteInitialDirToRegistryFile(text);
+  std::string failure;
+  const int rc = WriteInitialDirToRegistryFile(text, &failure);
   if (rc == -1)
-    ShowFrameworkMessage(
-        "Unable to create Registry Key:\nSoftware\\Veltrane\\Tarvix\\5 in HKEY_LOCAL_MACHINE\n"
-        "You must have administrators priviledge to do this.");
+    ShowFrameworkMessage((std::string("Unable to create Registry Key:\nSoftware\\Veltrane\\Tarvix\\5 in "
+                                      "HKEY_LOCAL_MACHINE\nYou must have administrators priviledge to do this.\n") +
+                          failure)
+                             .c_str());
   else if (rc == -2)
     ShowFrameworkMessage(
         "Unable to write the value InitialDir of the Registry Key:\n"
         "Software\\Veltrane\\Tarvix\\5 in HKEY_LOCAL_MACHINE");
   return rc;
+}
+
+void RememberProgramAtExit()
+{
+  const QString recentSection = QString::fromLatin1(kRecentFileSection);
+  const auto recentKey = [](int i) { return QStringLiteral("File%1").arg(i + 1); };
+  QStringList recent;
+  for (int i = 0; i < kRecentFileCount; ++i) recent << GetProfileString(recentSection, recentKey(i));
+  recent.removeAll(QString());
+  for (int i = kRecentFileCount - 1; i >= 0; --i) AddToRecentFileList(recent, g_recentFileMenu[i].left(255));
+  std::vector<SettingsValue> values{
+      {QString::fromLatin1(kProfileSection) + QLatin1Char('/') + QString::fromLatin1(kInitialDirKey), ProgramFolder()}};
+  for (int i = 0; i < kRecentFileCount; ++i)
+    values.push_back({recentSection + QLatin1Char('/') + recentKey(i), i < recent.size() ? recent[i] : QString()});
+  std::string failure;
+  if (!WriteProfileValues(values, &failure)) ShowWarning(MainFrameWindow(), failure.c_str());
+  WriteInitialDirToRegistry(g_programFolder);
 }
 
 QString FirstReadMePath()

@@ -13,6 +13,10 @@ inline constexpr const char* kScriptHostProgram = "quorra-wscript";
 
 // Records "InitialDir" for the user; 0, or -1 / -2 after showing why it failed.
 int WriteInitialDirToRegistry(const char* text);
+// At the program's end: the program folder and the Data Buffers window's recent files into the
+// per-user profile, then the program folder into the machine-wide record. A profile that cannot be
+// written is said once, with the file and the system's reason.
+void RememberProgramAtExit();
 
 // After a completed run: "FirstReadMe.htm" becomes "ReadMe.htm", so the page is shown once.
 void RenameReadMe();

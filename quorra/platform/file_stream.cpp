@@ -131,16 +131,12 @@ bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& cont
   return ok;
 }
 
-namespace {
-
 std::string SystemReason(int error)
 {
   char buffer[256];
   // The GNU strerror_r: the text may be static rather than in the buffer.
   return strerror_r(error, buffer, sizeof buffer);
 }
-
-}  // namespace
 
 bool CopyRegularFile(const std::string& from, const std::string& to, size_t maxBytes, std::string* reason)
 {

@@ -107,6 +107,8 @@ bool WriteFileChecked(const std::string& path, std::string_view bytes, bool text
 // regular file stands at the name. For a command that must not go on when a later write would
 // fail; the write itself is still checked. `reason` as for WriteFileChecked.
 bool CanWriteFile(const std::string& path, std::string* reason = nullptr);
+// The system's words for an error number (errno), as the checked write gives them.
+std::string SystemReason(int error);
 // How a failed write is said to the operator: "Unable to write <path>: <reason>".
 std::string WriteFailureText(const std::string& path, const std::string& reason);
 // WriteFileChecked, and a failure said through the message service with WriteFailureText;

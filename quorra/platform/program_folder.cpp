@@ -1,12 +1,18 @@
 #include "platform/program_folder.h"
 
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
+
+#include "platform/file_stream.h"
 
 namespace quorra {
 
@@ -38,11 +44,71 @@ QString GetProfileString(const QString& section, const QString& key, const QStri
   return UserProfile()->value(section + QLatin1Char('/') + key, fallback).toString();
 }
 
-void WriteProfileString(const QString& section, const QString& key, const QString& value)
+namespace {
+
+// Settings files are written as every other file of the program: the values are set in a copy of
+// the file in a scratch folder, and the copy then takes the file's place whole through the checked
+// write, so that a failure leaves the file as it was and is known with the system's reason.
+// QSettings itself reports a failed write without one.
+bool WriteSettingsValues(const QString& file, const std::vector<SettingsValue>& values, std::string* failure)
 {
-  const auto profile = UserProfile();
-  profile->setValue(section + QLatin1Char('/') + key, value);
-  profile->sync();
+  const std::string path = file.toLocal8Bit().toStdString();
+  std::string reason;
+  const auto fail = [&] {
+    if (failure) *failure = WriteFailureText(path, reason);
+    return false;
+  };
+  const QTemporaryDir scratch;
+  if (!scratch.isValid()) {
+    reason = scratch.errorString().toLocal8Bit().toStdString();
+    return fail();
+  }
+  const std::string copy = scratch.filePath(QStringLiteral("settings.ini")).toLocal8Bit().toStdString();
+  // The values the file holds already are kept; a file that cannot be read is not written over.
+  std::string bytes;
+  if (QFileInfo(file).isFile()) {
+    errno = 0;
+    if (!ReadRegularFile(path, kMostSettingsFileBytes, bytes)) {
+      reason = SystemReason(errno != 0 ? errno : EFBIG);
+      return fail();
+    }
+    if (!WriteFileChecked(copy, bytes, false, &reason)) return fail();
+  }
+  {
+    QSettings settings(QString::fromLocal8Bit(copy.c_str()), QSettings::IniFormat);
+    for (const SettingsValue& v : values) settings.setValue(v.key, v.value);
+    errno = 0;
+    settings.sync();
+    // QSettings gives no reason of its own: the system's last word is the nearest there is.
+    const int error = errno;
+    if (settings.status() != QSettings::NoError) {
+      reason = error != 0 ? SystemReason(error) : std::string("the settings could not be written");
+      return fail();
+    }
+  }
+  if (!ReadRegularFile(copy, kMostSettingsFileBytes, bytes)) {
+    reason = SystemReason(errno != 0 ? errno : EIO);
+    return fail();
+  }
+  QDir().mkpath(QFileInfo(file).absolutePath());
+  return WriteFileChecked(path, bytes, false, &reason) || fail();
+}
+
+}  // namespace
+
+QString ProfileFileName()
+{
+  return UserProfile()->fileName();
+}
+
+bool WriteProfileValues(const std::vector<SettingsValue>& values, std::string* failure)
+{
+  return WriteSettingsValues(ProfileFileName(), values, failure);
+}
+
+bool WriteProfileString(const QString& section, const QString& key, const QString& value, std::string* failure)
+{
+  return WriteProfileValues({{section + QLatin1Char('/') + key, value}}, failure);
 }
 
 int ReadInitialDirFromRegistry(char* out)
@@ -58,16 +124,13 @@ int ReadInitialDirFromRegistry(char* out)
   return 0;
 }
 
-// Writes the value and reads the file back: QSettings reports no error for a folder that exists
-// but is closed to us, so only the file's own content tells whether the write landed.
-int WriteInitialDirToRegistryFile(const char* text)
+// Writes the value through the checked write and reads the file back: only the file's own content
+// tells whether the value landed where it is looked for.
+int WriteInitialDirToRegistryFile(const char* text, std::string* failure)
 {
   const QString value = QString::fromLocal8Bit(text);
-  const auto key = InitialDirKey();
-  QDir().mkpath(QFileInfo(key->fileName()).absolutePath());
-  key->setValue(QString::fromLatin1(kInitialDirKey), value);
-  key->sync();
-  if (key->status() == QSettings::AccessError) return -1;
+  if (!WriteSettingsValues(InitialDirKey()->fileName(), {{QString::fromLatin1(kInitialDirKey), value}}, failure))
+    return -1;
   if (InitialDirKey()->value(QString::fromLatin1(kInitialDirKey)).toString() != value) return -2;
   return 0;
 }

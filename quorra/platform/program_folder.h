@@ -4,6 +4,9 @@
 // data-file start falls back on. Both are INI files in the user's configuration folder only: a
 // value in the system's folder would make every copy and every user on the machine run in the
 // folder of whichever copy wrote it last, and a build must change no system file.
+#include <string>
+#include <vector>
+
 #include <QString>
 
 namespace quorra {
@@ -16,14 +19,28 @@ inline constexpr const char* kStartupFileName = "startup.sta";
 
 // Per-user profile values.
 QString GetProfileString(const QString& section, const QString& key, const QString& fallback = {});
-void WriteProfileString(const QString& section, const QString& key, const QString& value);
+// A value of a settings file ("section/key", as QSettings names it) and the text it takes.
+struct SettingsValue {
+  QString key;
+  QString value;
+};
+// Writes the values into the per-user profile at once, through the checked write. False when the
+// profile cannot be written: it stays as it was, and `failure` (when given) names the file and
+// the system's reason (WriteFailureText).
+bool WriteProfileValues(const std::vector<SettingsValue>& values, std::string* failure = nullptr);
+// One value written as WriteProfileValues writes it.
+bool WriteProfileString(const QString& section, const QString& key, const QString& value,
+                        std::string* failure = nullptr);
+// The file of the per-user profile.
+QString ProfileFileName();
 
 // Recorded "InitialDir": 0 with at most 255 characters and a terminating zero in out
 // (at least 256 bytes), -1 when the key does not exist, -2 when it holds no value.
 int ReadInitialDirFromRegistry(char* out);
-// 0 written; -1 the file cannot be written; -2 the value did not reach the file. The shell's
-// WriteInitialDirToRegistry adds the message.
-int WriteInitialDirToRegistryFile(const char* text);
+// 0 written; -1 the file cannot be written (`failure`, when given, then names the file and the
+// system's reason); -2 the value did not reach the file. The shell's WriteInitialDirToRegistry
+// adds the message.
+int WriteInitialDirToRegistryFile(const char* text, std::string* failure = nullptr);
 
 // Ends a folder with one '/'.
 QString WithTrailingSeparator(const QString& folder);

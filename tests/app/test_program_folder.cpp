@@ -1,5 +1,7 @@
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -7,7 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "../file_write_failure.h"
+#include "app/program_identity.h"
+#include "app/shell_state.h"
 #include "app_test_env.h"
+#include "data/settings_names.h"
+#include "platform/message_service.h"
 #include "platform/program_folder.h"
 
 using namespace quorra;
@@ -104,6 +111,62 @@ struct Candidates {
 };
 
 }  // namespace
+
+// At the program's end the program folder and the recent files go into the user's profile and the
+// folder into the machine-wide record. A file that cannot be written is said once, with the file
+// and the system's reason (after the record's own words), and a file that was there stays as it was.
+TEST(InitialDir, ASettingsFileThatCannotBeWrittenAtTheEndIsSaidOnce)
+{
+  char keptFolder[sizeof g_programFolder];
+  std::memcpy(keptFolder, g_programFolder, sizeof keptFolder);
+  std::snprintf(g_programFolder, sizeof g_programFolder, "/opt/tarvix/");
+  g_recentFileMenu[0] = "/data/new.stp";
+  const std::string registryWords =
+      "Unable to create Registry Key:\nSoftware\\Veltrane\\Tarvix\\5 in HKEY_LOCAL_MACHINE\n"
+      "You must have administrators priviledge to do this.\n";
+  struct Case {
+    const char* what;
+    bool folderAtTheName;  // else a full disk, with an older profile there
+  } cases[] = {{"a folder at the profile's name", true}, {"a full disk", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    quorra_test::IsolatedSettings iso;
+    TestMessageService boxes;
+    ScopedMessageService useBoxes(boxes);
+    const std::string profile = ProfileFileName().toStdString();
+    const std::string record = iso.user.path().toStdString() + "/Veltrane/Tarvix5.ini";
+    ASSERT_EQ(profile, iso.user.path().toStdString() + "/Veltrane Corp/quorra.ini");
+    const std::string older = "[quorra2002]\nInitialDir=/opt/older/\n";
+    std::vector<std::string> expected;
+    if (c.folderAtTheName) {
+      ASSERT_TRUE(QDir().mkpath(QString::fromStdString(profile)));
+      RememberProgramAtExit();
+      expected = {"Unable to write " + profile + ": Is a directory"};
+      char out[256];
+      ASSERT_EQ(ReadInitialDirFromRegistry(out), 0);
+      EXPECT_EQ(std::string(out), "/opt/tarvix/") << "the machine-wide record was written";
+    } else {
+      ASSERT_TRUE(QDir().mkpath(QString::fromStdString(iso.user.path().toStdString() + "/Veltrane Corp")));
+      {
+        QFile file(QString::fromStdString(profile));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(older.data(), qint64(older.size()));
+      }
+      {
+        const test::FileSizeLimit fullDisk(16);
+        RememberProgramAtExit();
+      }
+      expected = {"Unable to write " + profile + ": File too large",
+                  registryWords + "Unable to write " + record + ": File too large"};
+      EXPECT_EQ(test::FileBytes(profile), older);
+    }
+    std::vector<std::string> said;
+    for (const MessageBoxRequest& box : boxes.Boxes()) said.push_back(box.text);
+    EXPECT_EQ(said, expected);
+  }
+  g_recentFileMenu[0].clear();
+  std::memcpy(g_programFolder, keptFolder, sizeof keptFolder);
+}
 
 TEST(ProgramFolder, StartFromAnotherFolderFindsTheProgramFolderBesideItBeforeRememberedOnes)
 {

@@ -417,18 +417,7 @@ void CMainFrameDlg::ExitProgram()
       break;
   }
 
-  WriteProfileString(QString::fromLatin1(kProfileSection), QString::fromLatin1(kInitialDirKey),
-                     QString::fromLocal8Bit(g_programFolder));
-  WriteInitialDirToRegistry(g_programFolder);
-
-  QStringList recent;
-  for (int i = 0; i < kRecentFileCount; ++i)
-    recent << GetProfileString(QString::fromLatin1(kRecentFileSection), QStringLiteral("File%1").arg(i + 1));
-  recent.removeAll(QString());
-  for (int i = kRecentFileCount - 1; i >= 0; --i) AddToRecentFileList(recent, g_recentFileMenu[i].left(255));
-  for (int i = 0; i < kRecentFileCount; ++i)
-    WriteProfileString(QString::fromLatin1(kRecentFileSection), QStringLiteral("File%1").arg(i + 1),
-                       i < recent.size() ? recent[i] : QString());
+  RememberProgramAtExit();
 
   // Posted, so that the event loop ends once this handler has returned.
   QMetaObject::invokeMethod(
