@@ -4,7 +4,6 @@
 #include <utility>
 
 #include <QBuffer>
-
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
 

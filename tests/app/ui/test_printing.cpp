@@ -398,7 +398,8 @@ TEST_F(Printing, APrintToAFileThatCannotBeWrittenIsSaid)
     {
       QtPrintService qtPrinters;
       ScopedPrintService scoped(qtPrinters);
-      const std::unique_ptr<test::FileSizeLimit> full = c.fullDisk ? std::make_unique<test::FileSizeLimit>(256) : nullptr;
+      const std::unique_ptr<test::FileSizeLimit> full =
+          c.fullDisk ? std::make_unique<test::FileSizeLimit>(256) : nullptr;
       PrintImageToDefaultPrinter();
     }
     qunsetenv("QUORRA_TEST_PRINTER");
