@@ -1,6 +1,7 @@
 // The script host's ".vbs" and ".js" engines run against the program's automation endpoint, served
 // on this test's event loop while the script runs beside it, as the host process would.
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +124,29 @@ TEST_F(ScriptHostTest, ArraysPassedByReferenceComeBackIntoTheScript)
             0);
   EXPECT_EQ(console.lines, (QStringList{"4096 -25536 5", "4096 4096 -25536 5"}))
       << console.errors.join("\n").toStdString();
+}
+
+// A member's out-arguments reach the script's variables whether the script declared them or, without
+// Option Explicit, only names them in the call.
+TEST_F(ScriptHostTest, OutArgumentsReachDeclaredAndUndeclaredVariables)
+{
+  BufferRecord& r = BufferAt(0);
+  for (int32_t i = 0; i < 64 * 64; ++i) r.samples[i] = 1000;
+  r.samples[5] = 7;
+  r.samples[9] = 40000;
+  StoreValidCount(r, 64 * 64);
+  const char* scripts[] = {
+      "Dim lo, hi\nSet t = CreateObject(\"Tarvix\")\nr = t.GetMinMax(1, lo, hi)\nWScript.Echo r, lo, hi",
+      "Set t = CreateObject(\"Tarvix\")\nr = t.GetMinMax(1, lo, hi)\nWScript.Echo r, lo, hi",
+      "Set t = CreateObject(\"Tarvix\")\nt.GetMinMax 1, lo, hi\nWScript.Echo lo, hi",
+      "Sub Read(t)\n t.GetMinMax 1, lo, hi\n WScript.Echo lo, hi\nEnd Sub\nRead CreateObject(\"Tarvix\")",
+  };
+  const QStringList echoed[] = {{"0 7 40000"}, {"0 7 40000"}, {"7 40000"}, {"7 40000"}};
+  for (size_t i = 0; i < std::size(scripts); ++i) {
+    console.lines.clear();
+    EXPECT_EQ(Run("vbs", scripts[i]), 0) << scripts[i] << console.errors.join("\n").toStdString();
+    EXPECT_EQ(console.lines, echoed[i]) << scripts[i];
+  }
 }
 
 TEST_F(ScriptHostTest, RefusedCallsEndTheScriptWithTheirLine)

@@ -396,15 +396,25 @@ struct Interpreter::Impl : ClassRunner {
   }
 
   // After a member call copies back the arguments that were plain variables: members may write
-  // through arguments passed by reference.
+  // through arguments passed by reference. A name that is no variable yet, nor anything else the
+  // script can reach by it, becomes one, as the use of an undeclared name does without Option
+  // Explicit (with it, the argument's evaluation has already refused the name).
   void WriteBack(const std::vector<ExprPtr>& args, std::vector<Value>& values, Frame& frame)
   {
     for (size_t i = 0; i < args.size() && i < values.size(); ++i) {
       const Expr* a = args[i].get();
       if (!a || a->kind != ExprKind::Name || a->parenthesized) continue;
       SlotPtr s = FindSlot(a->key, frame);
+      if (!s && IsUndeclaredVariable(a->key, frame)) s = SlotForWrite(a->key, frame);
       if (s && !s->isConst) s->value() = std::move(values[i]);
     }
+  }
+
+  // A name that reads as an empty variable: nothing of the script, the language or the host goes by it.
+  bool IsUndeclaredVariable(const std::string& key, Frame& frame)
+  {
+    return !program.optionExplicit && !(key == "me" && frame.self) && !ClassProcedure(key, frame) &&
+           !FindProcedure(key) && key != "wscript" && key != "err" && !NamedConstant(key) && !IsBuiltin(key);
   }
 
   Value CallObject(const Value& target, const std::string& name, const std::vector<ExprPtr>& args, Frame& frame)
