@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "data/microscope_file.h"
@@ -242,12 +243,16 @@ int CSpectroscopyPlotArea::DrawPlotFrame(QPainter& painter) const
       painter.setPen(Qt::black);
       painter.drawLine(50, area.top(), 50, area.bottom());
       const double decadeHeight = double(area.height()) / (dmax - dmin);
+      const int labelHeight = QFontMetrics(font).height();
       for (int d = dmin; d <= dmax; ++d) {
         const int y = area.bottom() - int((d - dmin) * decadeHeight);
         painter.setPen(page.draw_grid ? kGridPen : QColor(0, 0, 0));
         painter.drawLine(page.draw_grid ? area.right() : 44, y, 50, y);
         painter.setPen(QColor(0, 0, 255));
-        painter.drawText(QRect(0, y - 7, 42, 14), Qt::AlignRight | Qt::AlignVCenter, DecadeLabel(d));
+        // Centred on its line, yet whole inside the plot: the top decade's label, whose line is
+        // the plot's top edge, stands just below it.
+        const int labelTop = std::clamp(y - labelHeight / 2, 0, std::max(0, height() - labelHeight));
+        painter.drawText(QRect(0, labelTop, 42, labelHeight), Qt::AlignRight | Qt::AlignVCenter, DecadeLabel(d));
         if (d == dmax) break;
         // Minor lines at 2 .. 9 times the decade.
         painter.setPen(page.draw_grid ? kGridPen : QColor(0, 0, 0));

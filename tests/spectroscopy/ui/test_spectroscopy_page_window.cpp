@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -2422,6 +2423,46 @@ TEST_F(PageWindowTest, PlotFrameLabelsTheDecadesAndHeadsThePlotWithItsCurveAndUn
     std::strcpy(page->profile.units[4], h.unit4);
     texts = drawnTexts();
     EXPECT_EQ(texts.count(h.heading), 1) << h.heading << ": " << texts.join('|').toStdString();
+  }
+}
+
+// Every decade label of a logarithmic axis stands whole inside its plot, on a page that shows a file
+// as on the live one and however low the plot is: the label of the top decade, whose line is the
+// plot's top edge, stands below that edge rather than half above it, out of sight.
+TEST_F(PageWindowTest, EveryDecadeLabelOfALogAxisStandsWholeInsideThePlot)
+{
+  page->out_dspl_low = 200;  // x labels that cannot be taken for decades
+  page->out_dspl_high = 300;
+  page->profile.options[11] = 1;
+  page->ylogaxis[0] = 1;
+  page->input_low_log[0] = 0.01f;
+  page->input_hi_log[0] = 1000;
+  CSpectroscopyPlotArea* plot = PlotOf(0);
+  ASSERT_NE(plot, nullptr);
+  const QFontMetrics metrics(plot->font());
+  for (int viewOnly : {1, 0}) {
+    page->viewOnly = viewOnly;
+    window->OnRefresh();
+    for (int height : {430, 160}) {
+      SCOPED_TRACE(::testing::Message() << "view-only " << viewOnly << ", " << height << " pixels high");
+      plot->resize(600, height);
+      plot->DrawPlot(true);
+      TextRecordingDevice device(plot->width(), plot->height());
+      QPainter painter(&device);
+      plot->DrawPlotFrame(painter);
+      painter.end();
+      int labels = 0;
+      for (qsizetype i = 0; i < device.Texts().size(); ++i) {
+        const QString& text = device.Texts()[i];
+        if (!QStringList{"0.01", "0.1", "1", "10", "100", "1000"}.contains(text)) continue;
+        const QRectF& place = device.TextPlaces()[i];
+        if (place.x() >= 50) continue;  // a label of the x axis
+        ++labels;
+        EXPECT_GE(place.y() - metrics.ascent(), 0) << text.toStdString();
+        EXPECT_LE(place.y() + metrics.descent(), height) << text.toStdString();
+      }
+      EXPECT_EQ(labels, 6);
+    }
   }
 }
 
