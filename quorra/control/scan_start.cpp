@@ -149,10 +149,8 @@ int StartScan(int mode)
       DrawBufferCaption(b);
     }
   }
-  if (gridBuffer >= 0) {
-    g_spsDataArray.storedCount = 0;
-    spectroscopy().StartGridAcquisition(0);
-  }
+  // The grid's curves go to the grid array by their source; the page's own sweep does not run.
+  if (gridBuffer >= 0) g_spsDataArray.storedCount = 0;
   ClearGroupFilterHistory();
   control().SetStartButtonWait();
   SyncGroupScanParameters();

@@ -102,10 +102,9 @@ struct RecorderDisplayRange {
   M(void, ToggleRecorderTextFormat, (int slot), , PointSpectroscopyRecorder)                                       \
   /* Empties every curve buffer of both live pages. */                                                             \
   M(void, ClearCurveBuffers, (), , PointSpectroscopyPage)                                                          \
-  /* A scan with spectra at the stored points starts: the page of the slot takes grid acquisition */               \
-  /* as on (its own sweep does not run for it); then it defines its sweep for the grid (command */                 \
-  /* -2), empties its curve buffers 0 to 51 and redraws its plots. */                                              \
-  M(void, StartGridAcquisition, (int slot), , PointSpectroscopyPage)                                               \
+  /* A scan with spectra at the stored points starts: the page of the slot defines its sweep for */                \
+  /* the grid (command -2; its own sweep does not run for it), empties its curve buffers 0 to 51 */                \
+  /* and redraws its plots. */                                                                                     \
   M(void, PrepareGridSweep, (int slot), , PointSpectroscopyPage)                                                   \
   /* Both live pages and their recorders take (true) or leave the view-only layout; visible */                     \
   /* pages redraw. */                                                                                              \

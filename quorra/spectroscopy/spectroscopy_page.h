@@ -164,9 +164,6 @@ struct SpectroscopyPage {
   int32_t user_channels = 1000;  // the points-per-sweep combo's "user" count
   int32_t userPointsOn = 0;      // the points-per-sweep combo's "user" entry is chosen
   int32_t sweepRunning = 0;
-  // A scan with spectra at grid points was started: the controller runs those sweeps itself and
-  // hands their curves to the grid array. The page's own sweep is not running for it.
-  int32_t gridAcquisition = 0;
   uint8_t mult_sweep = 0;
   float timePerPoint = 0;  // microseconds
   float output_low = -10.0f, output_high = 10.0f;

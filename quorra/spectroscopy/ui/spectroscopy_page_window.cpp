@@ -1122,10 +1122,6 @@ class SpectroscopyPageServices : public ViewerFrameServices {
       if (SpectroscopyPage* page = PageOfSlot(slot)) ClearAllBuffers(*page);
     RefreshPage(0);
   }
-  void StartGridAcquisition(int slot) override
-  {
-    if (SpectroscopyPage* page = PageOfSlot(slot)) page->gridAcquisition = 1;
-  }
   void PrepareGridSweep(int slot) override
   {
     SpectroscopyPage* page = PageOfSlot(slot);
