@@ -95,7 +95,8 @@ void ApplySameFilter()
     const bool inScope = g_fftPage.applyScope == kApplyToAll ||
                          (g_fftPage.applyScope == kApplyToWindow && record.on_screen) ||
                          (g_fftPage.applyScope == kApplyToGroup && record.Group_id == BufferAt(source).Group_id);
-    if (!inScope) continue;
+    // An image the transform cannot take is passed over before anything is kept for Undo.
+    if (!inScope || !BufferTransformable(index)) continue;
     BackupForUndo(index, 1);
     g_fftPage.backedUp = true;
     if (TransformBuffer(index, +1, g_fftPage.slots) != 0 || TransformBuffer(index, -1, g_fftPage.slots) != 0) continue;

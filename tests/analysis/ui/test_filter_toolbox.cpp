@@ -337,6 +337,39 @@ TEST_F(FilterToolboxTest, FftRefusesANonSquareImageWithoutAnUndoLevel)
   EXPECT_FALSE(fft.IsEnabled(QStringLiteral("FFTMiscellaneous"), 20012)) << "nothing to undo";
 }
 
+// "All" after a filtered transform of a square image passes over an image of the scope that is not
+// square without keeping it for Undo: that image stays, and Undo then gives back the square image
+// as it was before its "FFT", the last change made.
+TEST_F(FilterToolboxTest, ApplySameFilterPassesOverANonSquareImageWithoutAnUndoLevel)
+{
+  Serve();
+  test::TempProgramFolder folder("quorra_fft_apply_oblong_");
+  const std::vector<uint16_t> square{100, 900, 100, 900, 900, 100, 900, 100, 100, 900, 100, 900, 900, 100, 900, 100};
+  const std::vector<uint16_t> oblong{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160};
+  Own(4, 4, {square, oblong});
+  BufferAt(1).samples_x = 8;  // the same 16 samples, as 8 columns of 2 rows
+  BufferAt(1).samples_y = 2;
+  g_currentBuffer = 0;
+  g_fftPage.slots[0] = {1, 128, 128, 3, 0};  // a band-reject circle at the centre
+  ToolBandBar& fft = frame_->FftBar();
+  Click(fft, "FFTMiscellaneous", 332);  // "All"
+  Click(fft, "FFTFilter", 232);         // FFT: the spectrum, kept for Undo
+  ASSERT_EQ(BufferAt(0).fft_flag, 1);
+  ASSERT_EQ(g_undoCount, 1);
+  Click(fft, "FFTFilter", 232);  // FFT: back through the mask
+  ASSERT_EQ(BufferAt(0).fft_flag, 0);
+  ASSERT_TRUE(fft.IsEnabled(QStringLiteral("FFTMiscellaneous"), 312));
+  const size_t boxesBefore = BoxTexts().size();
+  Click(fft, "FFTMiscellaneous", 312);
+  EXPECT_EQ(Image(1), oblong);
+  EXPECT_EQ(BufferAt(1).fft_flag, 0);
+  EXPECT_EQ(g_undoCount, 1) << "nothing kept for the image that was passed over";
+  EXPECT_EQ(BoxTexts().size(), boxesBefore);
+  Click(fft, "FFTMiscellaneous", 20012);  // Undo
+  EXPECT_EQ(Image(0), square);
+  EXPECT_EQ(g_undoCount, 0);
+}
+
 // A buffer's kept complex spectrum goes with the spectrum it shows: once "2 c 2 -> 1" has copied
 // buffer 2's spectrum with its display parameters into buffer 1 (whether or not an Undo first gave
 // buffer 1 its image back), "FFT" on buffer 1 refuses to transform back instead of bringing back
