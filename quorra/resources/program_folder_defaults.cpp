@@ -389,18 +389,20 @@ bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting, con
   for (QDirIterator it(delivered.path(), QDir::Files); it.hasNext();) {
     const QString source = it.next();
     const std::string relative = it.fileName().toLocal8Bit().toStdString();
-    write(
-        relative,
-        [&] {
-          const QString target = QString::fromLocal8Bit((folder + relative).c_str());
-          QFile::remove(target);
-          // The operator may change the copy, whatever the delivered file allows.
-          return QFile::copy(source, target) && QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner |
-                                                                                  QFile::ReadGroup | QFile::ReadOther)
-                     ? 0
-                     : 1;
-        },
-        0);
+    auto copy = [&] {
+      const QString target = QString::fromLocal8Bit((folder + relative).c_str());
+      QFile::remove(target);
+      // The operator may change the copy, whatever the delivered file allows.
+      return QFile::copy(source, target) && QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner |
+                                                                              QFile::ReadGroup | QFile::ReadOther)
+                 ? 0
+                 : 1;
+    };
+    // A help page is the program's own, as the member reference is: written whatever was there.
+    if (it.fileName().endsWith(QLatin1String(".htm"), Qt::CaseInsensitive))
+      written = copy() == 0 && written;
+    else
+      write(relative, copy, 0);
   }
   return written;
 }

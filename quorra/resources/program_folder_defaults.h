@@ -2,9 +2,10 @@
 // The default program folder a fresh machine starts from: the settings folders and the start-up,
 // controller definition (the simulated controller), microscope definition, scanner calibration,
 // preference and layout files of a first start, each written by the program's own writer, the
-// reference of the script members ("Tarvix5VBS.htm", written afresh each time), and the settings
-// delivered as files (the update server's "Update.ini"; in the source tree resources/program/,
-// which the build copies beside the program as "program_folder_files").
+// reference of the script members ("Tarvix5VBS.htm", written afresh each time), and the files
+// delivered as they are (the update server's "Update.ini", and the help contents page "Tarvix5.htm",
+// written afresh each time; in the source tree resources/program/, which the build copies beside
+// the program as "program_folder_files").
 #include <string>
 
 namespace quorra {

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -107,6 +108,7 @@
 #include "platform/ui/wrapping_band.h"
 #include "platform/window_registry.h"
 #include "program_folder_fixture.h"
+#include "resources/program_folder_defaults.h"
 #include "scripting/automation_object.h"
 #include "scripting/script_process.h"
 #include "scripting/services.h"
@@ -3185,6 +3187,42 @@ TEST(MainFrame, HelpContentsOpensTheInstalledHelpOrSaysThereIsNone)
     EXPECT_EQ(f.Texts(), c.messages);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   }
+  DestroyBrowserDlg();
+}
+
+// Help, Contents on a program folder as the build lays it out, over a folder that an earlier
+// version left with another help page: the user's contents page, from which the reference of the
+// script members is one link away.
+TEST(MainFrame, HelpContentsShowsTheDeliveredContentsPage)
+{
+  quorra_test::EnsureWidgetsApp();
+  FrameFixture f;
+  const QString delivered = QCoreApplication::applicationDirPath() + "/program_folder_files";
+  ASSERT_TRUE(QFileInfo::exists(delivered + "/Tarvix5.htm")) << "the build delivers the help page";
+  const QString folder = QString::fromLocal8Bit(g_programFolder);
+  {
+    QFile older(folder + "Tarvix5.htm");
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.write("<html><body><pre>Run the tests: scripts/test</pre></body></html>");
+  }
+  ASSERT_TRUE(WriteDefaultProgramFolder(std::string(g_programFolder), true, delivered.toStdString()));
+  if (CBrowserDlg* browser = BrowserDlg()) browser->hide();
+  f.boxes.Clear();
+  f.frame.OnToolClick(10, {}, {});
+  CBrowserDlg* browser = BrowserDlg();
+  ASSERT_TRUE(browser && browser->isVisible());
+  EXPECT_EQ(browser->Browser()->source().toLocalFile(), folder + "Tarvix5.htm");
+  const QString text = browser->Browser()->toPlainText();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Tarvix 5.3 Help: Contents"))) << text.left(200).toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("scripts/"))) << "no developer's notes";
+  // The keys a reader presses: Tab to the first link, Enter to follow it.
+  for (int key : {int(Qt::Key_Tab), int(Qt::Key_Return)}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(browser->Browser(), &press);
+  }
+  EXPECT_EQ(browser->Browser()->source().toLocalFile(), folder + "Tarvix5VBS.htm");
+  EXPECT_TRUE(browser->Browser()->toPlainText().contains(QStringLiteral("StartSPMScan() As Boolean")));
+  EXPECT_TRUE(f.Texts().empty());
   DestroyBrowserDlg();
 }
 
