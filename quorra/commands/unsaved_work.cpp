@@ -14,6 +14,7 @@
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
+#include "spectroscopy/xt_recorder.h"
 
 namespace quorra {
 
@@ -29,11 +30,15 @@ bool AcquisitionRunning()
   return false;
 }
 
+// The recorder of the viewer slot, asked through the viewers: as HoldsUnsavedRecording.
+bool RecordingUnsaved(int slot)
+{
+  return spectroscopy().HasRecording(slot) && !spectroscopy().IsRecordingSaved(slot);
+}
+
 bool RecordingsUnsaved()
 {
-  for (int slot : {0, 1})
-    if (spectroscopy().HasRecording(slot) && !spectroscopy().IsRecordingSaved(slot)) return true;
-  return false;
+  return RecordingUnsaved(0) || RecordingUnsaved(1);
 }
 
 // What each kind is called in the question, in the order of UnsavedWork.
@@ -78,13 +83,16 @@ bool MayDiscardUnsavedWork(unsigned kinds, const char* action)
   return AskOkCancel(MainFrameWindow(), UnsavedWorkQuestion(found, action).c_str()) == kIdOk;
 }
 
+bool HoldsUnsavedRecording(const XtRecorder& recorder)
+{
+  return recorder.saved == 0 && HasData(recorder, -1);
+}
+
 unsigned FindPageUnsavedWork(const SpectroscopyPage& page, unsigned kinds)
 {
   unsigned found = 0;
   if ((kinds & kUnsavedCurves) && HoldsUnsavedCurves(page)) found |= kUnsavedCurves;
-  const int slot = page.viewerSlot;
-  if ((kinds & kUnsavedRecordings) && spectroscopy().HasRecording(slot) && !spectroscopy().IsRecordingSaved(slot))
-    found |= kUnsavedRecordings;
+  if ((kinds & kUnsavedRecordings) && RecordingUnsaved(page.viewerSlot)) found |= kUnsavedRecordings;
   return found;
 }
 

@@ -10,6 +10,7 @@
 namespace quorra {
 
 struct SpectroscopyPage;
+struct XtRecorder;
 
 enum UnsavedWork : unsigned {
   kUnsavedImages = 1u << 0,       // a live image buffer holds an acquired image no file holds
@@ -27,6 +28,11 @@ inline constexpr unsigned kModeSwitchLoses = kUnsavedImages | kUnsavedCurves | k
 // The action named when the image buffers take another size: their memory is allocated anew and
 // every image in them is emptied.
 inline constexpr const char* kResizeBuffersAction = "Change the size of the image buffers";
+
+// Whether a signal-versus-time recorder holds a recording never saved: samples recorded since it
+// was last written or loaded. Its Delete asks its own question only then; a recorder that holds
+// nothing, or only what a file holds, is emptied without one.
+bool HoldsUnsavedRecording(const XtRecorder& recorder);
 
 // The kinds among `kinds` that one spectroscopy page holds unsaved: its curves and the recording
 // of its slot's signal-versus-time recorder.

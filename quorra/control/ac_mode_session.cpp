@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/file_list_commands.h"
+#include "commands/unsaved_work.h"
 #include "control/controller_base.h"
 #include "data/ac_mode_values.h"
 #include "data/buffer_banks.h"
@@ -13,12 +14,14 @@
 #include "data/settings_names.h"
 #include "platform/message_boxes.h"
 #include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
 
 namespace {
 
 constexpr const char* kAcModePlot = "AFM ACmode Frequency Plot";
+constexpr const char* kFrequencyPlotAction = "Open the frequency plot";
 
 // Runs one call into the controller; an error it raises ends only that call.
 template <typename Call>
@@ -333,6 +336,11 @@ void AcModeSession::ShowFrequencyPlot()
     spectroscopy().RefreshPage(0);
     return;
   }
+  // The plot's file empties every curve of the page: curves never saved are asked about first, and
+  // Cancel leaves the page with its plot and its curves.
+  if (const SpectroscopyPage* page = g_spectroscopyPages[0];
+      page && !MayDiscardPageWork(*page, kUnsavedCurves, kFrequencyPlotAction))
+    return;
   const std::string path = PreferenceSetFolder(g_settingsFileNames.preferenceSet) + name + ".ivs";
   const int result = spectroscopy().LoadPlot(0, name, path);
   if (result != 0) {

@@ -2,6 +2,7 @@
 // failures, and the simulated controller's resonance.
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,7 +15,10 @@
 #include "control_fixture.h"
 #include "data/ac_mode_values.h"
 #include "data/scan_settings.h"
+#include "platform/message_boxes.h"
+#include "platform/message_service.h"
 #include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra::testing {
 namespace {
@@ -98,8 +102,11 @@ class FakeAcPage : public SpectroscopyServicesStandIn {
   int LoadPlot(int, const std::string& name, const std::string& path) override
   {
     loads.push_back(name + "|" + path);
+    if (messages) boxesBeforeLoad.push_back(messages->Boxes().size());
     return loadResult;
   }
+  const TestMessageService* messages = nullptr;  // the boxes raised before each load are counted
+  std::vector<size_t> boxesBeforeLoad;
   bool frequencySweep = true;
   std::vector<AcStoredPoint> stored;
   int ended = 0, loadResult = 0;
@@ -351,6 +358,60 @@ TEST_F(AcModeSessionTest, FrequencyPlotLoadsThePlotOfTheModeFromThePreferenceSet
   ac.Emit(kAcEventShowPlot);
   ASSERT_EQ(boxes.Boxes().size(), 1u);
   EXPECT_EQ(boxes.Boxes()[0].text, "Parameters in file don't match currently used ones.");
+}
+
+// The plot's file empties every curve of the live page: curves never saved are asked about before
+// the load and Cancel loads nothing (the page keeps its plot and curves); OK loads, and saved curves
+// are replaced without a question.
+TEST_F(AcModeSessionTest, FrequencyPlotAsksBeforeItReplacesUnsavedCurves)
+{
+  struct Case {
+    const char* what;
+    bool saved;
+    int answer;  // 0: no question expected
+  };
+  const Case cases[] = {
+      {"unsaved curves, Cancel", false, kIdCancel},
+      {"unsaved curves, OK", false, kIdOk},
+      {"saved curves", true, 0},
+  };
+  const std::string question =
+      "Unsaved spectroscopy curves (SPS or EC buffers) will be lost.\nOpen the frequency plot anyway ?";
+  g_bufferTable[0]->op_mode = 'A';
+  g_bufferTable[0]->sub_mode = 'M';
+  page.profile = "AFM IV spectroscopy";
+  page.messages = &boxes;
+  Connected();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto live = std::make_unique<SpectroscopyPage>();
+    live->data_channels = 200;
+    live->buffers[2].points[0] = {0.5f, 1.25f, 0.5f, 0, {}, 1};
+    live->dataSaved[0] = c.saved ? 1 : 0;
+    g_spectroscopyPages[0] = live.get();
+    boxes.Clear();
+    page.loads.clear();
+    page.boxesBeforeLoad.clear();
+    if (c.answer) boxes.QueueAnswer(c.answer);
+
+    ac.Emit(kAcEventShowPlot);
+
+    const std::vector<MessageBoxRequest> shown = boxes.Boxes();
+    if (c.answer) {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].text, question);
+    } else {
+      EXPECT_TRUE(shown.empty());
+    }
+    if (c.answer == kIdCancel) {
+      EXPECT_TRUE(page.loads.empty()) << "the plot's file was loaded over the curves";
+    } else {
+      ASSERT_EQ(page.loads.size(), 1u);
+      EXPECT_EQ(page.loads[0].rfind("AFM ACmode Frequency Plot|", 0), 0u);
+      EXPECT_EQ(page.boxesBeforeLoad, std::vector<size_t>{c.answer ? 1u : 0u}) << "asked before the load";
+    }
+    g_spectroscopyPages[0] = nullptr;
+  }
 }
 
 TEST(SimulatedAcModeController, ResonatesConnectsAndSweepsWithTypedProperties)

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include "platform/cformat.h"
 #include "platform/dialog_service.h"
 #include "platform/file_dialog_service.h"
+#include "platform/message_service.h"
 #include "resources/program_folder_defaults.h"
 #include "spectroscopy/active_cursor.h"
 #include "spectroscopy/curve_rebuilding.h"
@@ -499,7 +502,32 @@ TEST_F(ViewerFileTest, SavingTheSettingsLeavesUnsavedCurvesUnsavedAndADataFileMa
   EXPECT_FALSE(HoldsUnsavedCurves(*page));
 }
 
-TEST_F(ViewerFileTest, SwitchingProfileAsksBeforeDiscardingUnsavedCurvesAndListsTheSettingsLoaded)
+// The page's recorder as the profile switch reaches it: whether it holds a recording never saved,
+// and what it was asked to do, with the number of boxes raised by then.
+class SwitchedRecorder : public SpectroscopyServicesStandIn {
+ public:
+  explicit SwitchedRecorder(const TestMessageService& boxes) : boxes_(boxes) {}
+  bool HasRecording(int) override { return unsaved; }
+  bool IsRecordingSaved(int) override { return !unsaved; }
+  void StopRecording(int) override { Log("StopRecording"); }
+  int SaveRecorderFile(int, const std::string&) override
+  {
+    Log("SaveRecorderFile");
+    return 0;
+  }
+  void LoadRecorderFile(int, const std::string&) override { Log("LoadRecorderFile"); }
+  bool unsaved = false;
+  std::vector<std::string> asked;
+
+ private:
+  void Log(const char* what) { asked.push_back(std::string(what) + " after " + std::to_string(boxes_.Boxes().size())); }
+  const TestMessageService& boxes_;
+};
+
+// The new profile's settings empty the page's curves and reload its recorder: curves or a
+// recording never saved are named in one question before anything changes; Cancel keeps the
+// profile, the curves and the recorder untouched, OK switches.
+TEST_F(ViewerFileTest, SwitchingProfileAsksBeforeDiscardingUnsavedWorkAndListsTheSettingsLoaded)
 {
   const std::string set = root + "Preferences/test/";
   QDir().mkpath(QString::fromStdString(set));
@@ -510,27 +538,70 @@ TEST_F(ViewerFileTest, SwitchingProfileAsksBeforeDiscardingUnsavedCurvesAndLists
   std::strcpy(second->profileName, "second");
   second->data_channels = 300;
   ASSERT_EQ(SaveDataFile(*second, set + "second.ivs", false, 0, false), 0);
+  SwitchedRecorder recorder(messages);
+  RegisterSpectroscopyServices(&recorder);
+  struct Unregister {
+    ~Unregister() { RegisterSpectroscopyServices(nullptr); }
+  } unregister;
 
   EXPECT_EQ(SwitchPageProfile(*page, "IV", nullptr), -1) << "the same profile in another letter case";
-  FillY(0, {1, 2});
-  page->dataSaved[0] = 0;
-  const char* question = "Unsaved spectroscopy curves (SPS or EC buffers) will be lost.\nSwitch the profile anyway ?";
-  messages.QueueAnswer(kIdCancel);
-  EXPECT_EQ(SwitchPageProfile(*page, "second", nullptr), -1);
-  ASSERT_EQ(messages.Boxes().size(), 1u);
-  EXPECT_EQ(messages.Boxes()[0].text, question);
-  EXPECT_STREQ(page->profileName, "iv");
-  EXPECT_EQ(page->buffers[0].points[0].valid, 1u);
 
-  messages.QueueAnswer(kIdOk);
-  EXPECT_EQ(SwitchPageProfile(*page, "second", nullptr), 0);
-  ASSERT_GE(messages.Boxes().size(), 2u);
-  EXPECT_EQ(messages.Boxes()[1].text, question);
-  EXPECT_STREQ(page->profileName, "second");
-  EXPECT_EQ(page->data_channels, 300);
-  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(set + "iv.ivs"))) << "the present settings are kept";
-  EXPECT_TRUE(InRecentList(set + "second.ivs")) << "the new profile's settings file is loaded as a file of its kind";
-  EXPECT_FALSE(InRecentList(set + "iv.ivs")) << "saving the settings lists nothing";
+  struct Case {
+    const char* what;
+    bool curvesSaved, recordingUnsaved;
+    const char* question;  // null: nothing to ask
+  };
+  const Case cases[] = {
+      {"curves never saved", false, false,
+       "Unsaved spectroscopy curves (SPS or EC buffers) will be lost.\nSwitch the profile anyway ?"},
+      {"curves saved, a recording never saved", true, true,
+       "Unsaved signal-versus-time recordings will be lost.\nSwitch the profile anyway ?"},
+      {"curves saved, no recording", true, false, nullptr},
+  };
+  const std::vector<std::string> switched = {"StopRecording after 1", "SaveRecorderFile after 1",
+                                             "LoadRecorderFile after 1"};
+  for (const Case& c : cases) {
+    for (const int answer : {kIdCancel, kIdOk}) {
+      if (!c.question && answer == kIdCancel) continue;
+      SCOPED_TRACE(std::string(c.what) + (answer == kIdOk ? ", OK" : ", Cancel"));
+      page = std::make_unique<SpectroscopyPage>();
+      ASSERT_EQ(LoadProfile(*page, "iv"), 0);
+      std::strcpy(page->profileName, "iv");
+      FillY(0, {1, 2});
+      page->dataSaved[0] = c.curvesSaved ? 1 : 0;
+      recorder.unsaved = c.recordingUnsaved;
+      recorder.asked.clear();
+      messages.Clear();
+      if (c.question) messages.QueueAnswer(answer);
+
+      const int result = SwitchPageProfile(*page, "second", nullptr);
+
+      const std::vector<MessageBoxRequest> boxes = messages.Boxes();
+      if (c.question) {
+        ASSERT_GE(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.question);
+      }
+      if (answer == kIdCancel) {
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_STREQ(page->profileName, "iv");
+        EXPECT_EQ(page->buffers[0].points[0].valid, 1u);
+        EXPECT_TRUE(recorder.asked.empty()) << recorder.asked.front();
+        continue;
+      }
+      EXPECT_EQ(result, 0);
+      EXPECT_STREQ(page->profileName, "second");
+      EXPECT_EQ(page->data_channels, 300);
+      std::vector<std::string> expected = switched;
+      if (!c.question)
+        for (std::string& step : expected) step.back() = '0';
+      EXPECT_EQ(recorder.asked, expected) << "the recorder is stopped and reloaded after the question";
+      EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(set + "iv.ivs"))) << "the present settings are kept";
+      EXPECT_TRUE(InRecentList(set + "second.ivs"))
+          << "the new profile's settings file is loaded as a file of its kind";
+      EXPECT_FALSE(InRecentList(set + "iv.ivs")) << "saving the settings lists nothing";
+    }
+  }
   std::memset(g_settingsFileNames.preferenceSet, 0, sizeof g_settingsFileNames.preferenceSet);
 }
 

@@ -27,6 +27,7 @@
 
 #include "app/gdi_primitives.h"
 #include "app/value_scale.h"
+#include "commands/unsaved_work.h"
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
@@ -733,8 +734,12 @@ void CxtSpectroscopy::OnContinue()
 
 void CxtSpectroscopy::OnDelete()
 {
+  // Only a recording never saved is asked about: an empty recorder, or one whose samples a file
+  // holds, loses nothing.
+  const bool unsaved = HoldsUnsavedRecording(*m_rec);
   if (m_rec->recording) {
-    if (AskYesNo(nullptr, "This will remove all data and restart the sweep.\nDo you want to proceed?") != kIdYes)
+    if (unsaved &&
+        AskYesNo(nullptr, "This will remove all data and restart the sweep.\nDo you want to proceed?") != kIdYes)
       return;
     m_rec->recording = 0;
     m_timer->stop();
@@ -745,7 +750,7 @@ void CxtSpectroscopy::OnDelete()
     ShowButtons();
     return;
   }
-  if (AskYesNo(nullptr, "This will remove all data.\nDo you want to proceed?") != kIdYes) return;
+  if (unsaved && AskYesNo(nullptr, "This will remove all data.\nDo you want to proceed?") != kIdYes) return;
   RestartRecording(*m_rec);
   Refresh();
 }

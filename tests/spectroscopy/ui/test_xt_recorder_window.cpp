@@ -183,20 +183,52 @@ TEST_F(RecorderWindowTest, HiddenRecorderRecordsAndShowsItsStateWhenShownAgain)
   EXPECT_EQ(elapsed->text().toStdString(), FormatC("%5.1f sec", 3.0 * SamplePeriod(rec)));
 }
 
-TEST_F(RecorderWindowTest, DeleteAsksAndNoKeepsTheData)
+// Delete asks its question, while recording or stopped, only about a recording never saved: No
+// keeps every sample, Yes empties the recorder (and a recording one records on). Samples a file
+// holds go without a question.
+TEST_F(RecorderWindowTest, DeleteAsksAboutAnUnsavedRecordingAndNoKeepsTheData)
 {
+  struct Case {
+    const char* what;
+    bool recording, saved;
+    const char* question;  // null: none
+  };
+  const Case cases[] = {
+      {"stopped, never saved", false, false, "This will remove all data.\nDo you want to proceed?"},
+      {"recording", true, false, "This will remove all data and restart the sweep.\nDo you want to proceed?"},
+      {"stopped, saved to a file", false, true, nullptr},
+  };
   XtRecorder& rec = window->Recorder();
-  rec.recording = 1;
-  window->OnTimer();
-  rec.recording = 0;
-  messages.QueueAnswer(kIdNo);
-  Control<QPushButton>("Delete")->click();
-  ASSERT_EQ(messages.Boxes().size(), 1u);
-  EXPECT_EQ(messages.Boxes()[0].text, "This will remove all data.\nDo you want to proceed?");
-  EXPECT_TRUE(HasData(rec, -1));
-  messages.QueueAnswer(kIdYes);
-  Control<QPushButton>("Delete")->click();
-  EXPECT_FALSE(HasData(rec, -1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.Clear();
+    window->OnTimer();  // the idle recorder's tick enables START
+    ASSERT_TRUE(Control<QPushButton>("START")->isEnabled());
+    Control<QPushButton>("START")->click();
+    PublishInput(1.5f);
+    window->OnTimer();
+    if (!c.recording) Control<QPushButton>("STOP")->click();
+    if (c.saved) {
+      ASSERT_EQ(window->SaveFile(root + "kept.xt1", true), 0);
+    }
+    ASSERT_TRUE(HasData(rec, -1));
+
+    if (c.question) {
+      messages.QueueAnswer(kIdNo);
+      Control<QPushButton>("Delete")->click();
+      ASSERT_EQ(messages.Boxes().size(), 1u);
+      EXPECT_EQ(messages.Boxes()[0].text, c.question);
+      EXPECT_TRUE(HasData(rec, -1));
+      EXPECT_FLOAT_EQ(ValueAt(rec, 0, 0), 1.5f);
+      EXPECT_EQ(rec.recording, c.recording ? 1 : 0);
+      messages.QueueAnswer(kIdYes);
+    }
+    Control<QPushButton>("Delete")->click();
+    EXPECT_EQ(messages.Boxes().size(), c.question ? 2u : 0u);
+    EXPECT_FALSE(HasData(rec, -1));
+    EXPECT_EQ(rec.recording, c.recording ? 1 : 0);
+    if (rec.recording) Control<QPushButton>("STOP")->click();
+  }
 }
 
 // A recorder whose timer never ran shows no live value and leaves its buttons as they are; either
