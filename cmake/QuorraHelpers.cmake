@@ -1,3 +1,7 @@
+# The tests' temporary files (QDir::tempPath, mkdtemp) stay inside the build folder.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp)
+set(QUORRA_TEST_TMPDIR "TMPDIR=${CMAKE_BINARY_DIR}/test-tmp")
+
 # quorra_unity_build(target)
 # With QUORRA_UNITY on, the target's files are compiled in batches of QUORRA_UNITY_BATCH, each batch
 # one translation unit: the headers are parsed once per batch instead of once per file. Names with
@@ -45,7 +49,8 @@ function(quorra_add_test)
   quorra_unity_build(${T_NAME})
   # The offscreen screen is a desktop's (its default 800 x 600 is smaller than the program's
   # windows): the program keeps every window inside the screen, and the tests place them as a desktop would.
-  set(environment "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/offscreen_screen.json;LC_ALL=C.UTF-8")
+  set(environment "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/offscreen_screen.json;LC_ALL=C.UTF-8"
+                  ${QUORRA_TEST_TMPDIR})
   if(QUORRA_TEST_FONTCONFIG)
     list(APPEND environment "FONTCONFIG_FILE=${QUORRA_TEST_FONTCONFIG}")
   endif()

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <QDir>
+
 #include "app/services.h"
 #include "app/work_blocks.h"
 #include "control/acquisition_thread.h"
@@ -402,9 +404,9 @@ class FreshSimulationTest : public SimulatedAcquisitionTest {
   void SetUp() override
   {
     SimulatedAcquisitionTest::SetUp();
-    char folder[] = "/tmp/quorra-fresh-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    copy_ = std::string(folder) + "/libtarvix.so";
+    std::string folder = QDir::tempPath().toStdString() + "/quorra-fresh-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    copy_ = folder + "/libtarvix.so";
     std::ifstream from(ExecutableFolder() + "libtarvix.so", std::ios::binary);
     std::ofstream to(copy_, std::ios::binary);
     to << from.rdbuf();

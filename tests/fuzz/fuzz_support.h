@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -44,11 +45,13 @@ inline void WriteFile(const std::string& path, const uint8_t* data, size_t size)
   }
 }
 
-// A folder of this process below /tmp ("/tmp/<stem>_<pid>/") with the given subfolders, created
-// on each call; the path ends in '/'.
+// A folder of this process in the temporary folder ($TMPDIR, else /tmp: "<tmp>/<stem>_<pid>/") with
+// the given subfolders, created on each call; the path ends in '/'.
 inline std::string MakeProcessFolder(const std::string& stem, std::initializer_list<const char*> subfolders)
 {
-  const std::string folder = "/tmp/" + stem + "_" + std::to_string(::getpid()) + "/";
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string folder =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + stem + "_" + std::to_string(::getpid()) + "/";
   ::mkdir(folder.c_str(), 0700);
   for (const char* sub : subfolders) ::mkdir((folder + sub).c_str(), 0700);
   return folder;

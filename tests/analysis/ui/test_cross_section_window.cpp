@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QLineEdit>
 
@@ -182,8 +183,8 @@ TEST_F(CrossSectionWindowTest, ClicksAndStepsStayOnTheProfile)
 
 TEST_F(CrossSectionWindowTest, OverlayOfTheNextBufferReachesTheFileOnlyWhenThatBufferIsLive)
 {
-  char folder[] = "/tmp/cross_section_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string folder = QDir::tempPath().toStdString() + "/cross_section_XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
   TestFileDialogService dialogs;
   ScopedFileDialogService scoped(dialogs);
   Q_EMIT window_->OverlayList()->activated(1);  // "next"
@@ -221,8 +222,8 @@ TEST_F(CrossSectionWindowTest, OverlayOfTheNextBufferReachesTheFileOnlyWhenThatB
 // file that was there stays byte for byte.
 TEST_F(CrossSectionWindowTest, AProfileThatCannotBeSavedIsSaidAndTheOldFileStays)
 {
-  char folder[] = "/tmp/cross_section_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string folder = QDir::tempPath().toStdString() + "/cross_section_XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
   const std::string base = folder;
   {
     std::ofstream(base + "/plain") << "a file, not a folder";

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,8 +19,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include "../../app/ui/ui_test_env.h"
 #include "../control_fixture.h"
@@ -149,9 +149,8 @@ class SweepRoadTest : public SimulatedRoadTest {
     CloseSimulatedController();
     delete ViewerFrame(slot_);
     ResetWindowRegistry();
-    SetPrivateMessageHandler(slot_ == 0 ? PrivateMessageTarget::PointSpectroscopyPage
-                                        : PrivateMessageTarget::ElectrochemistryPage,
-                             nullptr);
+    SetPrivateMessageHandler(
+        slot_ == 0 ? PrivateMessageTarget::PointSpectroscopyPage : PrivateMessageTarget::ElectrochemistryPage, nullptr);
     g_spectroscopyPages[slot_] = nullptr;
     std::memset(g_spectroscopyLastFolder, 0, sizeof g_spectroscopyLastFolder);
     std::memcpy(g_programFolder, savedFolder, sizeof savedFolder);
