@@ -153,7 +153,13 @@ std::optional<UpdateListScan::Fetch> UpdateListScan::Next(const std::string& pro
         const UpdateFileInfo info = ParseUpdateFileInfo(entry->value, m_size);
         m_size = info.size;
         const std::string source = SafeUpdatePath(m_source), remote = SafeUpdatePath(m_remote);
-        if (source.empty() || remote.empty()) {
+        // Asked before the file's date is read or any folder is made for it.
+        const auto leadsElsewhere = [&programFolder](const std::string& relative) {
+          for (const std::string& base : {programFolder + "Updates/", programFolder + "Backup/", programFolder})
+            if (!FolderPartInside(base, relative)) return true;
+          return false;
+        };
+        if (source.empty() || remote.empty() || leadsElsewhere(source)) {
           m_refused.push_back(m_source + " -> " + m_remote);
           break;
         }
@@ -258,11 +264,23 @@ void MakeFolderLevels(const std::string& base, const std::string& relative)
 
 bool FolderPartInside(const std::string& base, const std::string& relative)
 {
-  const size_t last = relative.find_last_of('/');
   const std::optional<std::string> real = RealFolderPath(base);
-  const std::optional<std::string> parent =
-      RealFolderPath(last == std::string::npos ? base : base + relative.substr(0, last));
-  return real && parent && parent->rfind(*real, 0) == 0;
+  if (!real) return true;
+  const size_t last = relative.find_last_of('/');
+  if (last == std::string::npos) return true;
+  std::string path = base;
+  size_t from = 0;
+  while (from < last) {
+    const size_t slash = relative.find('/', from);
+    path += relative.substr(from, slash - from) + "/";
+    struct stat s;
+    // Below a level that does not exist nothing exists yet: the rest is made inside.
+    if (lstat(path.c_str(), &s) != 0) return true;
+    const std::optional<std::string> level = RealFolderPath(path);
+    if (!level || level->rfind(*real, 0) != 0) return false;
+    from = slash + 1;
+  }
+  return true;
 }
 
 bool InstallPendingUpdate(const std::string& programFolder, const std::string& helper)

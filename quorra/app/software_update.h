@@ -58,7 +58,10 @@ class UpdateListScan {
   };
   explicit UpdateListScan(std::string listText) : m_text(std::move(listText)) {}
   // The next file that is missing or older than required, or nothing at the end of the list.
-  // Pairs whose paths would leave their folders are passed over and named in Refused().
+  // Pairs whose paths would leave their folders are passed over and named in Refused() as
+  // "source -> remote", in list order: a path that is absolute or climbs out, and a source whose
+  // folders below "Updates/", "Backup/" or the program folder lead elsewhere through a link. The
+  // folders of a file returned may then be made (MakeFolderLevels) below each of the three.
   std::optional<Fetch> Next(const std::string& programFolder);
   const std::string& Text() const { return m_text; }
   const std::vector<std::string>& Refused() const { return m_refused; }
@@ -87,7 +90,9 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes);
 std::optional<std::string> RealFolderPath(const std::string& path);
 // The folder levels of the directory part of `relative` ('/' separated) made below `base`.
 void MakeFolderLevels(const std::string& base, const std::string& relative);
-// The directory part of base + relative, links resolved, lies inside base (both must exist).
+// Asked before anything is made: every level of the directory part of base + relative that exists,
+// links resolved, lies inside base, so the levels still missing would be made inside it too. A base
+// that does not exist has nothing made below it and passes.
 bool FolderPartInside(const std::string& base, const std::string& relative);
 
 // The failure message of the installation.

@@ -229,13 +229,9 @@ UpdateOutcome RunSoftwareUpdate(const UpdateServer& server, const std::string& p
     if (!WriteWholeFile(listPath, scan.Text())) return fail("Unable to Open Local UpdateList File.");
     if (!file) break;
     status(FormatC("Opening %s ...", file->remote.c_str()));
+    // The scan has refused every source whose folders lead elsewhere through a link.
     for (const std::string& base : {updates, programFolder + "Backup/", programFolder})
       MakeFolderLevels(base, file->source);
-    // A folder on the way that is a link leading elsewhere would take the download outside.
-    if (!FolderPartInside(updates, file->source)) {
-      out.refused.push_back(file->source);
-      continue;
-    }
     const std::string local = updates + file->source;
     const std::string part = local + ".part";
     Transfer t;
@@ -277,7 +273,7 @@ UpdateOutcome RunSoftwareUpdate(const UpdateServer& server, const std::string& p
     // The file's end (its short last block, possibly empty) is followed by the same pause.
     if (t.progress) t.progress->pause(UpdateProgress::kBlockPause);
   }
-  out.refused.insert(out.refused.begin(), scan.Refused().begin(), scan.Refused().end());
+  out.refused = scan.Refused();
   // Entries passed over are said: the files they name were not checked, so the list is not called
   // up to date as a whole.
   std::string refused;

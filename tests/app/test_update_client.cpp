@@ -154,7 +154,7 @@ TEST_F(UpdateClientTest, ALinkInTheUpdatesFolderTakesNoDownloadOutside)
   Serve("UpdateList.txt", "SourcePath bin\\x.dat\r\nDestPath bin\\x.dat\r\nFileInfo 0 20261201 7\r\n");
   const UpdateOutcome o = Run();
   EXPECT_FALSE(o.downloaded);
-  EXPECT_EQ(o.refused, std::vector<std::string>{"bin/x.dat"});
+  EXPECT_EQ(o.refused, std::vector<std::string>{"bin\\x.dat -> bin/x.dat"});
   EXPECT_TRUE(QDir(outside.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 

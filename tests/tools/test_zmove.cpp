@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -89,10 +90,13 @@ TEST_F(ZmoveTest, NothingIsMovedOutsideTheProgramFolder)
   QTemporaryDir outside;
   ASSERT_EQ(symlink(outside.path().toLocal8Bit().constData(), (folder + "link").c_str()), 0);
   Write("Updates/a", "new");
-  const std::string batch = "cd \"" + folder + "\"\r\nmove /Y \"updates\\a\" \"link\\a\"\r\n";
-  const InstallOutcome o = CarryOutInstallBatch(batch);
-  EXPECT_FALSE(o.ok);
-  EXPECT_FALSE(QFile::exists(outside.path() + "/a"));
+  for (const char* target : {"link\\a", "link\\sub\\a"}) {
+    const std::string batch =
+        "cd \"" + folder + "\"\r\nmove /Y \"updates\\a\" \"" + std::string(target) + "\"\r\n";
+    EXPECT_FALSE(CarryOutInstallBatch(batch).ok) << target;
+  }
+  // Nothing lands there, and a path refused makes no folder through the link either.
+  EXPECT_TRUE(QDir(outside.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
   EXPECT_EQ(Read("Updates/a"), "new");
   EXPECT_FALSE(CarryOutInstallBatch("cd \"/no/such/folder\"\r\n").ok);
 }

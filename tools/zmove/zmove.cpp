@@ -45,7 +45,8 @@ bool StartsWith(const std::string& text, const char* prefix)
 }
 
 // A path of the batch inside the program folder: relative, no "..", and its existing folder part,
-// symbolic links resolved, still inside the program folder. Missing folders are made.
+// symbolic links resolved, still inside the program folder. Missing folders are then made; none
+// is made for a path refused.
 std::optional<std::string> InsideFolder(const std::string& folder, const std::string& listed)
 {
   std::string relative = SafeUpdatePath(listed);
@@ -53,8 +54,8 @@ std::optional<std::string> InsideFolder(const std::string& folder, const std::st
   // The batch names "updates\" and "backup\" as the other system found them, in any letter case.
   const std::string resolved = ResolvePathCase(folder + relative);
   if (resolved.rfind(folder, 0) == 0) relative = resolved.substr(folder.size());
-  MakeFolderLevels(folder, relative);
   if (!FolderPartInside(folder, relative)) return std::nullopt;
+  MakeFolderLevels(folder, relative);
   return folder + relative;
 }
 

@@ -1,6 +1,10 @@
 // The "Download Dialog" through the Help command's entry: an up-to-date installation leaves nothing
 // pending, a download makes the installation wait for the exit, and a second run is refused.
+#include <unistd.h>
+
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -85,6 +89,31 @@ TEST_F(DownloadDialogTest, EntriesLeavingTheProgramFolderAreSaidAndNoneIsCalledU
   EXPECT_EQ(Texts(), std::vector<std::string>{"These entries of the update list lead outside the program folder and "
                                               "were passed over:\n..\\evil.dat -> bin/evil.dat\n\nThe other "
                                               "listed files are up to date."});
+  EXPECT_EQ(theApp.m_updatePending, 0);
+}
+
+// A folder of the program folder that is a link leading elsewhere: the entry through it is refused
+// before any folder is made for it (not through the link, nor below "Updates" or "Backup"), and
+// it is said as the other refused entries are, in list order.
+TEST_F(DownloadDialogTest, AnEntryThroughALinkMakesNothingAndIsSaidWithTheOthers)
+{
+  QTemporaryDir outside;
+  ASSERT_EQ(symlink(outside.path().toLocal8Bit().constData(), (programFolder + "lib").c_str()), 0);
+  Serve("bin/a.dat", "new");
+  QDir().mkpath(served.path() + "/Updates/lib/sub");
+  Serve("lib/sub/x.dat", "payload");
+  Serve("UpdateList.txt",
+        "SourcePath bin\\a.dat\r\nDestPath bin\\a.dat\r\nFileInfo 0 20261201 3\r\n"
+        "SourcePath lib\\sub\\x.dat\r\nDestPath lib\\sub\\x.dat\r\nFileInfo 0 20261201 7\r\n"
+        "SourcePath ..\\evil.dat\r\nDestPath bin\\evil.dat\r\nFileInfo 0 20261201 3\r\n");
+  Local("bin/a.dat", "current", 12, 2);
+  CheckForUpdates(server);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"These entries of the update list lead outside the program folder and "
+                                              "were passed over:\nlib\\sub\\x.dat -> lib/sub/x.dat\n..\\evil.dat "
+                                              "-> bin/evil.dat\n\nThe other listed files are up to date."});
+  EXPECT_TRUE(QDir(outside.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+  for (const char* made : {"Updates/lib", "Backup/lib"})
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(programFolder + made))) << made;
   EXPECT_EQ(theApp.m_updatePending, 0);
 }
 
