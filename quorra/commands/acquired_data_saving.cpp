@@ -330,12 +330,13 @@ int SaveDataCommand(int code, WindowHandle)
     return 1;
   }
   int nameAdvanced = 0;
-  if (SaveGroupToDataFile(nameAdvanced, g_currentBuffer, 1) < 0 && code == 236) {
+  if (SaveGroupToDataFile(nameAdvanced, g_currentBuffer, 1) >= 0) return 1;
+  if (code == 236) {
     PutBackGivenNames(given);
     DrawBufferCaption(g_currentBuffer);
     UpdateScanControlWindow();
   }
-  return 1;
+  return -1;
 }
 
 int ConfirmOverwrite(const char* path)

@@ -28,8 +28,9 @@ int SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName);
 // The member suffix of split sets: "'k" with k = buffer mod groupSize + 1 when groupSize > 1.
 void AppendGroupMemberSuffix(std::string& name, int buffer, int groupSize);
 // 235 "Save Data", 236 "Save As", 3 a new name and form only. 1 when done or scheduled, 0 when
-// the file dialog was cancelled. A "Save As" whose save fails, now or at the end of the frame,
-// gives back the earlier names of the buffers that still carry the name it gave.
+// the file dialog was cancelled, -1 when the save made now failed to write (reported). A "Save As"
+// whose save fails, now or at the end of the frame, gives back the earlier names of the buffers
+// that still carry the name it gave.
 int SaveDataCommand(int code, WindowHandle window);
 // The Yes/No question "<path> already exists! Overwrite ?"; the answer unchanged.
 int ConfirmOverwrite(const char* path);

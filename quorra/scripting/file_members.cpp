@@ -164,10 +164,11 @@ Value CallLoadData(MemberCall&)
   return Value::MakeShort(int16_t(OpenDataFileCommand(kLoadDataCommand, MainFrameWindow(), nullptr)));
 }
 
+// 0 when saved, declined at the overwrite question or scheduled for the frame's end; -1 when the
+// file could not be written (the message has been shown), as the other file members fail.
 Value CallSaveData(MemberCall&)
 {
-  SaveDataCommand(235, MainFrameWindow());
-  return Value::MakeShort(0);
+  return Value::MakeShort(SaveDataCommand(235, MainFrameWindow()) < 0 ? -1 : 0);
 }
 
 Value CallSetRawFileParameters(MemberCall& c)

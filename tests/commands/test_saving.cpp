@@ -383,7 +383,7 @@ TEST_F(SavingTest, WriteFailureIsSaidWithItsReasonAndLosesNothing)
 
     {
       std::unique_ptr<FileSizeLimit> full = c.diskFull ? std::make_unique<FileSizeLimit>(16) : nullptr;
-      EXPECT_EQ(SaveDataCommand(235, nullptr), 1);
+      EXPECT_EQ(SaveDataCommand(235, nullptr), -1) << "a save that failed to write";
     }
 
     const std::vector<std::string> texts = BoxTexts();
@@ -627,7 +627,9 @@ TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile)
     g_currentBuffer = 1;
     StoreScanning(c.scanning ? 1 : 0);
 
-    EXPECT_EQ(SaveDataCommand(236, nullptr), 1);
+    // A save made now that failed to write says so; one waiting for the frame's end is scheduled.
+    const bool failsNow = !c.scanning && !c.boxes.empty() && c.boxes.back().rfind("error writing", 0) == 0;
+    EXPECT_EQ(SaveDataCommand(236, nullptr), failsNow ? -1 : 1);
     if (c.scanning) {
       EXPECT_EQ(g_autoSave.scheduled, 1);
       EXPECT_STREQ(Buffer(0).buffername, "chosen") << "the group is renamed at once";

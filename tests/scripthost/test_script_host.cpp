@@ -8,12 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include "../file_write_failure.h"
 #include "../scripting/scripting_test_support.h"
+#include "commands/acquired_data_saving.h"
+#include "data/buffer_banks.h"
+#include "data/data_folder.h"
+#include "data/scan_settings.h"
 #include "host_session.h"
 #include "platform/message_service.h"
 #include "scripting/script_ticker.h"
@@ -234,6 +239,45 @@ TEST_F(ScriptHostTest, ACurveFileThatCannotBeWrittenIsSaidAndItsCurvesStayUnsave
   EXPECT_FALSE(QFileInfo::exists(folder.filePath("full.ech")));
   g_spectroscopyPages[kSpsSlot] = nullptr;
   g_spectroscopyPages[kEcSlot] = nullptr;
+}
+
+// A script's SaveData answers as the save went: 0 when the current group's file was written, -1
+// when it could not be (the program has said so), never 0 for a file that is not there.
+TEST_F(ScriptHostTest, SaveDataAnswersWhetherTheFileWasWritten)
+{
+  TestMessageService boxes;
+  ScopedMessageService useBoxes(boxes);
+  g_scanSettings.Combine_files = 1;
+  g_scanSettings.SaveAsASCII = 0;
+  g_scanSettings.save_split_once = 0;
+  g_scanSettings.file_auto_nbr = 0;
+  g_autoSave = {};
+  CopyText(BufferAt(0).buffername, "walk5");
+  for (int i = 0; i < 64 * 64; ++i) BufferAt(0).samples[i] = uint16_t(i);
+  StoreValidCount(BufferAt(0), 64 * 64);
+  QTemporaryDir data;
+  const struct {
+    std::string folder;  // the data folder's directory part
+    const char* echoed;
+    size_t boxes;
+  } cases[] = {
+      {"/proc/", "-1", 1},  // no file can be made there, not even by root
+      {(data.path() + "/").toStdString(), "0", 0},
+  };
+  for (const auto& c : cases) {
+    boxes.Clear();
+    console.lines.clear();
+    g_dataFolder.drive[0] = '\0';
+    CopyText(g_dataFolder.directory, c.folder.c_str());
+    EXPECT_EQ(Run("vbs", "Set t = CreateObject(\"Tarvix\")\nWScript.Echo t.SaveData()"), 0)
+        << console.errors.join("\n").toStdString();
+    EXPECT_EQ(console.lines, QStringList{c.echoed}) << c.folder;
+    ASSERT_EQ(boxes.Boxes().size(), c.boxes) << c.folder;
+    if (c.boxes) {
+      EXPECT_EQ(boxes.Boxes()[0].text.rfind("error writing  /proc/ walk5", 0), 0u) << boxes.Boxes()[0].text;
+    }
+  }
+  EXPECT_EQ(QDir(data.path()).entryList(QDir::Files), QStringList{"walk5.STP"});
 }
 
 }  // namespace
