@@ -91,8 +91,7 @@ TEST_F(ZmoveTest, NothingIsMovedOutsideTheProgramFolder)
   ASSERT_EQ(symlink(outside.path().toLocal8Bit().constData(), (folder + "link").c_str()), 0);
   Write("Updates/a", "new");
   for (const char* target : {"link\\a", "link\\sub\\a"}) {
-    const std::string batch =
-        "cd \"" + folder + "\"\r\nmove /Y \"updates\\a\" \"" + std::string(target) + "\"\r\n";
+    const std::string batch = "cd \"" + folder + "\"\r\nmove /Y \"updates\\a\" \"" + std::string(target) + "\"\r\n";
     EXPECT_FALSE(CarryOutInstallBatch(batch).ok) << target;
   }
   // Nothing lands there, and a path refused makes no folder through the link either.
