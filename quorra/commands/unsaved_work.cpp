@@ -144,18 +144,26 @@ bool HasUnsavedAcquisition()
   return FindUnsavedWork(kUnsavedImages | kUnsavedCurves | kUnsavedRecordings | kAcquisitionRunning) != 0;
 }
 
-const char* CloseQuestion()
+bool HasUnsavedWorkAtEnd()
 {
-  return HasUnsavedAcquisition()
-             ? "Terminate Program with unsaved data?\nThis will cause all unsaved data to be lost (SPS buffers, "
-               "EC buffers, and image buffers)"
-             : "Terminate Program?";
+  return HasUnsavedAcquisition() || FindUnsavedWork(kUnsavedColors) != 0;
+}
+
+std::string CloseQuestion()
+{
+  const bool acquired = HasUnsavedAcquisition();
+  const bool colors = FindUnsavedWork(kUnsavedColors) != 0;
+  if (!acquired && !colors) return "Terminate Program?";
+  std::string text = "Terminate Program with unsaved data?";
+  if (acquired) text += "\nThis will cause all unsaved data to be lost (SPS buffers, EC buffers, and image buffers)";
+  if (colors) text += std::string("\nUnsaved ") + kWorkNames[3] + " will be lost.";
+  return text;
 }
 
 bool MayEndProgram()
 {
   char answer = 0;
-  AskConfirmation(MainFrameWindow(), 0, CloseQuestion(), 'O', &answer);
+  AskConfirmation(MainFrameWindow(), 0, CloseQuestion().c_str(), 'O', &answer);
   return answer == 'O';
 }
 

@@ -84,9 +84,12 @@ class PreferenceLoadGuard {
 
 // The program's end: the unsaved-data form of the question while a scan runs, any spectroscopy page
 // sweeps, either live recorder records or holds a recording never saved, a live spectroscopy page
-// holds curves never saved, or a live image buffer holds an acquired image never saved.
+// holds curves never saved, or a live image buffer holds an acquired image never saved; the
+// Color Editor's unsaved edits are named on a line of their own.
 bool HasUnsavedAcquisition();
-const char* CloseQuestion();
+// Anything the end of the program loses: the above or the Color Editor's edits.
+bool HasUnsavedWorkAtEnd();
+std::string CloseQuestion();
 // Asks the close question (Yes the default); true when the operator agreed to end the program.
 bool MayEndProgram();
 

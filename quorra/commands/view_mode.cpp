@@ -253,8 +253,14 @@ bool EnterViewMode()
   EnableScanControls(0);
   StopRunningScan();
   // A sweep left running would go on showing "Acquiring Data" with its START greyed after going
-  // live again, where its curves are cleared and no point of it arrives any more.
+  // live again, where no point of it arrives any more.
   spectroscopy().StopSweeps();
+  // The curves stay with the kept images: the view-only state shows other files' curves in the
+  // same pages, and going live gives these back.
+  if (g_keptTempFileCount != 0)
+    KeepLiveCurves();
+  else
+    ForgetLiveCurves();
   ForgetControllerGroup();
 
   if (!g_resetToolbars) shell().SaveToolbarLayout(g_settingsFileNames.preferenceSet);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/message_boxes.h"
 
@@ -102,6 +103,61 @@ bool LiveCurvesUnsaved()
   for (int slot : {0, 1})
     if (const SpectroscopyPage* page = g_spectroscopyPages[slot]; page && HoldsUnsavedCurves(*page)) return true;
   return false;
+}
+
+namespace {
+
+struct KeptPageCurves {
+  SpectroscopyBuffer buffers[kSpectroscopyBuffers];
+  SpectroscopyBufferTag tags[kSpectroscopyBuffers];
+  SpectroscopyBufferInfo info[kSpectroscopyBuffers];
+  char fileNames[kSpectroscopyLetters][255];
+  int32_t dataSaved[2];
+  int32_t currentBuffer;
+};
+
+std::unique_ptr<KeptPageCurves> g_keptCurves[2];
+
+}  // namespace
+
+void KeepLiveCurves()
+{
+  for (int slot : {0, 1}) {
+    const SpectroscopyPage* page = g_spectroscopyPages[slot];
+    g_keptCurves[slot].reset();
+    if (!page) continue;
+    auto kept = std::make_unique<KeptPageCurves>();
+    std::copy(std::begin(page->buffers), std::end(page->buffers), kept->buffers);
+    std::copy(std::begin(page->bufferTags), std::end(page->bufferTags), kept->tags);
+    std::copy(std::begin(page->bufferInfo), std::end(page->bufferInfo), kept->info);
+    std::memcpy(kept->fileNames, page->fileNames, sizeof kept->fileNames);
+    std::copy(std::begin(page->dataSaved), std::end(page->dataSaved), kept->dataSaved);
+    kept->currentBuffer = page->currentBuffer;
+    g_keptCurves[slot] = std::move(kept);
+  }
+}
+
+bool RestoreLiveCurves()
+{
+  bool restored = false;
+  for (int slot : {0, 1}) {
+    std::unique_ptr<KeptPageCurves> kept = std::move(g_keptCurves[slot]);
+    SpectroscopyPage* page = g_spectroscopyPages[slot];
+    if (!kept || !page) continue;
+    std::copy(std::begin(kept->buffers), std::end(kept->buffers), page->buffers);
+    std::copy(std::begin(kept->tags), std::end(kept->tags), page->bufferTags);
+    std::copy(std::begin(kept->info), std::end(kept->info), page->bufferInfo);
+    std::memcpy(page->fileNames, kept->fileNames, sizeof page->fileNames);
+    std::copy(std::begin(kept->dataSaved), std::end(kept->dataSaved), page->dataSaved);
+    page->currentBuffer = kept->currentBuffer;
+    restored = true;
+  }
+  return restored;
+}
+
+void ForgetLiveCurves()
+{
+  for (auto& kept : g_keptCurves) kept.reset();
 }
 
 void MarkOverlayBuffers(SpectroscopyPage& page)

@@ -35,6 +35,13 @@ bool HasData(const SpectroscopyPage& page, int buffer);
 bool HoldsUnsavedCurves(const SpectroscopyPage& page);
 // Either live page (point spectroscopy, electrochemistry) holds unsaved curves.
 bool LiveCurvesUnsaved();
+// The curves of both live pages (with their records, tags, current letter and saved state), put
+// aside while the view-only state shows other data in the pages and given back when the live
+// images come back. Keeping again replaces what was kept; giving back without a kept set, or
+// after forgetting it, changes nothing and returns false.
+void KeepLiveCurves();
+bool RestoreLiveCurves();
+void ForgetLiveCurves();
 void MarkOverlayBuffers(SpectroscopyPage& page);
 float GetOutput1Value(const SpectroscopyPage& page);
 // The swept output: control 1, 5 or 8 (1 for any other sweep_index).

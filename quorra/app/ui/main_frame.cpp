@@ -87,6 +87,7 @@
 #include "platform/window_registry.h"
 #include "scripting/script_process.h"
 #include "scripting/services.h"
+#include "spectroscopy/page_buffers.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 
@@ -1017,6 +1018,10 @@ void CMainFrameDlg::ReloadPreferenceSet()
 
 void CMainFrameDlg::LeaveViewOnly()
 {
+  // The put-aside preference file brings its colour file back over the Color Editor's edits:
+  // they are asked about before anything changes.
+  PreferenceLoadGuard guard;
+  if (!guard.Ask("Switch to Live Mode", kUnsavedColors)) return;
   ClearComments();
   g_viewOnly = 0;
   EnableScanControls(1);
@@ -1041,6 +1046,7 @@ void CMainFrameDlg::LeaveViewOnly()
   int32_t selected = g_currentBuffer;
   if (LoadEnvironmentFile(g_bufferTable, g_scanSettings, CurrentSet(), selected, 0, ".bak", 1) == 0)
     TakeSelectedBuffer(selected);
+  guard.Loaded();
   LoadSpectroscopySettings(CurrentSet());
   if (before.Changed()) RebuildSampleMemory();
 
@@ -1051,6 +1057,9 @@ void CMainFrameDlg::LeaveViewOnly()
   spectroscopy().ClearCurveBuffers();
 
   RestoreBuffersFromTempFiles(g_keptTempFileCount, "templ");
+  // The curves measured beside the kept images come back with them, still unsaved.
+  if (RestoreLiveCurves())
+    for (int slot : {0, 1}) spectroscopy().RefreshPage(slot);
   RestoreLiveComments();
 
   AutoAdjustDisplayWindow(*g_bufferTable[g_currentBuffer]);

@@ -214,7 +214,7 @@ void prefpage5::OnDefinitionChosen(int index)
   if (strcasecmp(name.constData(), g_settingsFileNames.controllerDefinition) == 0) return;
   // The end of the program asks about unsaved data as Exit does, and Cancel there keeps the old
   // definition too.
-  if (AskOkCancel(nullptr, kRestartQuestion) != kIdOk || (HasUnsavedAcquisition() && !MayEndProgram())) {
+  if (AskOkCancel(nullptr, kRestartQuestion) != kIdOk || (HasUnsavedWorkAtEnd() && !MayEndProgram())) {
     Refresh();
     return;
   }
@@ -236,7 +236,7 @@ void prefpage5::OnInterfaceChosen(int index)
   if (m_filling) return;
   const int32_t chosen = InterfaceFromComboIndex(index);
   if (chosen == g_interfaceType) return;
-  if (AskOkCancel(nullptr, kRestartQuestion) != kIdOk || (HasUnsavedAcquisition() && !MayEndProgram())) {
+  if (AskOkCancel(nullptr, kRestartQuestion) != kIdOk || (HasUnsavedWorkAtEnd() && !MayEndProgram())) {
     Refresh();
     return;
   }

@@ -3534,6 +3534,123 @@ TEST(MainFrame, CommandsAskBeforeReplacingUnsavedWorkAndCancelKeepsEverything)
   }
 }
 
+// View (or Open Data) keeping the images, then Live: the measured curves stay on the page with
+// the images, still unsaved; colour edits that the put-aside set's colour file would replace are
+// asked about before anything changes, and Cancel stays view-only with the edits.
+TEST(MainFrame, LiveAfterViewKeepsTheCurvesAndAsksBeforeReplacingColourEdits)
+{
+  quorra_test::EnsureWidgetsApp();
+  const std::string keep = "Do you want to keep data currently in buffers";
+  const std::string colors = "Unsaved Color Editor changes (color table) will be lost.\nSwitch to Live Mode anyway ?";
+  struct Case {
+    const char* name;
+    bool openData;
+    UnsavedKind kind;
+    int liveAnswer;  // 0: Live asks nothing
+  };
+  const Case cases[] = {
+      {"View, curves", false, UnsavedKind::Curves, 0},
+      {"Open Data, curves", true, UnsavedKind::Curves, 0},
+      {"View, colour edits, Cancel", false, UnsavedKind::Colors, kIdCancel},
+      {"View, colour edits, OK", false, UnsavedKind::Colors, kIdOk},
+      {"Open Data, colour edits, Cancel", true, UnsavedKind::Colors, kIdCancel},
+      {"Open Data, colour edits, OK", true, UnsavedKind::Colors, kIdOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnsavedWorkFixture f(c.kind);
+    for (int slot : {0, 1})
+      CopyField(g_spectroscopyPages[slot]->profileName, slot ? "STM Potentiostat" : "STM IV spectroscopy");
+    // The file that Open Data shows has curves of its own beside it.
+    SpectroscopyPage& page = *g_spectroscopyPages[0];
+    const SpectroscopyPoint measured = page.buffers[2].points[0];
+    page.buffers[2].points[0] = {0.5f, 7.5f, 0.5f, 0, {}, 1};
+    page.dataSaved[0] = 0;
+    WriteImageFileFromEmptyBuffers(g_programFolder);
+    page.buffers[2].points[0] = measured;
+    page.dataSaved[0] = c.kind == UnsavedKind::Curves ? 0 : 1;
+    // A scanned image beside the curves or the edits, kept through the view-only state.
+    BufferRecord& r = *g_bufferTable[0];
+    for (int s = 0; s < 16; ++s) r.samples[s] = static_cast<uint16_t>(1000 + s);
+    StoreValidCount(r, 16);
+    r.image_id_ole = 46372.25;
+    f.boxes.QueueAnswer(kIdYes);
+    if (c.openData)
+      OpenDataFileCommand(kOpenDataCommand, nullptr, (std::string(g_programFolder) + "image.STP").c_str());
+    else
+      f.frame.OnToolClick(38, {}, {});
+    ASSERT_EQ(g_viewOnly, 1);
+    ASSERT_EQ(f.Texts(), std::vector<std::string>{keep});
+    if (c.liveAnswer) f.boxes.QueueAnswer(c.liveAnswer);
+    g_viewMode = 0;
+
+    f.frame.OnToolClick(39, {}, {});
+
+    std::vector<std::string> asked{keep};
+    if (c.liveAnswer) asked.push_back(colors);
+    EXPECT_EQ(f.Texts(), asked);
+    const bool stays = c.liveAnswer == kIdCancel;
+    EXPECT_EQ(g_viewOnly, stays ? 1 : 0);
+    if (c.kind == UnsavedKind::Curves) {
+      EXPECT_TRUE(UnsavedWorkFixture::CurvesKept());
+      EXPECT_TRUE(HoldsUnsavedCurves(*g_spectroscopyPages[0])) << "the curves are still unsaved";
+      EXPECT_GT(LoadValidCount(*g_bufferTable[0]), 0);
+      EXPECT_EQ(g_bufferTable[0]->samples[15], 1015);
+    } else if (stays) {
+      EXPECT_TRUE(UnsavedWorkFixture::ColorsKept());
+    } else {
+      // The put-aside set's table, and nothing left for Undo or "keep the changes".
+      EXPECT_EQ(g_colorTableChanged, 0);
+      EXPECT_EQ(g_colorTable[10].red, f.loadedColor.red);
+      EXPECT_EQ(g_bufferTable[0]->samples[15], 1015);
+    }
+    if (stays) {
+      g_viewOnly = 0;
+      for (int i = 0; i < 4; ++i)
+        QFile::remove(QString::fromLocal8Bit(g_programFolder) + "templ" + QString::number(i) + ".STP");
+    }
+  }
+}
+
+// The end of the program names unsaved colour edits as it names images and curves: Exit and a
+// new controller definition (which ends the program) ask, and No keeps the program and the edits.
+TEST(MainFrame, ProgramEndAsksAboutUnsavedColourEdits)
+{
+  quorra_test::EnsureWidgetsApp();
+  const std::string unsaved =
+      "Terminate Program with unsaved data?\nThis will cause all unsaved data to be lost (SPS buffers, EC buffers, "
+      "and image buffers)";
+  const std::string colors = "\nUnsaved Color Editor changes (color table) will be lost.";
+  struct Case {
+    const char* name;
+    UnsavedKind kind;
+    bool image;  // an unsaved image as well
+    std::string question;
+  };
+  const Case cases[] = {
+      {"colour edits", UnsavedKind::Colors, false, "Terminate Program with unsaved data?" + colors},
+      {"colour edits and an image", UnsavedKind::Colors, true, unsaved + colors},
+      {"curves", UnsavedKind::Curves, false, unsaved},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnsavedWorkFixture f(c.kind);
+    if (c.image) {
+      StoreValidCount(*g_bufferTable[0], 16);
+      g_bufferTable[0]->image_id_ole = 46372.25;
+    }
+    f.boxes.QueueAnswer(kIdNo);
+
+    f.frame.OnToolClick(124, {}, {});
+
+    EXPECT_EQ(f.Texts(), std::vector<std::string>{c.question});
+    EXPECT_FALSE(f.frame.ExitStarted());
+    if (c.kind == UnsavedKind::Colors) {
+      EXPECT_TRUE(UnsavedWorkFixture::ColorsKept());
+    }
+  }
+}
+
 // A set saved with a tip bias of 1.25 V, reloaded: the current buffer's group takes 1.25 V again,
 // and the live electrochemistry page, whose own output 1 (the same bias) was never sent and reads
 // 0.0 V in its settings file, shows the set's bias instead of sending its 0.0 V over it.

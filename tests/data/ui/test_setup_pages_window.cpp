@@ -26,6 +26,7 @@
 #include "data/ui/setup_inputs_page.h"
 #include "data/ui/setup_microscope_page.h"
 #include "data/ui/setup_outputs_page.h"
+#include "display/color_editing.h"
 #include "platform/dialog_service.h"
 #include "platform/ui_calls.h"
 #include "spectroscopy/services.h"
@@ -282,9 +283,9 @@ TEST_F(SetupPagesTest, DefinitionChoiceEndsTheProgramOnlyAfterOk)
   EXPECT_NE(Get("startup.sta").find("lab"), std::string::npos);
 }
 
-// Another definition file or interface ends the program as Exit does: with a scanned image never
-// saved, Exit's own question follows the restart question, and Cancel there keeps the old
-// definition and the program with its image.
+// Another definition file or interface ends the program as Exit does: with a scanned image or
+// colour edits never saved, Exit's own question follows the restart question, and Cancel there
+// keeps the old definition and the program with its image or edits.
 TEST_F(SetupPagesTest, DefinitionOrInterfaceChoiceAsksExitsQuestionAboutUnsavedData)
 {
   const std::string restart = "The program will now close.\nPlease restart to activate new definition file";
@@ -293,9 +294,12 @@ TEST_F(SetupPagesTest, DefinitionOrInterfaceChoiceAsksExitsQuestionAboutUnsavedD
       "and image buffers)";
   Put("Hardware/lab.def", "x");
   Put("Hardware/sim.def", "x");
+  const std::string colors = "Terminate Program with unsaved data?\nUnsaved Color Editor changes (color table) will be lost.";
+  for (const bool colorEdits : {false, true}) {
   for (const bool interfaceChoice : {false, true}) {
     for (const int answer : {kIdNo, kIdYes}) {
-      SCOPED_TRACE(std::string(interfaceChoice ? "interface" : "definition") + (answer == kIdYes ? ", Yes" : ", No"));
+      SCOPED_TRACE(std::string(colorEdits ? "colour edits, " : "image, ") + (interfaceChoice ? "interface" : "definition") +
+                   (answer == kIdYes ? ", Yes" : ", No"));
       boxes_.Clear();
       mainWindow_.exits = 0;
       profileMode_ = 1;
@@ -304,7 +308,8 @@ TEST_F(SetupPagesTest, DefinitionOrInterfaceChoiceAsksExitsQuestionAboutUnsavedD
       Put("Hardware/sim.def", "x");
       g_bufferCount = 1;
       Buffer(0).image_id_ole = 46372.25;
-      StoreValidCount(Buffer(0), 16);
+      StoreValidCount(Buffer(0), colorEdits ? 0 : 16);
+      g_colorTableChanged = colorEdits ? 1 : 0;
       prefpage5 page(state_);
       page.Refresh();
       boxes_.QueueAnswer(kIdOk);
@@ -315,7 +320,7 @@ TEST_F(SetupPagesTest, DefinitionOrInterfaceChoiceAsksExitsQuestionAboutUnsavedD
       else
         Q_EMIT page.DefinitionCombo()->activated(0);
 
-      EXPECT_EQ(BoxTexts(), (std::vector<std::string>{restart, unsaved}));
+      EXPECT_EQ(BoxTexts(), (std::vector<std::string>{restart, colorEdits ? colors : unsaved}));
       EXPECT_EQ(exits_, answer == kIdYes ? 1 : 0);
       EXPECT_STREQ(g_settingsFileNames.controllerDefinition, !interfaceChoice && answer == kIdYes ? "lab" : "sim");
       // The definition is written with the new interface only when the program ends.
@@ -324,9 +329,12 @@ TEST_F(SetupPagesTest, DefinitionOrInterfaceChoiceAsksExitsQuestionAboutUnsavedD
       } else {
         EXPECT_EQ(Get("Hardware/sim.def"), "x");
       }
-      EXPECT_EQ(LoadValidCount(Buffer(0)), 16);
+      EXPECT_EQ(LoadValidCount(Buffer(0)), colorEdits ? 0 : 16);
+      EXPECT_EQ(g_colorTableChanged, colorEdits ? 1 : 0);
       StoreValidCount(Buffer(0), 0);
+      g_colorTableChanged = 0;
     }
+  }
   }
 }
 
