@@ -294,47 +294,48 @@ TEST_F(SetupPagesTest, DefinitionOrInterfaceChoiceAsksExitsQuestionAboutUnsavedD
       "and image buffers)";
   Put("Hardware/lab.def", "x");
   Put("Hardware/sim.def", "x");
-  const std::string colors = "Terminate Program with unsaved data?\nUnsaved Color Editor changes (color table) will be lost.";
+  const std::string colors =
+      "Terminate Program with unsaved data?\nUnsaved Color Editor changes (color table) will be lost.";
   for (const bool colorEdits : {false, true}) {
-  for (const bool interfaceChoice : {false, true}) {
-    for (const int answer : {kIdNo, kIdYes}) {
-      SCOPED_TRACE(std::string(colorEdits ? "colour edits, " : "image, ") + (interfaceChoice ? "interface" : "definition") +
-                   (answer == kIdYes ? ", Yes" : ", No"));
-      boxes_.Clear();
-      mainWindow_.exits = 0;
-      profileMode_ = 1;
-      g_interfaceType = 4;
-      std::strcpy(g_settingsFileNames.controllerDefinition, "sim");
-      Put("Hardware/sim.def", "x");
-      g_bufferCount = 1;
-      Buffer(0).image_id_ole = 46372.25;
-      StoreValidCount(Buffer(0), colorEdits ? 0 : 16);
-      g_colorTableChanged = colorEdits ? 1 : 0;
-      prefpage5 page(state_);
-      page.Refresh();
-      boxes_.QueueAnswer(kIdOk);
-      boxes_.QueueAnswer(answer);
+    for (const bool interfaceChoice : {false, true}) {
+      for (const int answer : {kIdNo, kIdYes}) {
+        SCOPED_TRACE(std::string(colorEdits ? "colour edits, " : "image, ") +
+                     (interfaceChoice ? "interface" : "definition") + (answer == kIdYes ? ", Yes" : ", No"));
+        boxes_.Clear();
+        mainWindow_.exits = 0;
+        profileMode_ = 1;
+        g_interfaceType = 4;
+        std::strcpy(g_settingsFileNames.controllerDefinition, "sim");
+        Put("Hardware/sim.def", "x");
+        g_bufferCount = 1;
+        Buffer(0).image_id_ole = 46372.25;
+        StoreValidCount(Buffer(0), colorEdits ? 0 : 16);
+        g_colorTableChanged = colorEdits ? 1 : 0;
+        prefpage5 page(state_);
+        page.Refresh();
+        boxes_.QueueAnswer(kIdOk);
+        boxes_.QueueAnswer(answer);
 
-      if (interfaceChoice)
-        Q_EMIT page.InterfaceCombo()->activated(2);
-      else
-        Q_EMIT page.DefinitionCombo()->activated(0);
+        if (interfaceChoice)
+          Q_EMIT page.InterfaceCombo()->activated(2);
+        else
+          Q_EMIT page.DefinitionCombo()->activated(0);
 
-      EXPECT_EQ(BoxTexts(), (std::vector<std::string>{restart, colorEdits ? colors : unsaved}));
-      EXPECT_EQ(exits_, answer == kIdYes ? 1 : 0);
-      EXPECT_STREQ(g_settingsFileNames.controllerDefinition, !interfaceChoice && answer == kIdYes ? "lab" : "sim");
-      // The definition is written with the new interface only when the program ends.
-      if (interfaceChoice && answer == kIdYes) {
-        EXPECT_NE(Get("Hardware/sim.def").find("HardInterface 3"), std::string::npos);
-      } else {
-        EXPECT_EQ(Get("Hardware/sim.def"), "x");
+        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{restart, colorEdits ? colors : unsaved}));
+        EXPECT_EQ(exits_, answer == kIdYes ? 1 : 0);
+        EXPECT_STREQ(g_settingsFileNames.controllerDefinition, !interfaceChoice && answer == kIdYes ? "lab" : "sim");
+        // The definition is written with the new interface only when the program ends.
+        if (interfaceChoice && answer == kIdYes) {
+          EXPECT_NE(Get("Hardware/sim.def").find("HardInterface 3"), std::string::npos);
+        } else {
+          EXPECT_EQ(Get("Hardware/sim.def"), "x");
+        }
+        EXPECT_EQ(LoadValidCount(Buffer(0)), colorEdits ? 0 : 16);
+        EXPECT_EQ(g_colorTableChanged, colorEdits ? 1 : 0);
+        StoreValidCount(Buffer(0), 0);
+        g_colorTableChanged = 0;
       }
-      EXPECT_EQ(LoadValidCount(Buffer(0)), colorEdits ? 0 : 16);
-      EXPECT_EQ(g_colorTableChanged, colorEdits ? 1 : 0);
-      StoreValidCount(Buffer(0), 0);
-      g_colorTableChanged = 0;
     }
-  }
   }
 }
 
