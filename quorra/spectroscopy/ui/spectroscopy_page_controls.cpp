@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -284,8 +285,9 @@ CSpectroscopyPageControls::CSpectroscopyPageControls(SpectroscopyPage& page, QWi
   m_comment->setAccessibleName("Comment");
   m_comment->setTabChangesFocus(false);
   m_comment->setMaximumHeight(50);
+  // Whatever changes the box's text (typing, pasting, a drop, assistive tools) changes the page's
+  // comment; the refresh shows the page's comment with the box's signals held.
   connect(m_comment, &QTextEdit::textChanged, this, [this] {
-    if (!m_comment->hasFocus()) return;
     const QByteArray text = m_comment->toPlainText().replace("\n", "\r\n").toLatin1();
     std::memset(m_page.comments, 0, sizeof m_page.comments);
     std::strncpy(m_page.comments, text.constData(), sizeof m_page.comments - 1);
@@ -1230,7 +1232,15 @@ void CSpectroscopyPageControls::Refresh()
   // The number of previous buffers counts only while "Previous" buffers are overlaid.
   m_overlayCount->setEnabled(page.overlay != 0 && page.overlay_mode == kOverlayPrevious);
   m_pulseBlock->setVisible(page.pageKind == 1 && !page.viewOnly);
-  if (!m_comment->hasFocus()) m_comment->setPlainText(QString::fromLatin1(page.comments).replace("\r\n", "\n"));
+  // The box always shows the comment that a save writes. While the operator types, the two agree
+  // and a refresh (a live tick) leaves the text and its cursor alone; a comment the page took from
+  // elsewhere (a file, a script) replaces the box's text even in the middle of typing.
+  const QString comment = QString::fromLatin1(page.comments).replace("\r\n", "\n");
+  if (m_comment->toPlainText() != comment) {
+    const QSignalBlocker quiet(m_comment);
+    m_comment->setPlainText(comment);
+    if (m_comment->hasFocus()) m_comment->moveCursor(QTextCursor::End);
+  }
   if (!m_bufferName->hasFocus())
     m_bufferName->setText(
         QString::fromLatin1(page.fileNames[std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1)]));

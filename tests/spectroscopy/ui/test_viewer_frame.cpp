@@ -1,6 +1,7 @@
 // Viewer frames on the offscreen platform: a new viewer's place and menus, closing, compact view
 // and back, and the printed page of a viewer.
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +31,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include "../../app/ui/ui_test_env.h"
@@ -63,6 +65,8 @@
 #include "platform/ui/wrapping_band.h"
 #include "platform/window_registry.h"
 #include "resources/program_folder_defaults.h"
+#include "scripting/automation_object.h"
+#include "scripting/automation_protocol.h"
 #include "spectroscopy/buffer_matrix.h"
 #include "spectroscopy/curve_rebuilding.h"
 #include "spectroscopy/derived_curves.h"
@@ -1620,6 +1624,97 @@ TEST_F(ViewerFrameTest, ACommentHoldingAHeaderKeyComesBackWithTheFileUnchanged)
   }
   RegisterSpectroscopyServices(nullptr);
   delete live;
+  g_spectroscopyPages[0] = nullptr;
+}
+
+// The text of the "comments" line of a written file.
+std::string CommentLine(const std::string& bytes)
+{
+  const size_t at = bytes.find("\ncomments      ");
+  if (at == std::string::npos) return "(no comments line)";
+  const size_t from = at + 15;
+  return bytes.substr(from, bytes.find('\n', from) - from);
+}
+
+// The operator's text cursor is in the live page's comment box, which holds "x" typed there. A
+// load of a file (Open Data... with every viewer busy, a script's LoadSPfile) shows the file's
+// comment in the box, and the next save writes what the box shows; typing on adds to the shown
+// text. A refresh of the page while the operator types leaves the text and its cursor alone.
+TEST_F(ViewerFrameTest, ALoadShowsItsCommentInTheBoxBeingTypedInAndASaveWritesWhatTheBoxShows)
+{
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  SpectroscopyPage& live = frame->Page();
+  InitBufferRecords();
+  const float* calibration = g_bufferTable[g_currentBuffer]->calibration.values;
+  live.z_v_to_angs = calibration[kCalZSens];
+  live.max_z_volt = calibration[kCalMaxZVolt];
+  live.convers_coeff = calibration[kCalConversion];
+  live.Parameter_11 = calibration[kCalScanPercent];
+  live.Parameter_22 = calibration[kCalMaxBias];
+  live.currentBuffer = 0;
+  live.buffers[0].points[0] = {0.5f, 2.0f, 0.5f, 0, {}, 1};
+  std::snprintf(live.comments, sizeof live.comments, "tip cleaned first");
+  ASSERT_EQ(SaveDataFile(live, root + "keep0.ivs", true, 0, false), 0);
+  frame->show();
+  frame->Sheet()->setCurrentIndex(0);
+  QApplication::processEvents();
+  QTextEdit* box = CommentBox(frame);
+  ASSERT_NE(box, nullptr);
+  const auto type = [box](const char* text) {
+    for (const char* c = text; *c; ++c) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar::fromLatin1(*c)));
+      QApplication::sendEvent(box, &press);
+    }
+  };
+
+  automation::AutomationObject script;
+  const auto call = [&script](const char* member, const std::string& path) {
+    const automation::Reply r = script.Dispatch(
+        {automation::Kind::Call, 0, member, {automation::Value::MakeString(QString::fromStdString(path))}});
+    return r.result;
+  };
+  struct Case {
+    const char* way;
+    std::function<void()> load;
+  } cases[] = {
+      {"a script's LoadSPfile",
+       [&] { EXPECT_EQ(call("LoadSPfile", root + "keep0.ivs"), automation::Value::MakeShort(0)); }},
+      {"Open Data... with every viewer busy", [&] { OpenIntoLivePage(frame, root + "keep0.ivs", true, kIdNo); }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    box->clearFocus();
+    std::memset(live.comments, 0, sizeof live.comments);
+    box->clear();
+    box->setFocus();
+    type("x");
+    ASSERT_STREQ(live.comments, "x");
+    ASSERT_TRUE(box->hasFocus());
+
+    c.load();
+    EXPECT_STREQ(live.comments, "tip cleaned first");
+    EXPECT_EQ(box->toPlainText().toStdString(), "tip cleaned first") << "the box shows the file's comment";
+    const std::string saved = root + FormatC("saved%d.ivs", n++);
+    EXPECT_EQ(call("SaveSPFile", saved), automation::Value::MakeShort(0));
+    EXPECT_EQ(CommentLine(ReadBytes(saved)), box->toPlainText().toStdString()) << "the file has what the box shows";
+
+    type(" twice");
+    EXPECT_EQ(box->toPlainText().toStdString(), "tip cleaned first twice");
+    EXPECT_STREQ(live.comments, "tip cleaned first twice");
+    // The page refreshes (a live tick) while the operator types in the middle of the text.
+    QTextCursor cursor = box->textCursor();
+    cursor.setPosition(3);
+    box->setTextCursor(cursor);
+    frame->PageWindow()->OnRefresh();
+    type("!");
+    EXPECT_EQ(box->toPlainText().toStdString(), "tip! cleaned first twice");
+    const std::string again = root + FormatC("saved%d.ivs", n++);
+    EXPECT_EQ(call("SaveSPFile", again), automation::Value::MakeShort(0));
+    EXPECT_EQ(CommentLine(ReadBytes(again)), "tip! cleaned first twice");
+  }
+  delete frame;
   g_spectroscopyPages[0] = nullptr;
 }
 
