@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -276,9 +277,9 @@ bool NextMeter(decltype(::process_io)* processIo, TMeter& meter)
 
 }  // namespace
 
-// The controller starts from its starting values as soon as the library is loaded: maximum Z 210 V,
-// no new AC set-point (-1.0 DAC units, -1.0 x 10 / 8,388,607 V = -1.19e-6 V) and, for a stop of
-// the approach before any approach, the saved servo range 215 V and offset 0.
+// The controller starts from its starting values as soon as the library is loaded; each row reads
+// one of them through the exports, in this order, with nothing set before that the row does not
+// name.
 TEST(SimThroughExports, ANewlyLoadedControllerStartsFromItsStartingValues)
 {
   FreshLibrary library;
@@ -289,32 +290,92 @@ TEST(SimThroughExports, ANewlyLoadedControllerStartsFromItsStartingValues)
   auto enableData = library.Get<decltype(::acq_enable_data)>("acq_enable_data");
   auto approach = library.Get<decltype(::acq_def_iw)>("acq_def_iw");
   auto singleParFloat = library.Get<decltype(::acq_def_single_par_float)>("acq_def_single_par_float");
+  auto centerZ = library.Get<decltype(::center_z)>("center_z");
   ASSERT_EQ(open(ctDemo), 0);
   enableData();
 
-  // The first meter reply: no new set-point, the whole Z range of 210 V above the offset 0.
   TMeter meter{};
-  ASSERT_TRUE(NextMeter(processIo, meter));
-  EXPECT_NEAR(meter.floats21[0], -1.0 * 10.0 / 8388607.0, 1e-9) << "no AC set-point was set";
-  EXPECT_FLOAT_EQ(meter.floats21[1], 210.0f);
-
-  // A stop of a direct approach (range 0) of a stepper motor (type 6) before any approach: the range
-  // and offset saved before an approach, 215 V and 0, come back. An offset asked 0 V below the top
-  // (210 V) is then held at 210 - 215 / 2 = 102.5 V, 107.5 V below the top.
-  TApproachDefinition stop{};
-  stop.motorType = 6.0f;
-  stop.deflectionGain = 4.3f;
-  stop.command = '0';
-  approach(stop);
-  ASSERT_EQ(singleParFloat('z', 0.0f), 0);
-  bool held = false;
-  for (int i = 0; i < 20 && !held; ++i) {
-    ASSERT_TRUE(NextMeter(processIo, meter));
-    held = meter.ints2[0] == 1 && meter.floats21[1] != 210.0f;
+  // The next reply that shows `seen`, within 50 replies.
+  const auto awaitMeter = [&](const std::function<bool(const TMeter&)>& seen) {
+    for (int i = 0; i < 50; ++i)
+      if (!NextMeter(processIo, meter) || seen(meter)) return seen(meter);
+    return false;
+  };
+  struct Row {
+    const char* value;
+    std::function<void()> check;
+  };
+  const Row rows[] = {
+      // The first meter reply, with nothing sent but the data switched on.
+      {"no new AC set-point: -1.0 DAC units, -1.0 x 10 / 8,388,607 V",
+       [&] {
+         ASSERT_TRUE(NextMeter(processIo, meter));
+         EXPECT_NEAR(meter.floats21[0], -1.0 * 10.0 / 8388607.0, 1e-9);
+       }},
+      {"maximum Z 210 V above the topography offset 0", [&] { EXPECT_FLOAT_EQ(meter.floats21[1], 210.0f); }},
+      {"the offset not changed", [&] { EXPECT_EQ(meter.ints2[0], 0); }},
+      {"the servo not active", [&] { EXPECT_EQ(meter.ints2[2], 0); }},
+      {"the approach idle, reported as 3", [&] { EXPECT_EQ(meter.ints2[3], 3); }},
+      {"the coarse position 0", [&] { EXPECT_FLOAT_EQ(meter.float16, 0.0f); }},
+      // Servo range 100 V: an offset asked at the top (0 V below it) is held at 210 - 100 / 2 =
+      // 160 V, 50 V below the top.
+      {"servo range 100 V",
+       [&] {
+         ASSERT_EQ(singleParFloat('z', 0.0f), 0);
+         EXPECT_TRUE(awaitMeter([](const TMeter& m) { return m.floats21[1] != 210.0f; }));
+         EXPECT_FLOAT_EQ(meter.floats21[1], 50.0f);
+       }},
+      // A stop of a direct approach (range 0) of a stepper motor (type 6, which a motor command always
+      // names) before any approach: the range and offset saved before an approach, 215 V and 0, come
+      // back. An offset asked 0 V below the top is then held at 210 - 215 / 2 = 102.5 V, 107.5 V below.
+      {"saved servo range 215 V",
+       [&] {
+         TApproachDefinition stop{};
+         stop.motorType = 6.0f;
+         stop.deflectionGain = 4.3f;
+         stop.command = '0';
+         approach(stop);
+         ASSERT_EQ(singleParFloat('z', 0.0f), 0);
+         EXPECT_TRUE(awaitMeter([](const TMeter& m) { return m.floats21[1] == 107.5f; }))
+             << "last seen " << meter.floats21[1];
+       }},
+      // Servo sense +1: centring with full retraction drives Z to -210 V, -8,388,607 DAC units, which
+      // loops back to the servo input as -8,388,607 / 256, about -32,767 (+32,767 with the other sense).
+      {"servo sense +1",
+       [&] {
+         centerZ(11, 7);
+         EXPECT_TRUE(awaitMeter([](const TMeter& m) { return m.ints1[0] < -30000 || m.ints1[0] > 30000; }));
+         EXPECT_NEAR(meter.ints1[0], -32767, 2);
+       }},
+      // Stop level 327 (STM, the mode the controller starts in): an incremental approach over 1 V
+      // (speed 20, so one step per pass) drives Z between -1 V and 0, a servo input of at most
+      // 1 x 39,945.7 / 256, about 156, below 327: the approach goes on without contact.
+      {"approach stop level 327",
+       [&] {
+         TApproachDefinition incremental{};
+         incremental.motorType = 6.0f;
+         incremental.speed = 20.0f;
+         incremental.coarseStep = 0.1f;
+         incremental.deflectionGain = 4.3f;
+         incremental.range = 1.0f;
+         incremental.move = 1;
+         incremental.command = '1';
+         approach(incremental);
+         bool contact = false;
+         int approaching = 0;
+         for (int i = 0; i < 20; ++i) {
+           ASSERT_TRUE(NextMeter(processIo, meter));
+           contact = contact || meter.ints2[3] == 4 || meter.ints2[3] == -4;
+           approaching += meter.ints2[3] == 21 ? 1 : 0;
+         }
+         EXPECT_FALSE(contact);
+         EXPECT_GT(approaching, 0);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    row.check();
   }
-  ASSERT_TRUE(held) << "the offset was reported changed";
-  EXPECT_FLOAT_EQ(meter.floats21[1], 107.5f);
-
   EXPECT_EQ(close(), 0);
   EXPECT_EQ(sim::FirmwareThreads(0), 0);
 }
