@@ -27,7 +27,6 @@
 
 #include "app/gdi_primitives.h"
 #include "app/value_scale.h"
-#include "commands/unsaved_work.h"
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
@@ -734,12 +733,9 @@ void CxtSpectroscopy::OnContinue()
 
 void CxtSpectroscopy::OnDelete()
 {
-  // Only a recording never saved is asked about: an empty recorder, or one whose samples a file
-  // holds, loses nothing.
-  const bool unsaved = HoldsUnsavedRecording(*m_rec);
+  // Asked every time, also about samples a file already holds: the operator confirms each removal.
   if (m_rec->recording) {
-    if (unsaved &&
-        AskYesNo(nullptr, "This will remove all data and restart the sweep.\nDo you want to proceed?") != kIdYes)
+    if (AskYesNo(nullptr, "This will remove all data and restart the sweep.\nDo you want to proceed?") != kIdYes)
       return;
     m_rec->recording = 0;
     m_timer->stop();
@@ -750,7 +746,7 @@ void CxtSpectroscopy::OnDelete()
     ShowButtons();
     return;
   }
-  if (unsaved && AskYesNo(nullptr, "This will remove all data.\nDo you want to proceed?") != kIdYes) return;
+  if (AskYesNo(nullptr, "This will remove all data.\nDo you want to proceed?") != kIdYes) return;
   RestartRecording(*m_rec);
   Refresh();
 }

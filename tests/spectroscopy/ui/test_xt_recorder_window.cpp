@@ -183,10 +183,9 @@ TEST_F(RecorderWindowTest, HiddenRecorderRecordsAndShowsItsStateWhenShownAgain)
   EXPECT_EQ(elapsed->text().toStdString(), FormatC("%5.1f sec", 3.0 * SamplePeriod(rec)));
 }
 
-// Delete asks its question, while recording or stopped, only about a recording never saved: No
-// keeps every sample, Yes empties the recorder (and a recording one records on). Samples a file
-// holds go without a question.
-TEST_F(RecorderWindowTest, DeleteAsksAboutAnUnsavedRecordingAndNoKeepsTheData)
+// Delete asks its question, while recording or stopped, also about samples a file already holds:
+// No keeps every sample, Yes empties the recorder (and a recording one records on).
+TEST_F(RecorderWindowTest, DeleteAsksBeforeItRemovesDataAndNoKeepsIt)
 {
   struct Case {
     const char* what;
@@ -196,7 +195,7 @@ TEST_F(RecorderWindowTest, DeleteAsksAboutAnUnsavedRecordingAndNoKeepsTheData)
   const Case cases[] = {
       {"stopped, never saved", false, false, "This will remove all data.\nDo you want to proceed?"},
       {"recording", true, false, "This will remove all data and restart the sweep.\nDo you want to proceed?"},
-      {"stopped, saved to a file", false, true, nullptr},
+      {"stopped, saved to a file", false, true, "This will remove all data.\nDo you want to proceed?"},
   };
   XtRecorder& rec = window->Recorder();
   for (const Case& c : cases) {
