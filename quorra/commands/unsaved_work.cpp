@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/view_mode.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_data.h"
@@ -141,7 +142,9 @@ void PreferenceLoadGuard::Loaded() const
 
 bool HasUnsavedAcquisition()
 {
-  return FindUnsavedWork(kUnsavedImages | kUnsavedCurves | kUnsavedRecordings | kAcquisitionRunning) != 0;
+  // Images the view-only state put aside in its temporary files are lost at the end as well.
+  return FindUnsavedWork(kUnsavedImages | kUnsavedCurves | kUnsavedRecordings | kAcquisitionRunning) != 0 ||
+         g_keptImagesUnsaved != 0;
 }
 
 bool HasUnsavedWorkAtEnd()

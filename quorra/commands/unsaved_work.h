@@ -84,8 +84,9 @@ class PreferenceLoadGuard {
 
 // The program's end: the unsaved-data form of the question while a scan runs, any spectroscopy page
 // sweeps, either live recorder records or holds a recording never saved, a live spectroscopy page
-// holds curves never saved, or a live image buffer holds an acquired image never saved; the
-// Color Editor's unsaved edits are named on a line of their own.
+// holds curves never saved, or a live image buffer (or the view-only state's temporary files)
+// holds an acquired image never saved; the Color Editor's unsaved edits are named on a line of
+// their own.
 bool HasUnsavedAcquisition();
 // Anything the end of the program loses: the above or the Color Editor's edits.
 bool HasUnsavedWorkAtEnd();

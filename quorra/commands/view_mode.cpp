@@ -42,6 +42,7 @@ namespace quorra {
 
 int32_t g_savedForRestore[MaxBuffers] = {};
 int32_t g_keptTempFileCount = 0;
+int32_t g_keptImagesUnsaved = 0;
 
 namespace {
 
@@ -167,6 +168,7 @@ int KeepBuffersInTempFiles(const char* prefix, bool (*goAhead)(int groupsKept))
   }
 
   shell().SetWaitCursor(true);
+  const int unsavedKept = AnyBufferUnsaved();
   int written = 0;
   for (int i = 0; i < count && i < MaxBuffers; ++i) {
     const BufferRecord& r = *g_bufferTable[i];
@@ -196,11 +198,14 @@ int KeepBuffersInTempFiles(const char* prefix, bool (*goAhead)(int groupsKept))
     ++written;
   }
   shell().SetWaitCursor(false);
+  g_keptImagesUnsaved = written > 0 ? unsavedKept : 0;
   return written;
 }
 
 void RestoreBuffersFromTempFiles(int, const char* prefix)
 {
+  // The images come back into the buffers, unsaved as they were, and are asked about there.
+  g_keptImagesUnsaved = 0;
   DropBufferData();
   shell().SetWaitCursor(true);
   for (int i = 0; i < LoadBufferCount() && i < MaxBuffers; ++i) {

@@ -16,6 +16,9 @@ extern int32_t g_savedForRestore[MaxBuffers];
 // Result of the keeping done on entering the view-only state (-1, 0 or the number of files);
 // leaving the view-only state passes it on.
 extern int32_t g_keptTempFileCount;
+// 1 while the temporary files hold an image no data file holds: the end of the program names it,
+// since nothing loads the temporary files back but leaving the view-only state.
+extern int32_t g_keptImagesUnsaved;
 
 // 0 when the named set was made current, -1 when it already is current (letter case ignored) or
 // its preference file cannot be read.

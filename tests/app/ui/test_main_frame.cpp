@@ -74,6 +74,7 @@
 #include "control/ui/control_services.h"
 #include "control/ui/signal_monitor.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
 #include "data/calibration_file.h"
 #include "data/color_table.h"
 #include "data/comments_text.h"
@@ -3649,6 +3650,36 @@ TEST(MainFrame, ProgramEndAsksAboutUnsavedColourEdits)
       EXPECT_TRUE(UnsavedWorkFixture::ColorsKept());
     }
   }
+}
+
+// In the view-only state the acquired image is put aside in a temporary file that only Live loads
+// back: Exit names it as unsaved, as it does in the live state, and No keeps the program; after
+// Live the image is unsaved in its buffer again.
+TEST(MainFrame, ProgramEndInTheViewOnlyStateNamesTheImagePutAside)
+{
+  quorra_test::EnsureWidgetsApp();
+  const std::string keep = "Do you want to keep data currently in buffers";
+  const std::string unsaved =
+      "Terminate Program with unsaved data?\nThis will cause all unsaved data to be lost (SPS buffers, EC buffers, "
+      "and image buffers)";
+  UnsavedWorkFixture f(UnsavedKind::Image);
+  for (int slot : {0, 1})
+    CopyField(g_spectroscopyPages[slot]->profileName, slot ? "STM Potentiostat" : "STM IV spectroscopy");
+  f.boxes.QueueAnswer(kIdYes);
+  f.frame.OnToolClick(38, {}, {});
+  ASSERT_EQ(g_viewOnly, 1);
+  f.boxes.QueueAnswer(kIdNo);
+
+  f.frame.OnToolClick(124, {}, {});
+
+  EXPECT_EQ(f.Texts(), (std::vector<std::string>{keep, unsaved}));
+  EXPECT_FALSE(f.frame.ExitStarted());
+  g_viewMode = 0;
+  f.frame.OnToolClick(39, {}, {});
+  EXPECT_EQ(g_viewOnly, 0);
+  EXPECT_GT(LoadValidCount(*g_bufferTable[0]), 0);
+  EXPECT_EQ(g_bufferTable[0]->samples[15], 1015);
+  EXPECT_EQ(IsBufferUnsaved(0), 1);
 }
 
 // A set saved with a tip bias of 1.25 V, reloaded: the current buffer's group takes 1.25 V again,
