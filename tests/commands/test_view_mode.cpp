@@ -31,7 +31,16 @@ class ViewModeTest : public SettingsTest {
     SettingsTest::SetUp();
     LiveStmBuffers(8);
     for (int32_t& saved : g_savedForRestore) saved = 0;
+    g_keptImagesUnsaved = 0;
     boxes_.Clear();
+  }
+
+  // What a test put aside and never loaded back is not left for the next test's end question.
+  void TearDown() override
+  {
+    for (int32_t& saved : g_savedForRestore) saved = 0;
+    g_keptImagesUnsaved = 0;
+    SettingsTest::TearDown();
   }
 
   bool Exists(const std::string& relative) const { return QFile::exists(QString::fromStdString(Path(relative))); }

@@ -3607,6 +3607,8 @@ TEST(MainFrame, LiveAfterViewKeepsTheCurvesAndAsksBeforeReplacingColourEdits)
     }
     if (stays) {
       g_viewOnly = 0;
+      g_keptImagesUnsaved = 0;
+      for (int32_t& kept : g_savedForRestore) kept = 0;
       for (int i = 0; i < 4; ++i)
         QFile::remove(QString::fromLocal8Bit(g_programFolder) + "templ" + QString::number(i) + ".STP");
     }
