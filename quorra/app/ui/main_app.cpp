@@ -1,5 +1,7 @@
 #include "app/ui/main_app.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -77,6 +79,7 @@
 #include "display/ui/display_services.h"
 #include "display/ui/layout_editor.h"
 #include "display/ui/title_bitmap.h"
+#include "platform/ansi_text.h"
 #include "platform/app_windows.h"
 #include "platform/dialog_service.h"
 #include "platform/framework_calls.h"
@@ -226,11 +229,30 @@ void LogImageOpen(const std::optional<int>& result)
       QStringLiteral("%1 %2 %3").arg(*result).arg(QString::fromLocal8Bit(first.buffername)).arg(first.valid_count));
 }
 
+// Set once a termination signal has started the end of the program.
+std::atomic<bool> s_endedBySignal{false};
+
+// A box that nobody sees at the end after a signal goes to standard error, where a terminal or the
+// desktop session's journal keeps it: one line after the program's name, with each line break of
+// the box written as \n.
+void SayOnStandardError(const std::string& text)
+{
+  QString oneLine = AnsiToQString(text);
+  oneLine.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
+  oneLine.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+  oneLine.replace(QLatin1Char('\r'), QLatin1String("\\n"));
+  const QByteArray line = "quorra: " + oneLine.toUtf8() + '\n';
+  // One write for the whole line, so that lines of boxes raised on two threads never mix.
+  std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+  std::fflush(stderr);
+}
+
 class UnattendedMessageService : public MessageService {
  public:
   int Show(const MessageBoxRequest& request) override
   {
     Log().Write(QStringLiteral("BOX"), QString::fromLatin1(request.text.c_str()));
+    if (s_endedBySignal) SayOnStandardError(request.text);
     return DefaultResult(request);
   }
 };
@@ -246,9 +268,8 @@ class UnattendedDialogService : public TestDialogService {
 
 // SIGTERM or SIGINT: the program ends as after a confirmed close. Nobody may be there to answer
 // (a logout), so the close question is not asked and any question of the exit sequence takes its
-// default answer. A start-up that has not completed ends by itself; the request is dropped then.
-bool s_endedBySignal = false;
-
+// default answer, and each box is also written to standard error. A start-up that has not
+// completed ends by itself; the request is dropped then.
 void EndOnSignal()
 {
   if (!g_mainFrame || g_mainFrame->ExitStarted() || !theApp.m_startupComplete) return;

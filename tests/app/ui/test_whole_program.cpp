@@ -521,6 +521,45 @@ TEST_F(WholeProgram, TerminationSignalsRunTheExitSequenceWithoutAsking)
   }
 }
 
+// Nobody sees the boxes of an end by a signal, so each also goes to standard error, where a terminal
+// or the session's journal keeps it: one line, after the program's name, its line breaks written
+// as \n. The default answers and the test log stay as they were.
+TEST_F(WholeProgram, BoxesOfAnEndBySignalAreWrittenToStandardError)
+{
+  Installation inst;
+  // Neither the profile nor the folder record can be written: a folder holds each name.
+  const QString profile = inst.root.path() + "/user/Veltrane Corp/quorra.ini";
+  const QString record = inst.root.path() + "/user/Veltrane/Tarvix5.ini";
+  ASSERT_TRUE(QDir().mkpath(profile));
+  ASSERT_TRUE(QDir().mkpath(record));
+  QProcess p;
+  p.setProcessEnvironment(inst.Environment(inst.log));
+  p.setWorkingDirectory(inst.folder);
+  p.setProcessChannelMode(QProcess::SeparateChannels);
+  p.start(QuorraPath(), {});
+  ASSERT_TRUE(p.waitForStarted(5000));
+  ASSERT_TRUE(inst.WaitFor("TITLE"));
+  const qsizetype boxesBefore = inst.Lines("BOX").size();
+  ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGTERM), 0);
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(inst.Lines("EXIT"), QStringList{"0"});
+
+  QStringList said;
+  for (const QByteArray& line : p.readAllStandardError().split('\n'))
+    if (line.startsWith("quorra: ") && !line.endsWith("is not served by a window yet")) said << QString::fromUtf8(line);
+  const QStringList expected{
+      "quorra: Unable to write " + profile + ": Is a directory",
+      "quorra: Unable to create Registry Key:\\nSoftware\\Veltrane\\Tarvix\\5 in HKEY_LOCAL_MACHINE\\n"
+      "You must have administrators priviledge to do this.\\nUnable to write " +
+          record + ": Is a directory",
+  };
+  EXPECT_EQ(said.join('\n').toStdString(), expected.join('\n').toStdString());
+  // The test log keeps every box as before, the end's two after those of the run.
+  const QStringList boxes = inst.Lines("BOX");
+  ASSERT_EQ(boxes.size(), boxesBefore + 2);
+  EXPECT_EQ(boxes.mid(boxesBefore), (QStringList{expected[0].mid(8), expected[1].mid(8)}));
+}
+
 // A data file opened from the desktop before the program has ever run or ended: the build's step
 // has recorded its folder for this user, or (a fresh install by someone else) nothing is recorded
 // and the program folder lies beside the executable.
