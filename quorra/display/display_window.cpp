@@ -22,6 +22,25 @@ double Centre(const BufferRecord& r)
   return (static_cast<double>(r.co_window_lo) + r.co_window_hi) / 2.0;
 }
 
+// Stores the window of `width` about centre c, cut at the display range. The window's ends are
+// floats: about a large centre the nearest ones may lie closer than the least width, so they are
+// moved apart, one float step at a time, until the window the buffer keeps is that wide.
+void StoreWindow(BufferRecord& r, double c, double width, double least)
+{
+  const float lo = r.z_full_min, hi = r.z_full_max;
+  r.co_window_hi = static_cast<float>(std::min(c + width / 2.0, static_cast<double>(hi)));
+  r.co_window_lo = static_cast<float>(std::max(c - width / 2.0, static_cast<double>(lo)));
+  for (bool upper = true; static_cast<double>(r.co_window_hi) - r.co_window_lo < least; upper = !upper) {
+    const bool up = r.co_window_hi < hi;
+    const bool down = r.co_window_lo > lo;
+    if (!up && !down) break;  // a display range narrower than the least width
+    if (up && (upper || !down))
+      r.co_window_hi = std::nextafter(r.co_window_hi, hi);
+    else
+      r.co_window_lo = std::nextafter(r.co_window_lo, lo);
+  }
+}
+
 }  // namespace
 
 WidthScale DisplayWidthScale(const BufferRecord& r)
@@ -73,8 +92,7 @@ WidthLimit SetZRange(BufferRecord& r, double width)
   const double c = Centre(r);
   const double lo = r.z_full_min, hi = r.z_full_max;
   if (c + width / 2.0 > hi || c - width / 2.0 < lo) limit = WidthLimit::Range;
-  r.co_window_hi = static_cast<float>(std::min(c + width / 2.0, hi));
-  r.co_window_lo = static_cast<float>(std::max(c - width / 2.0, lo));
+  StoreWindow(r, c, width, least);
   PostWindowRedraw();
   RedrawColorEditorIfShown();
   return limit;
@@ -120,8 +138,7 @@ WidthLimit SetContrast(BufferRecord& r, double width)
     width = hi - lo;
     limit = WidthLimit::Range;
   }
-  r.co_window_hi = static_cast<float>(std::min(c + width / 2.0, hi));
-  r.co_window_lo = static_cast<float>(std::max(c - width / 2.0, lo));
+  StoreWindow(r, c, width, least);
   PostWindowRedraw();
   RedrawColorEditorIfShown();
   return limit;

@@ -1,5 +1,6 @@
 #include "platform/number_text.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -106,7 +107,13 @@ std::optional<float> ReadFieldNumber(const char* text)
   if (!text) return std::nullopt;
   float value = 0.0f;
   int end = 0;
-  if (ScanC(text, " %f %n", &value, &end) != 1 || text[end] != '\0' || !std::isfinite(value)) return std::nullopt;
+  if (ScanC(text, " %f %n", &value, &end) != 1 || text[end] != '\0' || std::isnan(value)) return std::nullopt;
+  if (std::isinf(value)) {
+    // "inf" and "infinity" are words, not numbers; digits beyond a float's range are a number too
+    // large, held at the largest of its sign for the field to limit as any other.
+    if (std::strpbrk(text, "iI")) return std::nullopt;
+    value = std::copysign(FLT_MAX, value);
+  }
   return value;
 }
 

@@ -30,7 +30,8 @@ QRgb FixedIndexRgb(int index);
 
 // The number a value field holds, or nothing when its text is not one number (blanks around it
 // allowed); such text is never taken as 0. Every value field reads its text through this
-// (platform/ui/value_field.h), so that all refuse the same texts.
+// (platform/ui/value_field.h), so that all refuse the same texts. Digits beyond a float's range
+// give the largest float of their sign, which the field then limits as any number too large.
 std::optional<float> ReadFieldNumber(const char* text);
 
 // Sets *value to 0 when its magnitude is below `threshold`.

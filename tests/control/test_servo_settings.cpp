@@ -2,6 +2,7 @@
 // positions, limits, what each setter stores for the group and sends, the refusal of unusable
 // input and of zero divisors, the Servo Off round trip and the Z history fed by meter updates.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -94,8 +95,20 @@ TEST_F(ServoTest, TextThatIsNotANumberIsRefused)
     const char* text;
     bool number;
     float value;
-  } cases[] = {{"1.5", true, 1.5f}, {" -2e1 ", true, -20.0f}, {"0", true, 0.0f}, {"abc", false, 0}, {"", false, 0},
-               {"  ", false, 0},    {"1.5x", false, 0},       {"nan", false, 0}, {"1,5", false, 0}};
+  } cases[] = {{"1.5", true, 1.5f},
+               {" -2e1 ", true, -20.0f},
+               {"0", true, 0.0f},
+               {"abc", false, 0},
+               {"", false, 0},
+               {"  ", false, 0},
+               {"1.5x", false, 0},
+               {"nan", false, 0},
+               {"1,5", false, 0},
+               // Beyond a float's range a number is still one, too large: the largest of its sign.
+               {"1e39", true, FLT_MAX},
+               {" -2.5e300 ", true, -FLT_MAX},
+               {"inf", false, 0},
+               {"-Infinity", false, 0}};
   for (const auto& c : cases) {
     const std::optional<float> v = ReadFieldNumber(c.text);
     EXPECT_EQ(v.has_value(), c.number) << "'" << c.text << "'";

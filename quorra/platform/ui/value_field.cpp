@@ -5,7 +5,11 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMargins>
 #include <QObject>
+#include <QSize>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QWidget>
 
 #include "platform/ansi_text.h"
@@ -37,9 +41,17 @@ class RefusedEnterStop : public QObject {
   }
 };
 
+// How the message names what the field shows after it: "keeps 2.5" for a value, "shows \"invalid\""
+// for a text of the field's own that is no number.
+std::string KeptWords(const std::string& kept)
+{
+  if (ReadFieldNumber(kept.c_str())) return "keeps " + kept;
+  return FormatC("shows \"%s\"", kept.c_str());
+}
+
 std::string NotANumberMessage(const std::string& typed, const std::string& kept)
 {
-  return FormatC("\"%s\" is not a number: the field keeps %s.", typed.c_str(), kept.c_str());
+  return FormatC("\"%s\" is not a number: the field %s.", typed.c_str(), KeptWords(kept).c_str());
 }
 
 // Puts the kept value back into `field` and shows `message(typed, kept)`, unless the field then
@@ -74,7 +86,7 @@ void RefuseFieldNumber(QLineEdit* field, const char* reason, const std::function
 {
   if (!field) return;
   RefuseField(field, showKept, [reason](const std::string& text, const std::string& kept) {
-    return FormatC("\"%s\" is refused (%s): the field keeps %s.", text.c_str(), reason, kept.c_str());
+    return FormatC("\"%s\" is refused (%s): the field %s.", text.c_str(), reason, KeptWords(kept).c_str());
   });
 }
 
@@ -84,8 +96,8 @@ void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& 
   const QString kept = field->text().trimmed();
   if (kept.compare(typed.trimmed(), Qt::CaseInsensitive) == 0) return;
   const bool byEnter = field->hasFocus();
-  ShowWarning(nullptr, FormatC("\"%s\" is limited (%s): the field keeps %s.", QStringToAnsi(typed).c_str(),
-                               reason.c_str(), QStringToAnsi(kept).c_str())
+  ShowWarning(nullptr, FormatC("\"%s\" is limited (%s): the field %s.", QStringToAnsi(typed).c_str(), reason.c_str(),
+                               KeptWords(QStringToAnsi(kept)).c_str())
                            .c_str());
   if (byEnter && field->window()) new RefusedEnterStop(field->window());
 }
@@ -103,6 +115,24 @@ std::optional<float> TakeEditedFieldNumber(QLineEdit* field, const QString& show
 {
   if (!field || field->text() == shown) return std::nullopt;
   return TakeFieldNumber(field, [field, shown] { field->setText(shown); });
+}
+
+void FitFieldWidth(QLineEdit* field, const QString& widest)
+{
+  if (!field) return;
+  // As a line edit sizes itself: the text, a 2-pixel margin each side and the caret, the text and
+  // contents margins, then the frame the style draws around it.
+  const QMargins text = field->textMargins(), contents = field->contentsMargins();
+  const int inner = field->fontMetrics().horizontalAdvance(widest) + 2 * 2 + 1 + text.left() + text.right() +
+                    contents.left() + contents.right();
+  QStyleOptionFrame option;
+  option.initFrom(field);
+  option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken;
+  const QSize size =
+      field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, field->sizeHint().height()), field);
+  field->setFixedWidth(size.width());
 }
 
 void RefuseFieldText(const std::string& typed, const std::string& kept)

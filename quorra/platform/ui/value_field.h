@@ -27,6 +27,9 @@ std::optional<float> TakeFieldNumber(QLineEdit* field, const std::function<void(
 // or when its text was refused (the field then shows `shown` again).
 std::optional<float> TakeEditedFieldNumber(QLineEdit* field, const QString& shown);
 
+// Each message names a kept text that is no number (the field's own "invalid", "OFF") as the
+// text the field shows: "... the field shows \"invalid\"." in place of "the field keeps <kept text>.".
+
 // A number the field does not take: `showKept` puts the kept value back into the field, then the
 // message "\"<text>\" is refused (<reason>): the field keeps <kept text>." is shown; the Enter that
 // finished the field stays in the field's window as for text that is no number.
@@ -43,6 +46,10 @@ void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& 
 // <low><unit>" or "<what> is at most <high><unit>". Nothing is said for a value within them.
 void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float low, float high,
                      const std::string& what, const char* unit = "");
+
+// Makes `field` as wide as it needs to show `widest`, the text of its widest value, whole: no digit
+// of a value it keeps is scrolled out of view.
+void FitFieldWidth(QLineEdit* field, const QString& widest);
 
 // The same message for a value asked for elsewhere than in a field (an input request): `typed` was
 // refused and `kept` is the value's text as it is shown again.

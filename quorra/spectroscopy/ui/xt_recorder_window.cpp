@@ -572,15 +572,21 @@ void CxtSpectroscopy::BuildControls()
       const QString text = edit->text();
       const std::optional<float> t = TakeFieldNumber(edit, [this] { ShowCursorReadouts(); });
       if (!t) return;
+      // Before anything is recorded a cursor has nothing to point at: it stays off ("invalid").
+      if (!HasData(*m_rec, -1)) {
+        RefuseFieldNumber(edit, "there is no recording yet", [this, which] { SetCursorIndex(which, m_rec->capacity); });
+        return;
+      }
+      // A time is held within the recording at both ends: before it at its first position, after it
+      // at its last.
+      const int last = m_rec->capacity - 1;
       const int index = CursorIndexOfTime(*m_rec, *t);
-      SetCursorIndex(which, index);
-      // A time before the recording puts the cursor at its start, one after it past its end.
+      SetCursorIndex(which, std::min(index, last));
       if (index < 0)
         SayFieldLimited(edit, text, "a cursor time is at least 0 s");
-      else if (index >= m_rec->capacity)
+      else if (index > last)
         SayFieldLimited(edit, text,
-                        FormatC("the recording ends at %0.1f s",
-                                static_cast<double>((m_rec->capacity - 1) * SamplePeriod(*m_rec))));
+                        FormatC("a cursor time is at most %0.1f s", static_cast<double>(last * SamplePeriod(*m_rec))));
     });
     readouts->addWidget(m_cursorTimes[which], which, 1);
     readouts->addWidget(new QLabel(QStringLiteral("sec"), this), which, 2);

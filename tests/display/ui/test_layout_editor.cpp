@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPoint>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -140,10 +141,23 @@ TEST_F(LayoutEditorTest, AddNewWindowBringsTheStoredGeometryWithinTheScreen)
   }
 }
 
+// Whether a field shows its whole text: with the caret at the start, its right edge is past the
+// last character; with the caret at the end, its left edge is before the first. A text wider than
+// the field scrolls, and one end or the other is out of view.
+bool ShowsWhole(QLineEdit* field)
+{
+  const int size = static_cast<int>(field->text().size());
+  field->setCursorPosition(0);
+  const bool lastInView = field->cursorPositionAt(QPoint(field->width() - 1, field->height() / 2)) == size;
+  field->setCursorPosition(size);
+  const bool firstInView = field->cursorPositionAt(QPoint(1, field->height() / 2)) == 0;
+  return lastInView && firstInView;
+}
+
 // "Align to #1" takes the gap as whole pixels: window 2, in window 1's column, goes to window 1's
 // bottom (210 + 200) plus the gap. A gap beyond what a whole number holds is held at the nearer end
-// (the window goes below, or above, not to the other side) and said; the field shows the gap taken.
-// Text that is no number aligns nothing.
+// (the window goes below, or above, not to the other side) and said; the field shows the gap taken,
+// all its digits in view. Text that is no number aligns nothing.
 TEST_F(LayoutEditorTest, AGapAlignTakesIsShownAndOneItLimitsIsSaid)
 {
   auto* gapField = editor_->findChild<QLineEdit*>("1091");
@@ -170,6 +184,7 @@ TEST_F(LayoutEditorTest, AGapAlignTakesIsShownAndOneItLimitsIsSaid)
     gapField->setText(QString::fromLatin1(c.typed));
     Button(114)->click();
     EXPECT_EQ(gapField->text(), c.shown);
+    EXPECT_TRUE(ShowsWhole(gapField)) << gapField->width();
     EXPECT_EQ(w[2], c.x) << "10: in window 1's column";
     EXPECT_GE(w[3], c.lowest);
     EXPECT_LE(w[3], c.highest);

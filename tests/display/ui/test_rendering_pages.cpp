@@ -592,6 +592,8 @@ TEST_F(RenderingPagesTest, ADisplayWindowNumberItHoldsOrRefusesIsSaid)
       {"Optimizing", 213, "1e12", 0.0f, 10.0f, "\"1e12\" is limited (the display window stays within 0 to 10 nm)"},
       {"Optimizing", 213, "0", 4.99995f, 5.00005f, "\"0\" is limited (the Z-range is at least 0.0001 nm)"},
       {"Optimizing", 213, "4", 3.0f, 7.0f, nullptr},
+      {"Optimizing", 213, "1e39", 0.0f, 10.0f, "\"1e39\" is limited (the display window stays within 0 to 10 nm)"},
+      {"Signal Levels", 209, "-1e39", 0.0f, 6.0f, "\"-1e39\" is limited (the lower limit is at least 0 nm)"},
       {"Optimizing", 215, "1e12", 8.0f, 10.0f, "\"1e12\" is limited (the Z-center offset is at most 9 nm)"},
       {"Optimizing", 215, "-1e12", 0.0f, 2.0f, "\"-1e12\" is limited (the Z-center offset is at least 1 nm)"},
       {"Optimizing", 215, "7", 6.0f, 8.0f, nullptr},
@@ -616,6 +618,42 @@ TEST_F(RenderingPagesTest, ADisplayWindowNumberItHoldsOrRefusesIsSaid)
     } else {
       EXPECT_TRUE(said.empty()) << said.front();
     }
+  }
+}
+
+// A width raised to the least one (10^-4 nm in 0 ... 10 nm) is kept at least that wide, whatever
+// the centre: near 9 nm the floats of the window's ends lie about 10^-6 apart, and a window cut
+// at the nearest ones would be narrower than the least width the line names. The field shows the
+// width kept with five decimals, as the line says.
+TEST_F(RenderingPagesTest, AWidthHeldAtTheLeastIsShownAsTheLeast)
+{
+  BufferRecord& r = Buffer(0);
+  r.source_mode = 1;  // height data in nm
+  std::snprintf(r.z_unit, sizeof r.z_unit, "nm");
+  const struct {
+    const char* page;
+    int id;
+    float lo, hi;  // the window before
+  } cases[] = {{"Optimizing", 213, 8.0f, 10.0f},
+               {"Signal Levels", 210, 8.0f, 10.0f},
+               {"Optimizing", 213, 9.0f, 10.0f},
+               {"Signal Levels", 210, 4.0f, 6.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " from " + std::to_string(c.lo) + " ... " + std::to_string(c.hi));
+    r.co_window_lo = c.lo, r.co_window_hi = c.hi;
+    UpdateOptimizingPage();
+    UpdateSignalLevelsPage();
+    QLineEdit* edit = Control<QLineEdit>(c.page, c.id);
+    ASSERT_NE(edit, nullptr);
+    const size_t before = BoxTexts().size();
+    Commit(edit, "-1e30");
+    EXPECT_GE(double(r.co_window_hi) - double(r.co_window_lo), 0.0001);
+    EXPECT_NEAR((double(r.co_window_hi) + double(r.co_window_lo)) / 2.0, (double(c.lo) + c.hi) / 2.0, 1e-5);
+    EXPECT_EQ(edit->text().toStdString(), "0.00010");
+    const std::vector<std::string> all = BoxTexts();
+    EXPECT_EQ(
+        std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+        std::vector<std::string>{"\"-1e30\" is limited (the Z-range is at least 0.0001 nm): the field keeps 0.00010."});
   }
 }
 

@@ -517,8 +517,9 @@ TEST_F(RecorderWindowTest, AxisScrollBarsStepByTheirArrowsAndKeys)
 
 // A number typed beyond what a field takes is held at the end it passed, the field shows the value
 // kept and a message says why: the display window stays within the limits and at least the
-// minimum range wide, the shown span within 1 s and the seconds retained, a cursor within the
-// recording. Text that is no number is refused as in every field.
+// minimum range wide, the shown span within 1 s and the seconds retained, a cursor time within
+// the recording at both ends. Before anything is recorded a cursor has nothing to point at: a time
+// is refused and the field shows "invalid". Text that is no number is refused as in every field.
 TEST_F(RecorderWindowTest, ANumberTypedBeyondAFieldsRangeIsHeldAndSaid)
 {
   // Limits -10 .. 10 V, window -5 .. 5 V (minimum range 20 x 0.0001 = 0.002 V); one sample a
@@ -535,7 +536,9 @@ TEST_F(RecorderWindowTest, ANumberTypedBeyondAFieldsRangeIsHeldAndSaid)
     const char* typed;
     std::function<float()> stored;
     float kept;
-    const char* said;  // the message before ": the field keeps ...", or nullptr
+    const char* said;             // the message before ": the field keeps ...", or nullptr
+    bool recorded = true;         // slot s holds a sample at every position
+    const char* shows = nullptr;  // a kept text that is no number
   } cases[] = {
       {"display minimum", "-50", [&] { return rec.displayMin[s]; }, -10.0f,
        "\"-50\" is limited (the display minimum is at least -10 V)"},
@@ -555,14 +558,23 @@ TEST_F(RecorderWindowTest, ANumberTypedBeyondAFieldsRangeIsHeldAndSaid)
       {"shown time span", "300", [&] { return rec.shownCount; }, 300.0f, nullptr},
       {"Cursor (Left Button)", "-5", [&] { return float(rec.cursors[0]); }, 0.0f,
        "\"-5\" is limited (a cursor time is at least 0 s)"},
-      {"Cursor (Left Button)", "1e12", [&] { return float(rec.cursors[0]); }, 1000.0f,
-       "\"1e12\" is limited (the recording ends at 999.0 s)"},
+      {"Cursor (Left Button)", "1e12", [&] { return float(rec.cursors[0]); }, 999.0f,
+       "\"1e12\" is limited (a cursor time is at most 999.0 s)"},
       {"Cursor (Right Button)", "12.3", [&] { return float(rec.cursors[1]); }, 12.0f, nullptr},
+      {"Cursor (Left Button)", "-5", [&] { return float(rec.cursors[0]); }, 1000.0f,
+       "\"-5\" is refused (there is no recording yet)", false, "invalid"},
+      {"Cursor (Left Button)", "1e12", [&] { return float(rec.cursors[0]); }, 1000.0f,
+       "\"1e12\" is refused (there is no recording yet)", false, "invalid"},
+      {"Cursor (Right Button)", "12.3", [&] { return float(rec.cursors[1]); }, 1000.0f,
+       "\"12.3\" is refused (there is no recording yet)", false, "invalid"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " " + c.typed);
     SetAxes();
     std::snprintf(rec.units[s], sizeof rec.units[s], "V");
+    ClearSamples(rec);
+    for (int i = 0; i < rec.capacity; ++i) rec.samples[s][i] = XtSample{1.0f, -1, -1, c.recorded ? 1u : 0u};
+    rec.cursors[0] = rec.cursors[1] = 5;
     window->Refresh();
     QLineEdit* edit = field(c.field);
     ASSERT_NE(edit, nullptr);
@@ -572,7 +584,10 @@ TEST_F(RecorderWindowTest, ANumberTypedBeyondAFieldsRangeIsHeldAndSaid)
     EXPECT_FLOAT_EQ(c.stored(), c.kept);
     std::vector<std::string> said;
     for (const auto& box : messages.Boxes()) said.push_back(box.text);
-    if (c.said) {
+    if (c.shows) {
+      EXPECT_EQ(edit->text().toStdString(), c.shows);
+      EXPECT_EQ(said, std::vector<std::string>{std::string(c.said) + ": the field shows \"" + c.shows + "\"."});
+    } else if (c.said) {
       EXPECT_NE(edit->text(), QString::fromLatin1(c.typed));
       EXPECT_EQ(said, std::vector<std::string>{std::string(c.said) + ": the field keeps " +
                                                edit->text().trimmed().toStdString() + "."});
