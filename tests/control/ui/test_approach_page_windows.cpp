@@ -21,6 +21,7 @@
 #include <QTabWidget>
 
 #include "../../app/ui/ui_test_env.h"
+#include "../../value_field_said.h"
 #include "../command_log_controller.h"
 #include "../servo_fixture.h"
 #include "app/gdi_primitives.h"
@@ -517,18 +518,14 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSaysASpeedTravelOrStopAtItLimits)
     auto* edit = Page(WindowId::ApproachPage)->findChild<QLineEdit*>(QString::fromLatin1(c.id));
     ASSERT_NE(edit, nullptr);
     boxes.Clear();
-    edit->setText(QString::fromLatin1(c.typed));
-    Q_EMIT edit->editingFinished();
+    test::TypeIntoField(edit, c.typed);
     EXPECT_FLOAT_EQ(c.stored(), c.kept);
     std::vector<std::string> said;
     for (const auto& box : boxes.Boxes()) said.push_back(box.text);
     if (c.said) {
       EXPECT_NE(edit->text(), QString::fromLatin1(c.typed));
-      EXPECT_EQ(said, std::vector<std::string>{std::string(c.said) + ": the field keeps " +
-                                               edit->text().trimmed().toStdString() + "."});
-    } else {
-      EXPECT_TRUE(said.empty());
     }
+    test::ExpectFieldSaid(said, c.said, edit->text());
   }
 }
 
@@ -573,17 +570,11 @@ TEST_F(ApproachPageWindowTest, TheInchwormPageSaysAValueItLimits)
     auto* edit = Page(WindowId::InchwormApproachPage)->findChild<QLineEdit*>(QString::fromLatin1(c.id));
     ASSERT_NE(edit, nullptr);
     boxes.Clear();
-    edit->setText(QString::fromLatin1(c.typed));
-    Q_EMIT edit->editingFinished();
+    test::TypeIntoField(edit, c.typed);
     EXPECT_FLOAT_EQ(c.stored(), c.kept);
     std::vector<std::string> said;
     for (const auto& box : boxes.Boxes()) said.push_back(box.text);
-    if (c.said) {
-      EXPECT_EQ(said, std::vector<std::string>{std::string(c.said) + ": the field keeps " +
-                                               edit->text().trimmed().toStdString() + "."});
-    } else {
-      EXPECT_TRUE(said.empty());
-    }
+    test::ExpectFieldSaid(said, c.said, edit->text());
   }
   g_scriptZOffset = 0.0f;
 }
@@ -826,12 +817,7 @@ TEST_F(EsdPageTest, AVoltageOrRampEndBeyondTheLimitsIsRefusedAndSaid)
     EXPECT_FLOAT_EQ(QString::fromStdString(Text(c.id)).toFloat(), c.kept);
     std::vector<std::string> said;
     for (const auto& box : boxes.Boxes()) said.push_back(box.text);
-    if (c.said) {
-      EXPECT_EQ(said, std::vector<std::string>{std::string(c.said) + ": the field keeps " +
-                                               QString::fromStdString(Text(c.id)).trimmed().toStdString() + "."});
-    } else {
-      EXPECT_TRUE(said.empty());
-    }
+    test::ExpectFieldSaid(said, c.said, QString::fromStdString(Text(c.id)));
   }
 }
 

@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include "../../app/ui/ui_test_env.h"
+#include "../../value_field_said.h"
 #include "../command_log_controller.h"
 #include "../control_fixture.h"
 #include "../scan_area_fixture.h"
@@ -728,8 +729,7 @@ TEST_F(ScanPageWindowTest, NumbersBeyondTheRangeAreLimitedAndSaid)
     QLineEdit* edit = field(c.id);
     ASSERT_NE(edit, nullptr);
     boxes.Clear();
-    edit->setText(QString::fromLatin1(c.typed));
-    Q_EMIT edit->editingFinished();
+    test::TypeIntoField(edit, c.typed);
     const auto shown = boxes.Boxes();
     if (std::isnan(c.kept)) {
       EXPECT_LT(c.stored(), 1e12f);
@@ -767,8 +767,7 @@ TEST_F(ScanPageWindowTest, AnOriginBeyondTheRangeIsHeldAtItsEdgeAndSaid)
     auto* edit = page->findChild<QLineEdit*>(QString::number(c.id));
     ASSERT_NE(edit, nullptr);
     boxes.Clear();
-    edit->setText(QString::fromLatin1(c.typed));
-    Q_EMIT edit->editingFinished();
+    test::TypeIntoField(edit, c.typed);
     const ScanOrigin origin = ScanOriginOf(0);
     const double kept = c.id == 213 ? origin.x : origin.y;
     EXPECT_LT(std::fabs(kept), 1e6);
@@ -810,18 +809,12 @@ TEST_F(ScanPageWindowTest, ATiltIsLimitedAndAnOverscanOutsideItsRangeRefusedAndS
     QLineEdit* edit = AdvancedControl<QLineEdit>(c.id);
     ASSERT_NE(edit, nullptr);
     boxes.Clear();
-    edit->setText(QString::fromLatin1(c.typed));
-    Q_EMIT edit->editingFinished();
+    test::TypeIntoField(edit, c.typed);
     EXPECT_FLOAT_EQ(c.stored(), c.kept);
     EXPECT_FLOAT_EQ(edit->text().toFloat(), c.kept);
     std::vector<std::string> said;
     for (const auto& box : boxes.Boxes()) said.push_back(box.text);
-    if (c.said) {
-      EXPECT_EQ(said, std::vector<std::string>{std::string(c.said) + ": the field keeps " + edit->text().toStdString() +
-                                               "."});
-    } else {
-      EXPECT_TRUE(said.empty());
-    }
+    test::ExpectFieldSaid(said, c.said, edit->text());
   }
 }
 

@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include "../../data/buffer_test_support.h"
+#include "../../value_field_said.h"
 #include "analysis/filter_commands.h"
 #include "analysis/services.h"
 #include "app/work_blocks.h"
@@ -606,18 +607,15 @@ TEST_F(RenderingPagesTest, ADisplayWindowNumberItHoldsOrRefusesIsSaid)
     QLineEdit* edit = Control<QLineEdit>(c.page, c.id);
     ASSERT_NE(edit, nullptr);
     const size_t before = BoxTexts().size();
-    Commit(edit, c.typed);
+    test::TypeIntoField(edit, c.typed);
     EXPECT_FLOAT_EQ(r.co_window_lo, c.lo);
     EXPECT_FLOAT_EQ(r.co_window_hi, c.hi);
     const std::vector<std::string> all = BoxTexts();
     const std::vector<std::string> said(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     if (c.said) {
       EXPECT_NE(edit->text(), QString::fromLatin1(c.typed));
-      EXPECT_EQ(said, std::vector<std::string>{std::string(c.said) + ": the field keeps " +
-                                               edit->text().trimmed().toStdString() + "."});
-    } else {
-      EXPECT_TRUE(said.empty()) << said.front();
     }
+    test::ExpectFieldSaid(said, c.said, edit->text());
   }
 }
 

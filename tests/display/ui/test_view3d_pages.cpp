@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include "../../data/buffer_test_support.h"
+#include "../../value_field_said.h"
 #include "app/work_blocks.h"
 #include "control/acquisition_timers.h"
 #include "data/buffer_banks.h"
@@ -83,12 +84,7 @@ class View3DPagesTest : public test::BufferTest {
   {
     return sheet_->findChild<W*>(QString::number(id));
   }
-  void Type(int edit, const char* text)
-  {
-    QLineEdit* e = Control<QLineEdit>(edit);
-    e->setText(QString::fromLatin1(text));
-    Q_EMIT e->editingFinished();
-  }
+  void Type(int edit, const char* text) { test::TypeIntoField(Control<QLineEdit>(edit), text); }
   static void RunEventsUntil(const QElapsedTimer& clock, int ms)
   {
     while (clock.elapsed() < ms) {
@@ -209,11 +205,8 @@ TEST_F(View3DPagesTest, ARotationRefusedOrAScaleHeldIsSaid)
     const std::vector<std::string> said(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     if (c.said) {
       EXPECT_NE(edit->text(), QString::fromLatin1(c.typed));
-      EXPECT_EQ(said, std::vector<std::string>{std::string(c.said) + ": the field keeps " +
-                                               edit->text().trimmed().toStdString() + "."});
-    } else {
-      EXPECT_TRUE(said.empty()) << said.front();
     }
+    test::ExpectFieldSaid(said, c.said, edit->text());
   }
 }
 
