@@ -140,6 +140,41 @@ void EnableScanControls(int enable)
 
 namespace {
 
+// A data file holds whole images and loads them back as whole ones: what a buffer held of a scan
+// that had not ended (its measured lines and the partial flag) is noted as it is kept, and given
+// back when the same image comes back into a buffer of the same size.
+struct KeptMeasurement {
+  int32_t valid = -1;  // -1: nothing noted
+  int32_t columns = 0;
+  int32_t rows = 0;
+  uint8_t partial = 0;
+};
+KeptMeasurement g_keptMeasurement[MaxBuffers];
+int32_t g_keptGroupEnd[MaxBuffers] = {};
+
+void NoteKeptGroup(int first, int last)
+{
+  g_keptGroupEnd[first] = last;
+  for (int b = first; b <= last; ++b) {
+    const BufferRecord& r = *g_bufferTable[b];
+    g_keptMeasurement[b] = {LoadValidCount(r), r.samples_x, r.samples_y, r.partial_data};
+  }
+}
+
+void GiveBackKeptGroup(int first)
+{
+  for (int b = first; b <= g_keptGroupEnd[first] && b < MaxBuffers; ++b) {
+    KeptMeasurement& kept = g_keptMeasurement[b];
+    BufferRecord& r = *g_bufferTable[b];
+    if (kept.valid >= 0 && r.samples_x == kept.columns && r.samples_y == kept.rows &&
+        kept.valid < LoadValidCount(r)) {
+      StoreValidCount(r, kept.valid);
+      r.partial_data = kept.partial;
+    }
+    kept = {};
+  }
+}
+
 bool StartsGroupWithData(int i)
 {
   const BufferRecord& r = *g_bufferTable[i];
@@ -195,6 +230,7 @@ int KeepBuffersInTempFiles(const char* prefix, bool (*goAhead)(int groupsKept))
       return -1;
     }
     g_savedForRestore[i] = 1;
+    NoteKeptGroup(i, last);
     ++written;
   }
   shell().SetWaitCursor(false);
@@ -222,6 +258,7 @@ void RestoreBuffersFromTempFiles(int, const char* prefix)
                                .c_str());
       continue;
     }
+    GiveBackKeptGroup(i);
     RemoveTempFiles(std::string(g_programFolder) + name);
   }
   shell().SetWaitCursor(false);

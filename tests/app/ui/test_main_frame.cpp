@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -94,6 +95,7 @@
 #include "display/buffer_window_commands.h"
 #include "display/color_editing.h"
 #include "display/color_file.h"
+#include "display/rendering.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "display/ui/buffer_info_dlg.h"
@@ -2564,6 +2566,61 @@ TEST(MainFrame, ViewToolKeepsTheImagesAndLiveToolBringsThemBack)
   EXPECT_EQ(CommentsText(), "notes on gold") << "the kept images bring their comment back";
   SetCommentsText("");
   FreeBufferMemory();
+}
+
+// A scan stopped after 8 of its 16 lines, kept through View and brought back by Live, comes back as
+// it was measured and shown: its 8 lines and no more (the memory below them holds no measurement),
+// the same samples and the same display window, rendering mode and colour table. Counting the 128
+// unmeasured zeros as data would make 0 the histogram's peak and fit the window there, drawing every
+// measured sample in the top colour.
+TEST(MainFrame, LiveBringsAPartialScanBackAsItWasShown)
+{
+  quorra_test::EnsureWidgetsApp();
+  // An upward scan fills the buffer from its start, a downward one from its end.
+  for (int32_t direction : {0, 1}) {
+    SCOPED_TRACE(direction);
+    FrameFixture f;
+    RecordingController controller;
+    g_controller = &controller;
+    PutImageInBufferZero();
+    g_currentBuffer = 0;
+    BufferRecord& r = *g_bufferTable[0];
+    r.scan_dir = direction;
+    r.drawmode = 0;
+    r.histogr_thresh = 10.0f;
+    const auto measured = [&](int s) { return direction == 0 ? s < 128 : s >= 128; };
+    for (int s = 0; s < 256; ++s) r.samples[s] = measured(s) ? static_cast<uint16_t>(32000 + 4 * s) : 0;
+    StoreValidCount(r, 128);
+    r.partial_data = 1;
+    ASSERT_EQ(AutoAdjustDisplayWindow(r), 1);  // the window the image is shown with
+    const float lo = r.co_window_lo, hi = r.co_window_hi, offset = r.display_offset, span = r.display_span;
+    ASSERT_LT(lo, hi - 0.01f);
+    std::vector<ColorTableEntry> colors(std::begin(g_colorTable), std::end(g_colorTable));
+    f.boxes.QueueAnswer(kIdYes);  // keep the data
+
+    f.frame.OnToolClick(38, {}, {});
+    ASSERT_EQ(g_viewOnly, 1);
+    g_viewMode = 0;
+    f.frame.OnToolClick(39, {}, {});
+
+    ASSERT_EQ(g_viewOnly, 0);
+    EXPECT_EQ(LoadValidCount(r), 128);
+    EXPECT_EQ(r.partial_data, 1);
+    for (int s = 0; s < 256; ++s) ASSERT_EQ(r.samples[s], measured(s) ? 32000 + 4 * s : 0) << s;
+    EXPECT_EQ(r.co_window_lo, lo);
+    EXPECT_EQ(r.co_window_hi, hi);
+    EXPECT_EQ(r.display_offset, offset);
+    EXPECT_EQ(r.display_span, span);
+    EXPECT_EQ(r.drawmode, 0);
+    for (int i = 0; i < 256; ++i) {
+      EXPECT_EQ(g_colorTable[i].red, colors[i].red) << i;
+      EXPECT_EQ(g_colorTable[i].green, colors[i].green) << i;
+      EXPECT_EQ(g_colorTable[i].blue, colors[i].blue) << i;
+    }
+    r.partial_data = 0;
+    r.scan_dir = 0;
+    FreeBufferMemory();
+  }
 }
 
 // The comment typed for the live images is theirs: View and Open Data (keeping the data) show the
