@@ -166,8 +166,7 @@ void GiveBackKeptGroup(int first)
   for (int b = first; b <= g_keptGroupEnd[first] && b < MaxBuffers; ++b) {
     KeptMeasurement& kept = g_keptMeasurement[b];
     BufferRecord& r = *g_bufferTable[b];
-    if (kept.valid >= 0 && r.samples_x == kept.columns && r.samples_y == kept.rows &&
-        kept.valid < LoadValidCount(r)) {
+    if (kept.valid >= 0 && r.samples_x == kept.columns && r.samples_y == kept.rows && kept.valid < LoadValidCount(r)) {
       StoreValidCount(r, kept.valid);
       r.partial_data = kept.partial;
     }

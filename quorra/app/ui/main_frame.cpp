@@ -70,7 +70,6 @@
 #include "data/update_dates.h"
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
-#include "display/rendering.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "display/ui/buffer_info_dlg.h"
@@ -1062,7 +1061,8 @@ void CMainFrameDlg::LeaveViewOnly()
     for (int slot : {0, 1}) spectroscopy().RefreshPage(slot);
   RestoreLiveComments();
 
-  AutoAdjustDisplayWindow(*g_bufferTable[g_currentBuffer]);
+  // Every image in the buffers now came back from a kept file with the display window it was shown
+  // with: fitting that window again would show it otherwise (a flat image in the top colour).
   int result = 0;
   SwitchMicroscopeMode(0, 0, 0, 0, 0, &result);
   EnableGroupOnController(g_currentBuffer);

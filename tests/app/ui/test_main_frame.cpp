@@ -2572,13 +2572,19 @@ TEST(MainFrame, ViewToolKeepsTheImagesAndLiveToolBringsThemBack)
 // it was measured and shown: its 8 lines and no more (the memory below them holds no measurement),
 // the same samples and the same display window, rendering mode and colour table. Counting the 128
 // unmeasured zeros as data would make 0 the histogram's peak and fit the window there, drawing every
-// measured sample in the top colour.
+// measured sample in the top colour; a flat image shown in the middle of its window would come
+// back in the top colour too if its window were fitted again.
 TEST(MainFrame, LiveBringsAPartialScanBackAsItWasShown)
 {
   quorra_test::EnsureWidgetsApp();
   // An upward scan fills the buffer from its start, a downward one from its end.
-  for (int32_t direction : {0, 1}) {
-    SCOPED_TRACE(direction);
+  const struct {
+    int32_t direction;
+    bool flat;
+  } cases[] = {{0, false}, {1, false}, {0, true}};
+  for (const auto& c : cases) {
+    const int32_t direction = c.direction;
+    SCOPED_TRACE(std::to_string(direction) + (c.flat ? " flat" : ""));
     FrameFixture f;
     RecordingController controller;
     g_controller = &controller;
@@ -2593,6 +2599,8 @@ TEST(MainFrame, LiveBringsAPartialScanBackAsItWasShown)
     StoreValidCount(r, 128);
     r.partial_data = 1;
     ASSERT_EQ(AutoAdjustDisplayWindow(r), 1);  // the window the image is shown with
+    const auto sample = [&](int s) { return c.flat ? 32256 : 32000 + 4 * s; };
+    for (int s = 0; s < 256; ++s) r.samples[s] = measured(s) ? static_cast<uint16_t>(sample(s)) : 0;
     const float lo = r.co_window_lo, hi = r.co_window_hi, offset = r.display_offset, span = r.display_span;
     ASSERT_LT(lo, hi - 0.01f);
     std::vector<ColorTableEntry> colors(std::begin(g_colorTable), std::end(g_colorTable));
@@ -2606,7 +2614,7 @@ TEST(MainFrame, LiveBringsAPartialScanBackAsItWasShown)
     ASSERT_EQ(g_viewOnly, 0);
     EXPECT_EQ(LoadValidCount(r), 128);
     EXPECT_EQ(r.partial_data, 1);
-    for (int s = 0; s < 256; ++s) ASSERT_EQ(r.samples[s], measured(s) ? 32000 + 4 * s : 0) << s;
+    for (int s = 0; s < 256; ++s) ASSERT_EQ(r.samples[s], measured(s) ? sample(s) : 0) << s;
     EXPECT_EQ(r.co_window_lo, lo);
     EXPECT_EQ(r.co_window_hi, hi);
     EXPECT_EQ(r.display_offset, offset);
