@@ -110,18 +110,26 @@ class SpsFileReader {
   int Refusal();
 
  private:
+  // A line as wide as a key or wider begins with the padded key; a shorter one (written by hand)
+  // is the key itself, trailing blanks aside.
   bool Is(const char* key) const
   {
-    return line_.size() >= static_cast<size_t>(kKeyWidth) && std::strncmp(line_.c_str(), PadKey(key), kKeyWidth) == 0;
+    if (Short()) {
+      const size_t n = std::strlen(key);
+      return line_.compare(0, n, key) == 0 && line_.find_first_not_of(' ', n) == std::string::npos;
+    }
+    return std::strncmp(line_.c_str(), PadKey(key), kKeyWidth) == 0;
   }
+  bool Short() const { return line_.size() < static_cast<size_t>(kKeyWidth); }
   // A header key counts where its padded form begins the line. A line that begins with no key of
   // the format (a hand-edited one) is searched for it anywhere, the value still read from column
   // 14. A line that begins with a key is that key's alone: a comment, a file name or an image name
   // may hold the words of a header key ("output_low    was -3 V"), and they are its text.
   bool Has(const char* key) const
   {
+    if (Short()) return false;
     if (Is(key)) return true;
-    return !keyed_ && line_.size() >= static_cast<size_t>(kKeyWidth) && line_.find(PadKey(key)) != std::string::npos;
+    return !keyed_ && line_.find(PadKey(key)) != std::string::npos;
   }
   // Reads the next key line; false at the end of the file or on a line that cannot be read.
   TextLineStatus NextLine()
@@ -223,6 +231,7 @@ int SpsFileReader::Run()
   page_.fileVersion = 0;
   page_.softwareNumber = 0;
   page_.fileMicroscopeType = 0;
+  page_.fileOutput1Known[0] = page_.fileOutput1Known[1] = 0;
   for (;;) {
     if (NextLine() != TextLineStatus::Line) return kSpsFileUnreadable;
     const Pass pass = Line();
@@ -256,6 +265,8 @@ Pass SpsFileReader::CutShort()
 
 Pass SpsFileReader::Line()
 {
+  // The header keys need a line of their full width.
+  if (Short()) return SecondGroup();
   bool handled = false;
   const Pass first = FirstGroup(handled);
   if (handled) return first;
@@ -283,7 +294,15 @@ Pass SpsFileReader::FirstGroup(bool& handled)
   } else if (Has("profile_name")) {
     return ProfileName();
   } else if (Has("output1_value")) {
-    if (p.microscopeLetter == 'A' || ec) p.controlValues[1] = Float();
+    if (p.microscopeLetter == 'A' || ec) {
+      p.controlValues[1] = Float();
+    } else {
+      p.fileOutput1[0] = Float();
+      p.fileOutput1Known[0] = 1;
+    }
+  } else if (Has("iv_out_value")) {
+    p.fileOutput1[1] = Float();
+    p.fileOutput1Known[1] = 1;
   } else if (Has("output2_value")) {
     if (ec) p.controlValues[5] = Float();
   } else if (Has("output3_value")) {

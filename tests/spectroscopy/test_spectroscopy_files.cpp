@@ -599,6 +599,22 @@ TEST_F(HandWrittenFiles, HeaderKeysCountAnywhereInALineTheOthersOnlyAtItsStart)
   EXPECT_EQ(viewer->dwell_time, 7.5f) << "a header key in the middle of the line, its value from column 14";
   EXPECT_EQ(viewer->fileMicroscopeType, 0) << "the microscope type counts only at the start";
   EXPECT_EQ(viewer->smooth_fctr, 2) << "a key after the header counts only at the start";
+
+  // Lines shorter than a key's width, as a hand-edited file may hold them: the later keys know
+  // them when they are the key alone, trailing blanks aside; the header keys do not.
+  std::strcpy(viewer->comments, "typed before");
+  viewer->cycle_preset = 4;
+  ASSERT_EQ(Load(Header() + "buffer_id     0\n" + Block(3, 2.5f) +
+                     "cycle_preset\nsmooth_fct\ncomments\nsmooth_fctr 6\nlast_entry",
+                 *viewer),
+            kSpsFileUnreadable)
+      << "without its line feed the last line is not whole";
+  EXPECT_STREQ(viewer->comments, "") << "a bare comments line empties the box";
+  EXPECT_EQ(viewer->cycle_preset, 4) << "a header key needs its full width";
+  EXPECT_EQ(viewer->smooth_fctr, 2) << "a key and a value within the width is no key";
+  ASSERT_EQ(Load(Header() + "buffer_id     0\n" + Block(3, 2.5f) + "comments  \nlast_entry\n", *viewer), 0)
+      << "an unpadded last line ends the reading";
+  EXPECT_EQ(viewer->buffers[0].points[2].y, 2.5f);
 }
 
 TEST_F(HandWrittenFiles, LongImageNamesAreCutAndIndexesHeldInTheCurve)
