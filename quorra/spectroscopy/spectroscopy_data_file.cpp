@@ -176,9 +176,13 @@ int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData,
   w.Int("pre_sweep_dly", page.sweep.pre_sweep_dly);
   w.Int("smooth_fctr", page.smooth_fctr);
   w.Float("input_limit", page.input_limit);
-  w.Float("iv_out_value", GetOutput1Value(page));
+  // A view-only page applies no output: it writes output 1 back as its file said.
+  const auto output1 = [&](int k, float own) {
+    return page.viewOnly && page.fileOutput1Known[k] ? page.fileOutput1[k] : own;
+  };
+  w.Float("iv_out_value", output1(1, GetOutput1Value(page)));
   w.Float("dwell_time", page.dwell_time);
-  w.Float("output1_value", page.controlValues[1]);
+  w.Float("output1_value", output1(0, page.controlValues[1]));
   w.Float("output2_value", page.controlValues[5]);
   w.Float("output3_value", page.controlValues[8]);
   w.Float("accu_factor_0", page.accu_factor_0);

@@ -180,6 +180,10 @@ struct SpectroscopyPage {
   int32_t cursors[2] = {};
   int32_t baselineCursors[2] = {};
   float imageOutput1Value = 0;  // bias of the current image buffer over control 1's scale
+  // Output 1 as the file last read said it ("output1_value", "iv_out_value"), for a page that did
+  // not take it into control 1; known[k] tells whether the file held the line.
+  float fileOutput1[2] = {};
+  uint8_t fileOutput1Known[2] = {};
   float pulse_length_s = 1.0f, pulse_ampl = 0, pulse_ampl2 = 0, pulse_ampl3 = 0;
   float accu_factor_0 = 0, accu_factor_1 = 0;
   int32_t sweepDone = 1;

@@ -239,6 +239,39 @@ TEST_F(ViewerFileTest, AFileOfAnotherProfileSwitchesToViewModeAndLoadsIntoTheVie
   EXPECT_EQ(page->viewOnly, 0);
 }
 
+// A viewer has no output of its own to apply: opened and saved again under another folder, its
+// file holds every line of the file it opened, output 1 included, also on a tunnelling page that
+// leaves output 1 of a file unread.
+TEST_F(ViewerFileTest, AFileOpenedInAViewerAndSavedAgainKeepsItsLines)
+{
+  page->microscopeLetter = 'S';
+  page->controlValues[1] = 0.5f;
+  page->imageOutput1Value = 0.5f;
+  FillY(0, {1, 2, 3, 4});
+  page->user_channels = 4;
+  page->out_dspl_high = 10.0f;  // within what the viewer's reading allows
+  std::strcpy(page->fileNames[0], "curve");
+  ASSERT_EQ(SaveDataFile(*page, root + "curve.ivs", true, 0, false), 0);
+  const std::string original = ReadBytes(root + "curve.ivs");
+  ASSERT_NE(original.find("output1_value 0.500000\n"), std::string::npos);
+  ASSERT_NE(original.find("iv_out_value  0.500000\n"), std::string::npos);
+
+  auto viewer = Viewer();
+  viewer->controlValues[1] = 0.25f;  // what the viewer's own control holds
+  int select = -1;
+  ASSERT_EQ(OpenPageDataFile(*viewer, -1, root + "curve.ivs", &select, nullptr), 0);
+  ASSERT_EQ(viewer->microscopeLetter, 'S');
+  QDir(QString::fromStdString(root)).mkdir("again");
+  dialogs.QueueAccept({root + "again/curve.ivs"});
+  ASSERT_EQ(SavePageData(*viewer, 0, true, nullptr), SaveOutcome::Written);
+  const auto lines = [](const std::string& bytes) {
+    std::vector<std::string> out;
+    for (const QByteArray& line : QByteArray::fromStdString(bytes).split('\n')) out.push_back(line.toStdString());
+    return out;
+  };
+  EXPECT_EQ(lines(ReadBytes(root + "again/curve.ivs")), lines(original));
+}
+
 // From the live state with an image in the buffers the switch first asks whether to keep it;
 // Cancel leaves the program live and the live page as it was: the file is not opened.
 TEST_F(ViewerFileTest, AFileOfAnotherProfileIsNotOpenedWhenTheSwitchToViewModeIsCancelled)
