@@ -16,6 +16,7 @@
 #include "platform/framework_calls.h"
 #include "platform/message_boxes.h"
 #include "platform/print_service.h"
+#include "platform/ui/bounded_text_box.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/window_registry.h"
 
@@ -36,6 +37,7 @@ CCommentsDlg::CCommentsDlg(QWidget* parent)
   m_menu->setGeometry(0, 0, width(), m_menu->sizeHint().height());
   m_box->setGeometry(0, m_menu->sizeHint().height(), DialogUnitsX(185), DialogUnitsY(94));
   ShowStoredText();
+  BoundTextBox(m_box, kMaxCommentLength);
   connect(m_box, &QTextEdit::textChanged, this, [this] {
     m_storing = true;
     SetCommentsText(CommentTextFromBox(QStringToAnsi(m_box->toPlainText())));

@@ -39,6 +39,7 @@
 #include "platform/file_dialog_service.h"
 #include "platform/message_boxes.h"
 #include "platform/number_text.h"
+#include "platform/ui/bounded_text_box.h"
 #include "platform/ui/value_field.h"
 #include "platform/ui/wrapping_band.h"
 #include "spectroscopy/active_cursor.h"
@@ -287,10 +288,12 @@ CSpectroscopyPageControls::CSpectroscopyPageControls(SpectroscopyPage& page, QWi
   m_comment->setMaximumHeight(50);
   // Whatever changes the box's text (typing, pasting, a drop, assistive tools) changes the page's
   // comment; the refresh shows the page's comment with the box's signals held.
+  // It takes no more than the page's comment holds, and only what the file can keep.
+  BoundTextBox(m_comment, sizeof m_page.comments - 1);
   connect(m_comment, &QTextEdit::textChanged, this, [this] {
-    const QByteArray text = m_comment->toPlainText().replace("\n", "\r\n").toLatin1();
+    const std::string text = QStringToAnsi(m_comment->toPlainText().replace("\n", "\r\n"));
     std::memset(m_page.comments, 0, sizeof m_page.comments);
-    std::strncpy(m_page.comments, text.constData(), sizeof m_page.comments - 1);
+    std::strncpy(m_page.comments, text.c_str(), sizeof m_page.comments - 1);
   });
   for (QWidget* block : {static_cast<QWidget*>(m_caption), static_cast<QWidget*>(m_bufferName), BuildCursorBlock(),
                          BuildRangeBlock(), BuildBufferBlock(), BuildEditBlock(), static_cast<QWidget*>(m_comment)})
@@ -1235,7 +1238,7 @@ void CSpectroscopyPageControls::Refresh()
   // The box always shows the comment that a save writes. While the operator types, the two agree
   // and a refresh (a live tick) leaves the text and its cursor alone; a comment the page took from
   // elsewhere (a file, a script) replaces the box's text even in the middle of typing.
-  const QString comment = QString::fromLatin1(page.comments).replace("\r\n", "\n");
+  const QString comment = AnsiToQString(page.comments).replace("\r\n", "\n");
   if (m_comment->toPlainText() != comment) {
     const QSignalBlocker quiet(m_comment);
     m_comment->setPlainText(comment);

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTextEdit>
+#include <QToolTip>
 
 #include "../../app/ui/ui_test_env.h"
 #include "data/comments_text.h"
@@ -52,6 +53,32 @@ TEST_F(CommentsWindowTest, EnterAndTabGoIntoTheText)
   Press(Qt::Key_Tab);
   window_->Box()->insertPlainText("c");
   EXPECT_EQ(CommentsText(), "a\r\nb\tc");
+}
+
+// The box takes what an image data file keeps: 999 bytes, a line break counting as two, and only
+// characters of the file's 8-bit code page. Past that, typing and pasting are taken back with the
+// reason shown; nothing is cut or replaced later on the way to the file.
+TEST_F(CommentsWindowTest, BoxTakesOnlyWhatTheFileKeeps)
+{
+  QTextEdit* box = window_->Box();
+  QGuiApplication::clipboard()->setText(QString(998, 'a'));
+  box->paste();
+  Press(Qt::Key_Return);
+  EXPECT_EQ(box->toPlainText(), QString(998, 'a')) << "a line break would make 1,000 bytes";
+  EXPECT_TRUE(QToolTip::text().contains("999")) << QToolTip::text().toStdString();
+  QKeyEvent letter(QEvent::KeyPress, 0, Qt::NoModifier, "b");
+  QCoreApplication::sendEvent(box, &letter);
+  QCoreApplication::sendEvent(box, &letter);
+  EXPECT_EQ(CommentsText(), std::string(998, 'a') + "b");
+
+  ClearComments();
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("5 \u20AC, \u0394z 2 nm"));
+  box->paste();
+  EXPECT_TRUE(box->toPlainText().isEmpty()) << "a character the file cannot hold is refused";
+  EXPECT_TRUE(QToolTip::text().contains(QString::fromUtf8("\u0394"))) << QToolTip::text().toStdString();
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("5 \u20AC, dz 2 nm"));
+  box->paste();
+  EXPECT_EQ(CommentsText(), "5 \x80, dz 2 nm") << "the euro sign has its byte in the code page";
 }
 
 TEST_F(CommentsWindowTest, BoxFollowsLoadsAndClears)

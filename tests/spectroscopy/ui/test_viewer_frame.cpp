@@ -33,6 +33,7 @@
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QToolTip>
 
 #include "../../app/ui/ui_test_env.h"
 #include "../../control/command_log_controller.h"
@@ -1640,6 +1641,79 @@ std::string CommentLine(const std::string& bytes)
 // load of a file (Open Data... with every viewer busy, a script's LoadSPfile) shows the file's
 // comment in the box, and the next save writes what the box shows; typing on adds to the shown
 // text. A refresh of the page while the operator types leaves the text and its cursor alone.
+// The comment box takes what a data file keeps and no more: 489 bytes, a line break counting as
+// two, and characters of the file's 8-bit code page. Typing or pasting past it is taken back at
+// once with the reason shown, so the saved file holds exactly what the box shows.
+TEST_F(ViewerFrameTest, TheCommentBoxTakesOnlyWhatTheFileKeeps)
+{
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  SpectroscopyPage& live = frame->Page();
+  InitBufferRecords();
+  const float* calibration = g_bufferTable[g_currentBuffer]->calibration.values;
+  live.z_v_to_angs = calibration[kCalZSens];
+  live.max_z_volt = calibration[kCalMaxZVolt];
+  live.convers_coeff = calibration[kCalConversion];
+  live.Parameter_11 = calibration[kCalScanPercent];
+  live.Parameter_22 = calibration[kCalMaxBias];
+  frame->show();
+  frame->Sheet()->setCurrentIndex(0);
+  QApplication::processEvents();
+  QTextEdit* box = CommentBox(frame);
+  ASSERT_NE(box, nullptr);
+  box->setFocus();
+  const auto type = [box](const QString& text) {
+    for (const QChar c : text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(box, &press);
+    }
+  };
+  const auto paste = [box](const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    box->paste();
+  };
+  automation::AutomationObject script;
+  const auto save = [&script](const std::string& path) {
+    return script
+        .Dispatch(
+            {automation::Kind::Call, 0, "SaveSPFile", {automation::Value::MakeString(QString::fromStdString(path))}})
+        .result;
+  };
+
+  const QString full = QString(486, 'a') + "\nb";  // 486 + 2 + 1 = 489 bytes
+  box->clear();
+  paste(full);
+  ASSERT_EQ(box->toPlainText(), full);
+  ASSERT_EQ(std::strlen(live.comments), 489u);
+  type("c");
+  EXPECT_EQ(box->toPlainText(), full) << "a 490th byte is not taken";
+  EXPECT_TRUE(QToolTip::text().contains("489")) << QToolTip::text().toStdString();
+  paste("\n");
+  EXPECT_EQ(box->toPlainText(), full) << "nor a line break that takes two";
+  EXPECT_EQ(std::string(live.comments), std::string(486, 'a') + "\r\nb");
+
+  box->clear();
+  type(QString::fromUtf8("cost \u20AC "));
+  type(QString::fromUtf8("\u0394"));
+  paste(QString::fromUtf8("x \u0394 y"));
+  EXPECT_EQ(box->toPlainText(), QString::fromUtf8("cost \u20AC ")) << "a character the file cannot hold is refused";
+  EXPECT_TRUE(QToolTip::text().contains(QString::fromUtf8("\u0394"))) << QToolTip::text().toStdString();
+  ASSERT_EQ(save(root + "cost.ivs"), automation::Value::MakeShort(0));
+  EXPECT_EQ(CommentLine(ReadBytes(root + "cost.ivs")), "cost \x80 ") << "the euro sign is kept as the code page's byte";
+  box->clear();
+  ASSERT_EQ(script
+                .Dispatch({automation::Kind::Call,
+                           0,
+                           "LoadSPfile",
+                           {automation::Value::MakeString(QString::fromStdString(root + "cost.ivs"))}})
+                .result,
+            automation::Value::MakeShort(0));
+  frame->PageWindow()->OnRefresh();
+  EXPECT_EQ(box->toPlainText(), QString::fromUtf8("cost \u20AC ")) << "and comes back as it was typed";
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
+}
+
 TEST_F(ViewerFrameTest, ALoadShowsItsCommentInTheBoxBeingTypedInAndASaveWritesWhatTheBoxShows)
 {
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
