@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "app/services.h"
 #include "control/acquisition_timers.h"
@@ -17,6 +18,7 @@
 #include "data/scan_settings.h"
 #include "display/tool_geometry.h"
 #include "platform/app_windows.h"
+#include "platform/cformat.h"
 #include "platform/message_boxes.h"
 
 namespace quorra {
@@ -211,34 +213,50 @@ int MotorApproach::FramedButton() const
   return 0;
 }
 
+std::string TravelText(float shown)
+{
+  std::string text = FormatC("%0.1f", double(shown));
+  if (text.size() > 14) text = FormatC("%.9g", double(shown));
+  return text;
+}
+
+float LongestShownTravel()
+{
+  if (IsStepperDevice() && MotorParameter(2) != 0.0f) return std::fabs(MotorParameter(2)) * kMostTravelSteps;
+  return IsDcMotorDevice() ? kLongestTravelSeconds : kMostTravelSteps;
+}
+
 TravelShown SetTravel(int parameter, float value)
 {
   TravelShown t;
   // Without a step size a stepper's travel is kept as typed: there is nothing to convert it with.
   if (IsStepperDevice() && MotorParameter(2) != 0.0f) {
-    const float steps = value / MotorParameter(2) + 0.4f;
+    // The field is in µm: its limits are said in µm, with the steps they are.
+    const float perStep = MotorParameter(2);
+    const float steps = value / perStep + 0.4f;
     if (steps < 1.0f) {
       t.stored = 1.0f;
-      t.limited = "a travel is at least one step";
+      t.limited = FormatC("a travel is at least %g \xB5m (one step)", double(perStep));
     } else if (steps > kMostTravelSteps) {
       t.stored = kMostTravelSteps;
-      t.limited = "a travel is at most 2147483520 steps";
+      t.limited = FormatC("a travel is at most %s \xB5m (%.0f steps of %g \xB5m)", TravelText(perStep * t.stored).c_str(),
+                          double(kMostTravelSteps), double(perStep));
     } else {
       t.stored = static_cast<float>(static_cast<int32_t>(steps));
     }
     t.showBack = true;
-    t.shown = MotorParameter(2) * t.stored;
+    t.shown = perStep * t.stored;
   } else {
     t.stored = value;
     const float most = IsDcMotorDevice() ? kLongestTravelSeconds : kMostTravelSteps;
     if (value < 0.0f && !IsStepperDevice()) {
       t.stored = 1.0f;
-      t.limited = "a travel below 0 is taken as 1";
+      t.limited = IsDcMotorDevice() ? "a travel below 0 s is taken as 1 s" : "a travel below 0 is taken as 1 step";
     } else if (value > most) {
       t.stored = most;
       t.limited = IsDcMotorDevice() ? "a travel is at most 2147483 s" : "a travel is at most 2147483520 steps";
     }
-    if (t.limited) {
+    if (!t.limited.empty()) {
       t.showBack = true;
       t.shown = t.stored;
     }

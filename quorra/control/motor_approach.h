@@ -5,6 +5,7 @@
 // keeps its controls and the timer of a timed DC-motor move; everything else happens here.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace quorra {
 
@@ -68,10 +69,17 @@ struct TravelShown {
   float stored = 0;
   bool showBack = false;
   float shown = 0;
-  // Why a typed value beyond the least or the longest travel was limited (nothing when it was not).
-  const char* limited = nullptr;
+  // Why a typed value beyond the least or the longest travel was limited, in the field's unit
+  // (empty when it was not).
+  std::string limited;
 };
 TravelShown SetTravel(int parameter, float value);
+// A travel as its field shows it: "%0.1f", or where that takes more than 14 characters (a step of
+// some 500 µm and more times the most steps) the nine digits that give the same single-precision
+// number back when it is read again.
+std::string TravelText(float shown);
+// The longest travel a field can show with the device and step size set now.
+float LongestShownTravel();
 // What a travel field shows of the stored value: µm for the steppers, as stored otherwise.
 float ShownTravel(int parameter);
 

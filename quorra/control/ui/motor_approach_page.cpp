@@ -1,5 +1,6 @@
 #include "control/ui/motor_approach_page.h"
 
+#include <string>
 #include <utility>
 
 #include <QCheckBox>
@@ -30,6 +31,9 @@
 namespace quorra {
 
 namespace {
+
+// The travel fields are at least this wide, wider where their longest travel needs it.
+constexpr int kTravelFieldWidth = 64;
 
 QString ApproachText(const char* format, double value)
 {
@@ -130,12 +134,12 @@ void CScanCntrlPage1::BuildControls()
   m_travelCaption = MakeApproachLabel(values, 1314, "Travel[µm]");
   vg->addWidget(m_travelCaption, 1, 0, 1, 3);
   vg->addWidget(MakeApproachLabel(values, 0, "Automatic"), 2, 0);
-  m_autoTravel = MakePageEdit(values, 1611, "automatic travel");
+  m_autoTravel = MakePageEdit(values, 1611, "automatic travel", kTravelFieldWidth);
   vg->addWidget(m_autoTravel, 2, 1);
   m_autoUnit = MakeApproachLabel(values, 1308, "µm");
   vg->addWidget(m_autoUnit, 2, 2);
   vg->addWidget(MakeApproachLabel(values, 0, "Manual"), 3, 0);
-  m_manualTravel = MakePageEdit(values, 1015, "Travel in microns");
+  m_manualTravel = MakePageEdit(values, 1015, "Travel in microns", kTravelFieldWidth);
   vg->addWidget(m_manualTravel, 3, 1);
   m_manualUnit = MakeApproachLabel(values, 1309, "[µm]");
   vg->addWidget(m_manualUnit, 3, 2);
@@ -323,8 +327,8 @@ void CScanCntrlPage1::OnTravelEdited(int parameter, QLineEdit* edit)
       TakeFieldNumber(edit, [edit, parameter] { edit->setText(GeneralNumberText(ShownTravel(parameter))); });
   if (!typed) return;
   const TravelShown t = SetTravel(parameter, *typed);
-  if (t.showBack) edit->setText(ApproachText("%0.1f", t.shown));
-  if (t.limited) SayFieldLimited(edit, text, t.limited);
+  if (t.showBack) edit->setText(QString::fromLatin1(TravelText(t.shown)));
+  if (!t.limited.empty()) SayFieldLimited(edit, text, t.limited);
 }
 
 void CScanCntrlPage1::OnStopAtEdited()
@@ -398,10 +402,19 @@ void CScanCntrlPage1::UpdateControls()
   m_speedGroup->setTitle(dc ? QStringLiteral("Motor Speed (Manual && Automatic)")
                             : QStringLiteral("Motor Speed (Automatic)"));
   const bool stepper = device == 2 || device == 6;
-  for (auto [edit, parameter] : {std::pair{m_manualTravel, 8}, std::pair{m_autoTravel, 9}})
+  // Each travel field is as wide as the longest travel it can show with this device and step size:
+  // a limited travel is seen whole, yet the field is no wider than it needs.
+  const QString longest = QString::fromLatin1(TravelText(LongestShownTravel()));
+  const bool widen = longest != std::exchange(m_longestTravel, longest);
+  for (auto [edit, parameter] : {std::pair{m_manualTravel, 8}, std::pair{m_autoTravel, 9}}) {
+    if (widen) {
+      edit->setFixedWidth(kTravelFieldWidth);
+      ShowWidestWhole(edit, longest);
+    }
     if (!edit->hasFocus())
-      edit->setText(stepper ? ApproachText("%0.1f", ShownTravel(parameter))
+      edit->setText(stepper ? QString::fromLatin1(TravelText(ShownTravel(parameter)))
                             : GeneralNumberText(ShownTravel(parameter)));
+  }
 
   const bool acAfm = b.op_mode != 'S' && b.sub_mode == 'M';
   m_stopAtUnit->setText(b.op_mode == 'S' ? QStringLiteral("nA") : acAfm ? QString() : QStringLiteral("V"));

@@ -3,6 +3,7 @@
 // (stepper motor, DC motor, three stepper motors): approach, withdraw, small manual moves, stop,
 // motor speeds, travel, the stop-at setpoint and the approach options. The rules live in
 // control/motor_approach.h; the page reads and writes its controls and times a DC-motor move.
+#include <QString>
 #include <QWidget>
 
 #include "control/motor_approach.h"
@@ -67,6 +68,7 @@ class CScanCntrlPage1 : public QWidget {
   QLineEdit* m_speedEdit[2] = {};
   QLineEdit* m_autoTravel = nullptr;
   QLineEdit* m_manualTravel = nullptr;
+  QString m_longestTravel;  // the text the travel fields were last made wide enough for
   QLabel* m_travelCaption = nullptr;
   QLabel* m_manualUnit = nullptr;
   QLabel* m_autoUnit = nullptr;

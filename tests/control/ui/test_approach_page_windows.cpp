@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 
 #include "../../app/ui/ui_test_env.h"
@@ -46,6 +48,19 @@
 
 namespace quorra::testing {
 namespace {
+
+// A line edit shows its whole text when the text, with the two pixels the edit keeps on either side
+// of it, fits in the room its style leaves for text; otherwise the edit shows a part only.
+bool ShowsItsTextWhole(const QLineEdit* edit)
+{
+  QStyleOptionFrame option;
+  option.initFrom(edit);
+  option.rect = edit->rect();
+  option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+  const QRect room =
+      edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
+  return edit->fontMetrics().horizontalAdvance(edit->text()) + 2 * 2 <= room.width();
+}
 
 class ApproachPageWindowTest : public ServoFixture {
  protected:
@@ -473,6 +488,7 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSaysASpeedTravelOrStopAtItLimits)
     std::function<float()> stored;
     float kept;
     const char* said;  // the message before the field's text, or nullptr
+    float perStep = 0.5f;  // µm
   } cases[] = {
       {2, 'A', "1553", "150", [] { return g_approachParameters[0].values[17]; }, 1e6f / 201.0f,
        "\"150\" is limited (a motor speed is at most 100 %)"},
@@ -480,7 +496,7 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSaysASpeedTravelOrStopAtItLimits)
        "\"-5\" is limited (a motor speed is at least 0 %)"},
       {2, 'A', "1553", "40", [] { return g_approachParameters[0].values[17]; }, 1e6f / 81.0f, nullptr},
       {2, 'A', "1015", "0.1", [] { return g_approachParameters[0].values[8]; }, 1.0f,
-       "\"0.1\" is limited (a travel is at least one step)"},
+       "\"0.1\" is limited (a travel is at least 0.5 \xB5m (one step))"},
       {2, 'A', "1611", "3", [] { return g_approachParameters[0].values[9]; }, 6.0f, nullptr},
       {2, 'A', "1014", "25", [] { return g_scanSettings.pzd_stop_na; }, 10.0f,
        "\"25\" is limited (the stop-at value is at most 10 V)"},
@@ -490,16 +506,22 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSaysASpeedTravelOrStopAtItLimits)
       {2, 'M', "1014", "1.5", [] { return g_scanSettings.pzd_stop_na; }, 0.999f,
        "\"1.5\" is limited (the stop-at value is at most 0.999)"},
       {3, 'A', "1015", "-2", [] { return g_approachParameters[0].values[8]; }, 1.0f,
-       "\"-2\" is limited (a travel below 0 is taken as 1)"},
+       "\"-2\" is limited (a travel below 0 s is taken as 1 s)"},
       {3, 'A', "1015", "2.5", [] { return g_approachParameters[0].values[8]; }, 2.5f, nullptr},
       // The most a travel can be: steps the controller counts in 32 bits, seconds whose
       // milliseconds the move's timer holds; nothing wraps round to a short or negative count.
       {3, 'A', "1015", "1e12", [] { return g_approachParameters[0].values[8]; }, 2147483.0f,
        "\"1e12\" is limited (a travel is at most 2147483 s)"},
       {2, 'A', "1015", "1e12", [] { return g_approachParameters[0].values[8]; }, 2147483520.0f,
-       "\"1e12\" is limited (a travel is at most 2147483520 steps)"},
+       "\"1e12\" is limited (a travel is at most 1073741760.0 \xB5m (2147483520 steps of 0.5 \xB5m))"},
       {2, 'A', "1611", "-1e12", [] { return g_approachParameters[0].values[9]; }, 1.0f,
-       "\"-1e12\" is limited (a travel is at least one step)"},
+       "\"-1e12\" is limited (a travel is at least 0.5 \xB5m (one step))"},
+      // 200 µm x 2147483520 steps is 429496696832 µm in single precision: twelve digits and the
+      // decimal, all in sight.
+      {6, 'A', "1015", "1e12", [] { return g_approachParameters[0].values[8]; }, 2147483520.0f,
+       "\"1e12\" is limited (a travel is at most 429496696832.0 \xB5m (2147483520 steps of 200 \xB5m))", 200.0f},
+      {6, 'A', "1611", "-5", [] { return g_approachParameters[0].values[9]; }, 1.0f,
+       "\"-5\" is limited (a travel is at least 200 \xB5m (one step))", 200.0f},
   };
   int built = 0;
   for (const auto& c : cases) {
@@ -509,9 +531,9 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSaysASpeedTravelOrStopAtItLimits)
       ResetWindowRegistry();
       Build(c.device);
       built = c.device;
-      g_approachParameters[0].values[2] = 0.5f;  // µm per step
       g_approachParameters[0].values[19] = 200.0f;
     }
+    g_approachParameters[0].values[2] = c.perStep;
     g_bufferTable[0]->op_mode = 'A';
     g_bufferTable[0]->sub_mode = c.sub;
     control().RefreshScanControlPages();
@@ -520,6 +542,7 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSaysASpeedTravelOrStopAtItLimits)
     boxes.Clear();
     test::TypeIntoField(edit, c.typed);
     EXPECT_FLOAT_EQ(c.stored(), c.kept);
+    EXPECT_TRUE(ShowsItsTextWhole(edit)) << edit->text().toStdString() << " in " << edit->width() << " pixels";
     std::vector<std::string> said;
     for (const auto& box : boxes.Boxes()) said.push_back(box.text);
     if (c.said) {
@@ -546,6 +569,7 @@ TEST_F(ApproachPageWindowTest, TheInchwormPageSaysAValueItLimits)
     std::function<float()> stored;
     float kept;
     const char* said;  // the message before the field's text, or nullptr
+    float perStep = 0.5f;  // µm
   } cases[] = {
       {"1567", "2000", approach(1), 1000.0f, "\"2000\" is limited (a manual speed is at most 1000 Hz)"},
       {"1567", "0.01", approach(1), 1e7f, "\"0.01\" is limited (a manual speed is at least 0.1 Hz)"},
@@ -572,6 +596,7 @@ TEST_F(ApproachPageWindowTest, TheInchwormPageSaysAValueItLimits)
     boxes.Clear();
     test::TypeIntoField(edit, c.typed);
     EXPECT_FLOAT_EQ(c.stored(), c.kept);
+    EXPECT_TRUE(ShowsItsTextWhole(edit)) << edit->text().toStdString() << " in " << edit->width() << " pixels";
     std::vector<std::string> said;
     for (const auto& box : boxes.Boxes()) said.push_back(box.text);
     test::ExpectFieldSaid(said, c.said, edit->text());
@@ -800,6 +825,7 @@ TEST_F(EsdPageTest, AVoltageOrRampEndBeyondTheLimitsIsRefusedAndSaid)
     std::function<float()> stored;
     float kept;
     const char* said;  // the message before the field's text, or nullptr
+    float perStep = 0.5f;  // µm
   } cases[] = {
       {105, "151", [] { return g_dacOutputVolts[6]; }, 75.0f, "\"151\" is refused (the ESD voltage is -150 to 150 V)"},
       {105, "-200", [] { return g_dacOutputVolts[6]; }, 75.0f,
