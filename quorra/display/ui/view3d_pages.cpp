@@ -219,7 +219,7 @@ class View3DPage : public QWidget {
     connect(edit, &QLineEdit::editingFinished, this, [this, k, edit] {
       edit->setModified(false);
       const QString text = edit->text();
-      const auto showKept = [this, k] { ShowParameter(k, ViewParameter(Current(), k)); };
+      const auto showKept = [this, k] { ShowKeptParameter(k); };
       const std::optional<float> typed = TakeFieldNumber(edit, showKept);
       if (!typed) return;
       const ViewParameterControls& p = kParameters[k];
@@ -300,6 +300,14 @@ class View3DPage : public QWidget {
     const QSignalBlocker blocker(sliders_[k]);
     sliders_[k]->setValue(position);
     spins_[k]->position = position & 0xFFFF;
+  }
+
+  // A field whose text was not taken shows the stored value as every refresh of the page does.
+  void ShowKeptParameter(int k)
+  {
+    const ViewParameterControls& c = kParameters[k];
+    const SliderReading reading = SliderScaleReading(c.minimum, c.maximum, ViewParameter(Current(), k), 0, 0);
+    edits_[k]->setText(QString::fromLatin1(reading.text.c_str()));
   }
 
   // The pause is over: the window shows the full picture.

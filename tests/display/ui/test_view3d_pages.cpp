@@ -171,41 +171,47 @@ TEST_F(View3DPagesTest, InputsStayInRangeByTheirPagesRules)
 }
 
 // A typed rotation outside -180 ... 180 degrees is refused and a scale parameter beyond its range
-// held at the end it passed; either is said, with the value the field keeps.
+// held at the end it passed; either is said, with the value the field keeps. A refused field shows
+// the kept value as the page shows it on every refresh ("%0.1f" from 2 up, "%0.3f" below 1); a value
+// taken is shown in the general number format.
 TEST_F(View3DPagesTest, ARotationRefusedOrAScaleHeldIsSaid)
 {
   BufferRecord& r = Buffer(0);
   const struct {
     int edit;
+    float start;
     const char* typed;
     float* stored;
     float kept;
-    const char* said;  // the message before ": the field keeps ...", or nullptr
+    const char* shown;  // the field's text afterwards
+    const char* said;   // the message before ": the field keeps ...", or nullptr
   } cases[] = {
-      {126, "200", &r.view3d_xyzrot[0], 30.0f, "\"200\" is refused (Image rotation X is within -180 to 180 degrees)"},
-      {126, "-1e12", &r.view3d_xyzrot[0], 30.0f,
+      {126, 30.0f, "200", &r.view3d_xyzrot[0], 30.0f, "30.0",
+       "\"200\" is refused (Image rotation X is within -180 to 180 degrees)"},
+      {126, 30.0f, "-1e12", &r.view3d_xyzrot[0], 30.0f, "30.0",
        "\"-1e12\" is refused (Image rotation X is within -180 to 180 degrees)"},
-      {126, "-90", &r.view3d_xyzrot[0], -90.0f, nullptr},
-      {143, "181", &r.view3d_lightrot[0], 30.0f, "\"181\" is refused (Light rotation X is within -180 to 180 degrees)"},
-      {124, "60", &r.view3d_height, 40.0f, "\"60\" is limited (Surface height is at most 40)"},
-      {124, "-5", &r.view3d_height, 0.0f, "\"-5\" is limited (Surface height is at least 0)"},
-      {145, "1e12", &r.view3d_lightfrac, 200.0f, "\"1e12\" is limited (%Light is at most 200)"},
-      {146, "x", &r.view3d_z_scaling, 30.0f, "\"x\" is not a number"},
-      {120, "150", &r.view3d_heightfrac, 150.0f, nullptr},
+      {112, 0.0f, "400", &r.view3d_xyzrot[2], 0.0f, "0.000",
+       "\"400\" is refused (Image rotation Z is within -180 to 180 degrees)"},
+      {126, 30.0f, "-90", &r.view3d_xyzrot[0], -90.0f, "-90.00", nullptr},
+      {143, 30.0f, "181", &r.view3d_lightrot[0], 30.0f, "30.0",
+       "\"181\" is refused (Light rotation X is within -180 to 180 degrees)"},
+      {124, 30.0f, "60", &r.view3d_height, 40.0f, "40.00", "\"60\" is limited (Surface height is at most 40)"},
+      {124, 30.0f, "-5", &r.view3d_height, 0.0f, "0.0", "\"-5\" is limited (Surface height is at least 0)"},
+      {145, 30.0f, "1e12", &r.view3d_lightfrac, 200.0f, "200.00", "\"1e12\" is limited (%Light is at most 200)"},
+      {146, 15.0f, "x", &r.view3d_z_scaling, 15.0f, "15.0", "\"x\" is not a number"},
+      {120, 30.0f, "150", &r.view3d_heightfrac, 150.0f, "150.00", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.edit) + " " + c.typed);
-    *c.stored = 30.0f;
+    *c.stored = c.start;
     Update3DViewPages();
     const size_t before = BoxTexts().size();
     Type(c.edit, c.typed);
     EXPECT_FLOAT_EQ(*c.stored, c.kept);
     QLineEdit* edit = Control<QLineEdit>(c.edit);
+    EXPECT_EQ(edit->text().toStdString(), c.shown);
     const std::vector<std::string> all = BoxTexts();
     const std::vector<std::string> said(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
-    if (c.said) {
-      EXPECT_NE(edit->text(), QString::fromLatin1(c.typed));
-    }
     test::ExpectFieldSaid(said, c.said, edit->text());
   }
 }
