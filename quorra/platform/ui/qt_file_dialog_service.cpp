@@ -10,10 +10,11 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMimeDatabase>
-#include <QScreen>
+#include <QSize>
 
 #include "platform/ansi_text.h"
 #include "platform/message_service.h"
+#include "platform/ui/fitting_scroll.h"
 
 namespace quorra {
 
@@ -123,11 +124,7 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
   QSize wanted(
       std::max(before.width(), panelSize.width() + grid->contentsMargins().left() + grid->contentsMargins().right()),
       before.height() + panelSize.height() + std::max(grid->verticalSpacing(), 0));
-  if (const QScreen* screen = dialog.screen()) {
-    constexpr int kTitleBarRoom = 40;
-    const QSize room = screen->availableGeometry().size() - QSize(0, kTitleBarRoom);
-    wanted = wanted.boundedTo(room);
-  }
+  if (const QSize room = RoomOnScreen(dialog); room.isValid()) wanted = wanted.boundedTo(room);
   dialog.resize(wanted);
 }
 

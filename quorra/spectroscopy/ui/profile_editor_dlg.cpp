@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWidget>
 #include <QWindow>
 
 #include "app/enable_all_windows.h"
@@ -36,6 +37,7 @@
 #include "platform/cformat.h"
 #include "platform/message_boxes.h"
 #include "platform/text_helpers.h"
+#include "platform/ui/fitting_scroll.h"
 #include "platform/ui/value_field.h"
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/page_setup.h"
@@ -180,20 +182,28 @@ CEditProfileDlg::CEditProfileDlg(QWidget* parent) : QDialog(parent)
   edit->addAction(QStringLiteral("Copy"), this, [this] { OnCopy(); });
   outer->setMenuBar(menuBar);
 
+  // The fields and the description scroll where the screen is lower than the dialog (1366 x 768);
+  // "Save As.." and the buttons stay in sight under them.
+  auto* scroll = new FittingScroll(this);
+  auto* body = new QWidget(scroll);
+  auto* fields = new QVBoxLayout(body);
+  fields->setContentsMargins(0, 0, 0, 0);
   auto* columns = new QGridLayout;
   columns->setHorizontalSpacing(4);
   BuildColumns(columns);
-  outer->addLayout(columns);
+  fields->addLayout(columns);
   auto* options = new QGridLayout;
   BuildOptions(options);
-  outer->addLayout(options);
+  fields->addLayout(options);
 
   m_description = new QTextEdit(this);
   m_description->setObjectName(QStringLiteral("1900"));
   m_description->setReadOnly(true);
   m_description->setAccessibleName(QStringLiteral("Description of the profile fields"));
   m_description->setMinimumHeight(80);
-  outer->addWidget(m_description, 1);
+  fields->addWidget(m_description, 1);
+  scroll->setWidget(body);
+  outer->addWidget(scroll, 1);
   m_fields[1900] = m_description;
   QFile description(EditorText(std::string(g_programFolder) + "Plots/ProfileDescription.rtf"));
   if (description.open(QIODevice::ReadOnly)) m_description->setPlainText(PlainTextOfRtf(description.readAll()));
@@ -213,6 +223,7 @@ CEditProfileDlg::CEditProfileDlg(QWidget* parent) : QDialog(parent)
   bottom->addWidget(save);
   bottom->addWidget(cancel);
   outer->addLayout(bottom);
+  ResizeInsideScreen(*this);
 
   for (const NumberField& f : NumberFields(g_editProfile.copy))
     connect(Edit(f.id), &QLineEdit::editingFinished, this, [this, id = f.id] { TakeNumberField(id); });

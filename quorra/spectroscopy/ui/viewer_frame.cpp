@@ -8,12 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEvent>
-#include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScrollArea>
-#include <QSize>
 #include <QTabBar>
 
 #include "app/file_list_commands.h"
@@ -30,6 +26,7 @@
 #include "platform/file_dialog_service.h"
 #include "platform/message_boxes.h"
 #include "platform/system_version.h"
+#include "platform/ui/fitting_scroll.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/buffer_matrix.h"
 #include "spectroscopy/curve_rebuilding.h"
@@ -112,48 +109,6 @@ ViewerPage CIVSheetNew::VisiblePage() const
   return index == 1 ? ViewerPage::MultiBuffer : index == 2 ? ViewerPage::Recorder : ViewerPage::Spectroscopy;
 }
 
-namespace {
-
-// The sheet scrolls where the screen is too small for its pages (the spectroscopy page needs some
-// 990 pixels of height): the frame asks for the whole sheet and grows with it when a page grows,
-// yet it can be made smaller than the sheet, down to what the screen holds.
-class SheetScroll : public QScrollArea {
- public:
-  explicit SheetScroll(QWidget* parent) : QScrollArea(parent)
-  {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-  }
-  QSize sizeHint() const override
-  {
-    return widget() ? widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) : QScrollArea::sizeHint();
-  }
-  QSize minimumSizeHint() const override { return {160, 120}; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override
-  {
-    const bool result = QScrollArea::eventFilter(watched, event);
-    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
-      // Only a sheet that needs more than before grows the frame: one the operator made smaller
-      // stays so.
-      const QSize needed = widget()->minimumSizeHint();
-      QWidget* frame = window();
-      if (needed != m_needed && frame->isVisible()) {
-        const QSize missing = (needed - viewport()->size()).expandedTo(QSize(0, 0));
-        if (missing.width() > 0 || missing.height() > 0) frame->resize(frame->size() + missing);
-      }
-      m_needed = needed;
-    }
-    return result;
-  }
-
- private:
-  QSize m_needed;
-};
-
-}  // namespace
-
 CIVFrameNew::CIVFrameNew(int slot, CIVSpectroscopyXY* page, QWidget* owner)
     : QMainWindow(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                              Qt::WindowCloseButtonHint),
@@ -161,7 +116,9 @@ CIVFrameNew::CIVFrameNew(int slot, CIVSpectroscopyXY* page, QWidget* owner)
       m_kind(slot % 2)
 {
   setWindowTitle("Spectroscopy");
-  auto* scroll = new SheetScroll(this);
+  // The sheet scrolls where the screen is too small for its pages (the spectroscopy page needs some
+  // 990 pixels of height).
+  auto* scroll = new FittingScroll(this);
   m_sheet = new CIVSheetNew(page, scroll);
   scroll->setWidget(m_sheet);
   setCentralWidget(scroll);

@@ -8,11 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
 #include <QExposeEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 
@@ -283,6 +289,53 @@ TEST_F(ProfileEditorDlgTest, CancelStillRewritesTheSettingsFileAndReloads)
   EXPECT_STREQ(page->profileName, "iv");
   EXPECT_STREQ(page->profile.labels[3], "Current") << "reloaded from disk";
   EXPECT_TRUE(QFile::exists(QString::fromStdString(root + "Preferences/Lab/iv.ivs")));
+}
+
+// The dialog opens inside the screen's free area, a title bar's height to spare, and every control
+// in it (the fields, the description, "Save As..", SAVE and CANCEL) can be brought into view: on a
+// screen lower than the whole dialog its fields scroll. (Run on 1366 x 768 and 1600 x 1000 too.)
+TEST_F(ProfileEditorDlgTest, EveryControlCanBeBroughtIntoViewInsideTheScreen)
+{
+  Edit([](CEditProfileDlg& d) {
+    QApplication::processEvents();
+    ASSERT_NE(d.screen(), nullptr);
+    const QRect area = d.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(d.geometry())) << d.width() << " x " << d.height() << " at " << d.x() << ", " << d.y()
+                                             << " on " << area.width() << " x " << area.height();
+    EXPECT_LE(d.height() + 40, area.height());
+    std::vector<QWidget*> controls;
+    for (QWidget* w : d.findChildren<QWidget*>())
+      if ((qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QTextEdit*>(w)) &&
+          w->isVisibleTo(&d))
+        controls.push_back(w);
+    ASSERT_GT(controls.size(), 100u);
+    for (QWidget* control : controls) {
+      const std::string name = (control->accessibleName().isEmpty() ? control->objectName() : control->accessibleName())
+                                    .toStdString();
+      // Scrolled into view, as the user drags the scroll bars, where the control is in a scroll area.
+      QWidget* viewport = &d;
+      for (QWidget* w = control->parentWidget(); w && w != &d; w = w->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+          viewport = scroll->viewport();
+          const QPoint at = control->mapTo(scroll->widget(), QPoint(0, 0));
+          const auto bring = [](QScrollBar* bar, int start, int length, int room) {
+            if (start < bar->value())
+              bar->setValue(start);
+            else if (start + length > bar->value() + room)
+              bar->setValue(start + length - room);
+          };
+          bring(scroll->verticalScrollBar(), at.y(), control->height(), viewport->height());
+          bring(scroll->horizontalScrollBar(), at.x(), control->width(), viewport->width());
+        }
+      QApplication::processEvents();
+      const QRect inViewport(control->mapTo(viewport, QPoint(0, 0)), control->size());
+      EXPECT_TRUE(viewport->rect().contains(inViewport)) << name;
+      const QRect inDialog(viewport->mapTo(&d, QPoint(0, 0)), viewport->size());
+      EXPECT_TRUE(d.rect().contains(inDialog)) << name;
+    }
+    for (const char* id : {"145", "2", "146", "1094"})
+      EXPECT_NE(d.findChild<QWidget*>(QLatin1String(id)), nullptr) << id;
+  });
 }
 
 TEST_F(ProfileEditorDlgTest, AProfileThatCannotBeLoadedOpensNoEditor)
