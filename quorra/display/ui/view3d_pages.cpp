@@ -220,7 +220,8 @@ class View3DPage : public QWidget {
       edit->setModified(false);
       const QString text = edit->text();
       const auto showKept = [this, k] { ShowKeptParameter(k); };
-      const std::optional<float> typed = TakeFieldNumber(edit, showKept);
+      // The text the page shows for the stored value (after a refusal, say) is passed through.
+      const std::optional<float> typed = TakeEditedFieldNumber(edit, KeptText(k));
       if (!typed) return;
       const ViewParameterControls& p = kParameters[k];
       // A rotation outside its range is not taken; the other parameters are held at its ends.
@@ -303,12 +304,12 @@ class View3DPage : public QWidget {
   }
 
   // A field whose text was not taken shows the stored value as every refresh of the page does.
-  void ShowKeptParameter(int k)
+  QString KeptText(int k)
   {
     const ViewParameterControls& c = kParameters[k];
-    const SliderReading reading = SliderScaleReading(c.minimum, c.maximum, ViewParameter(Current(), k), 0, 0);
-    edits_[k]->setText(QString::fromLatin1(reading.text.c_str()));
+    return QString::fromLatin1(SliderScaleReading(c.minimum, c.maximum, ViewParameter(Current(), k), 0, 0).text.c_str());
   }
+  void ShowKeptParameter(int k) { edits_[k]->setText(KeptText(k)); }
 
   // The pause is over: the window shows the full picture.
   void FullRedraw()

@@ -172,8 +172,8 @@ TEST_F(View3DPagesTest, InputsStayInRangeByTheirPagesRules)
 
 // A typed rotation outside -180 ... 180 degrees is refused and a scale parameter beyond its range
 // held at the end it passed; either is said, with the value the field keeps. A refused field shows
-// the kept value as the page shows it on every refresh ("%0.1f" from 2 up, "%0.3f" below 1); a value
-// taken is shown in the general number format.
+// the kept value as the page shows it on every refresh ("%0.1f" from 2 up, "%0.3f" below 1), and
+// keeps showing it when it is left again; a value taken is shown in the general number format.
 TEST_F(View3DPagesTest, ARotationRefusedOrAScaleHeldIsSaid)
 {
   BufferRecord& r = Buffer(0);
@@ -213,6 +213,12 @@ TEST_F(View3DPagesTest, ARotationRefusedOrAScaleHeldIsSaid)
     const std::vector<std::string> all = BoxTexts();
     const std::vector<std::string> said(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     test::ExpectFieldSaid(said, c.said, edit->text());
+    // Left again (the message box took the focus and gave it back): the field's own text changes
+    // nothing and is shown as it is.
+    Q_EMIT edit->editingFinished();
+    EXPECT_FLOAT_EQ(*c.stored, c.kept);
+    EXPECT_EQ(edit->text().toStdString(), c.shown) << "left again";
+    EXPECT_EQ(BoxTexts().size(), all.size()) << "left again";
   }
 }
 
