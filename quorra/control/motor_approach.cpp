@@ -239,8 +239,8 @@ TravelShown SetTravel(int parameter, float value)
       t.limited = FormatC("a travel is at least %g \xB5m (one step)", double(perStep));
     } else if (steps > kMostTravelSteps) {
       t.stored = kMostTravelSteps;
-      t.limited = FormatC("a travel is at most %s \xB5m (%.0f steps of %g \xB5m)", TravelText(perStep * t.stored).c_str(),
-                          double(kMostTravelSteps), double(perStep));
+      t.limited = FormatC("a travel is at most %s \xB5m (%.0f steps of %g \xB5m)",
+                          TravelText(perStep * t.stored).c_str(), double(kMostTravelSteps), double(perStep));
     } else {
       t.stored = static_cast<float>(static_cast<int32_t>(steps));
     }

@@ -307,7 +307,8 @@ class View3DPage : public QWidget {
   QString KeptText(int k)
   {
     const ViewParameterControls& c = kParameters[k];
-    return QString::fromLatin1(SliderScaleReading(c.minimum, c.maximum, ViewParameter(Current(), k), 0, 0).text.c_str());
+    return QString::fromLatin1(
+        SliderScaleReading(c.minimum, c.maximum, ViewParameter(Current(), k), 0, 0).text.c_str());
   }
   void ShowKeptParameter(int k) { edits_[k]->setText(KeptText(k)); }
 

@@ -487,7 +487,7 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSaysASpeedTravelOrStopAtItLimits)
     const char* typed;
     std::function<float()> stored;
     float kept;
-    const char* said;  // the message before the field's text, or nullptr
+    const char* said;      // the message before the field's text, or nullptr
     float perStep = 0.5f;  // µm
   } cases[] = {
       {2, 'A', "1553", "150", [] { return g_approachParameters[0].values[17]; }, 1e6f / 201.0f,
@@ -568,7 +568,7 @@ TEST_F(ApproachPageWindowTest, TheInchwormPageSaysAValueItLimits)
     const char* typed;
     std::function<float()> stored;
     float kept;
-    const char* said;  // the message before the field's text, or nullptr
+    const char* said;      // the message before the field's text, or nullptr
     float perStep = 0.5f;  // µm
   } cases[] = {
       {"1567", "2000", approach(1), 1000.0f, "\"2000\" is limited (a manual speed is at most 1000 Hz)"},
@@ -824,7 +824,7 @@ TEST_F(EsdPageTest, AVoltageOrRampEndBeyondTheLimitsIsRefusedAndSaid)
     const char* typed;
     std::function<float()> stored;
     float kept;
-    const char* said;  // the message before the field's text, or nullptr
+    const char* said;      // the message before the field's text, or nullptr
     float perStep = 0.5f;  // µm
   } cases[] = {
       {105, "151", [] { return g_dacOutputVolts[6]; }, 75.0f, "\"151\" is refused (the ESD voltage is -150 to 150 V)"},

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QExposeEvent>
@@ -310,8 +310,8 @@ TEST_F(ProfileEditorDlgTest, EveryControlCanBeBroughtIntoViewInsideTheScreen)
         controls.push_back(w);
     ASSERT_GT(controls.size(), 100u);
     for (QWidget* control : controls) {
-      const std::string name = (control->accessibleName().isEmpty() ? control->objectName() : control->accessibleName())
-                                    .toStdString();
+      const std::string name =
+          (control->accessibleName().isEmpty() ? control->objectName() : control->accessibleName()).toStdString();
       // Scrolled into view, as the user drags the scroll bars, where the control is in a scroll area.
       QWidget* viewport = &d;
       for (QWidget* w = control->parentWidget(); w && w != &d; w = w->parentWidget())
