@@ -243,11 +243,42 @@ void CloseSetupSheet(int endedWithOk)
   shell().BuildFolderMenus();
 }
 
+void EndForRestartChoice()
+{
+  const SetupRestartChoice choice = g_setupRestartChoice;
+  g_setupRestartChoice = {};
+  if (choice.kind == SetupRestartChoice::kDefinition) {
+    // The next start takes the new name from the start-up file: when that cannot be written (the
+    // failure said) the program goes on with the definition it has rather than ending for nothing.
+    char before[sizeof g_settingsFileNames.controllerDefinition];
+    CopyField(before, g_settingsFileNames.controllerDefinition);
+    CopyField(g_settingsFileNames.controllerDefinition, choice.definition);
+    if (SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder) != 0) {
+      CopyField(g_settingsFileNames.controllerDefinition, before);
+      return;
+    }
+  } else if (choice.kind == SetupRestartChoice::kInterface) {
+    // The interface is only written: this run keeps the one it connected with. Unwritten, the
+    // choice would be lost with the restart, so the program goes on as it is.
+    const int32_t running = g_interfaceType;
+    g_interfaceType = choice.interfaceType;
+    const int failed =
+        SaveControllerDefinition(*g_bufferTable[0], g_scanSettings, g_settingsFileNames.controllerDefinition);
+    g_interfaceType = running;
+    if (failed != 0) return;
+  } else {
+    return;
+  }
+  shell().EndProgram();
+}
+
 void RunSetupSheet()
 {
+  g_setupRestartChoice = {};
   OpenSetupSheet();
   const int ok = data().ShowSetupSheet();
   CloseSetupSheet(ok);
+  EndForRestartChoice();
 }
 
 }  // namespace quorra

@@ -11,5 +11,8 @@ void RunSetupSheet();
 void OpenSetupSheet();
 // The steps after it closed: endedWithOk 1 applies; otherwise a set flag asks whether to discard.
 void CloseSetupSheet(int endedWithOk);
+// After the close: writes the definition file or interface chosen on the Controller Definition
+// page for the next start and ends the program; nothing when none was chosen.
+void EndForRestartChoice();
 
 }  // namespace quorra

@@ -49,6 +49,7 @@ int32_t g_setupChangedMicroscope = 0;
 int32_t g_setupChangedScanner = 0;
 int32_t g_setupChangedController = 0;
 int32_t g_setupOpen = 0;
+SetupRestartChoice g_setupRestartChoice;
 int32_t g_profileModificationMode = 0;
 
 namespace {
@@ -223,9 +224,7 @@ std::vector<int> ClampApproachValues()
 
 bool LimitTypedApproachValue(int value, float& number)
 {
-  std::optional<ApproachLimit> limits = HeldApproachLimits(value);
-  const int device = WorkingDevice();
-  if (value == 2 && (device == 2 || device == 6)) limits = g_approachLimits[2];
+  const std::optional<ApproachLimit> limits = HeldApproachLimits(value);
   return limits && LimitTo(number, *limits);
 }
 

@@ -45,7 +45,19 @@ extern int32_t g_setupChangedMicroscope;
 extern int32_t g_setupChangedScanner;
 extern int32_t g_setupChangedController;
 
-extern int32_t g_setupOpen;                // 1 while the sheet is open
+extern int32_t g_setupOpen;  // 1 while the sheet is open
+
+// Another controller definition file or interface the operator confirmed on the Controller
+// Definition page. It takes effect at the next start: the sheet closes first, with its own
+// question about the changes made in it, and only then is the choice written and the program
+// ended, so that nothing the close applies writes over the choice and nothing runs after the end.
+struct SetupRestartChoice {
+  enum Kind : int32_t { kNone, kDefinition, kInterface };
+  Kind kind = kNone;
+  char definition[256] = {};
+  int32_t interfaceType = 0;
+};
+extern SetupRestartChoice g_setupRestartChoice;
 extern int32_t g_profileModificationMode;  // set for the rest of the run by the access code
 
 // The live approach row (device 0).
@@ -83,8 +95,7 @@ int SetCheckOrIncrementalRange(float& number);
 // Clamps the working values before OK and after Apply; the value numbers that changed.
 std::vector<int> ClampApproachValues();
 // A number typed into the box of approach value `value`, brought within the limits OK holds the
-// value to and, for the stepper devices (codes 2 and 6), the micrometres per step within the
-// automatic ramp amplitude's limits, the only ones that value has. True when that changed it.
+// value to (none for the stepper devices' micrometres per step). True when that changed it.
 bool LimitTypedApproachValue(int value, float& number);
 // The page's Apply: the working values go to the controller and into the microscope file in use,
 // the live row and gain stay; with a new name from NEW waiting, no file is written (OK writes the

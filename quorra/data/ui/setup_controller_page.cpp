@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -212,23 +213,11 @@ void prefpage5::OnDefinitionChosen(int index)
   if (m_filling || index < 0) return;
   const QByteArray name = m_definitions->itemText(index).toLatin1();
   if (strcasecmp(name.constData(), g_settingsFileNames.controllerDefinition) == 0) return;
-  // The end of the program asks about unsaved data as Exit does, and Cancel there keeps the old
-  // definition too.
-  if (AskOkCancel(nullptr, kRestartQuestion) != kIdOk || (HasUnsavedWorkAtEnd() && !MayEndProgram())) {
-    Refresh();
-    return;
-  }
-  // The next start takes the new name from the start-up file: when that cannot be written the
-  // program goes on with the definition it has rather than ending for nothing.
-  const DefinitionName before;
-  FormatCInto(g_settingsFileNames.controllerDefinition, sizeof g_settingsFileNames.controllerDefinition, "%s",
-              name.constData());
-  if (!SaveStartupFileNow()) {
-    before.PutBack();
-    Refresh();
-    return;
-  }
-  shell().EndProgram();
+  if (!MayRestart()) return;
+  g_setupRestartChoice = {};
+  g_setupRestartChoice.kind = SetupRestartChoice::kDefinition;
+  CopyField(g_setupRestartChoice.definition, name.constData());
+  CloseSheetForRestart();
 }
 
 void prefpage5::OnInterfaceChosen(int index)
@@ -236,22 +225,29 @@ void prefpage5::OnInterfaceChosen(int index)
   if (m_filling) return;
   const int32_t chosen = InterfaceFromComboIndex(index);
   if (chosen == g_interfaceType) return;
+  if (!MayRestart()) return;
+  g_setupRestartChoice = {};
+  g_setupRestartChoice.kind = SetupRestartChoice::kInterface;
+  g_setupRestartChoice.interfaceType = chosen;
+  CloseSheetForRestart();
+}
+
+bool prefpage5::MayRestart()
+{
+  // The end of the program asks about unsaved data as Exit does, and Cancel there keeps the old
+  // definition and interface too.
   if (AskOkCancel(nullptr, kRestartQuestion) != kIdOk || (HasUnsavedWorkAtEnd() && !MayEndProgram())) {
     Refresh();
-    return;
+    return false;
   }
-  // The interface is only written: this run keeps the one it connected with.
-  const int32_t running = g_interfaceType;
-  g_interfaceType = chosen;
-  const bool written =
-      SaveControllerDefinition(*g_bufferTable[0], g_scanSettings, g_settingsFileNames.controllerDefinition) == 0;
-  g_interfaceType = running;
-  // Unwritten, the choice would be lost with the restart: the program goes on as it is.
-  if (!written) {
-    Refresh();
-    return;
-  }
-  shell().EndProgram();
+  return true;
+}
+
+void prefpage5::CloseSheetForRestart()
+{
+  // The sheet closes as Cancel does, asking about its pending changes; the choice is written and
+  // the program ended once it has closed.
+  if (auto* sheet = qobject_cast<QDialog*>(window())) sheet->reject();
 }
 
 void prefpage5::OnNew()

@@ -1,6 +1,6 @@
 #pragma once
-// "Controller Definition": the definition file and interface (each ends the program to take
-// effect), the approach devices the definition enables, and, behind the access code, the locked
+// "Controller Definition": the definition file and interface (each closes the sheet and ends the
+// program to take effect), the approach devices the definition enables, and, behind the access code, the locked
 // options.
 #include <QWidget>
 
@@ -46,6 +46,13 @@ class prefpage5 : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The restart question and, with unsaved work, the end's own; false (the page shown again) when
+  // either was declined.
+  bool MayRestart();
+  // Closes the sheet this page is in, as its Cancel does; the sheet's sequence then writes the
+  // chosen definition or interface and ends the program.
+  void CloseSheetForRestart();
+
   SetupPageState m_state;
   bool m_filling = false;
   QComboBox* m_definitions = nullptr;

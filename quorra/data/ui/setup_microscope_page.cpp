@@ -123,7 +123,9 @@ PrefPage3::PrefPage3(QWidget* parent)
   layout->addLayout(deviceRow);
 
   auto* approach = new QGridLayout(m_approachGroup);
-  approach->addWidget(AddLabel(0, "Permitted Values   Minimum    Maximum"), 0, 0, 1, 4);
+  QLabel* permitted = AddLabel(0, "Permitted Values   Minimum    Maximum");
+  permitted->setObjectName("permittedHeading");
+  approach->addWidget(permitted, 0, 0, 1, 4);
   // A value row: its explanation, the edit and the permitted minimum and maximum.
   auto addValueRow = [this](QGridLayout* grid, int row, int id, const QString& caption, const QString& name) {
     QLabel* explanation = AddLabel(0, caption);
@@ -246,7 +248,8 @@ void PrefPage3::Refresh()
 
   const bool dcMotor = code == 3;
   edit(111)->setVisible(dcMotor);
-  for (const char* name : {"min111", "max111", "min112", "max112", "checksLabel"}) label(name)->setVisible(dcMotor);
+  for (const char* name : {"permittedHeading", "min111", "max111", "min112", "max112", "checksLabel"})
+    label(name)->setVisible(dcMotor);
   if (dcMotor) {
     std::string checks, samples;
     const BufferRecord& record0 = *g_bufferTable[0];

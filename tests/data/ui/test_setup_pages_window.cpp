@@ -1,5 +1,7 @@
 // The scanner calibration, controller definition, outputs and inputs pages of the setup sheet on
 // the offscreen platform, editing working copies of their own.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -14,10 +16,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabWidget>
 
 #include "../../app/ui/ui_test_env.h"
+#include "../../platform/ui/modal_helpers.h"
 #include "../settings_test_support.h"
 #include "app/services.h"
+#include "commands/setup_sheet_sequence.h"
 #include "control/firmware_work.h"
 #include "data/setup_pages.h"
 #include "data/setup_sheet.h"
@@ -26,6 +31,7 @@
 #include "data/ui/setup_inputs_page.h"
 #include "data/ui/setup_microscope_page.h"
 #include "data/ui/setup_outputs_page.h"
+#include "data/ui/setup_sheet.h"
 #include "display/color_editing.h"
 #include "platform/dialog_service.h"
 #include "platform/ui_calls.h"
@@ -51,6 +57,7 @@ class SetupPagesTest : public SettingsTest {
   {
     quorra_test::EnsureWidgetsApp();
     SettingsTest::SetUp();
+    g_profileModificationMode = 0;
     previous_ = g_controller;
     g_controller = &pageController_;
     AllocateBufferMemory();
@@ -88,6 +95,22 @@ class SetupPagesTest : public SettingsTest {
     CPrefPageCalibDAC outputs;
     PrefPageCalibr inputs;
   };
+  // The Controller Definition page in the setup sheet the program opens: `act` runs on it while the
+  // sheet is open, and the sheet is cancelled when it is still open afterwards. The page then edits
+  // the sheet's working copies, and its locked options follow g_profileModificationMode.
+  void InSheet(const std::function<void(prefpage5&)>& act)
+  {
+    InstallSetupSheetWindow();
+    quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
+      sheet->Tabs()->setCurrentIndex(2);
+      if (auto* page = sheet->findChild<prefpage5*>())
+        act(*page);
+      else
+        ADD_FAILURE() << "no Controller Definition page";
+      if (sheet->isVisible()) sheet->findChild<QPushButton*>("sheetCancel")->click();
+    });
+    RunSetupSheet();
+  }
   static void Edit(QLineEdit* box, const char* text)
   {
     box->setText(QString::fromLatin1(text));
@@ -258,26 +281,26 @@ TEST_F(SetupPagesTest, DefinitionChoiceEndsTheProgramOnlyAfterOk)
   Put("Hardware/lab.def", "x");
   Put("Hardware/sim.def", "x");
   std::strcpy(g_settingsFileNames.controllerDefinition, "SIM");
-  prefpage5 page(state_);
-  page.Refresh();
-  QComboBox* combo = page.DefinitionCombo();
-  ASSERT_EQ(combo->count(), 2);
-  EXPECT_EQ(combo->currentText(), "sim");
+  InSheet([&](prefpage5& page) {
+    QComboBox* combo = page.DefinitionCombo();
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentText(), "sim");
 
-  Q_EMIT combo->activated(combo->currentIndex());  // the current file: nothing asked
-  EXPECT_TRUE(BoxTexts().empty());
+    Q_EMIT combo->activated(combo->currentIndex());  // the current file: nothing asked
+    EXPECT_TRUE(BoxTexts().empty());
 
-  boxes_.QueueAnswer(kIdCancel);
-  combo->setCurrentIndex(0);
-  Q_EMIT combo->activated(0);
-  EXPECT_EQ(BoxTexts(),
-            (std::vector<std::string>{"The program will now close.\nPlease restart to activate new definition file"}));
-  EXPECT_EQ(exits_, 0);
-  EXPECT_STREQ(g_settingsFileNames.controllerDefinition, "SIM");
-  EXPECT_EQ(combo->currentText(), "sim");
+    boxes_.QueueAnswer(kIdCancel);
+    combo->setCurrentIndex(0);
+    Q_EMIT combo->activated(0);
+    EXPECT_EQ(
+        BoxTexts(),
+        (std::vector<std::string>{"The program will now close.\nPlease restart to activate new definition file"}));
+    EXPECT_STREQ(g_settingsFileNames.controllerDefinition, "SIM");
+    EXPECT_EQ(combo->currentText(), "sim");
 
-  boxes_.QueueAnswer(kIdOk);
-  Q_EMIT combo->activated(0);
+    boxes_.QueueAnswer(kIdOk);
+    Q_EMIT combo->activated(0);
+  });
   EXPECT_STREQ(g_settingsFileNames.controllerDefinition, "lab");
   EXPECT_EQ(exits_, 1);
   EXPECT_NE(Get("startup.sta").find("lab"), std::string::npos);
@@ -303,7 +326,7 @@ TEST_F(SetupPagesTest, DefinitionOrInterfaceChoiceAsksExitsQuestionAboutUnsavedD
                      (interfaceChoice ? "interface" : "definition") + (answer == kIdYes ? ", Yes" : ", No"));
         boxes_.Clear();
         mainWindow_.exits = 0;
-        profileMode_ = 1;
+        g_profileModificationMode = 1;
         g_interfaceType = 4;
         std::strcpy(g_settingsFileNames.controllerDefinition, "sim");
         Put("Hardware/sim.def", "x");
@@ -311,15 +334,15 @@ TEST_F(SetupPagesTest, DefinitionOrInterfaceChoiceAsksExitsQuestionAboutUnsavedD
         Buffer(0).image_id_ole = 46372.25;
         StoreValidCount(Buffer(0), colorEdits ? 0 : 16);
         g_colorTableChanged = colorEdits ? 1 : 0;
-        prefpage5 page(state_);
-        page.Refresh();
         boxes_.QueueAnswer(kIdOk);
         boxes_.QueueAnswer(answer);
 
-        if (interfaceChoice)
-          Q_EMIT page.InterfaceCombo()->activated(2);
-        else
-          Q_EMIT page.DefinitionCombo()->activated(0);
+        InSheet([&](prefpage5& page) {
+          if (interfaceChoice)
+            Q_EMIT page.InterfaceCombo()->activated(2);
+          else
+            Q_EMIT page.DefinitionCombo()->activated(0);
+        });
 
         EXPECT_EQ(BoxTexts(), (std::vector<std::string>{restart, colorEdits ? colors : unsaved}));
         EXPECT_EQ(exits_, answer == kIdYes ? 1 : 0);
@@ -337,17 +360,17 @@ TEST_F(SetupPagesTest, DefinitionOrInterfaceChoiceAsksExitsQuestionAboutUnsavedD
       }
     }
   }
+  g_profileModificationMode = 0;
 }
 
 TEST_F(SetupPagesTest, InterfaceChoiceWritesTheDefinitionWithTheNewInterface)
 {
-  profileMode_ = 1;
+  g_profileModificationMode = 1;
   g_interfaceType = 4;
   std::strcpy(g_settingsFileNames.controllerDefinition, "sim");
-  prefpage5 page(state_);
-  page.Refresh();
   boxes_.QueueAnswer(kIdOk);
-  Q_EMIT page.InterfaceCombo()->activated(2);
+  InSheet([](prefpage5& page) { Q_EMIT page.InterfaceCombo()->activated(2); });
+  g_profileModificationMode = 0;
   EXPECT_EQ(exits_, 1);
   EXPECT_EQ(g_interfaceType, 4);  // this run keeps its interface
   EXPECT_NE(Get("Hardware/sim.def").find("HardInterface 3"), std::string::npos);
@@ -437,7 +460,8 @@ TEST_F(SetupPagesTest, DefinitionWritesThatFailAreSaidAndChangeNothing)
 
   boxes_.Clear();
   boxes_.QueueAnswer(kIdOk);
-  Q_EMIT page.InterfaceCombo()->activated(2);
+  g_profileModificationMode = 1;
+  InSheet([](prefpage5& sheetPage) { Q_EMIT sheetPage.InterfaceCombo()->activated(2); });
   EXPECT_EQ(BoxTexts(),
             (std::vector<std::string>{restart, "Unable to write " + Path("Hardware/sim.def") + ": Is a directory"}));
   EXPECT_EQ(exits_, 0);
@@ -447,10 +471,13 @@ TEST_F(SetupPagesTest, DefinitionWritesThatFailAreSaidAndChangeNothing)
   QDir().mkpath(QString::fromStdString(Path("startup.sta")));
   boxes_.Clear();
   boxes_.QueueAnswer(kIdOk);
-  const int lab = page.DefinitionCombo()->findText("lab");
-  ASSERT_GE(lab, 0);
-  page.DefinitionCombo()->setCurrentIndex(lab);
-  Q_EMIT page.DefinitionCombo()->activated(lab);
+  InSheet([](prefpage5& sheetPage) {
+    const int lab = sheetPage.DefinitionCombo()->findText("lab");
+    ASSERT_GE(lab, 0);
+    sheetPage.DefinitionCombo()->setCurrentIndex(lab);
+    Q_EMIT sheetPage.DefinitionCombo()->activated(lab);
+  });
+  g_profileModificationMode = 0;
   EXPECT_EQ(BoxTexts(),
             (std::vector<std::string>{restart, "Unable to write " + Path("startup.sta") + ": Is a directory"}));
   EXPECT_EQ(exits_, 0);

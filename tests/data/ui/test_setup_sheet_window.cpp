@@ -1,6 +1,7 @@
 // The setup sheet window on the offscreen platform: its six pages in tab order, OK running the
 // shown pages, and what the Microscope and Misc options pages show from the working copies.
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,15 +22,19 @@
 
 #include "../../platform/ui/modal_helpers.h"
 #include "../settings_test_support.h"
+#include "app/services.h"
 #include "commands/setup_sheet_sequence.h"
 #include "data/buffer_banks.h"
 #include "data/calibration_file.h"
+#include "data/microscope_file.h"
 #include "data/preference_sets.h"
 #include "data/setup_sheet.h"
+#include "data/ui/setup_controller_page.h"
 #include "data/ui/setup_inputs_page.h"
 #include "data/ui/setup_microscope_page.h"
 #include "data/ui/setup_misc_page.h"
 #include "data/ui/setup_sheet.h"
+#include "platform/cformat.h"
 #include "platform/dialog_service.h"
 #include "scripting/automation_object.h"
 
@@ -50,6 +55,118 @@ class SetupSheetWindowTest : public SettingsTest {
   }
   void TearDown() override { SettingsTest::TearDown(); }
 };
+
+// The value written after `key` in a settings file (keys padded to 14 columns, a longer or
+// as long key followed directly by its value), "" when the key is absent.
+std::string ValueOf(const std::string& text, const std::string& key)
+{
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind(key, 0) != 0) continue;
+    if (key.size() < 14 && line.size() > key.size() && line[key.size()] != ' ') continue;
+    std::istringstream rest(line.substr(key.size()));
+    std::string value;
+    rest >> value;
+    return value;
+  }
+  return {};
+}
+
+// Another controller definition file or interface takes effect at the next start. With changes
+// pending in the sheet (a device ticked on the same page, a scanner coefficient typed), the sheet
+// closes first with its own question, shown before the program ends: Yes discards them, No applies
+// them. The files the next start reads then hold the choice, and nothing is written after the end.
+TEST_F(SetupSheetWindowTest, DefinitionOrInterfaceChoiceClosesTheSheetWithItsQuestionBeforeTheEnd)
+{
+  InstallSetupSheetWindow();
+  const std::string restart = "The program will now close.\nPlease restart to activate new definition file";
+  const std::string discard = "Do you want to discard the changes you made ?";
+  const std::string scannerFile = CalibrationFilePath(Buffer(0).op_mode, g_settingsFileNames.scannerCalibration);
+  struct Ending : ShellServicesStandIn {
+    void EndProgram() override { atEnd(); }
+    std::function<void()> atEnd;
+  } ending;
+  struct AtEnd {
+    int ends = 0;
+    int sheetOpen = -1;
+    std::vector<std::string> asked;
+    std::string definition, lab, startup, scanner;
+  } seen;
+  ending.atEnd = [&] {
+    ++seen.ends;
+    seen.sheetOpen = g_setupOpen;
+    seen.asked = BoxTexts();
+    seen.definition = Get("Hardware/default.def");
+    seen.lab = Get("Hardware/lab.def");
+    seen.startup = Get("startup.sta");
+    seen.scanner = ReadBytes(scannerFile);
+  };
+  RegisterShellServices(&ending);
+  for (const bool interfaceChoice : {false, true}) {
+    for (const int answer : {kIdYes, kIdNo}) {
+      SCOPED_TRACE(std::string(interfaceChoice ? "interface" : "definition") + (answer == kIdYes ? ", Yes" : ", No"));
+      seen = AtEnd{};
+      g_profileModificationMode = 1;
+      g_interfaceType = 4;
+      g_scanSettings.Enable_DCmotor = 0;
+      Buffer(0).calibration.values[kCalXSens0] = 50.0f;
+      for (int b = 1; b < MaxBuffers; ++b) Buffer(b).calibration = Buffer(0).calibration;
+      CopyField(g_settingsFileNames.controllerDefinition, "default");
+      ASSERT_EQ(SaveControllerDefinition(Buffer(0), g_scanSettings, "default"), 0);
+      ASSERT_EQ(SaveControllerDefinition(Buffer(0), g_scanSettings, "lab"), 0);
+      ASSERT_EQ(SaveCalibrationFile(Buffer(0), g_scanSettings, g_settingsFileNames.scannerCalibration), 0);
+      const std::string labBefore = Get("Hardware/lab.def");
+      boxes_.Clear();
+      boxes_.QueueAnswer(kIdOk);
+      boxes_.QueueAnswer(answer);
+      bool closed = false;
+      quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
+        auto* coefficient = sheet->Tabs()->widget(0)->findChild<QLineEdit*>("1383");
+        ASSERT_NE(coefficient, nullptr);
+        coefficient->setText("123.4");
+        coefficient->setModified(true);
+        Q_EMIT coefficient->editingFinished();
+        sheet->Tabs()->setCurrentIndex(2);
+        auto* page = sheet->findChild<prefpage5*>();
+        ASSERT_NE(page, nullptr);
+        page->DeviceBox(1007)->click();
+        if (interfaceChoice) {
+          page->InterfaceCombo()->setCurrentIndex(2);  // "USB-1"
+          Q_EMIT page->InterfaceCombo()->activated(2);
+        } else {
+          const int lab = page->DefinitionCombo()->findText("lab");
+          ASSERT_GE(lab, 0);
+          page->DefinitionCombo()->setCurrentIndex(lab);
+          Q_EMIT page->DefinitionCombo()->activated(lab);
+        }
+        closed = !sheet->isVisible();
+        if (sheet->isVisible()) sheet->findChild<QPushButton*>("sheetCancel")->click();
+      });
+      RunSetupSheet();
+      const bool applied = answer == kIdNo;
+      EXPECT_TRUE(closed) << "the choice closes the sheet";
+      ASSERT_EQ(seen.ends, 1);
+      EXPECT_EQ(seen.sheetOpen, 0) << "the sheet has closed before the end";
+      EXPECT_EQ(seen.asked, (std::vector<std::string>{restart, discard}));
+      EXPECT_EQ(ValueOf(seen.definition, "HardInterface"), interfaceChoice ? "3" : "4");
+      EXPECT_EQ(ValueOf(seen.definition, "Enable_DCmotor"), applied ? "TRUE" : "FALSE");
+      EXPECT_EQ(seen.lab, labBefore);
+      // The start-up file names the chosen definition for the next start.
+      if (!interfaceChoice) {
+        EXPECT_EQ(ValueOf(seen.startup, "Cntr_def_file").rfind("lab", 0), 0u) << ValueOf(seen.startup, "Cntr_def_file");
+      }
+      EXPECT_EQ(ValueOf(seen.scanner, "x_v_to_angs_0"), applied ? "123.400002" : "50.000000");
+      EXPECT_EQ(g_interfaceType, 4) << "this run keeps its interface";
+      // Nothing after the end: no further question, no file written again.
+      EXPECT_EQ(BoxTexts(), seen.asked);
+      EXPECT_EQ(Get("Hardware/default.def"), seen.definition);
+      EXPECT_EQ(ReadBytes(scannerFile), seen.scanner);
+      EXPECT_EQ(g_setupOpen, 0);
+    }
+  }
+  g_profileModificationMode = 0;
+}
 
 TEST_F(SetupSheetWindowTest, SixPagesInTabOrderAndOkAppliesTheEdits)
 {
@@ -229,9 +346,17 @@ TEST_F(SetupSheetWindowTest, MicroscopePageShowsTheControlsOfTheWorkingDevice)
   PrefPage3 page;
   auto radio = [&](int id) { return static_cast<QRadioButton*>(page.Control(id)); };
   auto label = [&](const char* name) { return page.findChild<QLabel*>(name); };
+  // The heading over the permitted minimum and maximum of the DC motor's check values.
+  auto headingShown = [&] {
+    for (QLabel* l : page.findChildren<QLabel*>())
+      if (l->text() == "Permitted Values   Minimum    Maximum") return l->isVisibleTo(&page);
+    ADD_FAILURE() << "no permitted-values heading";
+    return false;
+  };
 
   g_setupApproach.values[0] = 4.0f;
   page.Refresh();
+  EXPECT_FALSE(headingShown());
   EXPECT_TRUE(radio(123)->isChecked()) << "stick-slip shares the third button";
   EXPECT_EQ(radio(123)->text(), "3 Stepper");
   EXPECT_FALSE(radio(120)->isVisibleTo(&page));
@@ -239,8 +364,18 @@ TEST_F(SetupSheetWindowTest, MicroscopePageShowsTheControlsOfTheWorkingDevice)
   EXPECT_EQ(label("samplesLabel")->text(), "Incremental Range");
   EXPECT_EQ(label("unit112")->text(), "nm");
 
+  // The stepper motor shows its micrometres per step without limits, and no heading for any.
+  g_setupApproach.values[0] = 6.0f;
+  page.Refresh();
+  EXPECT_TRUE(radio(121)->isChecked());
+  EXPECT_EQ(label("label107")->text(), QString::fromUtf8("\u00B5m Per Step"));
+  EXPECT_FALSE(label("max107")->isVisibleTo(&page));
+  EXPECT_FALSE(page.Control(111)->isVisibleTo(&page));
+  EXPECT_FALSE(headingShown());
+
   g_setupApproach.values[0] = 3.0f;
   page.Refresh();
+  EXPECT_TRUE(headingShown());
   EXPECT_TRUE(radio(122)->isChecked());
   EXPECT_TRUE(page.Control(111)->isVisibleTo(&page));
   EXPECT_EQ(label("checksLabel")->text(),
@@ -371,9 +506,10 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsRefuseTextThatIsNoNumberWhenLeft)
 
 // A number typed into a Microscope page edit beyond its value's limits is brought within them as
 // the edit is left, the edit shows the value stored ("%4.2f") and a line names the limit; a number
-// within them is stored as typed without a word. The stepper motor's "um Per Step" has the automatic ramp
-// amplitude's limits, 0 to twice the Z output's maximum voltage (here 2 x 100 V); the DC motor's
-// checks and samples averaged 1 to 100; the inchworm's phase delay 1 to ten times its shown 1000.
+// within them is stored as typed without a word. The DC motor's checks and samples averaged are held
+// to 1 to 100, the inchworm's phase delay to 1 to ten times its shown 1000. The stepper devices'
+// "um Per Step" has no limits: any number is stored (the automatic ramp amplitude's 0 to 2 x 100 V
+// are not its own), and only a text that is no float is refused.
 TEST_F(SetupSheetWindowTest, MicroscopeEditsBringANumberWithinItsLimitsAndShowIt)
 {
   CurrentRecord().calibration.values[kCalMaxZVolt] = 100.0f;
@@ -389,13 +525,10 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsBringANumberWithinItsLimitsAndShowIt
     const char* end;  // the limit said, or nullptr
   };
   const Case cases[] = {
-      {6.0f, 107, 2, "1e12", 200.0f, "200.00", "most 200"},
-      {6.0f, 107, 2, "-5", 0.0f, "0.00", "least 0"},
-      {6.0f, 107, 2, "150", 150.0f, "150", nullptr},
-      {2.0f, 107, 2, "1e12", 200.0f, "200.00", "most 200"},
-      {3.0f, 111, 10, "500", 100.0f, "100.00", "most 100"},
-      {3.0f, 112, 11, "0", 1.0f, "1.00", "least 1"},
-      {1.0f, 109, 4, "20000", 10000.0f, "10000.00", "most 10000"},
+      {6.0f, 107, 2, "1e12", 1e12f, "1e12", nullptr},   {6.0f, 107, 2, "-5", -5.0f, "-5", nullptr},
+      {6.0f, 107, 2, "150", 150.0f, "150", nullptr},    {2.0f, 107, 2, "1e12", 1e12f, "1e12", nullptr},
+      {2.0f, 107, 2, "250", 250.0f, "250", nullptr},    {3.0f, 111, 10, "500", 100.0f, "100.00", "most 100"},
+      {3.0f, 112, 11, "0", 1.0f, "1.00", "least 1"},    {1.0f, 109, 4, "20000", 10000.0f, "10000.00", "most 10000"},
       {1.0f, 109, 4, "5000", 5000.0f, "5000", nullptr},
   };
   for (const Case& c : cases) {
@@ -416,8 +549,96 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsBringANumberWithinItsLimitsAndShowIt
       EXPECT_TRUE(boxes_.Boxes().empty());
     }
   }
+  // A number no float can hold is refused as text that is no number, the value kept.
+  g_setupApproach.values[0] = 6.0f;
+  g_setupApproach.values[2] = 2.5f;
+  page.Refresh();
+  auto* perStep = static_cast<QLineEdit*>(page.Control(107));
+  boxes_.Clear();
+  perStep->setText("1e39");
+  Q_EMIT perStep->editingFinished();
+  EXPECT_FLOAT_EQ(g_setupApproach.values[2], 2.5f);
+  EXPECT_EQ(perStep->text(), "2.50");
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"\"1e39\" is not a number: the field keeps 2.50."});
   g_setupChangedMicroscope = 0;  // closed as Cancel without a question
   CloseSetupSheet(0);
+}
+
+// The Microscope page's Apply sends the working approach values to the controller, with them and
+// the working gain in the live row for that moment, and writes them into the microscope file in
+// use; afterwards the live row and gain are what they were. A file that cannot be written is said.
+TEST_F(SetupSheetWindowTest, MicroscopeApplySendsTheWorkingValuesWritesTheFileAndKeepsTheLiveRow)
+{
+  InstallSetupSheetWindow();
+  struct ApproachController : RecordingController {
+    void DefineApproach(int32_t direction, int32_t command) override
+    {
+      const float* live = g_approachParameters[0].values;
+      calls.push_back(FormatC("DefineApproach %i %i: device %g, per step %g, gain %g", direction, command,
+                              double(live[0]), double(live[2]), double(g_deflectionGain)));
+    }
+  } controller;
+  CControllerBase* previous = g_controller;
+  g_controller = &controller;
+  g_approachParameters[0].values[0] = 6.0f;  // stepper motor
+  g_approachParameters[0].values[2] = 1.5f;
+  g_deflectionGain = 4.0f;
+  ASSERT_EQ(SaveMicroscopeFile(Buffer(0), "head"), 0);
+  const std::string file = Path("Hardware/head.mic");
+  // The value of `key` in the stepper motor's block of the microscope file.
+  auto stepperValue = [](const std::string& text, const std::string& key) {
+    // The block runs from its tag line to the next one.
+    const size_t block = text.find("Appr_dev_tag");
+    const size_t stepper = text.find('\n', text.find("Appr_dev_tag  6"));
+    if (block == std::string::npos || stepper == std::string::npos) return std::string();
+    const std::string rest = text.substr(stepper);
+    return ValueOf(rest.substr(0, rest.find("Appr_dev_tag")), key);
+  };
+  for (const bool writable : {true, false}) {
+    SCOPED_TRACE(writable ? "file written" : "file that cannot be written");
+    if (!writable) {
+      // Tests run as root, whom permissions do not stop: a folder stands where the file goes.
+      QFile::remove(QString::fromStdString(file));
+      QDir().mkpath(QString::fromStdString(file));
+    }
+    std::vector<std::string> sent, said;
+    float liveStep = 0.0f, liveGain = 0.0f;
+    std::string written;
+    quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
+      sheet->Tabs()->setCurrentIndex(1);
+      QWidget* page = sheet->Tabs()->widget(1);
+      for (auto [box, text] : {std::pair{"ctl107", "0.35"}, {"ctl1906", "7.25"}}) {
+        auto* edit = page->findChild<QLineEdit*>(box);
+        ASSERT_NE(edit, nullptr);
+        edit->setText(text);
+        edit->setModified(true);
+        Q_EMIT edit->editingFinished();
+      }
+      controller.calls.clear();
+      boxes_.Clear();
+      sheet->findChild<QPushButton*>("sheetApply")->click();
+      sent = controller.calls;
+      said = BoxTexts();
+      liveStep = g_approachParameters[0].values[2];
+      liveGain = g_deflectionGain;
+      written = writable ? Get("Hardware/head.mic") : std::string();
+      boxes_.QueueAnswer(kIdYes);  // discard what OK would apply
+      sheet->findChild<QPushButton*>("sheetCancel")->click();
+    });
+    RunSetupSheet();
+    EXPECT_EQ(sent, std::vector<std::string>{"DefineApproach 0 0: device 6, per step 0.35, gain 7.25"});
+    EXPECT_FLOAT_EQ(liveStep, 1.5f);
+    EXPECT_FLOAT_EQ(liveGain, 4.0f);
+    if (writable) {
+      EXPECT_TRUE(said.empty());
+      EXPECT_EQ(ValueOf(written, "Deflect_gain"), "7.250000");
+      EXPECT_EQ(stepperValue(written, "appr_par_2"), "0.350000");
+    } else {
+      EXPECT_EQ(said, std::vector<std::string>{"Unable to write " + file + ": Is a directory"});
+      QDir(QString::fromStdString(file)).removeRecursively();
+    }
+  }
+  g_controller = previous;
 }
 
 TEST_F(SetupSheetWindowTest, MicroscopeFileCaptionShowsItsWholeText)
