@@ -549,7 +549,7 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsBringANumberWithinItsLimitsAndShowIt
       EXPECT_TRUE(boxes_.Boxes().empty());
     }
   }
-  // A number no float can hold is refused as text that is no number, the value kept.
+  // A number no float can hold is refused, the value kept.
   g_setupApproach.values[0] = 6.0f;
   g_setupApproach.values[2] = 2.5f;
   page.Refresh();
@@ -559,7 +559,9 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsBringANumberWithinItsLimitsAndShowIt
   Q_EMIT perStep->editingFinished();
   EXPECT_FLOAT_EQ(g_setupApproach.values[2], 2.5f);
   EXPECT_EQ(perStep->text(), "2.50");
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"\"1e39\" is not a number: the field keeps 2.50."});
+  EXPECT_EQ(BoxTexts(),
+            std::vector<std::string>{
+                "\"1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps 2.50."});
   g_setupChangedMicroscope = 0;  // closed as Cancel without a question
   CloseSetupSheet(0);
 }
