@@ -81,7 +81,7 @@ std::string FirstExistingFile(int first, int n)
   if (OneFileForm())
     extensions = {s.SaveAsASCII ? ".dat" : ".stp"};
   else if (s.SaveAsASCII)
-    extensions = {".txt", ".dat"};
+    extensions = {".stp", ".txt", ".dat"};  // the set's header is an ".stp" as well
   else
     extensions = {".stp", ".txt", ".std"};
   const std::string folder = DrivePart() + g_dataFolder.directory;

@@ -1,6 +1,7 @@
 // The one entry of every data-file operation: name handling and the choice of the saving form.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "data/buffer_banks.h"
 #include "data/buffer_data.h"
@@ -79,17 +80,31 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
       const std::string header = base + ".STP";
       const std::string samples = base + (settings.SaveAsASCII ? ".DAT" : ".STD");
       const std::string comments = base + ".TXT";
+      // Files of an older set under this name that the new set does not hold: a reader takes a
+      // comment file and binary samples whenever they are there, so they would stand for the new
+      // set. Text samples of a binary set are left: they are read only when no binary ones exist.
+      const bool noComment = CommentsText().empty();
+      std::vector<std::string> stale;
+      if (noComment) stale.push_back(comments);
+      if (settings.SaveAsASCII) stale.push_back(base + ".STD");
       // The set is one save: when one of its files cannot be written, none is replaced, so that a
       // new header never stands beside old samples.
       for (const std::string* file : {&header, &samples, &comments}) {
-        if (file == &comments && CommentsText().empty()) continue;
+        if (file == &comments && noComment) continue;
         if (!CanWriteFile(*file, &reason)) return failed(*file, reason);
+      }
+      for (const std::string& file : stale) {
+        if (!CanWriteFile(file, &reason)) return failed(file, reason);
       }
       if (WriteDataFile(header, first, last, false, settings, false, &reason) != 0) return failed(header, reason);
       if (WriteSampleFile(samples, first, settings, &reason) != 0) return failed(samples, reason);
       // A comment that could not be stored fails the save too: it is said, and the buffers do not
       // look saved.
       if (SaveCommentsFile(comments, &reason) != 0) return failed(comments, reason);
+      // Only once the new set is whole does the older one lose its files.
+      for (const std::string& file : stale) {
+        if (!RemoveFileChecked(file, &reason)) return failed(file, reason);
+      }
       NoteBuffersInFile(first, last);
       display().AddRecentFile(base.c_str());
       TransferSpectroscopyFiles(header.c_str(), 1);

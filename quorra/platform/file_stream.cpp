@@ -267,6 +267,21 @@ bool CanWriteFile(const std::string& path, std::string* reason)
   return false;
 }
 
+bool RemoveFileChecked(const std::string& path, std::string* reason)
+{
+  const auto fail = [reason](int error) {
+    if (reason) *reason = SystemReason(error);
+    return false;
+  };
+  const std::string target = ResolvePathCase(path);
+  struct stat st {};
+  if (lstat(target.c_str(), &st) != 0) return errno == ENOENT ? true : fail(errno);
+  if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return fail(EINVAL);
+  if (::unlink(target.c_str()) != 0) return fail(errno);
+  return true;
+}
+
 std::string WriteFailureText(const std::string& path, const std::string& reason)
 {
   return "Unable to write " + path + ": " + reason;

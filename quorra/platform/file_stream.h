@@ -107,6 +107,11 @@ bool WriteFileChecked(const std::string& path, std::string_view bytes, bool text
 // regular file stands at the name. For a command that must not go on when a later write would
 // fail; the write itself is still checked. `reason` as for WriteFileChecked.
 bool CanWriteFile(const std::string& path, std::string* reason = nullptr);
+// Removes the file at `path` (found in any letter case, as WriteFileChecked finds it; a link goes,
+// not the file it names). True when nothing stands there afterwards, also when nothing stood there;
+// false when a folder or device stands at the name or the removal fails, with the system's words
+// in `reason` as for WriteFileChecked.
+bool RemoveFileChecked(const std::string& path, std::string* reason = nullptr);
 // The system's words for an error number (errno), as the checked write gives them.
 std::string SystemReason(int error);
 // How a failed write is said to the operator: "Unable to write <path>: <reason>".

@@ -21,6 +21,7 @@
 #include "commands/open_commands.h"
 #include "control/line_trip.h"
 #include "data/buffer_contrast.h"
+#include "data/buffer_record.h"
 #include "data/channel_names.h"
 #include "data/comments_text.h"
 #include "data/data_file.h"
@@ -140,6 +141,47 @@ class OpenCommandTest : public BufferTest {
   TestDialogService dialogs_;
   ScopedDialogService scopedDialogs_{dialogs_};
 };
+
+// Without "Force Contrast Adjust" an opened image keeps the display window its file holds: the
+// file saved again carries the same window, also at the top of the height range.
+TEST_F(OpenCommandTest, OpenedImageSavedAgainKeepsItsDisplayWindow)
+{
+  g_forceContrastAdjust = false;
+  SizeBuffers(8, 8);  // enough lines for an automatic contrast
+  const auto windowLines = [](const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("co_window", 0) == 0) lines.push_back(line);
+    return lines;
+  };
+  BufferRecord& r = Buffer(0);
+  r.source_mode = 1;
+  r.drawmode = 0;
+  r.fft_flag = 0;
+  ComputeBufferZRange(r);
+  ASSERT_GT(r.z_full_max, 0.0f);
+  r.co_window_lo = 0.25f * r.z_full_max;
+  r.co_window_hi = r.z_full_max;
+  for (int i = 0; i < 64; ++i) r.samples[i] = static_cast<uint16_t>(i * 1040 + 15);  // 15 to 65535
+  StoreValidCount(r, 64);
+  int first = 0;
+  int last = 0;
+  ASSERT_EQ(DataFileEngine(nullptr, kSaveOneFile, first, last, true, false, g_bufferTable, g_scanSettings, "",
+                           folder_.c_str(), "window", -1),
+            1);
+  const std::vector<std::string> saved = windowLines(Path("window.STP"));
+  ASSERT_EQ(saved.size(), 2u);
+  ClearBuffers();
+  r.co_window_lo = r.co_window_hi = 0.0f;
+
+  EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, Path("window.STP").c_str()), 0);
+  ASSERT_EQ(first, 0);
+  ASSERT_EQ(DataFileEngine(nullptr, kSaveOneFile, first, last, true, false, g_bufferTable, g_scanSettings, "",
+                           folder_.c_str(), "again", -1),
+            1);
+  EXPECT_EQ(windowLines(Path("again.STP")), saved);
+}
 
 TEST_F(OpenCommandTest, OpenWithPathEntersViewOnlyAndLoadsTheGoldenSplitSet)
 {

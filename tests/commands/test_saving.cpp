@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,6 +290,69 @@ TEST_F(SavingTest, ASplitSetAsksAboutAnExistingMembersFile)
                                      " already exists!\nOverwrite old file(Yes), Assign new name(No) or Cancel ?"});
   EXPECT_EQ(Files(), std::vector<std::string>{"scan001'2.STD"});
   EXPECT_EQ(fs::file_size(dir_ / "scan001'2.STD"), 3u);
+}
+
+// "Split Text" writes the set's header as an ".STP": a one-file binary image of that name is asked
+// about, and No (then a cancelled dialog) or Cancel keeps it byte for byte.
+TEST_F(SavingTest, SplitTextAsksAboutAnImageInTheHeadersName)
+{
+  Name(0, "probe");
+  Form(1, 0, 0);
+  ASSERT_EQ(Save(0, 1), 0);
+  const std::string image = (dir_ / "probe.STP").string();
+  std::ifstream in(image, std::ios::binary);
+  const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(before.find("Data_section"), std::string::npos);
+  for (int answer : {7, 2}) {
+    SCOPED_TRACE(answer);
+    boxes_.Clear();
+    boxes_.QueueAnswer(answer);
+    FileDialogResult result;
+    result.accepted = true;
+    result.paths = {(dir_ / "probe").string()};
+    result.filterIndex = 4;  // "Split Text"
+    dialogs_.QueueResult(result);
+    SaveDataCommand(236, nullptr);
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{(dir_ / "probe.stp").string() +
+                                       " already exists!\nOverwrite old file(Yes), Assign new name(No) or Cancel ?"});
+    std::ifstream in2(image, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in2)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_TRUE(after == before) << "the image's bytes changed";
+    EXPECT_EQ(Files(), std::vector<std::string>{"probe.STP"});
+  }
+}
+
+// A set saved again under its name leaves none of the older set's files that the new one lacks:
+// the reopened set has the new comment (none) and the new samples.
+TEST_F(SavingTest, ASetSavedAgainReopensAsTheNewSet)
+{
+  struct Case {
+    const char* what;
+    int asciiBefore, asciiAfter;
+    const char* commentBefore;
+  } cases[] = {{"comment emptied", 0, 0, "old note"}, {"binary, then text", 0, 1, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+    Name(0, "set");
+    Form(0, c.asciiBefore, 0);
+    SetCommentsText(c.commentBefore);
+    for (int i = 0; i < 16; ++i) Buffer(0).samples[i] = 100;
+    ASSERT_EQ(Save(0, 1), 0);
+    ClearComments();
+    for (int i = 0; i < 16; ++i) Buffer(0).samples[i] = static_cast<uint16_t>(200 + i);
+    boxes_.QueueAnswer(6);  // overwrite
+    Form(0, c.asciiAfter, 0);
+    ASSERT_EQ(Save(0, 1), 0);
+    ClearComments();  // as the open command does
+    for (int i = 0; i < 16; ++i) Buffer(0).samples[i] = 0;
+    int count = 0;
+    ASSERT_EQ(LoadFileIntoBuffers(nullptr, 0, "", g_dataFolder.directory, "set", count), 1);
+    EXPECT_EQ(CommentsText(), "");
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(Buffer(0).samples[i], 200 + i) << i;
+  }
 }
 
 TEST_F(SavingTest, NewNameChosenAfterNoSavesUnderIt)
