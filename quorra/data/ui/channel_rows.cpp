@@ -7,9 +7,9 @@ namespace quorra {
 void AddChannelRows(QWidget* page, QGridLayout* layout, int firstRow, const ChannelRow* rows, int count,
                     std::map<int, QLineEdit*>& boxes)
 {
-  layout->addWidget(new QLabel(QStringLiteral("Offset [V]"), page), firstRow, 1);
-  layout->addWidget(new QLabel(QStringLiteral("Gain"), page), firstRow, 2);
-  layout->addWidget(new QLabel(QStringLiteral("Range +/-[V]"), page), firstRow, 3);
+  const QString headings[3] = {QStringLiteral("Offset [V]"), QStringLiteral("Gain"), QStringLiteral("Range +/-[V]")};
+  for (int column = 0; column < 3; ++column)
+    layout->addWidget(new QLabel(headings[column], page), firstRow, column + 1);
   for (int i = 0; i < count; ++i) {
     const int row = firstRow + 1 + i;
     layout->addWidget(new QLabel(QString::fromLatin1(rows[i].caption), page), row, 0);
@@ -22,6 +22,8 @@ void AddChannelRows(QWidget* page, QGridLayout* layout, int firstRow, const Chan
       }
       auto* box = new QLineEdit(page);
       box->setObjectName(QString::number(ids[column]));
+      // Named by its row and column, as the grid shows it.
+      box->setAccessibleName(QString::fromLatin1(rows[i].caption) + QStringLiteral(" ") + headings[column]);
       boxes[ids[column]] = box;
       layout->addWidget(box, row, column + 1);
     }

@@ -38,11 +38,14 @@ PrefPageRQNCal::PrefPageRQNCal(const SetupPageState& state, QWidget* parent) : Q
   auto* layout = new QGridLayout(this);
   int row = 0;
   auto addRow = [&](const char* caption, int id, int twin) {
-    layout->addWidget(new QLabel(QString::fromLatin1(caption), this), row, 0);
+    const QString name = QString::fromLatin1(caption);
+    layout->addWidget(new QLabel(name, this), row, 0);
     m_boxes[id] = MakeValueBox(this, id, false);
+    m_boxes[id]->setAccessibleName(name);
     layout->addWidget(m_boxes[id], row, 1);
     if (twin >= 0) {
       m_boxes[twin] = MakeValueBox(this, twin, true);
+      m_boxes[twin]->setAccessibleName(name + QStringLiteral(" (read-only copy)"));
       layout->addWidget(m_boxes[twin], row, 2);
     }
     ++row;
@@ -89,6 +92,7 @@ PrefPageRQNCal::PrefPageRQNCal(const SetupPageState& state, QWidget* parent) : Q
 
   layout->addWidget(new QLabel(QStringLiteral("Calibration file"), this), row, 0);
   m_boxes[113] = MakeValueBox(this, 113, true);
+  m_boxes[113]->setAccessibleName(QStringLiteral("Calibration file"));
   layout->addWidget(m_boxes[113], row, 1);
   auto* newButton = new QPushButton(QStringLiteral("NEW"), this);
   newButton->setObjectName(QStringLiteral("1568"));

@@ -1,6 +1,8 @@
 // The scanner calibration, controller definition, outputs and inputs pages of the setup sheet on
 // the offscreen platform, editing working copies of their own.
 #include <functional>
+#include <initializer_list>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +176,24 @@ TEST_F(SetupPagesTest, ScannerPageShowsAndStoresTheCalibration)
   EXPECT_FLOAT_EQ(p[kCalServoSense], -1.0f);
   page.ReverseButton()->click();
   EXPECT_FLOAT_EQ(p[kCalServoSense], 1.0f);
+}
+
+// Every value box the scanner, outputs and inputs pages show has a name of its own for a screen
+// reader and the GUI checks: the caption it stands beside, or what the read-only copy shows.
+TEST_F(SetupPagesTest, EveryShownValueBoxHasANameOfItsOwn)
+{
+  ValuePages pages(state_);
+  for (QWidget* page : std::initializer_list<QWidget*>{&pages.scanner, &pages.outputs, &pages.inputs}) {
+    std::set<QString> names;
+    for (QLineEdit* box : page->findChildren<QLineEdit*>()) {
+      if (box->isHidden()) continue;
+      const QString name = box->accessibleName();
+      EXPECT_FALSE(name.isEmpty()) << page->metaObject()->className() << " box " << box->objectName().toStdString();
+      EXPECT_TRUE(names.insert(name).second) << name.toStdString();
+    }
+  }
+  EXPECT_EQ(pages.scanner.Box(1383)->accessibleName(), "X first order [A/V]");
+  EXPECT_EQ(pages.scanner.Box(101)->accessibleName(), "X first order [A/V] (read-only copy)");
 }
 
 TEST_F(SetupPagesTest, ScannerPageNewNameStaysInTheHardwareFolder)
