@@ -230,14 +230,29 @@ bool ServoBiasTarget()
 }
 
 // "[  ]" captions take the buffer's two-character Z unit between the brackets.
+std::string ZUnitText(const BufferRecord& r)
+{
+  return {r.z_unit, strnlen(r.z_unit, 2)};
+}
+
 std::string ServoCaptionWithZUnit(const char* head, const BufferRecord& r)
 {
-  return std::string(head) + "[" + std::string(r.z_unit, strnlen(r.z_unit, 2)) + "]";
+  return std::string(head) + "[" + ZUnitText(r) + "]";
 }
 
 float ServoSafeDivisor(float divisor)
 {
   return divisor != 0.0f && std::isfinite(divisor) ? divisor : 1.0f;
+}
+
+// What a limited value was set to, as its field shows it: "the tip bias is set to +10.00 V".
+std::string SetWords(const char* what, const QString& shown, bool signedValue, const char* unit)
+{
+  std::string text = QStringToAnsi(shown.trimmed());
+  if (signedValue && !text.empty() && text[0] != '-' && text[0] != '+' &&
+      ReadFieldNumber(text.c_str()).value_or(0) != 0)
+    text.insert(0, "+");
+  return FormatC("%s is set to %s%s", what, text.c_str(), unit);
 }
 
 }  // namespace
@@ -748,52 +763,67 @@ void CServoControlPage1::OnEdit(int id)
   const QString typed = field ? field->text() : QString();
   const std::optional<float> value = TakeFieldNumber(field, showStored);
   if (!value) return;
+  // A number beyond what the value can be is limited; the message says what was then set, or
+  // that the field keeps the value when it was already at that end.
+  const auto sayLimited = [field, &typed](const std::string& reason, bool changed, const char* what, const char* unit,
+                                          bool signedValue) {
+    SayFieldLimited(field, typed, reason, changed ? SetWords(what, field->text(), signedValue, unit) : std::string());
+  };
+  BufferRecord& r = CurrentRecord();
   switch (id) {
     case 114:
     case 115: {
+      float BufferRecord::*gain = id == 114 ? &BufferRecord::i_servo_gain : &BufferRecord::p_servo_gain;
+      const float old = r.*gain;
       if (id == 114)
         ApplyIntegralGain(b, *value);
       else
         ApplyProportionalGain(b, *value);
-      const float kept = id == 114 ? CurrentRecord().i_servo_gain : CurrentRecord().p_servo_gain;
+      const float kept = r.*gain;
       if (kept != *value)
-        SayFieldLimited(field, typed,
-                        FormatC("a gain is at %s %g%s", kept < *value ? "most" : "least", double(kept),
-                                kept < *value ? "" : ", and 0 switches the servo off"));
+        sayLimited(FormatC("a gain is at %s %g%s", kept < *value ? "most" : "least", double(kept),
+                           kept < *value ? "" : ", and 0 switches the servo off"),
+                   kept != old, id == 114 ? "the integral gain" : "the proportional gain", "", false);
       break;
     }
     case 113: {
+      const float old = r.setpoint;
       ApplyCurrentSetpoint(b, *value);
-      const float kept = CurrentRecord().setpoint;
+      const float kept = r.setpoint;
       if (kept != *value)
-        SayFieldLimited(field, typed,
-                        FormatC("a set-point is at %s %g nA", kept < *value ? "most" : "least", double(kept)));
+        sayLimited(FormatC("a set-point is at %s %g nA", kept < *value ? "most" : "least", double(kept)), kept != old,
+                   "the set-point", " nA", false);
       break;
     }
     case 141: {
+      const float old = r.tip_bias;
       ApplyTipBias(b, *value);
-      const float kept = CurrentRecord().tip_bias;
+      const float kept = r.tip_bias;
       if (kept != *value)
-        SayFieldLimited(field, typed,
-                        FormatC("a tip bias is at %s %+g V", kept < *value ? "most" : "least", double(kept)));
+        sayLimited(FormatC("a tip bias is at %s %+g V", kept < *value ? "most" : "least", double(kept)), kept != old,
+                   "the tip bias", " V", true);
       break;
     }
     case 142: {
+      const float old = r.force_setpnt;
       ApplyForceSetpoint(b, *value);
-      const float kept = CurrentRecord().force_setpnt;
+      const float kept = r.force_setpnt;
       if (kept != *value)
-        SayFieldLimited(field, typed,
-                        FormatC("a force set-point is at %s %+g V", kept < *value ? "most" : "least", double(kept)));
+        sayLimited(FormatC("a force set-point is at %s %+g V", kept < *value ? "most" : "least", double(kept)),
+                   kept != old, "the force set-point", " V", true);
       break;
     }
     case 144:
-      if (const std::optional<float> volts = ServoRangeFromShown(CurrentRecord(), *value)) {
+      if (const std::optional<float> volts = ServoRangeFromShown(r, *value)) {
+        const float old = r.servo_range;
         ApplyServoRange(b, *volts);
-        const BufferRecord& r = CurrentRecord();
-        if (std::fabs(r.servo_range - *volts) > 1e-5f * std::fabs(*volts))
-          SayFieldLimited(field, typed,
-                          FormatC("a servo range is at %s %g %s", r.servo_range < *volts ? "most" : "least",
-                                  double(ShownServoRange(r)), std::string(r.z_unit, strnlen(r.z_unit, 2)).c_str()));
+        // Digits beyond a float's range convert to an infinite number of volts, held at the top.
+        if (!std::isfinite(*volts) || std::fabs(r.servo_range - *volts) > 1e-5f * std::fabs(*volts)) {
+          const std::string unit = " " + ZUnitText(r);
+          sayLimited(FormatC("a servo range is at %s %g%s", r.servo_range < *volts ? "most" : "least",
+                             double(ShownServoRange(r)), unit.c_str()),
+                     r.servo_range != old, "the servo range", unit.c_str(), false);
+        }
       } else {
         ShowRange();
       }
@@ -818,10 +848,23 @@ void CServoControlPage1::OnOffsetButton()
     RefuseFieldText(g_inputRequestDlg.m_answer, field ? QStringToAnsi(field->text().trimmed()) : std::string());
     return;
   }
-  if (const std::optional<float> volts = ServoOffsetFromShown(CurrentRecord(), shown))
-    ApplyServoOffset(g_currentBuffer, *volts);
-  else
+  const BufferRecord& r = CurrentRecord();
+  const std::optional<float> volts = ServoOffsetFromShown(r, shown);
+  if (!volts) {
     ShowControllerServoOffset();
+    return;
+  }
+  const float old = r.z_bias;
+  ApplyServoOffset(g_currentBuffer, *volts);
+  // An offset beyond the Z range is held at its end, and said.
+  if (r.z_bias == *volts) return;
+  const float kept = ShownServoOffset(r);
+  const std::string unit = " " + ZUnitText(r);
+  const QString keptText = QString::fromLatin1(FormatC("%0.1f", double(kept)).c_str());
+  SayTextLimited(g_inputRequestDlg.m_answer,
+                 FormatC("a servo offset is at %s %g%s", kept < shown ? "most" : "least", double(kept), unit.c_str()),
+                 r.z_bias != old ? SetWords("the servo offset", keptText, true, unit.c_str())
+                                 : "the field keeps " + keptText.toStdString());
 }
 
 // ---------------------------------------------------------------------------------------------

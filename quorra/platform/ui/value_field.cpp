@@ -1,5 +1,7 @@
 #include "platform/ui/value_field.h"
 
+#include <cfloat>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -54,6 +56,11 @@ std::string NotANumberMessage(const std::string& typed, const std::string& kept)
   return FormatC("\"%s\" is not a number: the field %s.", typed.c_str(), KeptWords(kept).c_str());
 }
 
+std::string LimitedMessage(const std::string& typed, const std::string& reason, const std::string& tail)
+{
+  return FormatC("\"%s\" is limited (%s): %s.", typed.c_str(), reason.c_str(), tail.c_str());
+}
+
 // Puts the kept value back into `field` and shows `message(typed, kept)`, unless the field then
 // shows what was typed: its own text for the kept value is no refusal.
 void RefuseField(QLineEdit* field, const std::function<void()>& showKept,
@@ -90,15 +97,14 @@ void RefuseFieldNumber(QLineEdit* field, const char* reason, const std::function
   });
 }
 
-void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& reason)
+void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& reason, const std::string& setWords)
 {
   if (!field) return;
   const QString kept = field->text().trimmed();
   if (kept.compare(typed.trimmed(), Qt::CaseInsensitive) == 0) return;
   const bool byEnter = field->hasFocus();
-  ShowWarning(nullptr, FormatC("\"%s\" is limited (%s): the field %s.", QStringToAnsi(typed).c_str(), reason.c_str(),
-                               KeptWords(QStringToAnsi(kept)).c_str())
-                           .c_str());
+  const std::string tail = setWords.empty() ? "the field " + KeptWords(QStringToAnsi(kept)) : setWords;
+  ShowWarning(nullptr, LimitedMessage(QStringToAnsi(typed), reason, tail).c_str());
   if (byEnter && field->window()) new RefusedEnterStop(field->window());
 }
 
@@ -138,6 +144,18 @@ void FitFieldWidth(QLineEdit* field, const QString& widest)
 void RefuseFieldText(const std::string& typed, const std::string& kept)
 {
   ShowWarning(nullptr, NotANumberMessage(typed, kept).c_str());
+}
+
+void SayTextLimited(const std::string& typed, const std::string& reason, const std::string& setWords)
+{
+  ShowWarning(nullptr, LimitedMessage(typed, reason, setWords).c_str());
+}
+
+bool RefuseBeyondFloatRange(QLineEdit* field, float value, const std::function<void()>& showKept)
+{
+  if (std::fabs(value) != FLT_MAX) return false;
+  RefuseFieldNumber(field, FormatC("a number is within %g to %g", double(-FLT_MAX), double(FLT_MAX)).c_str(), showKept);
+  return true;
 }
 
 }  // namespace quorra

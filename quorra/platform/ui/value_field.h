@@ -39,7 +39,10 @@ void RefuseFieldNumber(QLineEdit* field, const char* reason, const std::function
 // and shown the value it keeps; the message "\"<typed>\" is limited (<reason>): the field keeps
 // <kept text>." says so, `typed` being the field's text before the handler ran. Nothing is said
 // when the field shows what was typed. The Enter that finished the field stays in its window.
-void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& reason);
+// With `setWords` (the value was changed to the one kept, and goes on to the instrument) the
+// message ends in them instead: "... is limited (<reason>): <setWords>.", saying what was set.
+void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& reason,
+                     const std::string& setWords = {});
 
 // The same message for a field whose value is held within `low` .. `high`: a `value` (typed as
 // `typed`) beyond them has been limited to the nearer end, and the reason reads "<what> is at least
@@ -54,5 +57,14 @@ void FitFieldWidth(QLineEdit* field, const QString& widest);
 // The same message for a value asked for elsewhere than in a field (an input request): `typed` was
 // refused and `kept` is the value's text as it is shown again.
 void RefuseFieldText(const std::string& typed, const std::string& kept);
+
+// A value asked for in an input request that was limited: "\"<typed>\" is limited (<reason>):
+// <setWords>.", `setWords` saying what was set.
+void SayTextLimited(const std::string& typed, const std::string& reason, const std::string& setWords);
+
+// For a value without limits of its own: a number beyond a float's range, which a field reads as
+// the largest float of its sign, is refused ("a number is within -3.40282e+38 to 3.40282e+38") and
+// `showKept` shows the kept value again. True when refused.
+bool RefuseBeyondFloatRange(QLineEdit* field, float value, const std::function<void()>& showKept);
 
 }  // namespace quorra

@@ -368,6 +368,58 @@ TEST_F(ScanPageWindowTest, APickedResolutionBlocksContinueAndADeclinedOneKeepsTh
   g_storedPoints[0] = {-1, 0};
 }
 
+// A resolution typed as "user" points per line, leaving the field or picking "user" in the list, is
+// held at 50 to 1024 and made even, each with its own warning, however far beyond an int's range
+// the typed number lies.
+TEST_F(ScanPageWindowTest, AUserResolutionBeyondTheLargestIsAdjustedToTheMaximum)
+{
+  auto* list = AdvancedControl<QComboBox>(133);
+  auto* user = AdvancedControl<QLineEdit>(4108);
+  ASSERT_TRUE(list && user);
+  const struct {
+    const char* typed;
+    bool picked;  // picked "user" in the list after typing, else left the field
+    int points;
+    const char* said;
+  } cases[] = {
+      {"1e12", false, 1024, "Input adjusted to maximum resolution."},
+      {"400", false, 400, nullptr},
+      {"1e39", false, 1024, "Input adjusted to maximum resolution."},
+      {"5000", false, 1024, "Input adjusted to maximum resolution."},
+      {"-1e39", false, 50, "Input adjusted to minimum resolution."},
+      {"51", false, 52, "Input adjusted: only even # allowed."},
+      {"1e12", true, 1024, "Input adjusted to maximum resolution."},
+      {"600", true, 600, nullptr},
+      {"-1e12", true, 50, "Input adjusted to minimum resolution."},
+  };
+  // Types into the field, then picks "user" in the list.
+  const auto pickUser = [list, user](const char* typed) {
+    test::PressKey(user, Qt::Key_A, {}, Qt::ControlModifier);
+    test::TypeKeys(user, typed);
+    list->setCurrentIndex(4);
+    Q_EMIT list->activated(4);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.picked ? " picked" : " left"));
+    // "user" shown with 300 points, as after a resolution typed before.
+    pickUser("300");
+    ASSERT_EQ(BufferAt(0).samples_x, 300);
+    ASSERT_EQ(list->currentIndex(), 4);
+    boxes.Clear();
+    if (c.picked) {
+      pickUser(c.typed);
+    } else {
+      test::TypeKeysIntoField(user, c.typed);
+    }
+    EXPECT_EQ(BufferAt(0).samples_x, c.points);
+    // The resolution's own warnings (a change of resolution may tell of the groups besides).
+    std::vector<std::string> said;
+    for (const auto& box : boxes.Boxes())
+      if (box.text.starts_with("Input adjusted")) said.push_back(box.text);
+    EXPECT_EQ(said, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+  }
+}
+
 // What the operator does on the Scan page and what stays: a preset that is no positive whole number is
 // not taken, the old one shows again and a line says why, one beyond 32767 scans is limited to that,
 // shown and said, View
@@ -785,7 +837,8 @@ TEST_F(ScanPageWindowTest, AnOriginBeyondTheRangeIsHeldAtItsEdgeAndSaid)
 }
 
 // The Advanced Scan page's tilt is held within 45 degrees either side, and said when a typed one is
-// limited; an overscan outside 0 to 10 % is not taken: the field shows the one kept and says why.
+// limited; an overscan outside 0 to 10 % is not taken, nor a drift beyond any number: the field
+// shows the one kept and says why. Typed key by key.
 TEST_F(ScanPageWindowTest, ATiltIsLimitedAndAnOverscanOutsideItsRangeRefusedAndSaid)
 {
   g_scanSettings.OverscanXPrcnt = 3.0f;
@@ -803,13 +856,23 @@ TEST_F(ScanPageWindowTest, ATiltIsLimitedAndAnOverscanOutsideItsRangeRefusedAndS
       {1398, "25", [] { return g_scanSettings.OverscanXPrcnt; }, 3.0f, "\"25\" is refused (an overscan is 0 to 10 %)"},
       {1398, "-1", [] { return g_scanSettings.OverscanXPrcnt; }, 3.0f, "\"-1\" is refused (an overscan is 0 to 10 %)"},
       {1398, "0", [] { return g_scanSettings.OverscanXPrcnt; }, 0.0f, nullptr},
+      // A drift has no limit of its own: digits beyond what a float holds are refused, not kept as
+      // the largest float.
+      {1482, "1e39", [] { return BufferAt(0).driftcorrectX; }, 0.0f,
+       "\"1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038)"},
+      {1483, "-1e39", [] { return BufferAt(0).driftcorrectY; }, 0.0f,
+       "\"-1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038)"},
+      {1482, "12.5", [] { return BufferAt(0).driftcorrectX; }, 12.5f, nullptr},
   };
+  // The drift fields take typing while drift correction is on.
+  BufferAt(0).driftcorrectO = 1;
+  Advanced()->UpdateControls();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
     QLineEdit* edit = AdvancedControl<QLineEdit>(c.id);
     ASSERT_NE(edit, nullptr);
     boxes.Clear();
-    test::TypeIntoField(edit, c.typed);
+    test::TypeKeysIntoField(edit, c.typed);
     EXPECT_FLOAT_EQ(c.stored(), c.kept);
     EXPECT_FLOAT_EQ(edit->text().toFloat(), c.kept);
     std::vector<std::string> said;

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 
 #include "../../app/ui/ui_test_env.h"
+#include "../../value_field_said.h"
 #include "../command_log_controller.h"
 #include "../control_fixture.h"
 #include "../servo_fixture.h"
@@ -112,11 +113,12 @@ TEST_F(ServoWindowTest, TextThatIsNoNumberIsRefusedAndTheOldValueShownAgain)
 }
 
 // A typed number beyond what a gain, the tip bias, a set-point or the servo range can be is limited
-// at either end alike: the field shows the value kept and a message says why. A gain is 0.001 to 100
-// (0 is OFF); the tip bias is within the maximum bias of 10 V either side, 10^6 and then -99 ending
-// at opposite ends; the current set-point of a converter of 100 at input gain 1 is 0.1 to 1000 nA;
-// the force set-point of an STM buffer -10 to 10 V; the servo range 1 V to half the Z range of 20 V,
-// shown at 50 A/V in nm: 5 to 50 nm (20 nm are 4 V).
+// at either end alike: the field shows the value kept and a message says why and what was set (or
+// that the field keeps the value already at that end). A gain is 0.001 to 100 (0 is OFF); the tip
+// bias is within the maximum bias of 10 V either side, 10^6 and then -99 ending at opposite ends;
+// the current set-point of a converter of 100 at input gain 1 is 0.1 to 1000 nA; the force
+// set-point of an STM buffer -10 to 10 V; the servo range 1 V to half the Z range of 20 V, shown at
+// 50 A/V in nm: 5 to 50 nm (20 nm are 4 V), also for digits beyond a float's range. Typed key by key.
 TEST_F(ServoWindowTest, NumbersBeyondTheirRangeAreLimitedAndSaid)
 {
   TestMessageService boxes;
@@ -127,48 +129,57 @@ TEST_F(ServoWindowTest, NumbersBeyondTheirRangeAreLimitedAndSaid)
     const char* typed;
     float BufferRecord::*value;
     float kept;
-    std::string message;  // "" for none
+    std::string message;  // "" for none; else the message up to what follows the colon
+    const char* set;      // what the message says was set, before the field's text; nullptr: kept
+    const char* unit;
   };
   const Case cases[] = {
-      {114, "1e30", &BufferRecord::i_servo_gain, 100.0f,
-       "\"1e30\" is limited (a gain is at most 100): the field keeps "},
+      {114, "1e30", &BufferRecord::i_servo_gain, 100.0f, "\"1e30\" is limited (a gain is at most 100)",
+       "the integral gain is set to ", ""},
       {114, "-3", &BufferRecord::i_servo_gain, 0.001f,
-       "\"-3\" is limited (a gain is at least 0.001, and 0 switches the servo off): the field keeps "},
-      {114, "0", &BufferRecord::i_servo_gain, 0.0f, ""},
-      {115, "5", &BufferRecord::p_servo_gain, 5.0f, ""},
-      {141, "1e6", &BufferRecord::tip_bias, 10.0f,
-       "\"1e6\" is limited (a tip bias is at most +10 V): the field keeps "},
-      {141, "-99", &BufferRecord::tip_bias, -10.0f,
-       "\"-99\" is limited (a tip bias is at least -10 V): the field keeps "},
-      {141, "2.5", &BufferRecord::tip_bias, 2.5f, ""},
-      {113, "1e6", &BufferRecord::setpoint, 1000.0f,
-       "\"1e6\" is limited (a set-point is at most 1000 nA): the field keeps "},
-      {113, "-5", &BufferRecord::setpoint, 0.1f,
-       "\"-5\" is limited (a set-point is at least 0.1 nA): the field keeps "},
-      {113, "50", &BufferRecord::setpoint, 50.0f, ""},
-      {142, "1e6", &BufferRecord::force_setpnt, 10.0f,
-       "\"1e6\" is limited (a force set-point is at most +10 V): the field keeps "},
-      {142, "-99", &BufferRecord::force_setpnt, -10.0f,
-       "\"-99\" is limited (a force set-point is at least -10 V): the field keeps "},
-      {144, "1e6", &BufferRecord::servo_range, 10.0f,
-       "\"1e6\" is limited (a servo range is at most 50 nm): the field keeps "},
-      {144, "-3", &BufferRecord::servo_range, 1.0f,
-       "\"-3\" is limited (a servo range is at least 5 nm): the field keeps "},
-      {144, "20", &BufferRecord::servo_range, 4.0f, ""},
+       "\"-3\" is limited (a gain is at least 0.001, and 0 switches the servo off)", "the integral gain is set to ",
+       ""},
+      {114, "0", &BufferRecord::i_servo_gain, 0.0f, "", nullptr, ""},
+      {115, "5", &BufferRecord::p_servo_gain, 5.0f, "", nullptr, ""},
+      {141, "1e6", &BufferRecord::tip_bias, 10.0f, "\"1e6\" is limited (a tip bias is at most +10 V)",
+       "the tip bias is set to +", " V"},
+      {141, "99999", &BufferRecord::tip_bias, 10.0f, "\"99999\" is limited (a tip bias is at most +10 V)", nullptr, ""},
+      {141, "-99", &BufferRecord::tip_bias, -10.0f, "\"-99\" is limited (a tip bias is at least -10 V)",
+       "the tip bias is set to ", " V"},
+      {141, "2.5", &BufferRecord::tip_bias, 2.5f, "", nullptr, ""},
+      {113, "1e6", &BufferRecord::setpoint, 1000.0f, "\"1e6\" is limited (a set-point is at most 1000 nA)",
+       "the set-point is set to ", " nA"},
+      {113, "-5", &BufferRecord::setpoint, 0.1f, "\"-5\" is limited (a set-point is at least 0.1 nA)",
+       "the set-point is set to ", " nA"},
+      {113, "50", &BufferRecord::setpoint, 50.0f, "", nullptr, ""},
+      {142, "1e6", &BufferRecord::force_setpnt, 10.0f, "\"1e6\" is limited (a force set-point is at most +10 V)",
+       "the force set-point is set to +", " V"},
+      {142, "-99", &BufferRecord::force_setpnt, -10.0f, "\"-99\" is limited (a force set-point is at least -10 V)",
+       "the force set-point is set to ", " V"},
+      {144, "1e6", &BufferRecord::servo_range, 10.0f, "\"1e6\" is limited (a servo range is at most 50 nm)",
+       "the servo range is set to ", " nm"},
+      {144, "-3", &BufferRecord::servo_range, 1.0f, "\"-3\" is limited (a servo range is at least 5 nm)",
+       "the servo range is set to ", " nm"},
+      {144, "20", &BufferRecord::servo_range, 4.0f, "", nullptr, ""},
+      {144, "1e39", &BufferRecord::servo_range, 10.0f, "\"1e39\" is limited (a servo range is at most 50 nm)",
+       "the servo range is set to ", " nm"},
+      {144, "1e12", &BufferRecord::servo_range, 10.0f, "\"1e12\" is limited (a servo range is at most 50 nm)", nullptr,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     boxes.Clear();
-    Type(page, c.id, c.typed);
+    test::TypeKeysIntoField(Control<QLineEdit>(page, c.id), c.typed);
     EXPECT_EQ(g_bufferTable[0]->*c.value, c.kept);
     std::vector<std::string> shown;
     for (const MessageBoxRequest& box : boxes.Boxes()) shown.push_back(box.text);
     if (c.message.empty()) {
       EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0]);
     } else {
-      ASSERT_EQ(shown.size(), 1u);
-      EXPECT_EQ(shown[0], c.message + Text(page, c.id) + ".");
-      EXPECT_NE(Text(page, c.id), c.typed);
+      const std::string field = Text(page, c.id);
+      const std::string tail = c.set ? c.set + field + c.unit : "the field keeps " + field;
+      EXPECT_EQ(shown, std::vector<std::string>{c.message + ": " + tail + "."});
+      EXPECT_NE(field, c.typed);
     }
   }
 }
@@ -287,19 +298,33 @@ TEST_F(ServoWindowTest, TheOffsetButtonAsksForTheOffsetAndSendsOnlyATypedNumber)
     reply.typed = typed;
     return reply;
   };
+  // The offset of 0 to 20 V (the Z range) shows as -50 to 50 nm (5 nm a volt about the middle).
   const struct {
     const char* label;
     DialogReply reply;
     std::vector<std::string> sent;
     float zBias;
     std::vector<std::string> told;
+    const char* shown;
   } cases[] = {
-      {"a number", Reply(1, "30"), {"DefineFloatParameter(0, 'z', 16)", "DefineDataSources()"}, 16.0f, {}},
-      {"Cancel after typing", Reply(27, "30"), {}, 12.0f, {}},
-      {"closed after typing", Reply(2, "30"), {}, 12.0f, {}},
-      {"an empty box", Reply(1, ""), {}, 12.0f, {"\"\" is not a number: the field keeps 10.0."}},
-      {"no number", Reply(1, "abc"), {}, 12.0f, {"\"abc\" is not a number: the field keeps 10.0."}},
-      {"a number with a slip", Reply(1, "30x"), {}, 12.0f, {"\"30x\" is not a number: the field keeps 10.0."}},
+      {"a number", Reply(1, "30"), {"DefineFloatParameter(0, 'z', 16)", "DefineDataSources()"}, 16.0f, {}, "30.0"},
+      {"Cancel after typing", Reply(27, "30"), {}, 12.0f, {}, "10.0"},
+      {"closed after typing", Reply(2, "30"), {}, 12.0f, {}, "10.0"},
+      {"an empty box", Reply(1, ""), {}, 12.0f, {"\"\" is not a number: the field keeps 10.0."}, "10.0"},
+      {"no number", Reply(1, "abc"), {}, 12.0f, {"\"abc\" is not a number: the field keeps 10.0."}, "10.0"},
+      {"a number with a slip", Reply(1, "30x"), {}, 12.0f, {"\"30x\" is not a number: the field keeps 10.0."}, "10.0"},
+      {"beyond the range",
+       Reply(1, "1e9"),
+       {"DefineFloatParameter(0, 'z', 20)", "DefineDataSources()"},
+       20.0f,
+       {"\"1e9\" is limited (a servo offset is at most 50 nm): the servo offset is set to +50.0 nm."},
+       "50.0"},
+      {"beyond a float",
+       Reply(1, "-1e39"),
+       {"DefineFloatParameter(0, 'z', 0)", "DefineDataSources()"},
+       0.0f,
+       {"\"-1e39\" is limited (a servo offset is at least -50 nm): the servo offset is set to -50.0 nm."},
+       "-50.0"},
   };
   for (const auto& c : cases) {
     for (int b = 0; b < MaxBuffers; ++b) g_bufferTable[b]->z_bias = 12.0f;
@@ -316,7 +341,7 @@ TEST_F(ServoWindowTest, TheOffsetButtonAsksForTheOffsetAndSendsOnlyATypedNumber)
     EXPECT_EQ(dialogs.dialogs[0].answer, "10.000000") << c.label;
     EXPECT_EQ(log, c.sent) << c.label;
     EXPECT_EQ(g_bufferTable[0]->z_bias, c.zBias) << c.label;
-    EXPECT_EQ(button->text().toStdString(), c.sent.empty() ? "10.0" : "30.0") << c.label;
+    EXPECT_EQ(button->text().toStdString(), c.shown) << c.label;
     std::vector<std::string> told;
     for (const MessageBoxRequest& box : boxes.Boxes()) told.push_back(box.text);
     EXPECT_EQ(told, c.told) << c.label;
