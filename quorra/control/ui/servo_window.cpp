@@ -229,12 +229,13 @@ bool ServoBiasTarget()
   return CurrentControllerSettingsInputs().biasTargetOption != 0;
 }
 
-// "[  ]" captions take the buffer's two-character Z unit between the brackets.
+// The buffer's Z unit, two characters at most.
 std::string ZUnitText(const BufferRecord& r)
 {
   return {r.z_unit, strnlen(r.z_unit, 2)};
 }
 
+// "[  ]" captions take the buffer's two-character Z unit between the brackets.
 std::string ServoCaptionWithZUnit(const char* head, const BufferRecord& r)
 {
   return std::string(head) + "[" + ZUnitText(r) + "]";
