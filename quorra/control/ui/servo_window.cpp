@@ -1053,23 +1053,33 @@ void CServoControlPage2::OnPulseEdit(int id)
   const QString typed = field ? field->text() : QString();
   const std::optional<float> value = TakeFieldNumber(field, [this] { ShowPulseValues(); });
   if (!value) return;
+  // A limited value that changed is said with what it was set to.
+  const auto setWords = [field](float old, float now, const char* what, bool signedValue, const char* unit) {
+    return now != old ? SetWords(what, field->text(), signedValue, unit) : std::string();
+  };
   if (id == 142) {
+    const float old = g_scanSettings.pulse_bias;
     SetPulseBias(g_currentBuffer, *value);
     const float limit = std::fabs(CurrentRecord().calibration.values[kCalMaxBias]);
-    SayFieldBounded(field, typed, *value, -limit, limit, "a pulse bias", " V");
+    SayFieldBounded(field, typed, *value, -limit, limit, "a pulse bias", " V",
+                    setWords(old, g_scanSettings.pulse_bias, "the pulse bias", true, " V"));
   }
   if (id == 143) {
+    const float old = g_scanSettings.pulse_length;
     SetPulseDuration(g_currentBuffer, *value);
-    SayFieldBounded(field, typed, *value, 0.0f, 65535.0f, "a pulse duration");
+    SayFieldBounded(field, typed, *value, 0.0f, 65535.0f, "a pulse duration", "",
+                    setWords(old, g_scanSettings.pulse_length, "the pulse duration", false, ""));
   }
   if (id == 120) {
+    const float old = g_scanSettings.pulse_dz;
     // Shown again only when the lift was limited to the Z range.
     const float kept = quorra::SetPulseLift(g_currentBuffer, *value);
     if (kept != *value) {
       ShowPulseValues();
       SayFieldLimited(
           field, typed,
-          FormatC("a pulse lift is at %s %g within the Z range", kept < *value ? "most" : "least", double(kept)));
+          FormatC("a pulse lift is at %s %g within the Z range", kept < *value ? "most" : "least", double(kept)),
+          setWords(old, kept, "the pulse lift", true, ""));
     }
     m_edited->Set();
   }
@@ -1096,13 +1106,16 @@ void CServoControlPage2::OnPeriodEdit()
   const QString typed = field ? field->text() : QString();
   const std::optional<float> period = TakeFieldNumber(field, showPeriod);
   if (period) {
+    const int32_t old = g_scanSettings.auto_optimize_period;
     // Whole seconds an int holds: a larger number is limited, not wrapped to the other end.
     constexpr float kMostSeconds = 1e9f;
     SetAutoOptimizePeriod(static_cast<int32_t>(std::clamp(*period, -kMostSeconds, kMostSeconds)));
     g_controller->SendBufferParameters(g_currentBuffer);
     m_edited->Set();
     showPeriod();
-    SayFieldBounded(field, typed, *period, 1.0f, kMostSeconds, "a period", " s");
+    SayFieldBounded(field, typed, *period, 1.0f, kMostSeconds, "a period", " s",
+                    g_scanSettings.auto_optimize_period != old ? SetWords("the period", field->text(), false, " s")
+                                                               : std::string());
   }
 }
 

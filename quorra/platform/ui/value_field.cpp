@@ -109,12 +109,12 @@ void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& 
 }
 
 void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float low, float high,
-                     const std::string& what, const char* unit)
+                     const std::string& what, const char* unit, const std::string& setWords)
 {
   if (value < low)
-    SayFieldLimited(field, typed, FormatC("%s is at least %g%s", what.c_str(), double(low), unit));
+    SayFieldLimited(field, typed, FormatC("%s is at least %g%s", what.c_str(), double(low), unit), setWords);
   else if (value > high)
-    SayFieldLimited(field, typed, FormatC("%s is at most %g%s", what.c_str(), double(high), unit));
+    SayFieldLimited(field, typed, FormatC("%s is at most %g%s", what.c_str(), double(high), unit), setWords);
 }
 
 std::optional<float> TakeEditedFieldNumber(QLineEdit* field, const QString& shown)

@@ -47,8 +47,9 @@ void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& 
 // The same message for a field whose value is held within `low` .. `high`: a `value` (typed as
 // `typed`) beyond them has been limited to the nearer end, and the reason reads "<what> is at least
 // <low><unit>" or "<what> is at most <high><unit>". Nothing is said for a value within them.
+// `setWords` as for SayFieldLimited.
 void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float low, float high,
-                     const std::string& what, const char* unit = "");
+                     const std::string& what, const char* unit = "", const std::string& setWords = {});
 
 // Makes `field` as wide as it needs to show `widest`, the text of its widest value, whole: no digit
 // of a value it keeps is scrolled out of view.

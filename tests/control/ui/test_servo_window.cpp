@@ -185,9 +185,10 @@ TEST_F(ServoWindowTest, NumbersBeyondTheirRangeAreLimitedAndSaid)
 }
 
 // The advanced page's pulse values typed beyond their range are limited at either end alike and
-// said: the pulse bias within the maximum bias of 10 V, the duration within 0 to 65535, the lift
-// within the Z range of 20 V x 50 A/V = 1000 A either side; the auto-optimize period is at least
-// one second.
+// said with what was set (or that the field keeps the value already at that end): the pulse bias
+// within the maximum bias of 10 V, the duration within 0 to 65535, the lift within the Z range of
+// 20 V x 50 A/V = 1000 A either side; the auto-optimize period (60 s) is at least one second.
+// Typed key by key.
 TEST_F(ServoWindowTest, PulseValuesBeyondTheirRangeAreLimitedAndSaid)
 {
   TestMessageService boxes;
@@ -197,42 +198,46 @@ TEST_F(ServoWindowTest, PulseValuesBeyondTheirRangeAreLimitedAndSaid)
     const char* typed;
     float ScanSettings::*value;
     float kept;
-    std::string message;  // "" for none
+    std::string message;  // "" for none; else the message up to what follows the colon
+    const char* set;      // what the message says was set, before the field's text; nullptr: kept
+    const char* unit;
   };
   const Case cases[] = {
-      {142, "25", &ScanSettings::pulse_bias, 10.0f,
-       "\"25\" is limited (a pulse bias is at most 10 V): the field keeps "},
-      {142, "-99", &ScanSettings::pulse_bias, -10.0f,
-       "\"-99\" is limited (a pulse bias is at least -10 V): the field keeps "},
-      {143, "-5", &ScanSettings::pulse_length, 0.0f,
-       "\"-5\" is limited (a pulse duration is at least 0): the field keeps "},
-      {143, "70000", &ScanSettings::pulse_length, 65535.0f,
-       "\"70000\" is limited (a pulse duration is at most 65535): the field keeps "},
-      {143, "100", &ScanSettings::pulse_length, 100.0f, ""},
+      {142, "25", &ScanSettings::pulse_bias, 10.0f, "\"25\" is limited (a pulse bias is at most 10 V)",
+       "the pulse bias is set to +", " V"},
+      {142, "25", &ScanSettings::pulse_bias, 10.0f, "\"25\" is limited (a pulse bias is at most 10 V)", nullptr, ""},
+      {142, "-99", &ScanSettings::pulse_bias, -10.0f, "\"-99\" is limited (a pulse bias is at least -10 V)",
+       "the pulse bias is set to ", " V"},
+      {143, "-5", &ScanSettings::pulse_length, 0.0f, "\"-5\" is limited (a pulse duration is at least 0)",
+       "the pulse duration is set to ", ""},
+      {143, "70000", &ScanSettings::pulse_length, 65535.0f, "\"70000\" is limited (a pulse duration is at most 65535)",
+       "the pulse duration is set to ", ""},
+      {143, "100", &ScanSettings::pulse_length, 100.0f, "", nullptr, ""},
       {120, "5000", &ScanSettings::pulse_dz, 1000.0f,
-       "\"5000\" is limited (a pulse lift is at most 1000 within the Z range): the field keeps "},
+       "\"5000\" is limited (a pulse lift is at most 1000 within the Z range)", "the pulse lift is set to +", ""},
       {120, "-3000", &ScanSettings::pulse_dz, -1000.0f,
-       "\"-3000\" is limited (a pulse lift is at least -1000 within the Z range): the field keeps "},
+       "\"-3000\" is limited (a pulse lift is at least -1000 within the Z range)", "the pulse lift is set to ", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     boxes.Clear();
-    Type(advanced, c.id, c.typed);
+    test::TypeKeysIntoField(Control<QLineEdit>(advanced, c.id), c.typed);
     EXPECT_EQ(g_scanSettings.*c.value, c.kept);
     std::vector<std::string> shown;
     for (const MessageBoxRequest& box : boxes.Boxes()) shown.push_back(box.text);
     if (c.message.empty()) {
       EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0]);
     } else {
-      ASSERT_EQ(shown.size(), 1u);
-      EXPECT_EQ(shown[0], c.message + Text(advanced, c.id) + ".");
+      const std::string field = Text(advanced, c.id);
+      const std::string tail = c.set ? c.set + field + c.unit : "the field keeps " + field;
+      EXPECT_EQ(shown, std::vector<std::string>{c.message + ": " + tail + "."});
     }
   }
   boxes.Clear();
-  Type(advanced, 1123, "-5");
+  test::TypeKeysIntoField(Control<QLineEdit>(advanced, 1123), "-5");
   EXPECT_EQ(g_scanSettings.auto_optimize_period, 1);
   ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, "\"-5\" is limited (a period is at least 1 s): the field keeps 1.");
+  EXPECT_EQ(boxes.Boxes()[0].text, "\"-5\" is limited (a period is at least 1 s): the period is set to 1 s.");
   boxes.Clear();
   Type(advanced, 1123, "1e12");
   EXPECT_EQ(g_scanSettings.auto_optimize_period, 1000000000) << "limited, not wrapped to the other end";
