@@ -76,6 +76,20 @@ class ServoWindowTest : public ServoFixture {
     Q_EMIT edit->editingFinished();
   }
   std::string Text(QWidget* dialog, int id) { return Control<QLineEdit>(dialog, id)->text().toStdString(); }
+  // With `message`, `boxes` holds that one message followed by ": " and what was set (`set`, the
+  // field's text `field`, `unit`) or, without `set`, "the field keeps <field>"; else nothing.
+  static void ExpectLimitedSaid(const TestMessageService& boxes, const std::string& field, const std::string& message,
+                                const char* set, const char* unit)
+  {
+    std::vector<std::string> shown;
+    for (const MessageBoxRequest& box : boxes.Boxes()) shown.push_back(box.text);
+    if (message.empty()) {
+      EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0]);
+      return;
+    }
+    const std::string tail = set ? set + field + unit : "the field keeps " + field;
+    EXPECT_EQ(shown, std::vector<std::string>{message + ": " + tail + "."});
+  }
 
   QApplication* app = quorra_test::EnsureWidgetsApp();
   QtWindowService windows;
@@ -171,15 +185,9 @@ TEST_F(ServoWindowTest, NumbersBeyondTheirRangeAreLimitedAndSaid)
     boxes.Clear();
     test::TypeKeysIntoField(Control<QLineEdit>(page, c.id), c.typed);
     EXPECT_EQ(g_bufferTable[0]->*c.value, c.kept);
-    std::vector<std::string> shown;
-    for (const MessageBoxRequest& box : boxes.Boxes()) shown.push_back(box.text);
-    if (c.message.empty()) {
-      EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0]);
-    } else {
-      const std::string field = Text(page, c.id);
-      const std::string tail = c.set ? c.set + field + c.unit : "the field keeps " + field;
-      EXPECT_EQ(shown, std::vector<std::string>{c.message + ": " + tail + "."});
-      EXPECT_NE(field, c.typed);
+    ExpectLimitedSaid(boxes, Text(page, c.id), c.message, c.set, c.unit);
+    if (!c.message.empty()) {
+      EXPECT_NE(Text(page, c.id), c.typed);
     }
   }
 }
@@ -223,15 +231,7 @@ TEST_F(ServoWindowTest, PulseValuesBeyondTheirRangeAreLimitedAndSaid)
     boxes.Clear();
     test::TypeKeysIntoField(Control<QLineEdit>(advanced, c.id), c.typed);
     EXPECT_EQ(g_scanSettings.*c.value, c.kept);
-    std::vector<std::string> shown;
-    for (const MessageBoxRequest& box : boxes.Boxes()) shown.push_back(box.text);
-    if (c.message.empty()) {
-      EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0]);
-    } else {
-      const std::string field = Text(advanced, c.id);
-      const std::string tail = c.set ? c.set + field + c.unit : "the field keeps " + field;
-      EXPECT_EQ(shown, std::vector<std::string>{c.message + ": " + tail + "."});
-    }
+    ExpectLimitedSaid(boxes, Text(advanced, c.id), c.message, c.set, c.unit);
   }
   boxes.Clear();
   test::TypeKeysIntoField(Control<QLineEdit>(advanced, 1123), "-5");
