@@ -164,9 +164,12 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent)
       if (g_viewOnly || m_refreshing) return;
       const QString typed = m_tilt[axis]->text();
       const std::optional<float> v = TakeFieldNumber(m_tilt[axis], [this] { UpdateControls(); });
+      float BufferRecord::*tilt = axis == 0 ? &BufferRecord::tilt_angle_zx : &BufferRecord::tilt_angle_zy;
+      const float old = CurrentRecord().*tilt;
       if (v) SetSampleTilt(axis, g_currentBuffer, *v);
       UpdateControls();
-      if (v) SayFieldBounded(m_tilt[axis], typed, *v, -45.0f, 45.0f, "a tilt", " degrees");
+      if (v)
+        SayFieldBounded(m_tilt[axis], typed, *v, -45.0f, 45.0f, "a tilt", " degrees", CurrentRecord().*tilt != old);
     });
   }
   grid->addWidget(tilt, 1, 0);

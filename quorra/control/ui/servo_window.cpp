@@ -246,16 +246,6 @@ float ServoSafeDivisor(float divisor)
   return divisor != 0.0f && std::isfinite(divisor) ? divisor : 1.0f;
 }
 
-// What a limited value was set to, as its field shows it: "the tip bias is set to +10.00 V".
-std::string SetWords(const char* what, const QString& shown, bool signedValue, const char* unit)
-{
-  std::string text = QStringToAnsi(shown.trimmed());
-  if (signedValue && !text.empty() && text[0] != '-' && text[0] != '+' &&
-      ReadFieldNumber(text.c_str()).value_or(0) != 0)
-    text.insert(0, "+");
-  return FormatC("%s is set to %s%s", what, text.c_str(), unit);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -768,7 +758,7 @@ void CServoControlPage1::OnEdit(int id)
   // that the field keeps the value when it was already at that end.
   const auto sayLimited = [field, &typed](const std::string& reason, bool changed, const char* what, const char* unit,
                                           bool signedValue) {
-    SayFieldLimited(field, typed, reason, changed ? SetWords(what, field->text(), signedValue, unit) : std::string());
+    SayFieldLimited(field, typed, reason, SetWords(changed, what, field->text(), unit, signedValue));
   };
   BufferRecord& r = CurrentRecord();
   switch (id) {
@@ -864,7 +854,7 @@ void CServoControlPage1::OnOffsetButton()
   const QString keptText = QString::fromLatin1(FormatC("%0.1f", double(kept)).c_str());
   SayTextLimited(g_inputRequestDlg.m_answer,
                  FormatC("a servo offset is at %s %g%s", kept < shown ? "most" : "least", double(kept), unit.c_str()),
-                 r.z_bias != old ? SetWords("the servo offset", keptText, true, unit.c_str())
+                 r.z_bias != old ? SetWords(true, "the servo offset", keptText, unit.c_str(), true)
                                  : "the field keeps " + keptText.toStdString());
 }
 
@@ -1053,22 +1043,16 @@ void CServoControlPage2::OnPulseEdit(int id)
   const QString typed = field ? field->text() : QString();
   const std::optional<float> value = TakeFieldNumber(field, [this] { ShowPulseValues(); });
   if (!value) return;
-  // A limited value that changed is said with what it was set to.
-  const auto setWords = [field](float old, float now, const char* what, bool signedValue, const char* unit) {
-    return now != old ? SetWords(what, field->text(), signedValue, unit) : std::string();
-  };
   if (id == 142) {
     const float old = g_scanSettings.pulse_bias;
     SetPulseBias(g_currentBuffer, *value);
     const float limit = std::fabs(CurrentRecord().calibration.values[kCalMaxBias]);
-    SayFieldBounded(field, typed, *value, -limit, limit, "a pulse bias", " V",
-                    setWords(old, g_scanSettings.pulse_bias, "the pulse bias", true, " V"));
+    SayFieldBounded(field, typed, *value, -limit, limit, "a pulse bias", " V", g_scanSettings.pulse_bias != old, true);
   }
   if (id == 143) {
     const float old = g_scanSettings.pulse_length;
     SetPulseDuration(g_currentBuffer, *value);
-    SayFieldBounded(field, typed, *value, 0.0f, 65535.0f, "a pulse duration", "",
-                    setWords(old, g_scanSettings.pulse_length, "the pulse duration", false, ""));
+    SayFieldBounded(field, typed, *value, 0.0f, 65535.0f, "a pulse duration", "", g_scanSettings.pulse_length != old);
   }
   if (id == 120) {
     const float old = g_scanSettings.pulse_dz;
@@ -1079,7 +1063,7 @@ void CServoControlPage2::OnPulseEdit(int id)
       SayFieldLimited(
           field, typed,
           FormatC("a pulse lift is at %s %g within the Z range", kept < *value ? "most" : "least", double(kept)),
-          setWords(old, kept, "the pulse lift", true, ""));
+          SetWords(kept != old, "the pulse lift", field->text(), "", true));
     }
     m_edited->Set();
   }
@@ -1114,8 +1098,7 @@ void CServoControlPage2::OnPeriodEdit()
     m_edited->Set();
     showPeriod();
     SayFieldBounded(field, typed, *period, 1.0f, kMostSeconds, "a period", " s",
-                    g_scanSettings.auto_optimize_period != old ? SetWords("the period", field->text(), false, " s")
-                                                               : std::string());
+                    g_scanSettings.auto_optimize_period != old);
   }
 }
 

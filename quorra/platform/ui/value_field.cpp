@@ -108,13 +108,34 @@ void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& 
   if (byEnter && field->window()) new RefusedEnterStop(field->window());
 }
 
-void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float low, float high,
-                     const std::string& what, const char* unit, const std::string& setWords)
+std::string SetWords(bool changed, const std::string& what, const QString& shown, const char* unit, bool signedValue)
 {
+  if (!changed) return {};
+  std::string text = QStringToAnsi(shown.trimmed());
+  if (signedValue && !text.empty() && text[0] != '-' && text[0] != '+' &&
+      ReadFieldNumber(text.c_str()).value_or(0) != 0)
+    text.insert(0, "+");
+  std::string subject = what;
+  for (const char* article : {"a ", "an "})
+    if (subject.rfind(article, 0) == 0) subject = "the " + subject.substr(std::string(article).size());
+  return FormatC("%s is set to %s%s", subject.c_str(), text.c_str(), unit);
+}
+
+void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float low, float high,
+                     const std::string& what, const char* unit, bool changed, bool signedValue)
+{
+  if (!field || !(value < low || value > high)) return;
+  const std::string setWords = SetWords(changed, what, field->text(), unit, signedValue);
   if (value < low)
     SayFieldLimited(field, typed, FormatC("%s is at least %g%s", what.c_str(), double(low), unit), setWords);
-  else if (value > high)
+  else
     SayFieldLimited(field, typed, FormatC("%s is at most %g%s", what.c_str(), double(high), unit), setWords);
+}
+
+void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float low, float high,
+                     const std::string& what, const char* unit)
+{
+  SayFieldBounded(field, typed, value, low, high, what, unit, false);
 }
 
 std::optional<float> TakeEditedFieldNumber(QLineEdit* field, const QString& shown)

@@ -44,12 +44,22 @@ void RefuseFieldNumber(QLineEdit* field, const char* reason, const std::function
 void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& reason,
                      const std::string& setWords = {});
 
+// What a limited value was set to, the words that end its message when the value changed: "the
+// tilt is set to 45 degrees" for `what` "a tilt" ("a" or "an" becomes "the"), `shown` being the
+// field's text for the value set and `unit` following it; a signed value above 0 shows its "+".
+// Nothing when the value did not change: the message then says that the field keeps it.
+std::string SetWords(bool changed, const std::string& what, const QString& shown, const char* unit,
+                     bool signedValue = false);
+
 // The same message for a field whose value is held within `low` .. `high`: a `value` (typed as
 // `typed`) beyond them has been limited to the nearer end, and the reason reads "<what> is at least
-// <low><unit>" or "<what> is at most <high><unit>". Nothing is said for a value within them.
-// `setWords` as for SayFieldLimited.
+// <low><unit>" or "<what> is at most <high><unit>". Nothing is said for a value within them. When
+// the stored value `changed`, the message ends in what was set (SetWords with the field's text);
+// else in "the field keeps <kept text>".
 void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float low, float high,
-                     const std::string& what, const char* unit = "", const std::string& setWords = {});
+                     const std::string& what, const char* unit = "");
+void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float low, float high,
+                     const std::string& what, const char* unit, bool changed, bool signedValue = false);
 
 // Makes `field` as wide as it needs to show `widest`, the text of its widest value, whole: no digit
 // of a value it keeps is scrolled out of view.
