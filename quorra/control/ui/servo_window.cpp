@@ -428,6 +428,27 @@ void CServoControlPage1::ShowControllerServoOffset()
   SetServoSlider(this, 108, ServoOffsetSliderPosition(r));
   UpdateOptimizeButton();
   DrawZBar();
+  if (m_askedOffset) SayAskedOffset();
+}
+
+void CServoControlPage1::SayAskedOffset()
+{
+  const AskedOffset asked = *m_askedOffset;
+  m_askedOffset.reset();
+  const BufferRecord& r = CurrentRecord();
+  const auto text = [](float offset) { return QString::fromLatin1(FormatC("%0.1f", double(offset)).c_str()); };
+  // The controller holds the offset within its own range and answers with the one in force: an
+  // offset shown as typed is not said.
+  const float kept = ShownServoOffset(r);
+  const QString keptText = text(kept);
+  if (keptText == text(asked.shown)) return;
+  const std::string unit = " " + ZUnitText(r);
+  const bool changed = keptText != text(asked.before);
+  SayTextLimited(
+      asked.typed,
+      FormatC("a servo offset is at %s %g%s", kept < asked.shown ? "most" : "least", double(kept), unit.c_str()),
+      changed ? SetWords(true, "the servo offset", keptText, unit.c_str(), true)
+              : "the field keeps " + keptText.toStdString());
 }
 
 void CServoControlPage1::DrawZBar()
@@ -571,6 +592,7 @@ void CServoControlPage1::ApplyServoRange(int buffer, float range)
 
 void CServoControlPage1::ApplyServoOffset(int buffer, float offset)
 {
+  m_askedOffset.reset();
   quorra::ApplyServoOffset(buffer, offset);
   Applied(&CServoControlPage1::ShowControllerServoOffset);
 }
@@ -827,7 +849,8 @@ void CServoControlPage1::OnEdit(int id)
 void CServoControlPage1::OnOffsetButton()
 {
   if (g_viewOnly) return;
-  float shown = ShownServoOffset(CurrentRecord());
+  const float before = ShownServoOffset(CurrentRecord());
+  float shown = before;
   unsigned char cancelled = 0;
   AskForNumber(this, &shown, &cancelled, "Please enter a new value for the Servo Offset.");
   if (cancelled) return;
@@ -845,17 +868,10 @@ void CServoControlPage1::OnOffsetButton()
     ShowControllerServoOffset();
     return;
   }
-  const float old = r.z_bias;
   ApplyServoOffset(g_currentBuffer, *volts);
-  // An offset beyond the Z range is held at its end, and said.
-  if (r.z_bias == *volts) return;
-  const float kept = ShownServoOffset(r);
-  const std::string unit = " " + ZUnitText(r);
-  const QString keptText = QString::fromLatin1(FormatC("%0.1f", double(kept)).c_str());
-  SayTextLimited(g_inputRequestDlg.m_answer,
-                 FormatC("a servo offset is at %s %g%s", kept < shown ? "most" : "least", double(kept), unit.c_str()),
-                 r.z_bias != old ? SetWords(true, "the servo offset", keptText, unit.c_str(), true)
-                                 : "the field keeps " + keptText.toStdString());
+  // An offset beyond the Z range is held at its end, and the controller holds it within its own
+  // range: what was set is said when the controller answers with the offset in force.
+  m_askedOffset = AskedOffset{g_inputRequestDlg.m_answer, shown, before};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // The Servo Control window driven offscreen as the operator uses it: typed text that is no number,
 // "Servo Off" on a group, and the bias-target buttons.
+#include <cmath>
 #include <iomanip>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -289,7 +291,10 @@ TEST_F(ServoWindowTest, AGainFieldTakesBackTheOffItShows)
 // the one shown: 10 nm for a Z centre of 12 V (20 V range, 50 A/V, nm). A typed 30 nm goes out as
 // 30 / 50 x 10 + 20 / 2 = 16 V; Cancel, an empty box and text that is no number send nothing and
 // leave 10 nm shown, and the last two are refused with the message every value field gives; in the
-// view-only state the button asks nothing.
+// view-only state the button asks nothing. The controller answers with the offset in force, which
+// it may hold within a range of its own: an offset held by the program or by the controller is
+// said once the controller has answered, with the offset then shown (18 V is 40 nm), or with the
+// one the field keeps when the answer is the offset shown before.
 TEST_F(ServoWindowTest, TheOffsetButtonAsksForTheOffsetAndSendsOnlyATypedNumber)
 {
   TestDialogService dialogs;
@@ -311,8 +316,15 @@ TEST_F(ServoWindowTest, TheOffsetButtonAsksForTheOffsetAndSendsOnlyATypedNumber)
     float zBias;
     std::vector<std::string> told;
     const char* shown;
+    float answer = std::numeric_limits<float>::quiet_NaN();  // the offset the controller answers with
   } cases[] = {
-      {"a number", Reply(1, "30"), {"DefineFloatParameter(0, 'z', 16)", "DefineDataSources()"}, 16.0f, {}, "30.0"},
+      {"a number",
+       Reply(1, "30"),
+       {"DefineFloatParameter(0, 'z', 16)", "DefineDataSources()"},
+       16.0f,
+       {},
+       "30.0",
+       16.0f},
       {"Cancel after typing", Reply(27, "30"), {}, 12.0f, {}, "10.0"},
       {"closed after typing", Reply(2, "30"), {}, 12.0f, {}, "10.0"},
       {"an empty box", Reply(1, ""), {}, 12.0f, {"\"\" is not a number: the field keeps 10.0."}, "10.0"},
@@ -323,13 +335,36 @@ TEST_F(ServoWindowTest, TheOffsetButtonAsksForTheOffsetAndSendsOnlyATypedNumber)
        {"DefineFloatParameter(0, 'z', 20)", "DefineDataSources()"},
        20.0f,
        {"\"1e9\" is limited (a servo offset is at most 50 nm): the servo offset is set to +50.0 nm."},
-       "50.0"},
+       "50.0",
+       20.0f},
+      {"beyond the controller's range",
+       Reply(1, "1e9"),
+       {"DefineFloatParameter(0, 'z', 20)", "DefineDataSources()"},
+       18.0f,
+       {"\"1e9\" is limited (a servo offset is at most 40 nm): the servo offset is set to +40.0 nm."},
+       "40.0",
+       18.0f},
+      {"within the range, beyond the controller's",
+       Reply(1, "48"),
+       {"DefineFloatParameter(0, 'z', 19.6)", "DefineDataSources()"},
+       18.0f,
+       {"\"48\" is limited (a servo offset is at most 40 nm): the servo offset is set to +40.0 nm."},
+       "40.0",
+       18.0f},
+      {"the controller keeps the offset",
+       Reply(1, "1e9"),
+       {"DefineFloatParameter(0, 'z', 20)", "DefineDataSources()"},
+       12.0f,
+       {"\"1e9\" is limited (a servo offset is at most 10 nm): the field keeps 10.0."},
+       "10.0",
+       12.0f},
       {"beyond a float",
        Reply(1, "-1e39"),
        {"DefineFloatParameter(0, 'z', 0)", "DefineDataSources()"},
        0.0f,
        {"\"-1e39\" is limited (a servo offset is at least -50 nm): the servo offset is set to -50.0 nm."},
-       "-50.0"},
+       "-50.0",
+       0.0f},
   };
   for (const auto& c : cases) {
     for (int b = 0; b < MaxBuffers; ++b) g_bufferTable[b]->z_bias = 12.0f;
@@ -345,6 +380,13 @@ TEST_F(ServoWindowTest, TheOffsetButtonAsksForTheOffsetAndSendsOnlyATypedNumber)
     EXPECT_EQ(dialogs.dialogs[0].text, "Please enter a new value for the Servo Offset.") << c.label;
     EXPECT_EQ(dialogs.dialogs[0].answer, "10.000000") << c.label;
     EXPECT_EQ(log, c.sent) << c.label;
+    if (!std::isnan(c.answer)) {
+      // Nothing is said of a typed number before the controller's answer, which comes as the
+      // reply pump hands it over.
+      EXPECT_TRUE(boxes.Boxes().empty()) << c.label;
+      for (int b = 0; b < MaxBuffers; ++b) g_bufferTable[b]->z_bias = c.answer;
+      page->ShowControllerServoOffset();
+    }
     EXPECT_EQ(g_bufferTable[0]->z_bias, c.zBias) << c.label;
     EXPECT_EQ(button->text().toStdString(), c.shown) << c.label;
     std::vector<std::string> told;
