@@ -319,10 +319,11 @@ void CCalFactorDlg::OnBoxEdited(int id)
     return;
   }
   bool limited = false;
+  const float old = *stored;
   *stored = limits ? limits->Limit(*value, limited) : *value;
   if (!limited) return;
   box->setText(storedText());
-  SayFieldBounded(box, text, *value, limits->low, limits->high, "this value");
+  SayFieldBounded(box, text, *value, limits->low, limits->high, "this value", "", *stored != old);
 }
 
 void CCalFactorDlg::DrawPoints()

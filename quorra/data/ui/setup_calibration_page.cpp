@@ -163,10 +163,11 @@ void PrefPageRQNCal::OnBoxEdited(int id)
     }
     bool limited = false;
     const std::optional<ValueLimits> limits = CalibrationValueLimits(entry.index);
+    const float old = field;
     field = limits ? limits->Limit(value, limited) : value;
     if (limited) {
       m_boxes[id]->setText(QString::fromLatin1(FormatCalibrationValue(field).c_str()));
-      SayFieldBounded(m_boxes[id], text, value, limits->low, limits->high, "this value");
+      SayFieldBounded(m_boxes[id], text, value, limits->low, limits->high, "this value", "", field != old);
     }
     RaiseFlag(m_state.changedScanner);
     if (entry.twin >= 0) m_boxes[entry.twin]->setText(m_boxes[id]->text());

@@ -57,10 +57,11 @@ void PrefPageCalibr::OnBoxChanged(int id)
   if (!typed) return;
   bool limited = false;
   const std::optional<ValueLimits> limits = ChannelBoxLimits(id);
+  const float old = *field;
   *field = limits ? limits->Limit(*typed, limited) : *typed;
   if (limited) {
     box->setText(QString::fromLatin1(FormatChannelValue(*field).c_str()));
-    SayFieldBounded(box, text, *typed, limits->low, limits->high, "this value");
+    SayFieldBounded(box, text, *typed, limits->low, limits->high, "this value", "", *field != old);
   }
   RaiseFlag(m_state.changedController);
   if (m_initialized) m_modified = true;

@@ -339,10 +339,12 @@ void PrefPage3::OnValueEdited(int id)
   // A value without limits (a stepper's micrometres per step) takes any number a float holds;
   // digits beyond that range are refused rather than stored as the largest float.
   if (RefuseBeyondFloatRange(box, number, [this, box, id] { box->setText(StoredText(id)); })) return;
+  const QString old = StoredText(id);
   SetApproachValue(value, number);
   if (!limited) return;
   box->setText(StoredText(id));
-  SayFieldLimited(box, text, FormatC("this value is at %s %g", number < *typed ? "most" : "least", double(number)));
+  SayFieldLimited(box, text, FormatC("this value is at %s %g", number < *typed ? "most" : "least", double(number)),
+                  SetWords(StoredText(id) != old, "this value", box->text(), ""));
 }
 
 void PrefPage3::OnRangeEditFinished()
@@ -352,9 +354,11 @@ void PrefPage3::OnRangeEditFinished()
   const std::optional<float> typed = TakeEditedFieldNumber(box, StoredText(112));
   if (!typed) return;
   float number = *typed;
+  const QString old = StoredText(112);
   if (!SetCheckOrIncrementalRange(number)) return;
   box->setText(WorkingCode() == 3 ? StoredText(112) : Text(FormatC("%0.3f", number)));
-  SayFieldLimited(box, text, FormatC("this value is at %s %g", number < *typed ? "most" : "least", double(number)));
+  SayFieldLimited(box, text, FormatC("this value is at %s %g", number < *typed ? "most" : "least", double(number)),
+                  SetWords(StoredText(112) != old, "this value", box->text(), ""));
 }
 
 void PrefPage3::ShowClamped(const std::vector<int>& values)

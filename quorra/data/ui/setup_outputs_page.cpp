@@ -111,10 +111,11 @@ void CPrefPageCalibDAC::OnBoxChanged(int id)
   if (!typed) return;
   bool limited = false;
   const std::optional<ValueLimits> limits = ChannelBoxLimits(id);
+  const float old = *field;
   *field = limits ? limits->Limit(*typed, limited) : *typed;
   if (limited) {
     box->setText(QString::fromLatin1(FormatOutputBox(id, *field).c_str()));
-    SayFieldBounded(box, text, *typed, limits->low, limits->high, "this value");
+    SayFieldBounded(box, text, *typed, limits->low, limits->high, "this value", "", *field != old);
   }
   RaiseFlag(m_state.changedController);
   if (m_initialized) m_modified = true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -262,12 +263,12 @@ void CLayoutEditorDlg::RunCommand(int id)
         // wrapped round to the other sign, and said; the field shows the gap taken.
         const double whole = std::clamp<double>(std::trunc(double(*gap)), INT32_MIN, INT32_MAX);
         AlignCompositionToFirst(g_windowCompositions, composition, static_cast<int>(whole));
-        m_shownGap = QString::number(static_cast<int>(whole));
+        const QString old = std::exchange(m_shownGap, QString::number(static_cast<int>(whole)));
         m_gap->setText(m_shownGap);
         if (whole != std::trunc(double(*gap)))
-          SayFieldLimited(
-              m_gap, typed,
-              FormatC("a gap is at %s %d pixels", whole < *gap ? "most" : "least", static_cast<int>(whole)));
+          SayFieldLimited(m_gap, typed,
+                          FormatC("a gap is at %s %d pixels", whole < *gap ? "most" : "least", static_cast<int>(whole)),
+                          SetWords(m_shownGap != old, "a gap", m_shownGap, " pixels"));
       }
       Refresh();
       break;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QAbstractButton>
@@ -134,18 +135,29 @@ std::string UnitSuffix()
   return unit.empty() ? unit : " " + unit;
 }
 
+// The current buffer's display window, its lower and upper limits: what a typed width, centre or
+// limit changes.
+std::pair<float, float> DisplayWindow()
+{
+  const BufferRecord& r = *g_bufferTable[g_currentBuffer];
+  return {r.co_window_lo, r.co_window_hi};
+}
+
 // Says a typed window width that was held: raised to the least width, or narrowed so that the
-// window stays within the display range.
-void SayWidthLimit(QLineEdit* edit, const QString& typed, WidthLimit limit)
+// window stays within the display range; and what the width was set to when the window `changed`.
+void SayWidthLimit(QLineEdit* edit, const QString& typed, WidthLimit limit, bool changed)
 {
   const BufferRecord& r = *g_bufferTable[g_currentBuffer];
   const std::string unit = UnitSuffix();
+  const std::string set = SetWords(changed, "the Z-range", edit->text(), unit.c_str());
   if (limit == WidthLimit::Least)
-    SayFieldLimited(edit, typed, FormatC("the Z-range is at least %g%s", DisplayWidthScale(r).minWidth, unit.c_str()));
+    SayFieldLimited(edit, typed, FormatC("the Z-range is at least %g%s", DisplayWidthScale(r).minWidth, unit.c_str()),
+                    set);
   else if (limit == WidthLimit::Range)
-    SayFieldLimited(edit, typed,
-                    FormatC("the display window stays within %g to %g%s", double(r.z_full_min), double(r.z_full_max),
-                            unit.c_str()));
+    SayFieldLimited(
+        edit, typed,
+        FormatC("the display window stays within %g to %g%s", double(r.z_full_min), double(r.z_full_max), unit.c_str()),
+        set);
 }
 
 // The display font of the rulers' labels.
@@ -332,9 +344,10 @@ class OptimizingPage : public QWidget {
       m_contrast.edit->setModified(false);
       const QString text = m_contrast.edit->text();
       const std::optional<float> typed = TakeFieldNumber(m_contrast.edit, [this] { Update(); });
+      const auto old = DisplayWindow();
       const WidthLimit limit = typed ? SetContrast(CurrentRecord(), *typed) : WidthLimit::None;
       Update();
-      SayWidthLimit(m_contrast.edit, text, limit);
+      SayWidthLimit(m_contrast.edit, text, limit, DisplayWindow() != old);
     });
     // The spins move by 1 % of the window width a click.
     m_contrast.spin->OnStep(this, [this](int delta) {
@@ -356,9 +369,11 @@ class OptimizingPage : public QWidget {
       const BufferRecord& r = CurrentRecord();
       const float half = static_cast<float>(WindowWidth() / 2.0);
       const float low = r.z_full_min + half, high = r.z_full_max - half;
+      const auto old = DisplayWindow();
       SetBrightness(CurrentRecord(), *typed);
       Update();
-      SayFieldBounded(m_brightness.edit, text, *typed, low, high, "the Z-center offset", UnitSuffix().c_str());
+      SayFieldBounded(m_brightness.edit, text, *typed, low, high, "the Z-center offset", UnitSuffix().c_str(),
+                      DisplayWindow() != old);
     });
     m_brightness.spin->OnStep(this, [this](int delta) {
       const BufferRecord& r = CurrentRecord();
@@ -673,9 +688,10 @@ class SignalLevelsPage : public QWidget {
       m_range->setModified(false);  // taken: the refresh shows the stored width
       const QString text = m_range->text();
       const std::optional<float> typed = TakeFieldNumber(m_range, [this] { Update(); });
+      const auto old = DisplayWindow();
       const WidthLimit limit = typed ? SetZRange(CurrentRecord(), *typed) : WidthLimit::None;
       Update();
-      SayWidthLimit(m_range, text, limit);
+      SayWidthLimit(m_range, text, limit, DisplayWindow() != old);
     });
     connect(m_rangeSlider, &QSlider::sliderMoved, this, [this](int p) {
       SetZRange(CurrentRecord(), WidthAtSliderPosition(CurrentRecord(), p));
@@ -846,6 +862,7 @@ class SignalLevelsPage : public QWidget {
     BufferRecord& r = CurrentRecord();
     const std::string unit = UnitSuffix();
     constexpr float kAny = std::numeric_limits<float>::max();
+    const auto old = DisplayWindow();
     if (high) {
       const double least = r.co_window_lo + 0.005;
       if (!SetHighLimit(r, *typed)) {
@@ -853,7 +870,7 @@ class SignalLevelsPage : public QWidget {
         return;
       }
       Update();
-      SayFieldBounded(edit, text, *typed, -kAny, r.z_full_max, "the upper limit", unit.c_str());
+      SayFieldBounded(edit, text, *typed, -kAny, r.z_full_max, "the upper limit", unit.c_str(), DisplayWindow() != old);
     } else {
       const double most = r.co_window_hi;
       if (!SetLowLimit(r, *typed)) {
@@ -861,7 +878,7 @@ class SignalLevelsPage : public QWidget {
         return;
       }
       Update();
-      SayFieldBounded(edit, text, *typed, r.z_full_min, kAny, "the lower limit", unit.c_str());
+      SayFieldBounded(edit, text, *typed, r.z_full_min, kAny, "the lower limit", unit.c_str(), DisplayWindow() != old);
     }
   }
 

@@ -231,8 +231,9 @@ class View3DPage : public QWidget {
         RefuseFieldNumber(edit, reason.c_str(), showKept);
         return;
       }
+      const float old = ViewParameter(Current(), k);
       SetViewParameter(k, *typed);
-      SayFieldBounded(edit, text, *typed, p.minimum, p.maximum, p.caption);
+      SayFieldBounded(edit, text, *typed, p.minimum, p.maximum, p.caption, "", ViewParameter(Current(), k) != old);
     });
     auto step = [this, k](int delta) {
       SetViewParameter(k, ViewParameter(Current(), k) + kParameters[k].step * delta);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -449,10 +450,11 @@ bool CEditProfileDlg::TakeNumberField(int id)
     // A mode is a whole number of 32 bits: one beyond it is held at the nearer end, not wrapped,
     // and said.
     const double whole = std::clamp<double>(std::trunc(double(*typed)), INT32_MIN, INT32_MAX);
-    *f.whole = static_cast<int32_t>(whole);
+    const int32_t old = std::exchange(*f.whole, static_cast<int32_t>(whole));
     showStored();
     if (whole != std::trunc(double(*typed)))
-      SayFieldLimited(edit, text, FormatC("a mode is at %s %d", whole < *typed ? "most" : "least", *f.whole));
+      SayFieldLimited(edit, text, FormatC("a mode is at %s %d", whole < *typed ? "most" : "least", *f.whole),
+                      SetWords(*f.whole != old, "a mode", edit->text(), ""));
     return true;
   }
   return false;

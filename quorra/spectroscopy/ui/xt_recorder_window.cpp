@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include <QButtonGroup>
@@ -581,12 +582,15 @@ void CxtSpectroscopy::BuildControls()
       // at its last.
       const int last = m_rec->capacity - 1;
       const int index = CursorIndexOfTime(*m_rec, *t);
+      const int old = m_rec->cursors[which];
       SetCursorIndex(which, std::min(index, last));
+      const std::string set = SetWords(m_rec->cursors[which] != old, "a cursor time", edit->text(), " s");
       if (index < 0)
-        SayFieldLimited(edit, text, "a cursor time is at least 0 s");
+        SayFieldLimited(edit, text, "a cursor time is at least 0 s", set);
       else if (index > last)
         SayFieldLimited(edit, text,
-                        FormatC("a cursor time is at most %0.1f s", static_cast<double>(last * SamplePeriod(*m_rec))));
+                        FormatC("a cursor time is at most %0.1f s", static_cast<double>(last * SamplePeriod(*m_rec))),
+                        set);
     });
     readouts->addWidget(m_cursorTimes[which], which, 1);
     readouts->addWidget(new QLabel(QStringLiteral("sec"), this), which, 2);
@@ -1086,21 +1090,23 @@ void CxtSpectroscopy::ApplyEdit(int id, QLineEdit* edit)
   const XtRecorder& rec = *m_rec;
   const int s = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
   const std::string unit = rec.units[s][0] ? " " + std::string(rec.units[s], strnlen(rec.units[s], 10)) : "";
+  const auto shown = [&rec, s] { return std::tuple(rec.shownCount, rec.displayMin[s], rec.displayRange[s]); };
+  const auto old = shown();
   if (id == 1042) {
     const float longest = std::max(std::min(10000.0f, rec.retainedSeconds), 1.0f);
     ApplyShownSpan(*m_rec, value, true);
     Refresh();
-    SayFieldBounded(edit, text, value, 1.0f, longest, "a shown span", " s");
+    SayFieldBounded(edit, text, value, 1.0f, longest, "a shown span", " s", shown() != old);
   } else if (id == 1183) {
     const float low = rec.lowerLimit[s], high = rec.displayMin[s] + rec.displayRange[s] - MinimumRange(rec, s);
     ApplyDisplayMinimum(*m_rec, value, true);
     Refresh();
-    SayFieldBounded(edit, text, value, low, high, "the display minimum", unit.c_str());
+    SayFieldBounded(edit, text, value, low, high, "the display minimum", unit.c_str(), shown() != old);
   } else {
     const float low = rec.displayMin[s] + MinimumRange(rec, s), high = rec.upperLimit[s];
     ApplyDisplayMaximum(*m_rec, value, true);
     Refresh();
-    SayFieldBounded(edit, text, value, low, high, "the display maximum", unit.c_str());
+    SayFieldBounded(edit, text, value, low, high, "the display maximum", unit.c_str(), shown() != old);
   }
 }
 

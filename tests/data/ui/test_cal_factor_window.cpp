@@ -271,8 +271,9 @@ TEST_F(CalFactorWindowTest, NumbersBeyondAValuesLimitsAreBroughtWithinThemAndSho
     EXPECT_EQ(BoxTexts(), c.messages);
   };
   const std::string hysteresisRefused = "is refused (a hysteresis is at most 10 %): the field keeps 1.50.";
-  const auto limited = [](const char* typed, const char* end, const char* kept) {
-    return "\"" + std::string(typed) + "\" is limited (this value is at " + end + "): the field keeps " + kept + ".";
+  const auto limited = [](const char* typed, const char* end, const char* set) {
+    return "\"" + std::string(typed) + "\" is limited (this value is at " + end + "): this value is set to " + set +
+           ".";
   };
   float* p = setup_.calibration.values;
   int checked = 0;

@@ -615,7 +615,7 @@ TEST_F(SetupPagesTest, ValueBoxesRefuseTextThatIsNoNumberWhenLeftNotWhileTyped)
     if (c.least) {
       EXPECT_EQ(BoxTexts(),
                 std::vector<std::string>{std::string("\"-1e1\" is limited (this value is at least ") + c.least +
-                                         "): the field keeps " + c.box->text().toStdString() + "."});
+                                         "): this value is set to " + c.box->text().toStdString() + "."});
     } else {
       EXPECT_TRUE(boxes_.Boxes().empty());
     }
@@ -642,10 +642,13 @@ TEST_F(SetupPagesTest, NumbersBeyondACalibrationValuesLimitsAreBroughtWithinThem
     float* stored;
     float expected;
     const char* shown;
-    const char* end;  // the limit said, or nullptr for a number within them
+    const char* end;    // the limit said, or nullptr for a number within them
+    bool kept = false;  // the value was already at that limit: the field keeps it
   };
   const Case cases[] = {
       {"X first order 0", pages.scanner.Box(1383), "0", &p[kCalXSens0], 0.01f, "0.010000", "least 0.01"},
+      {"X first order -1 at the least", pages.scanner.Box(1383), "-1", &p[kCalXSens0], 0.01f, "0.010000", "least 0.01",
+       true},
       {"X first order 1e12", pages.scanner.Box(1383), "1e12", &p[kCalXSens0], 100000.0f, "100000.0", "most 100000"},
       {"Y first order -5", pages.scanner.Box(1385), "-5", &p[kCalYSens0], 0.01f, "0.010000", "least 0.01"},
       {"X second order 1e12", pages.scanner.Box(1384), "1e12", &p[kCalXSens1], 100.0f, "100.0", "most 100"},
@@ -669,8 +672,9 @@ TEST_F(SetupPagesTest, NumbersBeyondACalibrationValuesLimitsAreBroughtWithinThem
     EXPECT_FLOAT_EQ(*c.stored, c.expected);
     EXPECT_EQ(c.box->text(), c.shown);
     if (c.end) {
-      EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"") + c.typed + "\" is limited (this value is at " +
-                                                     c.end + "): the field keeps " + c.shown + "."});
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                                std::string("\"") + c.typed + "\" is limited (this value is at " + c.end +
+                                "): " + (c.kept ? "the field keeps " : "this value is set to ") + c.shown + "."});
     } else {
       EXPECT_TRUE(boxes_.Boxes().empty());
     }

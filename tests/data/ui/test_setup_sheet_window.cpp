@@ -466,7 +466,7 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsRefuseTextThatIsNoNumberWhenLeft)
       {109, [] { return g_setupApproach.values[4]; }, "500.00", "5000", 5000.0f, "5000", nullptr},
       {1906, [] { return g_setupDeflectionGain; }, "2.50", "0.75", 0.75f, "0.75", nullptr},
       {112, [] { return g_setupApproach.values[14]; }, "40.0", "-3", 1.0f, "1.000",
-       "\"-3\" is limited (this value is at least 1): the field keeps 1.000."},
+       "\"-3\" is limited (this value is at least 1): this value is set to 1.000."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -544,7 +544,7 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsBringANumberWithinItsLimitsAndShowIt
     EXPECT_EQ(box->text(), c.shown);
     if (c.end) {
       EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"") + c.typed + "\" is limited (this value is at " +
-                                                     c.end + "): the field keeps " + c.shown + "."});
+                                                     c.end + "): this value is set to " + c.shown + "."});
     } else {
       EXPECT_TRUE(boxes_.Boxes().empty());
     }

@@ -570,7 +570,8 @@ TEST_F(RenderingPagesTest, AnAutomaticContrastPeriodItLimitsIsSaid)
 // A display-window number beyond what its field takes is held, or refused where the Part leaves
 // the window alone, and said with the value the field keeps: in 0 ... 10 nm with the window 4 ... 6
 // (least width 10^-4), the limits stay within the range and on their sides of each other, a width
-// keeps the window within the range around its centre, a centre keeps the width inside the range.
+// keeps the window within the range around its centre, a centre keeps the width inside the range;
+// a value that changed the window says what was set, one already at its end that the field keeps it.
 TEST_F(RenderingPagesTest, ADisplayWindowNumberItHoldsOrRefusesIsSaid)
 {
   BufferRecord& r = Buffer(0);
@@ -580,30 +581,43 @@ TEST_F(RenderingPagesTest, ADisplayWindowNumberItHoldsOrRefusesIsSaid)
     const char* page;
     int id;
     const char* typed;
-    float lo, hi;      // the window kept
-    const char* said;  // the message before ": the field keeps ...", or nullptr
+    float lo, hi;               // the window kept
+    const char* said;           // the message before ": the field keeps ...", or nullptr
+    const char* set = nullptr;  // what was set, before the field's text; nullptr: the field keeps it
+    float fromHi = 6.0f;        // the window's upper limit before
   } cases[] = {
-      {"Signal Levels", 217, "1e12", 4.0f, 10.0f, "\"1e12\" is limited (the upper limit is at most 10 nm)"},
+      {"Signal Levels", 217, "1e12", 4.0f, 10.0f, "\"1e12\" is limited (the upper limit is at most 10 nm)",
+       "the upper limit is set to "},
+      {"Signal Levels", 217, "20", 4.0f, 10.0f, "\"20\" is limited (the upper limit is at most 10 nm)", nullptr, 10.0f},
       {"Signal Levels", 217, "3", 4.0f, 6.0f, "\"3\" is refused (the upper limit is above 4.005 nm)"},
       {"Signal Levels", 217, "7", 4.0f, 7.0f, nullptr},
-      {"Signal Levels", 209, "-5", 0.0f, 6.0f, "\"-5\" is limited (the lower limit is at least 0 nm)"},
+      {"Signal Levels", 209, "-5", 0.0f, 6.0f, "\"-5\" is limited (the lower limit is at least 0 nm)",
+       "the lower limit is set to "},
       {"Signal Levels", 209, "8", 4.0f, 6.0f, "\"8\" is refused (the lower limit is below 6 nm)"},
       {"Signal Levels", 209, "4.5", 4.5f, 6.0f, nullptr},
-      {"Signal Levels", 210, "30", 0.0f, 10.0f, "\"30\" is limited (the display window stays within 0 to 10 nm)"},
-      {"Signal Levels", 210, "-3", 4.99995f, 5.00005f, "\"-3\" is limited (the Z-range is at least 0.0001 nm)"},
+      {"Signal Levels", 210, "30", 0.0f, 10.0f, "\"30\" is limited (the display window stays within 0 to 10 nm)",
+       "the Z-range is set to "},
+      {"Signal Levels", 210, "-3", 4.99995f, 5.00005f, "\"-3\" is limited (the Z-range is at least 0.0001 nm)",
+       "the Z-range is set to "},
       {"Signal Levels", 210, "abc", 4.0f, 6.0f, "\"abc\" is not a number"},
-      {"Optimizing", 213, "1e12", 0.0f, 10.0f, "\"1e12\" is limited (the display window stays within 0 to 10 nm)"},
-      {"Optimizing", 213, "0", 4.99995f, 5.00005f, "\"0\" is limited (the Z-range is at least 0.0001 nm)"},
+      {"Optimizing", 213, "1e12", 0.0f, 10.0f, "\"1e12\" is limited (the display window stays within 0 to 10 nm)",
+       "the Z-range is set to "},
+      {"Optimizing", 213, "0", 4.99995f, 5.00005f, "\"0\" is limited (the Z-range is at least 0.0001 nm)",
+       "the Z-range is set to "},
       {"Optimizing", 213, "4", 3.0f, 7.0f, nullptr},
-      {"Optimizing", 213, "1e39", 0.0f, 10.0f, "\"1e39\" is limited (the display window stays within 0 to 10 nm)"},
-      {"Signal Levels", 209, "-1e39", 0.0f, 6.0f, "\"-1e39\" is limited (the lower limit is at least 0 nm)"},
-      {"Optimizing", 215, "1e12", 8.0f, 10.0f, "\"1e12\" is limited (the Z-center offset is at most 9 nm)"},
-      {"Optimizing", 215, "-1e12", 0.0f, 2.0f, "\"-1e12\" is limited (the Z-center offset is at least 1 nm)"},
+      {"Optimizing", 213, "1e39", 0.0f, 10.0f, "\"1e39\" is limited (the display window stays within 0 to 10 nm)",
+       "the Z-range is set to "},
+      {"Signal Levels", 209, "-1e39", 0.0f, 6.0f, "\"-1e39\" is limited (the lower limit is at least 0 nm)",
+       "the lower limit is set to "},
+      {"Optimizing", 215, "1e12", 8.0f, 10.0f, "\"1e12\" is limited (the Z-center offset is at most 9 nm)",
+       "the Z-center offset is set to "},
+      {"Optimizing", 215, "-1e12", 0.0f, 2.0f, "\"-1e12\" is limited (the Z-center offset is at least 1 nm)",
+       "the Z-center offset is set to "},
       {"Optimizing", 215, "7", 6.0f, 8.0f, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
-    r.co_window_lo = 4.0f, r.co_window_hi = 6.0f;
+    r.co_window_lo = 4.0f, r.co_window_hi = c.fromHi;
     UpdateOptimizingPage();
     UpdateSignalLevelsPage();
     QLineEdit* edit = Control<QLineEdit>(c.page, c.id);
@@ -617,7 +631,7 @@ TEST_F(RenderingPagesTest, ADisplayWindowNumberItHoldsOrRefusesIsSaid)
     if (c.said) {
       EXPECT_NE(edit->text(), QString::fromLatin1(c.typed));
     }
-    test::ExpectFieldSaid(said, c.said, edit->text());
+    test::ExpectFieldSaid(said, c.said, edit->text(), c.set, " nm");
   }
 }
 
@@ -651,9 +665,9 @@ TEST_F(RenderingPagesTest, AWidthHeldAtTheLeastIsShownAsTheLeast)
     EXPECT_NEAR((double(r.co_window_hi) + double(r.co_window_lo)) / 2.0, (double(c.lo) + c.hi) / 2.0, 1e-5);
     EXPECT_EQ(edit->text().toStdString(), "0.00010");
     const std::vector<std::string> all = BoxTexts();
-    EXPECT_EQ(
-        std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
-        std::vector<std::string>{"\"-1e30\" is limited (the Z-range is at least 0.0001 nm): the field keeps 0.00010."});
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+              std::vector<std::string>{
+                  "\"-1e30\" is limited (the Z-range is at least 0.0001 nm): the Z-range is set to 0.00010 nm."});
   }
 }
 

@@ -171,7 +171,8 @@ TEST_F(View3DPagesTest, InputsStayInRangeByTheirPagesRules)
 }
 
 // A typed rotation outside -180 ... 180 degrees is refused and a scale parameter beyond its range
-// held at the end it passed; either is said, with the value the field keeps. A refused field shows
+// held at the end it passed; either is said, with the value set (the field keeps a scale parameter
+// already at that end, and a refused rotation). A refused field shows
 // the kept value as the page shows it on every refresh ("%0.1f" from 2 up, "%0.3f" below 1), and
 // keeps showing it when it is left again; a value taken is shown in the general number format.
 TEST_F(View3DPagesTest, ARotationRefusedOrAScaleHeldIsSaid)
@@ -183,8 +184,9 @@ TEST_F(View3DPagesTest, ARotationRefusedOrAScaleHeldIsSaid)
     const char* typed;
     float* stored;
     float kept;
-    const char* shown;  // the field's text afterwards
-    const char* said;   // the message before ": the field keeps ...", or nullptr
+    const char* shown;          // the field's text afterwards
+    const char* said;           // the message before ": the field keeps ...", or nullptr
+    const char* set = nullptr;  // what was set, before the field's text; nullptr: the field keeps it
   } cases[] = {
       {126, 30.0f, "200", &r.view3d_xyzrot[0], 30.0f, "30.0",
        "\"200\" is refused (Image rotation X is within -180 to 180 degrees)"},
@@ -195,9 +197,13 @@ TEST_F(View3DPagesTest, ARotationRefusedOrAScaleHeldIsSaid)
       {126, 30.0f, "-90", &r.view3d_xyzrot[0], -90.0f, "-90.00", nullptr},
       {143, 30.0f, "181", &r.view3d_lightrot[0], 30.0f, "30.0",
        "\"181\" is refused (Light rotation X is within -180 to 180 degrees)"},
-      {124, 30.0f, "60", &r.view3d_height, 40.0f, "40.00", "\"60\" is limited (Surface height is at most 40)"},
-      {124, 30.0f, "-5", &r.view3d_height, 0.0f, "0.0", "\"-5\" is limited (Surface height is at least 0)"},
-      {145, 30.0f, "1e12", &r.view3d_lightfrac, 200.0f, "200.00", "\"1e12\" is limited (%Light is at most 200)"},
+      {124, 30.0f, "60", &r.view3d_height, 40.0f, "40.00", "\"60\" is limited (Surface height is at most 40)",
+       "Surface height is set to "},
+      {124, 40.0f, "70", &r.view3d_height, 40.0f, "40.00", "\"70\" is limited (Surface height is at most 40)"},
+      {124, 30.0f, "-5", &r.view3d_height, 0.0f, "0.0", "\"-5\" is limited (Surface height is at least 0)",
+       "Surface height is set to "},
+      {145, 30.0f, "1e12", &r.view3d_lightfrac, 200.0f, "200.00", "\"1e12\" is limited (%Light is at most 200)",
+       "%Light is set to "},
       {146, 15.0f, "x", &r.view3d_z_scaling, 15.0f, "15.0", "\"x\" is not a number"},
       {120, 30.0f, "150", &r.view3d_heightfrac, 150.0f, "150.00", nullptr},
   };
@@ -212,7 +218,7 @@ TEST_F(View3DPagesTest, ARotationRefusedOrAScaleHeldIsSaid)
     EXPECT_EQ(edit->text().toStdString(), c.shown);
     const std::vector<std::string> all = BoxTexts();
     const std::vector<std::string> said(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
-    test::ExpectFieldSaid(said, c.said, edit->text());
+    test::ExpectFieldSaid(said, c.said, edit->text(), c.set);
     // Left again (the message box took the focus and gave it back): the field's own text changes
     // nothing and is shown as it is.
     Q_EMIT edit->editingFinished();

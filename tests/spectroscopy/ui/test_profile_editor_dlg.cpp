@@ -175,9 +175,11 @@ TEST_F(ProfileEditorDlgTest, AModeBeyondAWholeNumberIsLimitedAndSaid)
       const char* kept;
       const char* said;  // the whole message, or nullptr
     } cases[] = {
-        {2131, "1e12", "2147483647", "\"1e12\" is limited (a mode is at most 2147483647): the field keeps 2147483647."},
+        {2131, "1e12", "2147483647",
+         "\"1e12\" is limited (a mode is at most 2147483647): the mode is set to 2147483647."},
+        {2131, "5e12", "2147483647", "\"5e12\" is limited (a mode is at most 2147483647): the field keeps 2147483647."},
         {2134, "-1e12", "-2147483648",
-         "\"-1e12\" is limited (a mode is at least -2147483648): the field keeps -2147483648."},
+         "\"-1e12\" is limited (a mode is at least -2147483648): the mode is set to -2147483648."},
         {2135, "4", "4", nullptr},
         {2133, "abc", "0", "\"abc\" is not a number: the field keeps 0."},
     };

@@ -516,7 +516,8 @@ TEST_F(RecorderWindowTest, AxisScrollBarsStepByTheirArrowsAndKeys)
 }
 
 // A number typed beyond what a field takes is held at the end it passed, the field shows the value
-// kept and a message says why: the display window stays within the limits and at least the
+// kept and a message says why and what was set (or that the field keeps a value already at that
+// end): the display window stays within the limits and at least the
 // minimum range wide, the shown span within 1 s and the seconds retained, a cursor time within
 // the recording at both ends. Before anything is recorded a cursor has nothing to point at: a time
 // is refused and the field shows "invalid". Text that is no number is refused as in every field.
@@ -539,27 +540,36 @@ TEST_F(RecorderWindowTest, ANumberTypedBeyondAFieldsRangeIsHeldAndSaid)
     const char* said;             // the message before ": the field keeps ...", or nullptr
     bool recorded = true;         // slot s holds a sample at every position
     const char* shows = nullptr;  // a kept text that is no number
+    const char* set = nullptr;    // what was set, before the field's text; nullptr: the field keeps it
+    const char* unit = "";
+    int cursorAt = 5;  // both cursors' positions before
   } cases[] = {
       {"display minimum", "-50", [&] { return rec.displayMin[s]; }, -10.0f,
-       "\"-50\" is limited (the display minimum is at least -10 V)"},
+       "\"-50\" is limited (the display minimum is at least -10 V)", true, nullptr, "the display minimum is set to ",
+       " V"},
       {"display minimum", "1e12", [&] { return rec.displayMin[s]; }, 4.998f,
-       "\"1e12\" is limited (the display minimum is at most 4.998 V)"},
+       "\"1e12\" is limited (the display minimum is at most 4.998 V)", true, nullptr, "the display minimum is set to ",
+       " V"},
       {"display minimum", "-2", [&] { return rec.displayMin[s]; }, -2.0f, nullptr},
       {"display maximum", "1e12", [&] { return rec.displayMin[s] + rec.displayRange[s]; }, 10.0f,
-       "\"1e12\" is limited (the display maximum is at most 10 V)"},
+       "\"1e12\" is limited (the display maximum is at most 10 V)", true, nullptr, "the display maximum is set to ",
+       " V"},
       {"display maximum", "-7", [&] { return rec.displayMin[s] + rec.displayRange[s]; }, -4.998f,
-       "\"-7\" is limited (the display maximum is at least -4.998 V)"},
+       "\"-7\" is limited (the display maximum is at least -4.998 V)", true, nullptr, "the display maximum is set to ",
+       " V"},
       {"display maximum", "ten", [&] { return rec.displayMin[s] + rec.displayRange[s]; }, 5.0f,
        "\"ten\" is not a number"},
       {"shown time span", "1e12", [&] { return rec.shownCount; }, 1000.0f,
-       "\"1e12\" is limited (a shown span is at most 1000 s)"},
+       "\"1e12\" is limited (a shown span is at most 1000 s)", true, nullptr, "the shown span is set to ", " s"},
       {"shown time span", "0.25", [&] { return rec.shownCount; }, 1.0f,
-       "\"0.25\" is limited (a shown span is at least 1 s)"},
+       "\"0.25\" is limited (a shown span is at least 1 s)", true, nullptr, "the shown span is set to ", " s"},
       {"shown time span", "300", [&] { return rec.shownCount; }, 300.0f, nullptr},
       {"Cursor (Left Button)", "-5", [&] { return float(rec.cursors[0]); }, 0.0f,
-       "\"-5\" is limited (a cursor time is at least 0 s)"},
+       "\"-5\" is limited (a cursor time is at least 0 s)", true, nullptr, "the cursor time is set to ", " s"},
+      {"Cursor (Left Button)", "-9", [&] { return float(rec.cursors[0]); }, 0.0f,
+       "\"-9\" is limited (a cursor time is at least 0 s)", true, nullptr, nullptr, "", 0},
       {"Cursor (Left Button)", "1e12", [&] { return float(rec.cursors[0]); }, 999.0f,
-       "\"1e12\" is limited (a cursor time is at most 999.0 s)"},
+       "\"1e12\" is limited (a cursor time is at most 999.0 s)", true, nullptr, "the cursor time is set to ", " s"},
       {"Cursor (Right Button)", "12.3", [&] { return float(rec.cursors[1]); }, 12.0f, nullptr},
       {"Cursor (Left Button)", "-5", [&] { return float(rec.cursors[0]); }, 1000.0f,
        "\"-5\" is refused (there is no recording yet)", false, "invalid"},
@@ -574,7 +584,7 @@ TEST_F(RecorderWindowTest, ANumberTypedBeyondAFieldsRangeIsHeldAndSaid)
     std::snprintf(rec.units[s], sizeof rec.units[s], "V");
     ClearSamples(rec);
     for (int i = 0; i < rec.capacity; ++i) rec.samples[s][i] = XtSample{1.0f, -1, -1, c.recorded ? 1u : 0u};
-    rec.cursors[0] = rec.cursors[1] = 5;
+    rec.cursors[0] = rec.cursors[1] = c.cursorAt;
     window->Refresh();
     QLineEdit* edit = field(c.field);
     ASSERT_NE(edit, nullptr);
@@ -589,8 +599,9 @@ TEST_F(RecorderWindowTest, ANumberTypedBeyondAFieldsRangeIsHeldAndSaid)
       EXPECT_EQ(said, std::vector<std::string>{std::string(c.said) + ": the field shows \"" + c.shows + "\"."});
     } else if (c.said) {
       EXPECT_NE(edit->text(), QString::fromLatin1(c.typed));
-      EXPECT_EQ(said, std::vector<std::string>{std::string(c.said) + ": the field keeps " +
-                                               edit->text().trimmed().toStdString() + "."});
+      const std::string shown = edit->text().trimmed().toStdString();
+      const std::string tail = c.set ? c.set + shown + c.unit : "the field keeps " + shown;
+      EXPECT_EQ(said, std::vector<std::string>{std::string(c.said) + ": " + tail + "."});
     } else {
       EXPECT_TRUE(said.empty()) << said.front();
     }
