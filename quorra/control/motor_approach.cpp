@@ -246,8 +246,10 @@ TravelShown SetTravel(int parameter, float value)
     }
     t.showBack = true;
     t.shown = perStep * t.stored;
+    t.unit = " \xB5m";
   } else {
     t.stored = value;
+    t.unit = IsDcMotorDevice() ? " s" : " steps";
     const float most = IsDcMotorDevice() ? kLongestTravelSeconds : kMostTravelSteps;
     if (value < 0.0f && !IsStepperDevice()) {
       t.stored = 1.0f;

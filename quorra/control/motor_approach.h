@@ -72,6 +72,7 @@ struct TravelShown {
   // Why a typed value beyond the least or the longest travel was limited, in the field's unit
   // (empty when it was not).
   std::string limited;
+  const char* unit = "";  // the field's unit after the number: " \xB5m", " s" or " steps"
 };
 TravelShown SetTravel(int parameter, float value);
 // A travel as its field shows it: "%0.1f", or where that takes more than 14 characters (a step of

@@ -165,11 +165,13 @@ void TakeWholeNumber(ToolBandBar& bar, const QString& band, int id, float& store
   const QString typedText = bar.Text(band, id);
   const std::optional<float> typed = TakeToolNumber(bar, band, id, text(stored));
   if (!typed) return;
+  const float old = stored;
   stored = std::trunc(std::clamp(*typed, -kWholeMost, kWholeMost));
   if (stored != *typed) bar.SetText(band, id, text(stored));
   if (std::fabs(*typed) > kWholeMost)
     SayFieldLimited(bar.TextBox(band, id), typedText,
-                    FormatC("%s is at %s %.0f", what, *typed > 0 ? "most" : "least", double(stored)));
+                    FormatC("%s is at %s %.0f", what, *typed > 0 ? "most" : "least", double(stored)),
+                    SetWords(stored != old, what, bar.Text(band, id), ""));
 }
 
 // A buffer number from 1: one beyond the buffers in use runs as the nearest one; the text shows it
@@ -179,9 +181,11 @@ void TakeBufferNumber(ToolBandBar& bar, const QString& band, int id, int& stored
   const QString typedText = bar.Text(band, id);
   const std::optional<float> number = TakeToolNumber(bar, band, id, QString::number(stored));
   if (!number) return;
+  const int old = stored;
   stored = static_cast<int>(std::clamp(*number, 1.0f, static_cast<float>(buffers)));
   if (static_cast<float>(stored) != *number) bar.SetText(band, id, QString::number(stored));
-  SayFieldBounded(bar.TextBox(band, id), typedText, *number, 1.0f, static_cast<float>(buffers), "a buffer number");
+  SayFieldBounded(bar.TextBox(band, id), typedText, *number, 1.0f, static_cast<float>(buffers), "a buffer number", "",
+                  stored != old);
 }
 
 QString OrderCaption(int order)
@@ -471,17 +475,21 @@ void CToolboxFrame::ReadFilterTexts()
     s.percent = *percent;
   const QString periodText = b.Text(kParameterBand, kPeriod);
   if (const std::optional<float> period = take(kParameterBand, kPeriod, QString::number(s.period))) {
+    const int32_t old = s.period;
     s.period = static_cast<int32_t>(std::clamp(*period, 1.0f, 19.0f));
     if (s.period != *period) b.SetText(kParameterBand, kPeriod, QString::number(s.period));
-    SayFieldBounded(b.TextBox(kParameterBand, kPeriod), periodText, *period, 1.0f, 19.0f, "a period");
+    SayFieldBounded(b.TextBox(kParameterBand, kPeriod), periodText, *period, 1.0f, 19.0f, "a period", "",
+                    s.period != old);
   }
   const QString factorText = b.Text(kOneStepBand, kSharpenFactor);
   if (const std::optional<float> factor =
           take(kOneStepBand, kSharpenFactor, FormatC("%1.1f", s.sharpenFactor).c_str())) {
+    const float old = s.sharpenFactor;
     s.sharpenFactor = std::max(*factor, 1.0f);
     if (s.sharpenFactor != *factor) b.SetText(kOneStepBand, kSharpenFactor, FormatC("%1.1f", s.sharpenFactor).c_str());
     if (*factor < 1.0f)
-      SayFieldLimited(b.TextBox(kOneStepBand, kSharpenFactor), factorText, "a sharpen factor is at least 1");
+      SayFieldLimited(b.TextBox(kOneStepBand, kSharpenFactor), factorText, "a sharpen factor is at least 1",
+                      SetWords(s.sharpenFactor != old, "a sharpen factor", b.Text(kOneStepBand, kSharpenFactor), ""));
   }
   const QByteArray op = b.Text(kParameterBand, kArithOperator).toLatin1();
   s.arithOperator = op.isEmpty() ? '\0' : op[0];

@@ -350,10 +350,12 @@ void CScanCntrlPageIW::OnSpeedField()
 
 namespace {
 
-// A value the page held at one end of its range: `kept` is that end.
-void SayKept(QLineEdit* field, const QString& typed, float value, float kept, const char* what, const char* unit)
+// A value the page held at one end of its range: `kept` is that end, and `changed` whether the
+// setting is now another.
+void SayKept(QLineEdit* field, const QString& typed, float value, float kept, const char* what, const char* unit,
+             bool changed, bool signedValue = false)
 {
-  SayFieldBounded(field, typed, value, kept, kept, what, unit);
+  SayFieldBounded(field, typed, value, kept, kept, what, unit, changed, signedValue);
 }
 
 }  // namespace
@@ -364,12 +366,13 @@ void CScanCntrlPageIW::OnStopAt()
   const QString typed = m_stopAt->text();
   std::optional<float> v = TakeFieldNumber(m_stopAt, [this] { UpdateControls(); });
   if (!v) return;
+  const float old = g_scanSettings.pzd_stop_na;
   const float kept = ApplyStopAt(*v);
   if (kept > *v)
     m_stopAt->setText(PrintedNumber("%4.3f", kept));
   else if (kept < *v)
     m_stopAt->setText(PrintedNumber("%4.0f", kept));
-  SayKept(m_stopAt, typed, *v, kept, "the stop-at value", "");
+  SayKept(m_stopAt, typed, *v, kept, "the stop-at value", "", kept != old);
 }
 
 void CScanCntrlPageIW::OnApproachBias()
@@ -378,10 +381,11 @@ void CScanCntrlPageIW::OnApproachBias()
   const QString typed = m_servo[0]->text();
   std::optional<float> v = TakeFieldNumber(m_servo[0], [this] { UpdateControls(); });
   if (!v) return;
+  const float old = LiveApproach()[13];
   std::optional<float> kept = v ? ApplyApproachBias(*v) : std::nullopt;
   if (kept && *kept != *v) {
     m_servo[0]->setText(PrintedNumber("%4.0f", *kept));
-    SayKept(m_servo[0], typed, *v, *kept, "an approach bias", " V");
+    SayKept(m_servo[0], typed, *v, *kept, "an approach bias", " V", *kept != old, true);
   } else if (!kept) {
     UpdateControls();
   }
@@ -393,12 +397,13 @@ void CScanCntrlPageIW::OnApproachGain()
   const QString typed = m_servo[1]->text();
   std::optional<float> v = TakeFieldNumber(m_servo[1], [this] { UpdateControls(); });
   if (!v) return;
+  const float old = LiveApproach()[15];
   const float kept = ApplyApproachGain(*v);
   if (kept > *v)
     m_servo[1]->setText(PrintedNumber("%4.3f", kept));
   else if (kept < *v)
     m_servo[1]->setText(PrintedNumber("%4.0f", kept));
-  SayKept(m_servo[1], typed, *v, kept, "an approach gain", "");
+  SayKept(m_servo[1], typed, *v, kept, "an approach gain", "", kept != old);
 }
 
 void CScanCntrlPageIW::OnApproachRange()
@@ -407,6 +412,7 @@ void CScanCntrlPageIW::OnApproachRange()
   const QString typed = m_servo[2]->text();
   std::optional<float> v = TakeFieldNumber(m_servo[2], [this] { UpdateControls(); });
   if (!v) return;
+  const float old = LiveApproach()[14];
   std::optional<float> shown = v ? ApplyApproachRange(*v) : std::nullopt;
   if (!shown) return UpdateControls();
   if (*shown > *v)
@@ -415,7 +421,7 @@ void CScanCntrlPageIW::OnApproachRange()
     m_servo[2]->setText(PrintedNumber("%4.0f", *shown));
   // The range goes to volts and back: a value within its range may come back a rounding apart.
   if (std::fabs(*shown - *v) > 1e-4f * std::max(1.0f, std::fabs(*v)))
-    SayKept(m_servo[2], typed, *v, *shown, "an approach servo range", "");
+    SayKept(m_servo[2], typed, *v, *shown, "an approach servo range", "", LiveApproach()[14] != old);
 }
 
 void CScanCntrlPageIW::MarkArgsChanged()

@@ -305,8 +305,11 @@ void CScanCntrlPage1::OnSpeedEdited(bool approach)
   const QString text = edit->text();
   const std::optional<float> typed = TakeFieldNumber(edit, [this] { ShowStoredSpeeds(); });
   if (!typed) return;
+  // The stored speed (parameter 17 to approach, 18 to withdraw), read without passing it on.
+  const float& stored = g_approachParameters[0].values[approach ? 17 : 18];
+  const float old = stored;
   ShowSpeed(approach, approach ? m_motor.SetApproachSpeedPercent(*typed) : m_motor.SetWithdrawSpeedPercent(*typed));
-  SayFieldBounded(edit, text, *typed, 0.0f, 100.0f, "a motor speed", " %");
+  SayFieldBounded(edit, text, *typed, 0.0f, 100.0f, "a motor speed", " %", stored != old);
 }
 
 void CScanCntrlPage1::ShowStoredSpeeds()
@@ -326,9 +329,11 @@ void CScanCntrlPage1::OnTravelEdited(int parameter, QLineEdit* edit)
   const std::optional<float> typed =
       TakeFieldNumber(edit, [edit, parameter] { edit->setText(GeneralNumberText(ShownTravel(parameter))); });
   if (!typed) return;
+  const float old = ShownTravel(parameter);
   const TravelShown t = SetTravel(parameter, *typed);
   if (t.showBack) edit->setText(QString::fromLatin1(TravelText(t.shown)));
-  if (!t.limited.empty()) SayFieldLimited(edit, text, t.limited);
+  if (!t.limited.empty())
+    SayFieldLimited(edit, text, t.limited, SetWords(ShownTravel(parameter) != old, "a travel", edit->text(), t.unit));
 }
 
 void CScanCntrlPage1::OnStopAtEdited()
@@ -337,12 +342,13 @@ void CScanCntrlPage1::OnStopAtEdited()
   const std::optional<float> typed =
       TakeFieldNumber(m_stopAt, [this] { m_stopAt->setText(GeneralNumberText(g_scanSettings.pzd_stop_na)); });
   if (!typed) return;
+  const float old = g_scanSettings.pzd_stop_na;
   const StopAtResult r = SetStopAt(*typed);
   if (!r.limited) return;
   m_stopAt->setText(GeneralNumberText(r.value));
   const QString unit = m_stopAtUnit->text();
   SayFieldBounded(m_stopAt, text, *typed, r.low, r.high, "the stop-at value",
-                  unit.isEmpty() ? "" : (" " + unit.toStdString()).c_str());
+                  unit.isEmpty() ? "" : (" " + unit.toStdString()).c_str(), g_scanSettings.pzd_stop_na != old);
 }
 
 void CScanCntrlPage1::OnMotorSelected(int motor)

@@ -132,7 +132,8 @@ class FilterToolboxTest : public test::AnalysisBuffers {
   {
     std::vector<std::string> texts;
     for (const std::string& text : BoxTexts())
-      if (text.find("the field keeps") != std::string::npos) texts.push_back(text);
+      if (text.find("the field keeps") != std::string::npos || text.find(" is set to ") != std::string::npos)
+        texts.push_back(text);
     return texts;
   }
   void TypeZeroUserMatrix(const char* multiplier, const char* offset)
@@ -231,22 +232,27 @@ TEST_F(FilterToolboxTest, UserMatrixRunsWithTheTypedCellsAndRefusesTextThatIsNoN
        226,
        "1e12",
        "1000000000",
-       {"\"1e12\" is limited (a multiplier is at most 1000000000): the field keeps 1000000000."}},
+       {"\"1e12\" is limited (a multiplier is at most 1000000000): the multiplier is set to 1000000000."}},
+      {"Matrix",
+       226,
+       "2e12",
+       "1000000000",
+       {"\"2e12\" is limited (a multiplier is at most 1000000000): the field keeps 1000000000."}},
       {"Matrix",
        225,
        "-3e9",
        "-1000000000",
-       {"\"-3e9\" is limited (an offset is at least -1000000000): the field keeps -1000000000."}},
+       {"\"-3e9\" is limited (an offset is at least -1000000000): the offset is set to -1000000000."}},
       {"Matrix",
        235,
        "5e20",
        "1000000000",
-       {"\"5e20\" is limited (a percentage is at most 1000000000): the field keeps 1000000000."}},
+       {"\"5e20\" is limited (a percentage is at most 1000000000): the percentage is set to 1000000000."}},
       {"MatrixRow3",
        212,
        "-1e12",
        "-1000000000",
-       {"\"-1e12\" is limited (a matrix cell is at least -1000000000): the field keeps -1000000000."}},
+       {"\"-1e12\" is limited (a matrix cell is at least -1000000000): the matrix cell is set to -1000000000."}},
   };
   for (const Case& c : limited) {
     SCOPED_TRACE(std::string(c.band) + " " + c.typed);
@@ -1569,20 +1575,32 @@ TEST_F(ProcessingAreaTest, FilterTextsRefuseTextThatIsNoNumberAndShowALimitedOne
   const Case cases[] = {
       {parameters, 96, "abc", " 50", {"\"abc\" is not a number: the field keeps 50."}},
       {parameters, 98, "1.5x", "5", {"\"1.5x\" is not a number: the field keeps 5."}},
-      {parameters, 98, "0", "1", {"\"0\" is limited (a period is at least 1): the field keeps 1."}},
+      {parameters, 98, "0", "1", {"\"0\" is limited (a period is at least 1): the period is set to 1."}},
       {parameters, 98, "-1e12", "1", {"\"-1e12\" is limited (a period is at least 1): the field keeps 1."}},
-      {parameters, 98, "25", "19", {"\"25\" is limited (a period is at most 19): the field keeps 19."}},
+      {parameters, 98, "25", "19", {"\"25\" is limited (a period is at most 19): the period is set to 19."}},
       {parameters, 98, "1e12", "19", {"\"1e12\" is limited (a period is at most 19): the field keeps 19."}},
       {oneStep, 230, "", "3.0", {"\"\" is not a number: the field keeps 3.0."}},
-      {oneStep, 230, "0.5", "1.0", {"\"0.5\" is limited (a sharpen factor is at least 1): the field keeps 1.0."}},
+      {oneStep,
+       230,
+       "0.5",
+       "1.0",
+       {"\"0.5\" is limited (a sharpen factor is at least 1): the sharpen factor is set to 1.0."}},
       {oneStep, 230, "-1e12", "1.0", {"\"-1e12\" is limited (a sharpen factor is at least 1): the field keeps 1.0."}},
       // Buffer arithmetic: buffer numbers from 1 to the 30 buffers in use; with "-" the second
       // source is a buffer number too.
       {parameters, 111, "abc", "1", {"\"abc\" is not a number: the field keeps 1."}},
       {parameters, 111, "0", "1", {"\"0\" is limited (a buffer number is at least 1): the field keeps 1."}},
-      {parameters, 113, "31", "30", {"\"31\" is limited (a buffer number is at most 30): the field keeps 30."}},
+      {parameters,
+       113,
+       "31",
+       "30",
+       {"\"31\" is limited (a buffer number is at most 30): the buffer number is set to 30."}},
       {parameters, 113, "1e12", "30", {"\"1e12\" is limited (a buffer number is at most 30): the field keeps 30."}},
-      {parameters, 112, "-1e12", "1", {"\"-1e12\" is limited (a buffer number is at least 1): the field keeps 1."}},
+      {parameters,
+       112,
+       "-1e12",
+       "1",
+       {"\"-1e12\" is limited (a buffer number is at least 1): the buffer number is set to 1."}},
       {parameters, 112, "x3", "1", {"\"x3\" is not a number: the field keeps 1."}},
       {parameters, 112, "2", "2", {}},
   };

@@ -477,7 +477,8 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSendsTheSpeedWhenItShowsItAndOnEachSe
 // The motor page's speeds are held within 0 to 100 %, a travel below one step (stepper) or below 0
 // (DC motor) is raised, one beyond what the controller counts or the move's timer holds is held
 // there, and the stop-at value is held within the buffer's range (plus or minus the
-// maximum bias in AFM, 0 to 0.999 in AC-AFM); each field shows the value kept and a message says why.
+// maximum bias in AFM, 0 to 0.999 in AC-AFM); each field shows the value kept and a message says why
+// and what was set, or that the field keeps a value already at that end.
 TEST_F(ApproachPageWindowTest, TheMotorPageSaysASpeedTravelOrStopAtItLimits)
 {
   const struct {
@@ -487,37 +488,44 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSaysASpeedTravelOrStopAtItLimits)
     const char* typed;
     std::function<float()> stored;
     float kept;
-    const char* said;      // the message before the field's text, or nullptr
-    float perStep = 0.5f;  // µm
+    const char* said;           // the message before the field's text, or nullptr
+    float perStep = 0.5f;       // µm
+    const char* set = nullptr;  // what was set, before the field's text; nullptr: the field keeps it
+    const char* unit = "";
   } cases[] = {
       {2, 'A', "1553", "150", [] { return g_approachParameters[0].values[17]; }, 1e6f / 201.0f,
-       "\"150\" is limited (a motor speed is at most 100 %)"},
+       "\"150\" is limited (a motor speed is at most 100 %)", 0.5f, "the motor speed is set to ", " %"},
+      {2, 'A', "1553", "200", [] { return g_approachParameters[0].values[17]; }, 1e6f / 201.0f,
+       "\"200\" is limited (a motor speed is at most 100 %)"},
       {2, 'A', "1554", "-5", [] { return g_approachParameters[0].values[18]; }, 1e6f,
-       "\"-5\" is limited (a motor speed is at least 0 %)"},
+       "\"-5\" is limited (a motor speed is at least 0 %)", 0.5f, "the motor speed is set to ", " %"},
       {2, 'A', "1553", "40", [] { return g_approachParameters[0].values[17]; }, 1e6f / 81.0f, nullptr},
       {2, 'A', "1015", "0.1", [] { return g_approachParameters[0].values[8]; }, 1.0f,
-       "\"0.1\" is limited (a travel is at least 0.5 \xB5m (one step))"},
+       "\"0.1\" is limited (a travel is at least 0.5 \xB5m (one step))", 0.5f, "the travel is set to ", " \xB5m"},
       {2, 'A', "1611", "3", [] { return g_approachParameters[0].values[9]; }, 6.0f, nullptr},
       {2, 'A', "1014", "25", [] { return g_scanSettings.pzd_stop_na; }, 10.0f,
-       "\"25\" is limited (the stop-at value is at most 10 V)"},
+       "\"25\" is limited (the stop-at value is at most 10 V)", 0.5f, "the stop-at value is set to ", " V"},
       {2, 'A', "1014", "-25", [] { return g_scanSettings.pzd_stop_na; }, -10.0f,
-       "\"-25\" is limited (the stop-at value is at least -10 V)"},
+       "\"-25\" is limited (the stop-at value is at least -10 V)", 0.5f, "the stop-at value is set to ", " V"},
+      {2, 'A', "1014", "-30", [] { return g_scanSettings.pzd_stop_na; }, -10.0f,
+       "\"-30\" is limited (the stop-at value is at least -10 V)"},
       {2, 'A', "1014", "2.5", [] { return g_scanSettings.pzd_stop_na; }, 2.5f, nullptr},
       {2, 'M', "1014", "1.5", [] { return g_scanSettings.pzd_stop_na; }, 0.999f,
-       "\"1.5\" is limited (the stop-at value is at most 0.999)"},
+       "\"1.5\" is limited (the stop-at value is at most 0.999)", 0.5f, "the stop-at value is set to "},
       {3, 'A', "1015", "-2", [] { return g_approachParameters[0].values[8]; }, 1.0f,
-       "\"-2\" is limited (a travel below 0 s is taken as 1 s)"},
+       "\"-2\" is limited (a travel below 0 s is taken as 1 s)"},  // 1 already, from the stepper's least
       {3, 'A', "1015", "2.5", [] { return g_approachParameters[0].values[8]; }, 2.5f, nullptr},
       // The most a travel can be: steps the controller counts in 32 bits, seconds whose
       // milliseconds the move's timer holds; nothing wraps round to a short or negative count.
       {3, 'A', "1015", "1e12", [] { return g_approachParameters[0].values[8]; }, 2147483.0f,
-       "\"1e12\" is limited (a travel is at most 2147483 s)"},
+       "\"1e12\" is limited (a travel is at most 2147483 s)", 0.5f, "the travel is set to ", " s"},
       {2, 'A', "1015", "1e12", [] { return g_approachParameters[0].values[8]; }, 2147483520.0f,
-       "\"1e12\" is limited (a travel is at most 1073741760.0 \xB5m (2147483520 steps of 0.5 \xB5m))"},
+       "\"1e12\" is limited (a travel is at most 1073741760.0 \xB5m (2147483520 steps of 0.5 \xB5m))", 0.5f,
+       "the travel is set to ", " \xB5m"},
       {2, 'A', "1611", "-1e12", [] { return g_approachParameters[0].values[9]; }, 1.0f,
-       "\"-1e12\" is limited (a travel is at least 0.5 \xB5m (one step))"},
+       "\"-1e12\" is limited (a travel is at least 0.5 \xB5m (one step))", 0.5f, "the travel is set to ", " \xB5m"},
       // 200 µm x 2147483520 steps is 429496696832 µm in single precision: twelve digits and the
-      // decimal, all in sight.
+      // decimal, all in sight. The most steps are stored already (the row above): the field keeps them.
       {6, 'A', "1015", "1e12", [] { return g_approachParameters[0].values[8]; }, 2147483520.0f,
        "\"1e12\" is limited (a travel is at most 429496696832.0 \xB5m (2147483520 steps of 200 \xB5m))", 200.0f},
       {6, 'A', "1611", "-5", [] { return g_approachParameters[0].values[9]; }, 1.0f,
@@ -548,7 +556,7 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSaysASpeedTravelOrStopAtItLimits)
     if (c.said) {
       EXPECT_NE(edit->text(), QString::fromLatin1(c.typed));
     }
-    test::ExpectFieldSaid(said, c.said, edit->text());
+    test::ExpectFieldSaid(said, c.said, edit->text(), c.set, c.unit);
   }
 }
 
@@ -556,7 +564,8 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSaysASpeedTravelOrStopAtItLimits)
 // set-point range (0.1 to 1000 nA on this buffer), the approach bias within the maximum bias (10 V),
 // the approach gain within 0.0002 x Parameter_21 (0.01) to 100, the approach servo range within 1 V
 // to half the z range (5 to 50 in the z unit) and the Z offset within max_z_volt (150 V); each field
-// shows the value kept and a message says why.
+// shows the value kept and a message says why and what was set, or that the field keeps a value
+// already at that end.
 TEST_F(ApproachPageWindowTest, TheInchwormPageSaysAValueItLimits)
 {
   g_approachParameters[0].values[5] = 12.0f;  // a scripted stick-slip approach shows its Z offset
@@ -580,16 +589,27 @@ TEST_F(ApproachPageWindowTest, TheInchwormPageSaysAValueItLimits)
        "the manual speed is set to ", " Hz"},
       {"1567", "50", approach(1), 20000.0f, nullptr},
       {"1014", "5000", [] { return g_scanSettings.pzd_stop_na; }, 1000.0f,
-       "\"5000\" is limited (the stop-at value is at most 1000)"},
+       "\"5000\" is limited (the stop-at value is at most 1000)", 0.5f, "the stop-at value is set to "},
+      {"1014", "6000", [] { return g_scanSettings.pzd_stop_na; }, 1000.0f,
+       "\"6000\" is limited (the stop-at value is at most 1000)"},
       {"1014", "0.01", [] { return g_scanSettings.pzd_stop_na; }, 0.1f,
-       "\"0.01\" is limited (the stop-at value is at least 0.1)"},
+       "\"0.01\" is limited (the stop-at value is at least 0.1)", 0.5f, "the stop-at value is set to "},
       {"1014", "2", [] { return g_scanSettings.pzd_stop_na; }, 2.0f, nullptr},
-      {"121", "25", approach(13), 10.0f, "\"25\" is limited (an approach bias is at most 10 V)"},
-      {"121", "-25", approach(13), -10.0f, "\"-25\" is limited (an approach bias is at least -10 V)"},
-      {"123", "500", approach(15), 100.0f, "\"500\" is limited (an approach gain is at most 100)"},
-      {"123", "0", approach(15), 0.01f, "\"0\" is limited (an approach gain is at least 0.01)"},
-      {"124", "100", approach(14), 10.0f, "\"100\" is limited (an approach servo range is at most 50)"},
-      {"124", "1", approach(14), 1.0f, "\"1\" is limited (an approach servo range is at least 5)"},
+      {"121", "25", approach(13), 10.0f, "\"25\" is limited (an approach bias is at most 10 V)", 0.5f,
+       "the approach bias is set to +", " V"},
+      {"121", "-25", approach(13), -10.0f, "\"-25\" is limited (an approach bias is at least -10 V)", 0.5f,
+       "the approach bias is set to ", " V"},
+      {"121", "-99", approach(13), -10.0f, "\"-99\" is limited (an approach bias is at least -10 V)"},
+      {"123", "500", approach(15), 100.0f, "\"500\" is limited (an approach gain is at most 100)", 0.5f,
+       "the approach gain is set to "},
+      {"123", "0", approach(15), 0.01f, "\"0\" is limited (an approach gain is at least 0.01)", 0.5f,
+       "the approach gain is set to "},
+      {"123", "-1", approach(15), 0.01f, "\"-1\" is limited (an approach gain is at least 0.01)"},
+      {"124", "100", approach(14), 10.0f, "\"100\" is limited (an approach servo range is at most 50)", 0.5f,
+       "the approach servo range is set to "},
+      {"124", "1", approach(14), 1.0f, "\"1\" is limited (an approach servo range is at least 5)", 0.5f,
+       "the approach servo range is set to "},
+      {"124", "2", approach(14), 1.0f, "\"2\" is limited (an approach servo range is at least 5)"},
       {"124", "20", approach(14), 4.0f, nullptr},
       {"1569", "200", [] { return g_scriptZOffset; }, 150.0f, "\"200\" is limited (a Z offset is at most 150 V)", 0.5f,
        "the Z offset is set to ", " V"},
