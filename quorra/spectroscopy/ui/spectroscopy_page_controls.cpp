@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -805,14 +806,16 @@ QWidget* CSpectroscopyPageControls::BuildEditBlock()
       if (!typed) return;
       // Within what a whole number holds before it is taken as one.
       const float value = std::isinf(entry->high) ? *typed : std::clamp(*typed, -kWholeMost, kWholeMost);
+      const float old = entry->shown(m_page);
       edit->setText(PanelText(entry->take(m_page, value)));
+      const float kept = entry->shown(m_page);
       if (std::isnan(entry->low)) {
-        const float kept = entry->shown(m_page);
         if (kept != *typed)
           SayFieldLimited(edit, text,
-                          FormatC("%s is at %s %g", entry->what, kept < *typed ? "most" : "least", double(kept)));
+                          FormatC("%s is at %s %g", entry->what, kept < *typed ? "most" : "least", double(kept)),
+                          SetWords(kept != old, entry->what, edit->text(), ""));
       } else {
-        SayFieldBounded(edit, text, *typed, entry->low, entry->high, entry->what);
+        SayFieldBounded(edit, text, *typed, entry->low, entry->high, entry->what, "", kept != old);
       }
       Changed();
     });
@@ -843,12 +846,13 @@ QWidget* CSpectroscopyPageControls::BuildPulseBlock()
       const std::optional<float> typed =
           TakeFieldNumber(edit, [this, edit, height] { edit->setText(PanelFieldText(m_page.*height)); });
       if (!typed) return;
-      m_page.*height = ClampPulseHeight(m_page, output, *typed, clamped);
+      const float old = std::exchange(m_page.*height, ClampPulseHeight(m_page, output, *typed, clamped));
       if (!clamped) return;
       edit->setText(PanelFieldText(m_page.*height));
       SayFieldLimited(
           edit, text,
-          FormatC("a pulse height is at %s %g", m_page.*height < *typed ? "most" : "least", double(m_page.*height)));
+          FormatC("a pulse height is at %s %g", m_page.*height < *typed ? "most" : "least", double(m_page.*height)),
+          SetWords(m_page.*height != old, "a pulse height", edit->text(), ""));
     };
     connect(edit, &QLineEdit::editingFinished, this, take);
     connect(button, &QPushButton::clicked, this, [this, take, output] {
@@ -866,10 +870,11 @@ QWidget* CSpectroscopyPageControls::BuildPulseBlock()
     const std::optional<float> typed =
         TakeFieldNumber(m_pulseDuration, [this] { m_pulseDuration->setText(PanelFieldText(m_page.pulse_length_s)); });
     if (!typed) return;
-    m_page.pulse_length_s = ClampPulseDuration(*typed, clamped);
+    const float old = std::exchange(m_page.pulse_length_s, ClampPulseDuration(*typed, clamped));
     if (!clamped) return;
     m_pulseDuration->setText(PanelFieldText(m_page.pulse_length_s));
-    SayFieldBounded(m_pulseDuration, text, *typed, 0.1f, 1000.0f, "a pulse duration", " s");
+    SayFieldBounded(m_pulseDuration, text, *typed, 0.1f, 1000.0f, "a pulse duration", " s",
+                    m_page.pulse_length_s != old);
   });
   return block;
 }

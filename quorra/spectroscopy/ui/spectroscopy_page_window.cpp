@@ -372,8 +372,10 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent) : 
     m_page.userPointsOn = 1;
     // Within what a whole number holds before it is taken as one.
     const float points = std::clamp(*typed, -1e9f, 1e9f);
+    const auto old = m_page.user_channels;
     m_points->setText(QString::number(TakePointsPerSweep(m_page, static_cast<int>(points))));
-    SayFieldBounded(m_points, text, *typed, 20.0f, float(kMaxSweepPoints), "a number of points per sweep");
+    SayFieldBounded(m_points, text, *typed, 20.0f, float(kMaxSweepPoints), "a number of points per sweep", "",
+                    m_page.user_channels != old);
     OnRefresh();
   });
   connect(m_parameters, &CSpectroscopyParameterPanel::ChoiceChanged, this, &CIVSpectroscopyXY::OnRefresh);

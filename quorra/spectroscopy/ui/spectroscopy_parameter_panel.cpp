@@ -271,6 +271,7 @@ void CSpectroscopyParameterPanel::TakeTyped(int row, const QString& typed, float
     return;
   }
   ParameterOutcome outcome;
+  const float old = ParameterValue(m_page, id);
   Apply(id, value, &outcome);
   if (outcome.refusedFor) {
     // The typed text back for the refusal, which shows the kept value again and says why.
@@ -284,7 +285,8 @@ void CSpectroscopyParameterPanel::TakeTyped(int row, const QString& typed, float
   const QString caption = m_captions[row]->text().trimmed();
   const bool named = row < 4 && !caption.isEmpty() && !caption.startsWith(QLatin1Char('['));
   const std::string what = named ? QStringToAnsi(caption) : std::string(kParameterNouns[row]);
-  SayFieldLimited(field, typed, FormatC("%s is at %s %g", what.c_str(), kept < value ? "most" : "least", double(kept)));
+  SayFieldLimited(field, typed, FormatC("%s is at %s %g", what.c_str(), kept < value ? "most" : "least", double(kept)),
+                  SetWords(kept != old, what, field->text(), ""));
 }
 
 void CSpectroscopyParameterPanel::ApplyFromBar(int row, int scrollCode, int position)

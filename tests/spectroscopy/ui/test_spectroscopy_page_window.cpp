@@ -509,15 +509,16 @@ TEST_F(PageWindowTest, ATimePerPointIsBoundedToTheTimeAxisAndShownAsStored)
     const char* shown;
     int position;
     const char* said;
-  } cases[] = {
-      {"0", 0.01f, "0.0100", 0, "\"0\" is limited (Time per point [ms] is at least 0.01): the field keeps 0.0100."},
-      {"10", 10.0f, "10.0000", 500, nullptr},
-      {"-5", 0.01f, "0.0100", 0, "\"-5\" is limited (Time per point [ms] is at least 0.01): the field keeps 0.0100."},
-      {"1e6", 10000.0f, "10000.0", 1000,
-       "\"1e6\" is limited (Time per point [ms] is at most 10000): the field keeps 10000.0."},
-      {"1e9", 10000.0f, "10000.0", 1000,
-       "\"1e9\" is limited (Time per point [ms] is at most 10000): the field keeps 10000.0."},
-      {"10", 10.0f, "10.0000", 500, nullptr}};
+  } cases[] = {{"0", 0.01f, "0.0100", 0,
+                "\"0\" is limited (Time per point [ms] is at least 0.01): Time per point [ms] is set to 0.0100."},
+               {"10", 10.0f, "10.0000", 500, nullptr},
+               {"-5", 0.01f, "0.0100", 0,
+                "\"-5\" is limited (Time per point [ms] is at least 0.01): Time per point [ms] is set to 0.0100."},
+               {"1e6", 10000.0f, "10000.0", 1000,
+                "\"1e6\" is limited (Time per point [ms] is at most 10000): Time per point [ms] is set to 10000.0."},
+               {"1e9", 10000.0f, "10000.0", 1000,
+                "\"1e9\" is limited (Time per point [ms] is at most 10000): the field keeps 10000.0."},
+               {"10", 10.0f, "10.0000", 500, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     messages.Clear();
@@ -565,15 +566,18 @@ TEST_F(PageWindowTest, ParameterNumbersBeyondTheirRangeAreLimitedAtEitherEndAndS
     const char* typed;
     float kept;
     const char* shown;
-    const char* reason;  // nullptr: nothing said
+    const char* reason;         // nullptr: nothing said
+    const char* set = nullptr;  // what was set, before the field's text; nullptr: the field keeps it
   } cases[] = {
-      {"Output 1", kParamOutput1, "1e6", 10.0f, "10.0000", "Tip Bias [V] is at most 10"},
-      {"Output 1", kParamOutput1, "-99", -10.0f, "-10.0000", "Tip Bias [V] is at least -10"},
+      {"Output 1", kParamOutput1, "1e6", 10.0f, "10.0000", "Tip Bias [V] is at most 10", "Tip Bias [V] is set to "},
+      {"Output 1", kParamOutput1, "-99", -10.0f, "-10.0000", "Tip Bias [V] is at least -10", "Tip Bias [V] is set to "},
+      {"Output 1", kParamOutput1, "-500", -10.0f, "-10.0000", "Tip Bias [V] is at least -10"},
       {"Output 1", kParamOutput1, "0.5", 0.5f, "0.5000", nullptr},
-      {"From", kParamSweepStart, "5", 0.999f, "0.9990", "a sweep start is at most 0.999"},
+      {"From", kParamSweepStart, "5", 0.999f, "0.9990", "a sweep start is at most 0.999", "the sweep start is set to "},
       {"From", kParamSweepStart, "-1", -1.0f, "-1.0000", nullptr},
-      {"To", kParamSweepEnd, "-5", -0.999f, "-0.9990", "a sweep end is at least -0.999"},
+      {"To", kParamSweepEnd, "-5", -0.999f, "-0.9990", "a sweep end is at least -0.999", "the sweep end is set to "},
       {"To", kParamSweepEnd, "1", 1.0f, "1.0000", nullptr},
+      // The plot shows its whole range -10 .. 10 already: the fields keep its ends.
       {"Y low", kParamYLow, "-99", -10.0f, "-10.0000", "the plot's Y low end is at least -10"},
       {"Y high", kParamYHigh, "1e6", 10.0f, "10.0000", "its Y high end is at most 10"},
   };
@@ -589,7 +593,8 @@ TEST_F(PageWindowTest, ParameterNumbersBeyondTheirRangeAreLimitedAtEitherEndAndS
     const auto said = messages.Boxes();
     ASSERT_EQ(said.size(), c.reason ? 1u : 0u);
     if (c.reason) {
-      EXPECT_EQ(said[0].text, FormatC("\"%s\" is limited (%s): the field keeps %s.", c.typed, c.reason, c.shown));
+      EXPECT_EQ(said[0].text, FormatC("\"%s\" is limited (%s): %s%s.", c.typed, c.reason,
+                                      c.set ? c.set : "the field keeps ", c.shown));
     }
   }
 }
@@ -630,8 +635,9 @@ TEST_F(PageWindowTest, AnElectrochemistryOutputIsLimitedAtEitherEndOrRefusedAndS
     const char* shown;
     const char* said;  // nullptr: nothing said
   } cases[] = {
-      {0, 0, "1e6", 10.0f, "10.0000", "\"1e6\" is limited (output 1 is at most 10): the field keeps 10.0000."},
-      {0, 0, "-99", -10.0f, "-10.0000", "\"-99\" is limited (output 1 is at least -10): the field keeps -10.0000."},
+      {0, 0, "1e6", 10.0f, "10.0000", "\"1e6\" is limited (output 1 is at most 10): output 1 is set to 10.0000."},
+      {0, 0, "-99", -10.0f, "-10.0000", "\"-99\" is limited (output 1 is at least -10): output 1 is set to -10.0000."},
+      {0, 0, "-200", -10.0f, "-10.0000", "\"-200\" is limited (output 1 is at least -10): the field keeps -10.0000."},
       {5, 1, "0.9", 0.9f, "0.9000", nullptr},
       {5, 1, "-0.9", 0.9f, "0.9000",
        "\"-0.9\" is refused (output 3 would have to leave its range): the field keeps 0.9000."},
@@ -665,28 +671,37 @@ TEST_F(PageWindowTest, CountsAndDelaysBeyondTheirRangeAreLimitedAtEitherEndAndSa
     const char* typed;
     std::function<int()> stored;
     int kept;
-    const char* reason;  // nullptr: nothing said
+    const char* reason;         // nullptr: nothing said
+    const char* set = nullptr;  // what was set, before the field's text; nullptr: the field keeps it
   } cases[] = {
       {"Datapoints", "-5", [this] { return int(page->data_channels); }, 20,
-       "a number of points per sweep is at least 20"},
+       "a number of points per sweep is at least 20", "the number of points per sweep is set to "},
       {"Datapoints", "1e12", [this] { return int(page->data_channels); }, 2048,
+       "a number of points per sweep is at most 2048", "the number of points per sweep is set to "},
+      {"Datapoints", "1e13", [this] { return int(page->data_channels); }, 2048,
        "a number of points per sweep is at most 2048"},
       {"Datapoints", "600", [this] { return int(page->data_channels); }, 600, nullptr},
-      {"Smoothing", "-3", [this] { return int(page->smooth_fctr); }, 1, "a smoothing factor is at least 1"},
-      {"Smoothing", "1e12", [this] { return int(page->smooth_fctr); }, 100, "a smoothing factor is at most 100"},
+      {"Smoothing", "-3", [this] { return int(page->smooth_fctr); }, 1, "a smoothing factor is at least 1",
+       "the smoothing factor is set to "},
+      {"Smoothing", "1e12", [this] { return int(page->smooth_fctr); }, 100, "a smoothing factor is at most 100",
+       "the smoothing factor is set to "},
+      // A new page's delay is 0 already: the field keeps it.
       {"Pre-sweep delay", "-5", [this] { return int(page->sweep.pre_sweep_dly); }, 0,
        "a pre-sweep delay is at least 0"},
       {"Pre-sweep delay", "5000", [this] { return int(page->sweep.pre_sweep_dly); }, 1000,
-       "a pre-sweep delay is at most 1000"},
+       "a pre-sweep delay is at most 1000", "the pre-sweep delay is set to "},
       {"Pre-sweep delay", "250", [this] { return int(page->sweep.pre_sweep_dly); }, 250, nullptr},
-      {"Sweeps", "-2", [this] { return int(page->cycle_preset); }, 1, "a number of sweeps is at least 1"},
+      {"Sweeps", "-2", [this] { return int(page->cycle_preset); }, 1, "a number of sweeps is at least 1",
+       "the number of sweeps is set to "},
       {"Sweeps", "7", [this] { return int(page->cycle_preset); }, 7, nullptr},
-      {"dz steps", "0", [this] { return int(page->sweep_arg_2); }, 1, "a number of dz steps is at least 1"},
-      {"dz steps", "1e12", [this] { return int(page->sweep_arg_2); }, 25, "a number of dz steps is at most 25"},
+      {"dz steps", "0", [this] { return int(page->sweep_arg_2); }, 1, "a number of dz steps is at least 1",
+       "the number of dz steps is set to "},
+      {"dz steps", "1e12", [this] { return int(page->sweep_arg_2); }, 25, "a number of dz steps is at most 25",
+       "the number of dz steps is set to "},
       {"Previous buffers", "-1", [this] { return int(page->nr_overlay_buf); }, 0,
-       "a number of previous buffers is at least 0"},
+       "a number of previous buffers is at least 0", "the number of previous buffers is set to "},
       {"Previous buffers", "99", [this] { return int(page->nr_overlay_buf); }, 26,
-       "a number of previous buffers is at most 26"},
+       "a number of previous buffers is at most 26", "the number of previous buffers is set to "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " " + c.typed);
@@ -700,7 +715,8 @@ TEST_F(PageWindowTest, CountsAndDelaysBeyondTheirRangeAreLimitedAtEitherEndAndSa
     const auto said = messages.Boxes();
     ASSERT_EQ(said.size(), c.reason ? 1u : 0u);
     if (c.reason) {
-      EXPECT_EQ(said[0].text, FormatC("\"%s\" is limited (%s): the field keeps %d.", c.typed, c.reason, c.kept));
+      EXPECT_EQ(said[0].text, FormatC("\"%s\" is limited (%s): %s%d.", c.typed, c.reason,
+                                      c.set ? c.set : "the field keeps ", c.kept));
     }
   }
 }
@@ -1894,8 +1910,9 @@ TEST_F(PageWindowTest, APulseHeightThatIsNoNumberIsRefusedAndANumberLimitedToThe
   } cases[] = {
       {-2.0f, 2.0f, "abc", 1.5f, "1.50", "\"abc\" is not a number: the field keeps 1.50."},
       {0.5f, 2.0f, "abc", 1.5f, "1.50", "\"abc\" is not a number: the field keeps 1.50."},
-      {0.5f, 2.0f, "5", 2.0f, "2", "\"5\" is limited (a pulse height is at most 2): the field keeps 2."},
-      {0.5f, 2.0f, "0", 0.5f, "0.500", "\"0\" is limited (a pulse height is at least 0.5): the field keeps 0.500."},
+      {0.5f, 2.0f, "5", 2.0f, "2", "\"5\" is limited (a pulse height is at most 2): the pulse height is set to 2."},
+      {0.5f, 2.0f, "0", 0.5f, "0.500",
+       "\"0\" is limited (a pulse height is at least 0.5): the pulse height is set to 0.500."},
       {0.5f, 2.0f, "1", 1.0f, "1", nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -1920,9 +1937,12 @@ TEST_F(PageWindowTest, APulseHeightThatIsNoNumberIsRefusedAndANumberLimitedToThe
     const char* typed;
     float kept;
     const char* said;
-  } durations[] = {{"-5", 0.1f, "\"-5\" is limited (a pulse duration is at least 0.1 s): the field keeps "},
-                   {"1e6", 1000.0f, "\"1e6\" is limited (a pulse duration is at most 1000 s): the field keeps "},
-                   {"2", 2.0f, nullptr}};
+    const char* unit = "";
+  } durations[] = {
+      {"-5", 0.1f, "\"-5\" is limited (a pulse duration is at least 0.1 s): the pulse duration is set to ", " s"},
+      {"1e6", 1000.0f, "\"1e6\" is limited (a pulse duration is at most 1000 s): the pulse duration is set to ", " s"},
+      {"2e6", 1000.0f, "\"2e6\" is limited (a pulse duration is at most 1000 s): the field keeps "},
+      {"2", 2.0f, nullptr}};
   for (const auto& c : durations) {
     SCOPED_TRACE(c.typed);
     boxes.Clear();
@@ -1932,7 +1952,7 @@ TEST_F(PageWindowTest, APulseHeightThatIsNoNumberIsRefusedAndANumberLimitedToThe
     const auto shown = boxes.Boxes();
     ASSERT_EQ(shown.size(), c.said ? 1u : 0u);
     if (c.said) {
-      EXPECT_EQ(shown[0].text, c.said + duration->text().toStdString() + ".");
+      EXPECT_EQ(shown[0].text, c.said + duration->text().toStdString() + c.unit + ".");
     }
   }
 }
