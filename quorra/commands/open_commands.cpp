@@ -183,7 +183,11 @@ void RefreshAfterLoad()
 void LevelAndAdjust(int buffer)
 {
   const BufferRecord& r = *g_bufferTable[buffer];
-  if (r.view3d_draw_mode > 0 && r.drawmode != 0) analysis().LevelFlatten(buffer, 1, kLineLevelOptions);
+  if (r.view3d_draw_mode > 0 && r.drawmode != 0) {
+    analysis().LevelFlatten(buffer, 1, kLineLevelOptions);
+    // Levelled as it is opened: the operator has changed nothing of what the file holds.
+    NoteBuffersInFile(buffer, buffer);
+  }
   if (g_forceContrastAdjust) AutoAdjustBufferDisplays(buffer);
 }
 
@@ -261,10 +265,19 @@ int LoadData(WindowHandle owner)
   return 0;
 }
 
+// In the view-only state the files take the place of the images and the comment shown (the new
+// groups lay every buffer out anew): what was changed or typed since it was last written or read
+// is asked about first. The live state's are put aside whole.
+bool MayOpenOverViewOnlyWork()
+{
+  return !g_viewOnly || MayDiscardUnsavedWork(kUnsavedImages | kUnsavedComments, "Open Data");
+}
+
 int OpenData(WindowHandle owner, const char* path)
 {
   std::vector<std::string> names;
   if (path && *path) {
+    if (!MayOpenOverViewOnlyWork()) return 0;
     // The folder is taken before the live settings are put aside, so that going live again keeps
     // it; a cancelled switch to the view-only state leaves the old one.
     const DataFolder before = g_dataFolder;
@@ -288,6 +301,7 @@ int OpenData(WindowHandle owner, const char* path)
     g_previewImageMode = 0;
     const FileDialogResult result = RunFileDialog(request);
     if (!result.accepted || result.paths.empty()) return 0;
+    if (!MayOpenOverViewOnlyWork()) return 0;
     if (!g_viewOnly && !EnterViewMode()) return 0;
     TakeDataFolder(result);
     names = SelectedNames(result);

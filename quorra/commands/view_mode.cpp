@@ -148,6 +148,7 @@ struct KeptMeasurement {
   int32_t columns = 0;
   int32_t rows = 0;
   uint8_t partial = 0;
+  bool unsaved = false;  // no data file held it: it comes back as unsaved
 };
 KeptMeasurement g_keptMeasurement[MaxBuffers];
 int32_t g_keptGroupEnd[MaxBuffers] = {};
@@ -157,7 +158,7 @@ void NoteKeptGroup(int first, int last)
   g_keptGroupEnd[first] = last;
   for (int b = first; b <= last; ++b) {
     const BufferRecord& r = *g_bufferTable[b];
-    g_keptMeasurement[b] = {LoadValidCount(r), r.samples_x, r.samples_y, r.partial_data};
+    g_keptMeasurement[b] = {LoadValidCount(r), r.samples_x, r.samples_y, r.partial_data, IsBufferUnsaved(b) != 0};
   }
 }
 
@@ -170,6 +171,9 @@ void GiveBackKeptGroup(int first)
       StoreValidCount(r, kept.valid);
       r.partial_data = kept.partial;
     }
+    // Back as it was when kept: unsaved, or what a data file holds.
+    if (kept.valid >= 0 && kept.unsaved) MarkBuffersChanged(b, b);
+    if (kept.valid >= 0 && !kept.unsaved) NoteBuffersInFile(b, b);
     kept = {};
   }
 }
@@ -288,6 +292,9 @@ bool EnterViewMode()
   // Unlike a mode switch, entering view-only leaves the marking frames where the operator put them.
   display().EndImageTools();
   for (int i = 0; i < MaxBuffers; ++i) g_bufferTable[i]->image_id_ole = 0.0;
+  // What the buffers show now waits in the temporary files, unsaved as it was: here nothing of
+  // it has changed yet.
+  ForgetBufferChanges();
   if (g_keptTempFileCount == 0) spectroscopy().ClearCurveBuffers();
 
   g_viewOnly = 1;

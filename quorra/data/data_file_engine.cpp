@@ -64,6 +64,7 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
       const std::string path = base + (settings.SaveAsASCII ? ".DAT" : ".STP");
       if (WriteDataFile(path, first, last, true, settings, false, &reason) != 0) return failed(path, reason);
       NoteBuffersInFile(first, last);
+      SetCommentsTypedSinceFile(false);  // the file holds the comment
       display().AddRecentFile(base.c_str());
       TransferSpectroscopyFiles(path.c_str(), 1);
       return 1;
@@ -106,6 +107,7 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
         if (!RemoveFileChecked(file, &reason)) return failed(file, reason);
       }
       NoteBuffersInFile(first, last);
+      SetCommentsTypedSinceFile(false);
       display().AddRecentFile(base.c_str());
       TransferSpectroscopyFiles(header.c_str(), 1);
       return 1;

@@ -1090,6 +1090,7 @@ int LoadCommentsFile(const std::string& path)
     }
   }
   SetCommentsText(text);
+  SetCommentsTypedSinceFile(false);
   return 0;
 }
 
@@ -1298,7 +1299,10 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
     return 1;
   }
 
-  if (haveComments && single == -1) SetCommentsText(comments);
+  if (haveComments && single == -1) {
+    SetCommentsText(comments);
+    SetCommentsTypedSinceFile(false);
+  }
   // After a reconfiguration only the buffers in use have memory.
   size_t count = images.Count();
   if (reconfigure && count > static_cast<size_t>(std::max(g_bufferCount, 1)))

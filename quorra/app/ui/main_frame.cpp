@@ -1017,10 +1017,11 @@ void CMainFrameDlg::ReloadPreferenceSet()
 
 void CMainFrameDlg::LeaveViewOnly()
 {
-  // The put-aside preference file brings its colour file back over the Color Editor's edits:
-  // they are asked about before anything changes.
+  // The put-aside preference file brings its colour file back over the Color Editor's edits, the
+  // kept images take the place of those shown and the comment shown goes: they are asked about
+  // before anything changes.
   PreferenceLoadGuard guard;
-  if (!guard.Ask("Switch to Live Mode", kUnsavedColors)) return;
+  if (!guard.Ask("Switch to Live Mode", kUnsavedColors | kUnsavedImages | kUnsavedComments)) return;
   ClearComments();
   g_viewOnly = 0;
   EnableScanControls(1);
