@@ -209,7 +209,8 @@ class OpenPreparation {
         bufferMode_(g_scanSettings.buffer_mode),
         uniformGroups_(g_scanSettings.uniform_groups),
         bufferArg1_(g_scanSettings.buffer_arg_1),
-        comments_(CommentsText())
+        comments_(CommentsText()),
+        commentsTyped_(CommentsTypedSinceFile())
   {
     for (int b = 0; b < MaxBuffers; ++b)
       layout_[b] = {g_bufferTable[b]->samples_x, g_bufferTable[b]->samples_y, g_bufferTable[b]->Group_id};
@@ -232,6 +233,7 @@ class OpenPreparation {
     }
     storedPoints_.Restore();
     SetCommentsText(comments_);
+    SetCommentsTypedSinceFile(commentsTyped_);
     control().FillBufferTabs();
     RedrawBufferWindow(g_currentBuffer, 1, 1);
   }
@@ -249,6 +251,7 @@ class OpenPreparation {
   int32_t uniformGroups_;
   float bufferArg1_;
   std::string comments_;
+  bool commentsTyped_;
 };
 
 int LoadData(WindowHandle owner)

@@ -194,8 +194,6 @@ void KeepLiveComments()
 {
   g_keptComments = CommentsText();
   g_keptCommentsTyped = CommentsTypedSinceFile();
-  // The view-only state starts with no comment of its own typed.
-  SetCommentsTypedSinceFile(false);
 }
 
 void RestoreLiveComments()

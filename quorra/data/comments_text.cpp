@@ -28,6 +28,7 @@ void SetCommentsText(const std::string& text)
 void ClearComments()
 {
   g_commentsText.clear();
+  g_commentsTyped = false;
   NotifyChanged();
 }
 
