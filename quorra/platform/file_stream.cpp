@@ -201,9 +201,7 @@ int WriteTarget(const std::string& path, std::string& target, struct stat& st, b
   return 0;
 }
 
-// A new, hidden file beside `target` whose name no listing of the program matches ("*.mic",
-// "*.vbs" ...), made afresh (O_EXCL) so no other file is written through it. 0 and the open
-// descriptor, or the system's error.
+// A hidden name beside `target` that no listing of the program matches ("*.mic", "*.vbs" ...).
 std::string BesideName(const std::string& target)
 {
   static std::atomic<unsigned> s_count{0};
@@ -214,6 +212,8 @@ std::string BesideName(const std::string& target)
          std::to_string(s_count.fetch_add(1)) + "~";
 }
 
+// A new, hidden file beside `target` (BesideName), made afresh (O_EXCL) so no other file is
+// written through it. 0 and the open descriptor, or the system's error.
 int CreateBeside(const std::string& target, std::string& temporary, int& fd)
 {
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -302,8 +302,9 @@ int PlaceBeside(const std::string& target, std::string& kept, Place place)
   return EEXIST;
 }
 
-// A copy of the file at `target` under a new hidden name, for a folder that takes no second link.
-int CopyBeside(const std::string& target, std::string& kept)
+// A copy of the file at `target` (with its permissions `mode`) under a new hidden name, for a
+// folder that takes no second link.
+int CopyBeside(const std::string& target, mode_t mode, std::string& kept)
 {
   std::string contents;
   if (!ReadRegularFile(target, SIZE_MAX, contents)) return errno != 0 ? errno : EIO;
@@ -311,6 +312,7 @@ int CopyBeside(const std::string& target, std::string& kept)
   if (const int error = CreateBeside(target, kept, fd)) return error;
   int error = 0;
   if (!WriteAll(fd, contents.data(), contents.size())) error = errno;
+  if (error == 0 && ::fchmod(fd, mode & 07777) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) ::unlink(kept.c_str());
   return error;
@@ -340,7 +342,7 @@ bool FileSetReplacement::Keep(const std::string& path, std::string* reason)
   if (error == 0 && exists) {
     error =
         PlaceBeside(target, kept, [&target](const std::string& name) { return ::link(target.c_str(), name.c_str()); });
-    if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) error = CopyBeside(target, kept);
+    if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) error = CopyBeside(target, st.st_mode, kept);
   }
   if (error != 0) {
     if (reason) *reason = SystemReason(error);
