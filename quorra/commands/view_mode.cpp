@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "app/services.h"
 #include "commands/mode_switch.h"
@@ -152,14 +153,32 @@ struct KeptMeasurement {
 };
 KeptMeasurement g_keptMeasurement[MaxBuffers];
 int32_t g_keptGroupEnd[MaxBuffers] = {};
+// 1 for a kept group that held an image no data file holds.
+int32_t g_keptGroupUnsaved[MaxBuffers] = {};
 
 void NoteKeptGroup(int first, int last)
 {
   g_keptGroupEnd[first] = last;
+  g_keptGroupUnsaved[first] = 0;
   for (int b = first; b <= last; ++b) {
     const BufferRecord& r = *g_bufferTable[b];
     g_keptMeasurement[b] = {LoadValidCount(r), r.samples_x, r.samples_y, r.partial_data, IsBufferUnsaved(b) != 0};
+    if (IsBufferUnsaved(b)) g_keptGroupUnsaved[first] = 1;
   }
+}
+
+// A kept file that did not load back goes to a name of its own, "<name>-<n>.STP", which no later
+// keeping writes; the name it now has, or "" when it cannot be moved.
+std::string SetAsideUnloadedFile(const std::string& name)
+{
+  const QString from = QString::fromLocal8Bit(ResolvePathCase(std::string(g_programFolder) + name + ".STP").c_str());
+  for (int n = 1; n < 1000; ++n) {
+    const std::string aside = name + "-" + std::to_string(n) + ".STP";
+    const QString to = QString::fromLocal8Bit((std::string(g_programFolder) + aside).c_str());
+    if (QFileInfo::exists(to)) continue;
+    return QFile::rename(from, to) ? aside : std::string();
+  }
+  return {};
 }
 
 void GiveBackKeptGroup(int first)
@@ -237,14 +256,14 @@ int KeepBuffersInTempFiles(const char* prefix, bool (*goAhead)(int groupsKept))
     ++written;
   }
   shell().SetWaitCursor(false);
-  g_keptImagesUnsaved = written > 0 ? unsavedKept : 0;
+  g_keptImagesUnsaved = (g_keptImagesUnsaved & kUnloadedKeptUnsaved) | (written > 0 && unsavedKept ? 1 : 0);
   return written;
 }
 
 void RestoreBuffersFromTempFiles(int, const char* prefix)
 {
   // The images come back into the buffers, unsaved as they were, and are asked about there.
-  g_keptImagesUnsaved = 0;
+  g_keptImagesUnsaved &= kUnloadedKeptUnsaved;
   DropBufferData();
   shell().SetWaitCursor(true);
   for (int i = 0; i < LoadBufferCount() && i < MaxBuffers; ++i) {
@@ -253,11 +272,15 @@ void RestoreBuffersFromTempFiles(int, const char* prefix)
     int first = i;
     int last = i;
     g_savedForRestore[i] = 0;
-    // A file that does not load back is the only copy of its images: it stays.
+    // A file that does not load back is the only copy of its images: it stays, out of the way of
+    // the next keeping, and the end of the program names it while its images were never saved.
     if (DataFileEngine(nullptr, kLoadDataFile, first, last, true, true, g_bufferTable, g_scanSettings, "",
                        g_programFolder, name.c_str(), -1) != 1) {
+      if (g_keptGroupUnsaved[i]) g_keptImagesUnsaved |= kUnloadedKeptUnsaved;
+      const std::string aside = SetAsideUnloadedFile(name);
       ShowWarning(nullptr, ("Unable to load the kept data back from the temporary file " +
-                            std::string(g_programFolder) + name + ".STP.\nThe file has been kept.")
+                            std::string(g_programFolder) + name + ".STP.\nThe file has been kept" +
+                            (aside.empty() ? "." : " as " + std::string(g_programFolder) + aside + "."))
                                .c_str());
       continue;
     }

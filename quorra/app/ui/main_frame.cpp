@@ -370,6 +370,8 @@ void CMainFrameDlg::ExitProgram()
         if (g_settingsChanged & kCalibrationChanged)
           SaveCalibrationFile(current, g_scanSettings, g_settingsFileNames.scannerCalibration);
         if (g_settingsChanged & kApproachChanged) SaveMicroscopeFile(current, g_settingsFileNames.microscopeDefinition);
+        if (g_settingsChanged & kControllerChanged)
+          SaveControllerDefinition(current, g_scanSettings, g_settingsFileNames.controllerDefinition);
       }
     }
     // Of what a view-only run changed, only the basics of the start-up file are kept.
@@ -382,6 +384,8 @@ void CMainFrameDlg::ExitProgram()
     if (g_settingsChanged & kCalibrationChanged)
       SaveCalibrationFile(current, g_scanSettings, g_settingsFileNames.scannerCalibration);
     if (g_settingsChanged & kApproachChanged) SaveMicroscopeFile(current, g_settingsFileNames.microscopeDefinition);
+    if (g_settingsChanged & kControllerChanged)
+      SaveControllerDefinition(current, g_scanSettings, g_settingsFileNames.controllerDefinition);
     SavePreferenceFile(1);
   }
 

@@ -81,6 +81,7 @@
 #include "data/calibration_file.h"
 #include "data/color_table.h"
 #include "data/comments_text.h"
+#include "data/controller_definition.h"
 #include "data/data_file.h"
 #include "data/data_folder.h"
 #include "data/preference_file.h"
@@ -90,6 +91,7 @@
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "data/setup_pages.h"
+#include "data/setup_sheet.h"
 #include "data/startup_file.h"
 #include "data/ui/comments_window.h"
 #include "data/ui/setup_controller_page.h"
@@ -884,6 +886,55 @@ TEST(MainFrame, ViewOnlyExitAsksAboutChangedCalibrationAndKeepsThePreferenceFile
   g_viewOnly = 0;
   g_settingsChanged = 0;
   g_showNoEnvList = 0;
+}
+
+// A controller definition that could not be written when the setup sheet was left with Cancel
+// and "discard?" No is written at Exit, live or view-only (there after Yes to saving the changes).
+TEST(MainFrame, ControllerDefinitionNotWrittenAtSetupIsWrittenAtExit)
+{
+  quorra_test::EnsureWidgetsApp();
+  for (const int viewOnly : {0, 1}) {
+    SCOPED_TRACE(viewOnly ? "view-only" : "live");
+    FrameFixture f;
+    // The sheet, closed with Cancel after an edit of the inputs calibration.
+    struct Sheet : DataServicesStandIn {
+      int ShowSetupSheet() override
+      {
+        g_setupIoCalibration.adc1Gain = 2.5f;
+        g_setupChangedController = 1;
+        return 0;
+      }
+    } sheet;
+    RegisterDataServices(&sheet);
+    g_viewOnly = viewOnly;
+    g_interfaceType = 4;
+    g_settingsChanged = 0;
+    CopyField(g_settingsFileNames.controllerDefinition, "lab");
+    const QString file = QString::fromLocal8Bit(g_programFolder) + "Hardware/lab.def";
+    ASSERT_TRUE(QDir().mkpath(file));  // a folder where the file goes: it cannot be written
+    f.boxes.QueueAnswer(kIdNo);        // do not discard the changes
+
+    f.frame.OnToolClick(36, {}, {});
+
+    EXPECT_EQ(f.Texts(), (std::vector<std::string>{"Do you want to discard the changes you made ?",
+                                                   "Unable to write " + file.toStdString() + ": Is a directory"}));
+    EXPECT_EQ(g_ioCalibration.adc1Gain, 2.5f);
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    f.boxes.Clear();
+    f.boxes.QueueAnswer(kIdYes);                // terminate
+    if (viewOnly) f.boxes.QueueAnswer(kIdYes);  // save the changes
+
+    f.frame.OnToolClick(124, {}, {});
+
+    bool written = false;
+    for (const QByteArray& line : f.Read(file).split('\n'))
+      if (line.startsWith(QByteArray("AuxADC1_gain").leftJustified(14, ' ')))
+        written = line.mid(14).trimmed() == "2.500000";
+    EXPECT_TRUE(written);
+    ResetAllServices();
+    g_settingsChanged = 0;
+    g_ioCalibration.adc1Gain = 1.0f;
+  }
 }
 
 TEST(MainFrame, HandedOverFileOpensByItsKindOnlyWhileViewOnly)
@@ -2671,7 +2722,8 @@ TEST(MainFrame, CommentTypedForTheLiveImagesComesBackWithThemOnLive)
 // A group that cannot be kept in its temporary file (its name taken by a folder, a full disk) is
 // said, and View ends with everything as it was: the program stays live with its images, and no
 // file of the other groups is left behind. A kept file that does not load back on Live is said
-// and stays, the only copy of its images.
+// and stays, the only copy of its images: under a name of its own, which the next View does not
+// write, and named by Exit as unsaved data while its image was never saved.
 TEST(MainFrame, TemporaryKeepFileThatCannotBeWrittenOrReadIsSaidAndLosesNothing)
 {
   quorra_test::EnsureWidgetsApp();
@@ -2707,6 +2759,7 @@ TEST(MainFrame, TemporaryKeepFileThatCannotBeWrittenOrReadIsSaidAndLosesNothing)
     g_controller = &controller;
     const QString folder = QString::fromLocal8Bit(g_programFolder);
     PutImageInBufferZero();
+    g_bufferTable[0]->image_id_ole = 46000.25;  // scanned, never saved
     f.boxes.QueueAnswer(kIdYes);
     f.frame.OnToolClick(38, {}, {});
     ASSERT_EQ(g_viewOnly, 1);
@@ -2723,9 +2776,31 @@ TEST(MainFrame, TemporaryKeepFileThatCannotBeWrittenOrReadIsSaidAndLosesNothing)
     EXPECT_EQ(g_viewOnly, 0);
     ASSERT_GE(f.Texts().size(), 2u);
     EXPECT_EQ(f.Texts().back(), "Unable to load the kept data back from the temporary file " +
-                                    std::string(g_programFolder) + "templ0.STP.\nThe file has been kept.");
+                                    std::string(g_programFolder) + "templ0.STP.\nThe file has been kept as " +
+                                    std::string(g_programFolder) + "templ0-1.STP.");
+    EXPECT_EQ(f.Read(folder + "templ0-1.STP"), "not a data file\r\n");
+
+    // Exit names it although the buffers are empty; No keeps the program.
+    f.boxes.Clear();
+    f.boxes.QueueAnswer(kIdNo);
+    f.frame.OnToolClick(124, {}, {});
+    EXPECT_EQ(f.Texts(), std::vector<std::string>{"Terminate Program with unsaved data?\nThis will cause all unsaved "
+                                                  "data to be lost (SPS buffers, EC buffers, and image buffers)"});
+    EXPECT_FALSE(f.frame.ExitStarted());
+
+    // A new image in buffer 0, and View again with Yes: the new image is kept, the old file stays.
+    for (int s = 0; s < 256; ++s) g_bufferTable[0]->samples[s] = static_cast<uint16_t>(3 * s);
+    StoreValidCount(*g_bufferTable[0], 256);
+    f.boxes.QueueAnswer(kIdYes);
+    f.frame.OnToolClick(38, {}, {});
+    ASSERT_EQ(g_viewOnly, 1);
     EXPECT_TRUE(QFileInfo::exists(folder + "templ0.STP"));
-    QFile::remove(folder + "templ0.STP");
+    EXPECT_EQ(f.Read(folder + "templ0-1.STP"), "not a data file\r\n");
+    g_viewMode = 0;
+    f.frame.OnToolClick(39, {}, {});
+    EXPECT_EQ(g_bufferTable[0]->samples[255], 3 * 255);
+    QFile::remove(folder + "templ0-1.STP");
+    g_keptImagesUnsaved = 0;
     FreeBufferMemory();
   }
 }
