@@ -67,43 +67,49 @@ class MemberArgumentRanges : public test::AutomationBuffers {
 TEST_F(MemberArgumentRanges, NaNInfinityAndOverflowAreRefusedForEveryArgumentType)
 {
   const auto d = Value::MakeDouble;
+  const std::function<double()> lastZbias = [this] {
+    return controller.sent.empty() ? -1.0 : double(controller.sent.back().second);
+  };
+  const std::function<double()> ramp = [this] {
+    return double(pages.applied.size()) + (Get("RampInProgress").result.number != 0 ? 10 : 0);
+  };
+  const std::function<double()> bufferThree = [] { return double(BufferAt(2).samples[0]); };
+  const std::function<double()> current = [] { return double(g_currentBuffer); };
+  const std::function<double()> rowsOut = [this] { return lastArgs.size() > 2 ? lastArgs[2].number : 0.0; };
+  const std::function<double()> bipolar = [] { return double(CurrentRecord().ExSourceZBiP); };
+  // Op 3 writes buffer 1's samples times the factor into buffer 3: 100 x 2.
+  const std::vector<Value> process{d(1), d(1), d(3), d(2), d(0), d(3)};
+  const std::vector<Value> rampUp{d(0), d(1), d(1)};
   const struct {
     const char* member;
     Kind kind;
     std::vector<Value> good;  // a call the member takes
-    size_t at;                // the argument that is given the numbers out of range
-    std::vector<double> outOfRange;
+    size_t at;                // the argument given NaN, +Infinity, -Infinity and the numbers below
+    std::vector<double> beyond;
     std::function<double()> state;  // what the member would change
     double stateAfterGood;
   } cases[] = {
-      // Single: the largest Single is about 3.4E38.
-      {"Zbias", Kind::Put, {d(1.5)}, 0, {kNotANumber, kInfinity, -kInfinity, 1E39, -1E39},
-       [this] { return controller.sent.empty() ? -1.0 : double(controller.sent.back().second); }, 1.5},
-      {"RampTipBiasSPS", Kind::Call, {d(0), d(1), d(1)}, 1, {kNotANumber, kInfinity, -kInfinity, 1E39},
-       [this] { return double(pages.applied.size()) + (Get("RampInProgress").result.number != 0 ? 10 : 0); }, 11},
-      {"RampTipBiasSPS", Kind::Call, {d(0), d(1), d(1)}, 2, {kNotANumber, kInfinity, -kInfinity, 1E39},
-       [this] { return double(pages.applied.size()) + (Get("RampInProgress").result.number != 0 ? 10 : 0); }, 11},
-      // Op 3 writes sample x factor into buffer 3: 100 x 2.
-      {"ProcessDataBuffers", Kind::Call, {d(1), d(1), d(3), d(2), d(0), d(3)}, 3, {kNotANumber, kInfinity, -kInfinity, 1E39},
-       [] { return double(BufferAt(2).samples[0]); }, 200},
+      // Single: the largest is about 3.4E38.
+      {"Zbias", Kind::Put, {d(1.5)}, 0, {1E39, -1E39}, lastZbias, 1.5},
+      {"RampTipBiasSPS", Kind::Call, rampUp, 1, {1E39}, ramp, 11},
+      {"RampTipBiasSPS", Kind::Call, rampUp, 2, {1E39}, ramp, 11},
+      {"ProcessDataBuffers", Kind::Call, process, 3, {-1E39}, bufferThree, 200},
       // Long: -2147483648 .. 2147483647.
-      {"ProcessDataBuffers", Kind::Call, {d(1), d(1), d(3), d(2), d(0), d(3)}, 4,
-       {kNotANumber, kInfinity, -kInfinity, 2147483648.0, -2147483649.0}, [] { return double(BufferAt(2).samples[0]); }, 200},
+      {"ProcessDataBuffers", Kind::Call, process, 4, {2147483648.0, -2147483649.0}, bufferThree, 200},
       // Short: -32768 .. 32767.
-      {"CurrentBuffer", Kind::Put, {d(2)}, 0, {kNotANumber, kInfinity, -kInfinity, 32768, -32769},
-       [] { return double(g_currentBuffer); }, 1},
+      {"CurrentBuffer", Kind::Put, {d(2)}, 0, {32768, -32769}, current, 1},
       // Long by reference: the caller's variables stay as they were given.
-      {"GetImageData", Kind::Call, {Value{}, d(0), d(0), d(0), d(0)}, 1, {kNotANumber, kInfinity, -kInfinity, 2147483648.0},
-       [this] { return lastArgs.size() > 2 ? lastArgs[2].number : 0.0; }, 64},
-      // Boolean: no number is too large for a truth value, but NaN and the infinities are no numbers it can hold.
-      {"BufferZBipolar", Kind::Put, {d(1)}, 0, {kNotANumber, kInfinity, -kInfinity},
-       [] { return double(CurrentRecord().ExSourceZBiP); }, 1},
+      {"GetImageData", Kind::Call, {Value{}, d(0), d(0), d(0), d(0)}, 1, {2147483648.0}, rowsOut, 64},
+      // Boolean: any other number is true, so none is too large for it.
+      {"BufferZBipolar", Kind::Put, {d(1)}, 0, {}, bipolar, 1},
   };
   for (const auto& c : cases) {
     ScriptTicker::Instance().Reset();
     pages.applied.clear();
     lastArgs.clear();
-    for (double bad : c.outOfRange) {
+    std::vector<double> refused{kNotANumber, kInfinity, -kInfinity};
+    refused.insert(refused.end(), c.beyond.begin(), c.beyond.end());
+    for (double bad : refused) {
       const double before = c.state();
       std::vector<Value> args = c.good;
       args[c.at] = Value::MakeDouble(bad);
