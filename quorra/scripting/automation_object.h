@@ -72,8 +72,10 @@ void ResetImageReadPosition();
 // The handler of dispatch id `id`; nullptr while the member has none.
 const MemberHandler* HandlerOf(int id);
 
-// Converts a value to a table type letter; nothing when it cannot be converted.
-std::optional<Value> ConvertTo(char type, const Value& value);
+// Converts a value to a table type letter; nothing when it cannot be converted, and then
+// `refusal` (when given) says why: kOverflow for a number the type cannot hold (NaN and the
+// infinities included), kTypeMismatch for anything else.
+std::optional<Value> ConvertTo(char type, const Value& value, AutomationError* refusal = nullptr);
 
 class AutomationObject {
  public:

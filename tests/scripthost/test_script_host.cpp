@@ -178,6 +178,11 @@ TEST_F(ScriptHostTest, RefusedCallsEndTheScriptWithTheirLine)
       {"vbs", "Set t = CreateObject(\"Tarvix\")\nt.SelectBuffer 1, 2", "t.vbs(2) error 450: "},
       {"vbs", "Set t = CreateObject(\"Other.Thing\")", "t.vbs(1) error 429: "},
       {"js", "var t = new ActiveXObject(\"Tarvix\");\nvar x = t.NoSuchMember;", "t.js(2) error 438: "},
+      // Numbers that the argument's type cannot hold.
+      {"vbs", "Set t = CreateObject(\"Tarvix\")\nt.CurrentBuffer = 40000", "t.vbs(2) error 6: Overflow"},
+      {"vbs", "Set t = CreateObject(\"Tarvix\")\nt.ScanRotation = 1E39", "t.vbs(2) error 6: Overflow"},
+      {"js", "var t = new ActiveXObject(\"Tarvix\");\nt.ScanRotation = 0/0;", "t.js(2) error 6: Overflow"},
+      {"js", "var t = new ActiveXObject(\"Tarvix\");\nt.RampTipBiasSPS(0, 1, 1/0);", "t.js(2) error 6: Overflow"},
   };
   for (const auto& c : cases) {
     console.errors.clear();
