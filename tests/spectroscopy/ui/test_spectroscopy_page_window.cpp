@@ -431,11 +431,20 @@ TEST_F(PageWindowTest, CurvesAToolChangedAfterTheirSaveAreNamedAndClearAllAlways
     EXPECT_EQ(messages.Boxes().back().text,
               "Unsaved spectroscopy curves (SPS or EC buffers) will be lost.\nSwitch the profile anyway ?");
     EXPECT_STREQ(page->profileName, "STM IV") << "Cancel keeps the profile";
-    const SpectroscopyBuffer changed = page->buffers[2];
+    std::vector<float> changed;  // x and y of the laid points of A, B and C as the tool left them
+    for (int b : {0, 1, 2})
+      for (int i = 0; i < 4; ++i)
+        changed.insert(changed.end(), {page->buffers[b].points[i].x, page->buffers[b].points[i].y});
     messages.QueueAnswer(kIdNo);
     Button("Clear All")->click();
     EXPECT_EQ(messages.Boxes().back().text, clearAll);
-    EXPECT_EQ(std::memcmp(&page->buffers[2], &changed, sizeof changed), 0) << "No keeps the curves";
+    for (int b : {0, 1, 2})
+      for (int i = 0; i < 4; ++i) {
+        const SpectroscopyPoint& p = page->buffers[b].points[i];
+        EXPECT_EQ(p.valid, 1u) << "No keeps the curves " << b << i;
+        EXPECT_EQ(p.x, changed[size_t(8 * b + 2 * i)]) << b << i;
+        EXPECT_EQ(p.y, changed[size_t(8 * b + 2 * i + 1)]) << b << i;
+      }
     EXPECT_STREQ(page->fileNames[0], "iv001");
   }
   // Curves a file holds are asked about too; Yes empties every buffer and name.
