@@ -147,7 +147,8 @@ Value CallPutSPSData(MemberCall& c)
   const int k = c.Long(1) - 1, p = PointsPerSweep(*page);
   int16_t code = 0;
   SpectroscopyPoint* target = nullptr;
-  if (!c.Bool(2)) {
+  const bool grid = c.Bool(2);
+  if (!grid) {
     if (CurveIndex(k + 1) < 0) return Value::MakeShort(-20);
     target = page->buffers[k].points;
   } else if (!(target = GridCurve(k, p, &code))) {
@@ -156,6 +157,7 @@ Value CallPutSPSData(MemberCall& c)
   std::vector<Value>* a = CurveArray(c.Out(0), &code);
   if (!a) return Value::MakeShort(code);
   ArrayToCurve(*a, target, p);
+  if (!grid) MarkCurvesChanged(*page);
   spectroscopy().RefreshPage(kSpsSlot);
   return Value::MakeShort(int16_t(p));
 }
@@ -173,6 +175,7 @@ Value TransferEcCurve(MemberCall& c, bool in)
   const int p = PointsPerSweep(*page);
   if (in) {
     ArrayToCurve(*a, page->buffers[k].points, p);
+    MarkCurvesChanged(*page);
     spectroscopy().RefreshPage(kEcSlot);
   } else {
     CurveToArray(page->buffers[k].points, p, *a);

@@ -66,6 +66,7 @@ void RestoreFromUndo(SpectroscopyPage& page, int buffer)
   const int n = PointsPerSweep(page);
   ForChannelsOf(page, buffer, [&](int b) { CopyBothHalves(page.buffers[b], page.undo[b], n); });
   page.undo[buffer].points[0].valid = 0;
+  MarkCurvesChanged(page);
 }
 
 bool UndoValid(const SpectroscopyPage& page, int buffer)

@@ -255,6 +255,13 @@ struct SpectroscopyPage {
   char imageSearchFolder[260] = {};
 };
 
+// What every command that changes a curve (a sweep's points, a curve tool, Undo, a script) does:
+// the page's curves differ from its file until the next save or load.
+inline void MarkCurvesChanged(SpectroscopyPage& page)
+{
+  page.dataSaved[0] = 0;
+}
+
 // Control 3 is the page's Y input, the first channel of every sweep.
 inline constexpr int kFirstInputControl = 3;
 
