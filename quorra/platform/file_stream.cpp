@@ -220,44 +220,59 @@ int CreateBeside(const std::string& target, std::string& temporary, int& fd)
   return EEXIST;
 }
 
+// The start of a whole-file write of `path`: the place found and a new file made beside it (its
+// descriptor in `fd`). 0, or the system's error and nothing made.
+int BeginReplacing(const std::string& path, std::string& target, std::string& temporary, struct stat& st, bool& exists,
+                   int& fd)
+{
+  if (const int error = WriteTarget(path, target, st, exists)) return error;
+  return CreateBeside(target, temporary, fd);
+}
+
+// The end of a whole-file write whose data is on `fd`, which `close` closes (0, or false with
+// errno, as close). With no `error` so far, the old file's permissions are kept and the new file
+// takes its place; else, or when that fails, the new file goes. 0, or the first error.
+template <typename Close>
+int FinishReplacing(int fd, Close close, int error, const std::string& target, const std::string& temporary,
+                    bool exists, mode_t mode)
+{
+  if (error == 0 && exists && ::fchmod(fd, mode & 07777) != 0) error = errno;
+  if (!close() && error == 0) error = errno;
+  if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) ::unlink(temporary.c_str());
+  return error;
+}
+
 }  // namespace
 
 bool WriteFileChecked(const std::string& path, std::string_view bytes, bool text, std::string* reason)
 {
-  const auto fail = [reason](int error) {
-    if (reason) *reason = SystemReason(error);
-    return false;
-  };
   std::string target;
+  std::string temporary;
   struct stat st {};
   bool exists = false;
-  if (const int error = WriteTarget(path, target, st, exists)) return fail(error);
-  std::string temporary;
   int fd = -1;
-  if (const int error = CreateBeside(target, temporary, fd)) return fail(error);
-  const std::string converted = text ? WithCrLf(bytes) : std::string();
-  const std::string_view out = text ? std::string_view(converted) : bytes;
-  int error = 0;
-  if (!WriteAll(fd, out.data(), out.size())) error = errno;
-  if (error == 0 && exists && ::fchmod(fd, st.st_mode & 07777) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    return fail(error);
+  int error = BeginReplacing(path, target, temporary, st, exists, fd);
+  if (error == 0) {
+    const std::string converted = text ? WithCrLf(bytes) : std::string();
+    const std::string_view out = text ? std::string_view(converted) : bytes;
+    const int written = WriteAll(fd, out.data(), out.size()) ? 0 : errno;
+    const auto close = [fd] { return ::close(fd) == 0; };
+    error = FinishReplacing(fd, close, written, target, temporary, exists, st.st_mode);
   }
-  return true;
+  if (error == 0) return true;
+  if (reason) *reason = SystemReason(error);
+  return false;
 }
 
 bool CanWriteFile(const std::string& path, std::string* reason)
 {
   std::string target;
+  std::string temporary;
   struct stat st {};
   bool exists = false;
-  std::string temporary;
   int fd = -1;
-  int error = WriteTarget(path, target, st, exists);
-  if (error == 0) error = CreateBeside(target, temporary, fd);
+  const int error = BeginReplacing(path, target, temporary, st, exists, fd);
   if (error == 0) {
     ::close(fd);
     ::unlink(temporary.c_str());
@@ -296,7 +311,7 @@ bool WriteFileOrSay(const std::string& path, std::string_view bytes, bool text)
 }
 
 FileStream::FileStream(FileStream&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)), text_(other.text_), memory_(std::move(other.memory_))
+    : file_(std::exchange(other.file_, nullptr)), text_(other.text_), pending_(std::move(other.pending_))
 {}
 
 FileStream& FileStream::operator=(FileStream&& other) noexcept
@@ -305,7 +320,7 @@ FileStream& FileStream::operator=(FileStream&& other) noexcept
     Close();
     file_ = std::exchange(other.file_, nullptr);
     text_ = other.text_;
-    memory_ = std::move(other.memory_);
+    pending_ = std::move(other.pending_);
   }
   return *this;
 }
@@ -329,28 +344,53 @@ bool FileStream::Open(const std::string& path, const char* mode)
   return file_ != nullptr;
 }
 
-bool FileStream::OpenInMemory(bool text)
+bool FileStream::OpenChecked(const std::string& path, bool text, std::string* reason)
 {
   Close();
   text_ = text;
-  memory_ = std::make_unique<Memory>();
-  file_ = open_memstream(&memory_->data, &memory_->size);
-  if (!file_) memory_.reset();
-  return file_ != nullptr;
+  auto pending = std::make_unique<Pending>();
+  struct stat st {};
+  int fd = -1;
+  int error = BeginReplacing(path, pending->target, pending->temporary, st, pending->exists, fd);
+  pending->mode = st.st_mode;
+  if (error == 0) {
+    file_ = fdopen(fd, "w");
+    if (file_) {
+      pending_ = std::move(pending);
+      return true;
+    }
+    error = errno != 0 ? errno : ENOMEM;
+    ::close(fd);
+    ::unlink(pending->temporary.c_str());
+  }
+  if (reason) *reason = SystemReason(error);
+  return false;
 }
 
-bool FileStream::WriteTo(const std::string& path, std::string* reason)
+bool FileStream::Commit(std::string* reason)
 {
-  int error = 0;
-  errno = 0;
-  if (!file_ || !memory_)
-    error = EINVAL;
-  else if (std::ferror(file_) || std::fflush(file_) != 0)
-    error = errno != 0 ? errno : ENOMEM;
-  const bool ok = error == 0 && WriteFileChecked(path, std::string_view(memory_->data, memory_->size), false, reason);
+  int error = EINVAL;
+  if (file_ && pending_) {
+    error = pending_->error;
+    errno = 0;
+    if (error == 0 && (std::fflush(file_) != 0 || std::ferror(file_))) error = errno != 0 ? errno : EIO;
+    std::FILE* file = std::exchange(file_, nullptr);
+    const std::unique_ptr<Pending> p = std::move(pending_);
+    const auto close = [file] { return std::fclose(file) == 0; };
+    error = FinishReplacing(fileno(file), close, error, p->target, p->temporary, p->exists, p->mode);
+  } else {
+    Close();
+  }
+  if (error == 0) return true;
+  if (reason) *reason = SystemReason(error);
+  return false;
+}
+
+bool FileStream::Discard(std::string* reason)
+{
+  if (pending_ && pending_->error != 0 && reason) *reason = SystemReason(pending_->error);
   Close();
-  if (error != 0 && reason) *reason = SystemReason(error);
-  return ok;
+  return false;
 }
 
 bool FileStream::Close()
@@ -358,7 +398,9 @@ bool FileStream::Close()
   if (!file_) return false;
   const bool ok = std::fclose(file_) == 0;
   file_ = nullptr;
-  memory_.reset();
+  // A checked write that was not committed leaves nothing behind.
+  if (pending_) ::unlink(pending_->temporary.c_str());
+  pending_.reset();
   return ok;
 }
 
@@ -404,7 +446,16 @@ size_t FileStream::Read(void* data, size_t size)
 
 size_t FileStream::Write(const void* data, size_t size)
 {
+  const size_t written = WriteBytes(data, size);
+  // A checked write says why its first write failed (the disk is full ...) when it is committed.
+  if (written != size && pending_ && pending_->error == 0) pending_->error = errno != 0 ? errno : EIO;
+  return written;
+}
+
+size_t FileStream::WriteBytes(const void* data, size_t size)
+{
   if (!file_) return 0;
+  errno = 0;
   if (!text_) return std::fwrite(data, 1, size, file_);
   const char* p = static_cast<const char*>(data);
   const char* end = p + size;

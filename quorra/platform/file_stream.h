@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,14 +28,20 @@ class FileStream {
   // `mode` as for fopen ("r", "w", "a", with "+" and "t" or "b"); without 'b' the file is in
   // text mode. Returns false when the file cannot be opened.
   bool Open(const std::string& path, const char* mode);
-  // A stream that writes into memory, for a file that is then written whole through the checked
-  // write (WriteTo): the bytes are those a file opened with the same text or binary mode would
-  // receive. False when no memory can be had.
-  bool OpenInMemory(bool text);
-  // Writes what an in-memory stream holds to `path` through WriteFileChecked and closes the
-  // stream; false (with the system's `reason`) when the stream is not in memory, a write to it
-  // failed, or the file cannot be written, and then the file at `path` is left as it was.
-  bool WriteTo(const std::string& path, std::string* reason = nullptr);
+  // Begins the checked write of `path` (see WriteFileChecked): what is written goes straight to a
+  // new file beside it, which takes the file's place only when Commit succeeds; a stream closed
+  // or destroyed without Commit removes the new file, and the file at `path` stays as it was.
+  // `text` as for Open. False (with the system's `reason`) when no file can be written there.
+  bool OpenChecked(const std::string& path, bool text, std::string* reason = nullptr);
+  // Ends a checked write: the data flushed, the old file's permissions kept, the new file put in
+  // its place, and the stream closed. False (with the system's `reason`) when the stream is no
+  // checked write, a write to it failed or the file cannot be put in place; then the new file is
+  // gone and the file at the path is left as it was.
+  bool Commit(std::string* reason = nullptr);
+  // Ends a checked write that the caller could not make whole: the new file goes and the file at
+  // the path stays as it was. Always false; `reason` then holds the system's words for the first
+  // write to the stream that failed (the disk is full ...), and is left alone when none did.
+  bool Discard(std::string* reason = nullptr);
   bool IsOpen() const { return file_ != nullptr; }
   bool IsText() const { return text_; }
   // Closes the file; false when it was not open or its last data could not be written.
@@ -64,16 +69,20 @@ class FileStream {
   bool Flush();
 
  private:
+  size_t WriteBytes(const void* data, size_t size);
+
   std::FILE* file_ = nullptr;
   bool text_ = true;
-  // The buffer of an in-memory stream (open_memstream), freed by Close; held apart so that the
-  // stream, which keeps its address, may be moved.
-  struct Memory {
-    char* data = nullptr;
-    size_t size = 0;
-    ~Memory() { std::free(data); }
+  // What a checked write needs to put its new file in place (see OpenChecked); held apart so
+  // that the stream may be moved.
+  struct Pending {
+    std::string target;
+    std::string temporary;
+    bool exists = false;
+    unsigned mode = 0;  // the old file's permissions
+    int error = 0;      // the first failed write's errno
   };
-  std::unique_ptr<Memory> memory_;
+  std::unique_ptr<Pending> pending_;
 };
 
 // The path with '\' turned into '/' and each missing component replaced by an existing entry of
