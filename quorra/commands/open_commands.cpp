@@ -82,6 +82,14 @@ std::string NameBeforeDot(const std::string& name)
   return base;
 }
 
+// The recent-file entry of an opened name: its base, or the text file itself (".DAT" kept, so
+// that it opens as itself again).
+std::string RecentName(const std::string& name)
+{
+  const std::string base = name.substr(0, name.find('.'));
+  return HasTextExtension(name) ? base + name.substr(name.rfind('.')) : base;
+}
+
 // The data folder becomes the folder of the dialog's first file.
 void TakeDataFolder(const FileDialogResult& result)
 {
@@ -273,9 +281,10 @@ int OpenData(WindowHandle owner, const char* path)
       g_dataFolder = before;
       return 0;
     }
+    // A text file keeps its extension and opens as itself, not as the binary file of its name.
     std::string name = FileNamePart(path);
     const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos) name.resize(dot);
+    if (dot != std::string::npos && !HasTextExtension(name)) name.resize(dot);
     names.push_back(name);
   } else {
     if (g_scanSettings.Combine_files) g_loadAllImages = true;
@@ -374,7 +383,7 @@ int OpenData(WindowHandle owner, const char* path)
     if (!r.buffername[0]) CopyText(r.buffername, NameBeforeDot(name).c_str());
     CutNameAtApostrophe(r);
     LevelAndAdjust(i);
-    display().AddRecentFile((DataFolderPath() + name.substr(0, name.find('.'))).c_str());
+    display().AddRecentFile((DataFolderPath() + RecentName(name)).c_str());
     // A single member of a split set joins the set's buffer before it.
     if (apostrophe >= 0 && k > 0) JoinGroupOfSameName(i);
     BuildChannelNameTable(r);

@@ -326,13 +326,6 @@ std::string WithCrLf(const std::string& text)
   return out;
 }
 
-bool HasTextExtension(const std::string& path)
-{
-  if (path.size() < 4) return false;
-  const std::string ext = path.substr(path.size() - 4);
-  return ext == ".DAT" || ext == ".dat" || ext == ".Dat";
-}
-
 bool HasComment()
 {
   const std::string& text = CommentsText();

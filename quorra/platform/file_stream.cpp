@@ -201,18 +201,23 @@ int WriteTarget(const std::string& path, std::string& target, struct stat& st, b
   return 0;
 }
 
-// A new, hidden file beside `target` whose name no listing of the program matches ("*.mic",
-// "*.vbs" ...), made afresh (O_EXCL) so no other file is written through it. 0 and the open
-// descriptor, or the system's error.
-int CreateBeside(const std::string& target, std::string& temporary, int& fd)
+// A hidden name beside `target` that no listing of the program matches ("*.mic", "*.vbs" ...).
+std::string BesideName(const std::string& target)
 {
   static std::atomic<unsigned> s_count{0};
   const size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  return folder + "." + name.substr(0, 200) + "." + std::to_string(::getpid()) + "." +
+         std::to_string(s_count.fetch_add(1)) + "~";
+}
+
+// A new, hidden file beside `target` (BesideName), made afresh (O_EXCL) so no other file is
+// written through it. 0 and the open descriptor, or the system's error.
+int CreateBeside(const std::string& target, std::string& temporary, int& fd)
+{
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = folder + "." + name.substr(0, 200) + "." + std::to_string(::getpid()) + "." +
-                std::to_string(s_count.fetch_add(1)) + "~";
+    temporary = BesideName(target);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return 0;
     if (errno != EEXIST) return errno;
@@ -295,6 +300,107 @@ bool RemoveFileChecked(const std::string& path, std::string* reason)
   if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return fail(EINVAL);
   if (::unlink(target.c_str()) != 0) return fail(errno);
   return true;
+}
+
+namespace {
+
+// A hidden name beside `target` that `place` (link or rename from the entry to the name) takes;
+// 0 and the name, or the system's error.
+template <typename Place>
+int PlaceBeside(const std::string& target, std::string& kept, Place place)
+{
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    kept = BesideName(target);
+    if (place(kept) == 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+// A copy of the file at `target` (with its permissions `mode`) under a new hidden name, for a
+// folder that takes no second link.
+int CopyBeside(const std::string& target, mode_t mode, std::string& kept)
+{
+  std::string contents;
+  if (!ReadRegularFile(target, SIZE_MAX, contents)) return errno != 0 ? errno : EIO;
+  int fd = -1;
+  if (const int error = CreateBeside(target, kept, fd)) return error;
+  int error = 0;
+  if (!WriteAll(fd, contents.data(), contents.size())) error = errno;
+  if (error == 0 && ::fchmod(fd, mode & 07777) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) ::unlink(kept.c_str());
+  return error;
+}
+
+}  // namespace
+
+FileSetReplacement::~FileSetReplacement()
+{
+  if (committed_) return;
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+    if (it->kept.empty()) ::unlink(it->target.c_str());
+    // A file that was not replaced is the kept one under both names: then the rename leaves both,
+    // and the kept name goes.
+    else if (std::rename(it->kept.c_str(), it->target.c_str()) == 0)
+      ::unlink(it->kept.c_str());
+  }
+}
+
+bool FileSetReplacement::Keep(const std::string& path, std::string* reason)
+{
+  std::string target;
+  struct stat st {};
+  bool exists = false;
+  int error = WriteTarget(path, target, st, exists);
+  std::string kept;
+  if (error == 0 && exists) {
+    error =
+        PlaceBeside(target, kept, [&target](const std::string& name) { return ::link(target.c_str(), name.c_str()); });
+    if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) error = CopyBeside(target, st.st_mode, kept);
+  }
+  if (error != 0) {
+    if (reason) *reason = SystemReason(error);
+    return false;
+  }
+  entries_.push_back({target, kept});
+  return true;
+}
+
+bool FileSetReplacement::Remove(const std::string& path, std::string* reason)
+{
+  const std::string target = ResolvePathCase(path);
+  struct stat st {};
+  int error = 0;
+  if (lstat(target.c_str(), &st) != 0)
+    error = errno == ENOENT ? -1 : errno;
+  else if (S_ISDIR(st.st_mode))
+    error = EISDIR;
+  else if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+    error = EINVAL;
+  if (error == -1) return true;  // nothing stands there
+  std::string kept;
+  if (error == 0) {
+    error = PlaceBeside(target, kept, [&target](const std::string& name) {
+      // The entry itself moves, a link as a link; a name already taken is not replaced.
+      const int moved = ::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
+      return moved != 0 && errno == EINVAL ? std::rename(target.c_str(), name.c_str()) : moved;
+    });
+  }
+  if (error != 0) {
+    if (reason) *reason = SystemReason(error);
+    return false;
+  }
+  entries_.push_back({target, kept});
+  return true;
+}
+
+void FileSetReplacement::Commit()
+{
+  for (const Entry& entry : entries_) {
+    if (!entry.kept.empty()) ::unlink(entry.kept.c_str());
+  }
+  committed_ = true;
 }
 
 std::string WriteFailureText(const std::string& path, const std::string& reason)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorra {
 
@@ -121,6 +122,33 @@ bool CanWriteFile(const std::string& path, std::string* reason = nullptr);
 // false when a folder or device stands at the name or the removal fails, with the system's words
 // in `reason` as for WriteFileChecked.
 bool RemoveFileChecked(const std::string& path, std::string* reason = nullptr);
+// Files that are replaced as one, such as the files of a split image set: a set whose last file
+// cannot be written must not leave its first files new beside old ones. Before a file of the set
+// is written through the checked write, Keep holds the file that stands there under a hidden second
+// name beside it (a second link, so a full disk needs no room for it); Remove takes a file of the
+// old set away under such a name. Until Commit, ending the replacement puts every kept file back
+// and removes the kept names' files that were not there before, so the old set stands as it was.
+// Commit drops the kept files. Keep and Remove give false, with the system's words in `reason` as
+// for WriteFileChecked, when the file cannot be held aside; nothing of the set has changed then.
+class FileSetReplacement {
+ public:
+  FileSetReplacement() = default;
+  ~FileSetReplacement();
+  FileSetReplacement(const FileSetReplacement&) = delete;
+  FileSetReplacement& operator=(const FileSetReplacement&) = delete;
+
+  bool Keep(const std::string& path, std::string* reason = nullptr);
+  bool Remove(const std::string& path, std::string* reason = nullptr);
+  void Commit();
+
+ private:
+  struct Entry {
+    std::string target;  // where the file stands (or will stand)
+    std::string kept;    // the old file's hidden name; empty when nothing stood there
+  };
+  std::vector<Entry> entries_;
+  bool committed_ = false;
+};
 // The system's words for an error number (errno), as the checked write gives them.
 std::string SystemReason(int error);
 // How a failed write is said to the operator: "Unable to write <path>: <reason>".

@@ -183,6 +183,46 @@ TEST_F(OpenCommandTest, OpenedImageSavedAgainKeepsItsDisplayWindow)
   EXPECT_EQ(windowLines(Path("again.STP")), saved);
 }
 
+// A text image written beside a binary image of its name opens as itself: chosen in the dialog or
+// from the recent-file entry its save made, and again from the entry that opening it made. The
+// binary image still opens as itself, and the text samples of a split set open the set.
+TEST_F(OpenCommandTest, ATextImageOpensAsItselfBesideABinaryImageOfItsName)
+{
+  WriteDataFile("probe", 100);  // probe.STP
+  g_scanSettings.SaveAsASCII = 1;
+  WriteDataFile("probe", 200);  // probe.DAT
+  Buffer(0).samples[0] = 300;
+  StoreValidCount(Buffer(0), 16);
+  int first = 0;
+  int last = 0;
+  ASSERT_EQ(DataFileEngine(nullptr, kSaveSplitSet, first, last, true, false, g_bufferTable, g_scanSettings, "",
+                           folder_.c_str(), "set", -1),
+            1);  // set.STP with text samples set.DAT
+  g_scanSettings.SaveAsASCII = 0;
+  const std::string recentOfSave = g_recentFileMenu[1].toStdString();
+  ASSERT_EQ(recentOfSave, Path("probe.DAT"));
+  struct Case {
+    const char* what;
+    std::string chosen;  // in the dialog
+    std::string path;    // given to the command
+    uint16_t sample;
+    std::string recent;
+  } cases[] = {{"chosen in the dialog", "probe.DAT", "", 200, Path("probe.DAT")},
+               {"the entry of its save", "", recentOfSave, 200, Path("probe.DAT")},
+               {"the entry of its opening", "", Path("probe.DAT"), 200, Path("probe.DAT")},
+               {"the binary image chosen", "probe.STP", "", 100, Path("probe")},
+               {"a split text set's samples chosen", "set.DAT", "", 300, Path("set.DAT")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearBuffers();
+    if (!c.chosen.empty()) SelectInDialog({c.chosen});
+    EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, c.path.empty() ? nullptr : c.path.c_str()), 0);
+    EXPECT_EQ(Buffer(0).samples[0], c.sample);
+    EXPECT_EQ(g_recentFileMenu[0].toStdString(), c.recent);
+  }
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
 TEST_F(OpenCommandTest, OpenWithPathEntersViewOnlyAndLoadsTheGoldenSplitSet)
 {
   for (const char* ext : {".STP", ".STD", ".TXT"})
