@@ -2,12 +2,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -234,17 +238,97 @@ int BeginReplacing(const std::string& path, std::string& target, std::string& te
   return CreateBeside(target, temporary, fd);
 }
 
+// Closes, one after another on a thread of its own, the descriptors of replaced files handed to
+// it. A replaced file whose name is gone is freed by the file system only when its last
+// descriptor closes, and freeing megabytes costs more than writing them on some disks: the save
+// need not wait for it. The thread starts with the first file and is joined, every descriptor
+// closed, when the program ends.
+class ReplacedFileReleaser {
+ public:
+  ~ReplacedFileReleaser()
+  {
+    {
+      std::lock_guard<std::mutex> lock(gate_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  void Release(int fd)
+  {
+    {
+      std::lock_guard<std::mutex> lock(gate_);
+      if (!stopping_) {
+        waiting_.push_back(fd);
+        if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+        fd = -1;
+      }
+    }
+    if (fd >= 0) {
+      ::close(fd);
+      return;
+    }
+    wake_.notify_all();
+  }
+  void WaitUntilReleased()
+  {
+    std::unique_lock<std::mutex> lock(gate_);
+    done_.wait(lock, [this] { return waiting_.empty() && closing_ == 0; });
+  }
+
+ private:
+  void Run()
+  {
+    std::unique_lock<std::mutex> lock(gate_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+      if (waiting_.empty()) return;
+      const int fd = waiting_.front();
+      waiting_.pop_front();
+      ++closing_;
+      lock.unlock();
+      ::close(fd);
+      lock.lock();
+      --closing_;
+      done_.notify_all();
+    }
+  }
+
+  std::mutex gate_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::deque<int> waiting_;
+  int closing_ = 0;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+ReplacedFileReleaser& Releaser()
+{
+  static ReplacedFileReleaser releaser;
+  return releaser;
+}
+
 // The end of a whole-file write whose data is on `fd`, which `close` closes (0, or false with
 // errno, as close). With no `error` so far, the old file's permissions are kept and the new file
-// takes its place; else, or when that fails, the new file goes. 0, or the first error.
+// takes its place; else, or when that fails, the new file goes. 0, or the first error. The old
+// file is held open across the rename, so that it is freed later by the releaser.
 template <typename Close>
 int FinishReplacing(int fd, Close close, int error, const std::string& target, const std::string& temporary,
                     bool exists, mode_t mode)
 {
   if (error == 0 && exists && ::fchmod(fd, mode & 07777) != 0) error = errno;
   if (!close() && error == 0) error = errno;
+  // A file that cannot be held is freed by the rename itself.
+  const int old = error == 0 && exists ? ::open(target.c_str(), O_PATH | O_CLOEXEC) : -1;
   if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) ::unlink(temporary.c_str());
+  if (old >= 0) {
+    if (error == 0)
+      Releaser().Release(old);
+    else
+      ::close(old);
+  }
   return error;
 }
 
@@ -268,6 +352,11 @@ bool WriteFileChecked(const std::string& path, std::string_view bytes, bool text
   if (error == 0) return true;
   if (reason) *reason = SystemReason(error);
   return false;
+}
+
+void WaitForReplacedFiles()
+{
+  Releaser().WaitUntilReleased();
 }
 
 bool CanWriteFile(const std::string& path, std::string* reason)

@@ -113,6 +113,9 @@ bool CopyRegularFile(const std::string& from, const std::string& to, size_t maxB
 // or device stands at the name, the disk is full, the data cannot be flushed. `reason` (when
 // given) then holds the system's words for it (strerror), and nothing is left behind.
 bool WriteFileChecked(const std::string& path, std::string_view bytes, bool text, std::string* reason = nullptr);
+// Waits until every file replaced by a checked write so far has been given back to the file
+// system (the checked write leaves that to a thread of its own, so that a save need not wait).
+void WaitForReplacedFiles();
 // Whether a write of `path` could be made now: the folder takes a new file and nothing but a
 // regular file stands at the name. For a command that must not go on when a later write would
 // fail; the write itself is still checked. `reason` as for WriteFileChecked.

@@ -301,6 +301,50 @@ TEST_F(FileStreamTest, CheckedStreamReplacesTheFileOnlyWhenCommittedWhole)
   EXPECT_EQ(Names(dir_), (std::vector<std::string>{"default.mic", "lab2.mic"}));
 }
 
+// The number of descriptors the test program holds open.
+size_t OpenDescriptors()
+{
+  return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// A replaced file is given back to the file system after the save, not during it: once the
+// releases are waited for, no descriptor of any replaced file is held, whether the new file took
+// its place or could not.
+TEST_F(FileStreamTest, ReplacedFilesAreReleasedAfterTheSave)
+{
+  quorra::WaitForReplacedFiles();
+  const size_t before = OpenDescriptors();
+  PutBytes("lab2.mic", std::string(100000, 'o'));
+  std::ifstream reader(Path("lab2.mic"), std::ios::binary);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(quorra::WriteFileChecked(Path("lab2.mic"), "new " + std::to_string(i), false));
+  FileStream committed;
+  ASSERT_TRUE(committed.OpenChecked(Path("lab2.mic"), false));
+  committed.Write("streamed");
+  ASSERT_TRUE(committed.Commit());
+  EXPECT_EQ(Bytes("lab2.mic"), "streamed");
+  // A reader that had the old file open still reads the old bytes.
+  std::string first(5, ' ');
+  reader.read(first.data(), 5);
+  EXPECT_EQ(first, "ooooo");
+  reader.close();
+
+  // A rename that fails: a folder took the name while the stream was written.
+  FileStream refused;
+  ASSERT_TRUE(refused.OpenChecked(Path("lab2.mic"), false));
+  refused.Write("lost");
+  fs::remove(dir_ / "lab2.mic");
+  fs::create_directories(dir_ / "lab2.mic" / "inside");
+  std::string reason;
+  EXPECT_FALSE(refused.Commit(&reason));
+  EXPECT_EQ(reason, std::strerror(EISDIR));
+  EXPECT_TRUE(fs::is_directory(dir_ / "lab2.mic" / "inside"));
+
+  quorra::WaitForReplacedFiles();
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"lab2.mic"});
+}
+
 TEST_F(FileStreamTest, WriteFileOrSaySaysTheFileAndTheReasonOnce)
 {
   quorra::TestMessageService messages;
