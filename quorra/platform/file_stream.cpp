@@ -1,5 +1,6 @@
 #include "platform/file_stream.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -617,7 +618,19 @@ size_t FileStream::GetLine(char* buffer, size_t max, bool& atEnd)
   atEnd = false;
   size_t n = 0;
   while (n < max) {
-    // Binary lines are read without a call per character: headers are thousands of lines.
+    // A binary line is taken from the stream's buffer with one search for its end: headers are
+    // thousands of lines, and a call per character cost more than reading the file.
+    if (!text_ && file_ && file_->_IO_read_ptr < file_->_IO_read_end) {
+      const size_t ahead = static_cast<size_t>(file_->_IO_read_end - file_->_IO_read_ptr);
+      const size_t most = std::min(ahead, max - n);
+      const void* lf = std::memchr(file_->_IO_read_ptr, '\n', most);
+      const size_t take = lf ? static_cast<size_t>(static_cast<const char*>(lf) - file_->_IO_read_ptr) + 1 : most;
+      std::memcpy(buffer + n, file_->_IO_read_ptr, take);
+      file_->_IO_read_ptr += take;
+      n += take;
+      if (lf) break;
+      continue;
+    }
     const int c = text_ ? GetChar() : (file_ ? getc_unlocked(file_) : EOF);
     if (c == EOF) {
       atEnd = true;
