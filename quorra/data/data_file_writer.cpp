@@ -314,18 +314,6 @@ bool WriteGridRecords(FileStream& f)
   return f.Write(bytes.data(), bytes.size()) == bytes.size();
 }
 
-// Every line feed as carriage return and line feed, as a text-mode stream stores it.
-std::string WithCrLf(const std::string& text)
-{
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 bool HasComment()
 {
   const std::string& text = CommentsText();

@@ -172,16 +172,27 @@ bool WriteAll(int fd, const char* data, size_t size)
   return true;
 }
 
+}  // namespace
+
 std::string WithCrLf(std::string_view bytes)
 {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 16);
-  for (const char c : bytes) {
-    if (c == '\n') out += '\r';
-    out += c;
+  // Copied a line at a time: a data file's header is thousands of lines.
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t lf = bytes.find('\n', at);
+    if (lf == std::string_view::npos) {
+      out.append(bytes.substr(at));
+      break;
+    }
+    out.append(bytes.substr(at, lf - at));
+    out += "\r\n";
+    at = lf + 1;
   }
   return out;
 }
+
+namespace {
 
 // Where a whole-file write of `path` lands: the name found in any letter case, a link followed to
 // the file it names (the link stays). 0 when a file can stand there, else the system's error.

@@ -152,6 +152,8 @@ class FileSetReplacement {
   std::vector<Entry> entries_;
   bool committed_ = false;
 };
+// The bytes with every "\n" as "\r\n", as a text-mode stream stores them.
+std::string WithCrLf(std::string_view bytes);
 // The system's words for an error number (errno), as the checked write gives them.
 std::string SystemReason(int error);
 // How a failed write is said to the operator: "Unable to write <path>: <reason>".
