@@ -134,9 +134,9 @@ void WriteLogLines(KeyWriter& w, const SpectroscopyPage& page, int channel)
 int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData, int bufferIndex, bool allBuffers,
                  bool noRecentList, std::string* reason)
 {
-  // Made whole in memory, then written through the checked write: a failure leaves the old file.
+  // Written through the checked write: a failure leaves the old file.
   FileStream file;
-  if (!file.OpenInMemory(false)) return -1;
+  if (!file.OpenChecked(path, false, reason)) return -1;
   KeyWriter w(file);
   file.Print("%s\n", kFileSignature);
   w.Text("software", kSoftwareVersion);
@@ -260,7 +260,7 @@ int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData,
     WriteBufferBlock(w, page, bufferIndex);
   }
   file.Print("%-14s\n", "last_entry");
-  if (!file.WriteTo(path, reason)) return -1;
+  if (!file.Commit(reason)) return -1;
   // Only a file that was written enters the recent files.
   if (withData && !noRecentList) AddSpectroscopyRecentFile(page.pageKind, path.c_str());
   // Saving only the settings leaves the curves as unsaved as they were.
