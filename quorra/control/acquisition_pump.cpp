@@ -26,6 +26,7 @@
 #include "data/header_values.h"
 #include "data/servo_reading.h"
 #include "display/services.h"
+#include "display/tile_drawing.h"
 #include "platform/cformat.h"
 #include "platform/message_boxes.h"
 #include "platform/ui_calls.h"
@@ -658,8 +659,14 @@ void AcquisitionPump::EndOfScan(const TControllerResponse& r, PassFlags& f)
   }
   // Counted once the tip is on its way home, so that a restart sent on the count follows it.
   if (!m_rules.driver) m_c.m_endOfScanReplies.fetch_add(1);
-  // The lines still waiting, of whichever buffer of the group: the renderer knows which.
-  PostToUi([] { display().DrawAcquiredLines(); });
+  // The lines still waiting, of whichever buffer of the group: the renderer knows which. A frame
+  // stopped part-way leaves the lines of the frame before below its own on screen: each tile of the
+  // group is then drawn anew from its buffer.
+  const uint32_t group = m_s.enabledGroup;
+  PostToUi([group, filled] {
+    display().DrawAcquiredLines();
+    if (!filled) ForEachBufferOf(group, [](int b) { RedrawBufferTile(b, 0); });
+  });
 }
 
 void AcquisitionPump::FrameCompleted()

@@ -1,6 +1,7 @@
 #include "control/buffer_assign_panel.h"
 
 #include <cstring>
+#include <functional>
 
 #include "commands/acquired_data_saving.h"
 #include "control/acquisition_timer_driver.h"
@@ -477,11 +478,16 @@ void ChooseAutoSaveFolder()
 
 // ---- name
 
-std::string OnNameUpdate(const std::string& text)
+std::string OnNameUpdate(const std::string& text, const std::function<void(const std::string&)>& showCleaned)
 {
   char name[65] = {};
   std::strncpy(name, text.c_str(), 64);
-  if (!IsValidFileName(name)) ShowWarning(MainFrameWindow(), "Character not allowed for Windows file name!");
+  if (!IsValidFileName(name)) {
+    // The edit shows the cleaned name before the warning takes the focus from it: losing the focus
+    // hands on the name without the character dropped.
+    if (showCleaned) showCleaned(name);
+    ShowWarning(MainFrameWindow(), "Character not allowed for Windows file name!");
+  }
   return name;
 }
 

@@ -4,6 +4,7 @@
 // the line direction, the real-time filters, the data source and the grid sampling. The window
 // (control/ui/buffer_assign_window.cpp) only reads and writes its controls and calls these.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,9 +74,10 @@ void OnNameIncrement();
 void OnStore(bool checked);
 void ChooseAutoSaveFolder();
 
-// The name edit: the text cleaned of characters a file name may not hold (with the warning when
-// any was dropped); on loss of focus the name goes to the buffer or its whole group.
-std::string OnNameUpdate(const std::string& text);
+// The name edit: the text cleaned of characters a file name may not hold; when any was dropped,
+// `showCleaned` writes the cleaned text back into the edit, then the warning comes. On loss of
+// focus the name goes to the buffer or its whole group.
+std::string OnNameUpdate(const std::string& text, const std::function<void(const std::string&)>& showCleaned = {});
 void OnNameKillFocus(const std::string& text);
 
 // 1 "Right (->)", 2 "Left (<-)".

@@ -1,5 +1,7 @@
 #include "control/ui/advanced_scan_page.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -34,6 +36,13 @@ namespace {
 
 const char* const kResolutions[] = {"128", "256", "512", "1024", "user"};
 constexpr int kUserEntry = 4;
+
+// A typed resolution as a whole number: one beyond what an int holds is held at its end, so that
+// the resolution check limits it as any other number too large or too small.
+int TypedPoints(float typed)
+{
+  return static_cast<int>(std::clamp(static_cast<double>(typed), double(INT_MIN), double(INT_MAX)));
+}
 
 QString Fixed(const char* format, double value)
 {
@@ -155,9 +164,12 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent)
       if (g_viewOnly || m_refreshing) return;
       const QString typed = m_tilt[axis]->text();
       const std::optional<float> v = TakeFieldNumber(m_tilt[axis], [this] { UpdateControls(); });
+      float BufferRecord::*tilt = axis == 0 ? &BufferRecord::tilt_angle_zx : &BufferRecord::tilt_angle_zy;
+      const float old = CurrentRecord().*tilt;
       if (v) SetSampleTilt(axis, g_currentBuffer, *v);
       UpdateControls();
-      if (v) SayFieldBounded(m_tilt[axis], typed, *v, -45.0f, 45.0f, "a tilt", " degrees");
+      if (v)
+        SayFieldBounded(m_tilt[axis], typed, *v, -45.0f, 45.0f, "a tilt", " degrees", CurrentRecord().*tilt != old);
     });
   }
   grid->addWidget(tilt, 1, 0);
@@ -172,8 +184,10 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent)
     dg->addWidget(m_driftValue[axis], 1, axis);
     connect(m_driftValue[axis], &QLineEdit::editingFinished, this, [this, axis] {
       if (m_refreshing) return;
-      if (const std::optional<float> v = TakeFieldNumber(m_driftValue[axis], [this] { UpdateControls(); }))
-        (axis == 0 ? CurrentRecord().driftcorrectX : CurrentRecord().driftcorrectY) = *v;
+      const auto showKept = [this] { UpdateControls(); };
+      const std::optional<float> v = TakeFieldNumber(m_driftValue[axis], showKept);
+      if (!v || RefuseBeyondFloatRange(m_driftValue[axis], *v, showKept)) return;
+      (axis == 0 ? CurrentRecord().driftcorrectX : CurrentRecord().driftcorrectY) = *v;
     });
   }
   OnBoxChanged(m_drift, m_refreshing, [this](bool on) {
@@ -284,7 +298,7 @@ void CScanCntrlPage3::OnResolutionSelected()
   }
   // Text that is no number is refused as in every value field: the resolution stays and is shown.
   if (const std::optional<float> typed = TakeUserResolution()) {
-    ApplyResolution(static_cast<int>(*typed));
+    ApplyResolution(TypedPoints(*typed));
     return;
   }
   ShowResolution(g_currentBuffer);
@@ -301,7 +315,7 @@ void CScanCntrlPage3::OnUserResolution()
   if (g_viewOnly || m_refreshing || m_resolution->currentIndex() != kUserEntry) return;
   const std::optional<float> typed = TakeUserResolution();
   if (!typed) return;
-  int points = static_cast<int>(*typed);
+  int points = TypedPoints(*typed);
   ValidateResolution(points);
   for (int i = 0; i < kUserEntry; ++i)
     if (points == QString::fromLatin1(kResolutions[i]).toInt())

@@ -59,8 +59,9 @@ CAuxIODlg::CAuxIODlg(QWidget* owner) : QDialog(owner, Qt::Tool)
       const std::optional<float> volts =
           TakeFieldNumber(m_edits[k], [this, k] { m_edits[k]->setText(PrintedNumber("%0.2f", g_auxOutputs[k])); });
       if (!volts) return;
+      const float old = g_auxOutputs[k];
       SetAuxOutput(k, *volts);
-      SayFieldBounded(m_edits[k], typed, *volts, -10.0f, 10.0f, "an aux output", " V");
+      SayFieldBounded(m_edits[k], typed, *volts, -10.0f, 10.0f, "an aux output", " V", g_auxOutputs[k] != old);
     });
     connect(m_spins[k], &PageSpin::Stepped, this,
             [this, k](int direction) { SetAuxOutput(k, g_auxOutputs[k] + 0.1f * direction); });

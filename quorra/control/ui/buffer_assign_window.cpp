@@ -361,9 +361,7 @@ void CBufferAssignDlg::OnScriptedScan()
 
 void CBufferAssignDlg::OnNameEdited(const QString& text)
 {
-  const std::string typed = QStringToAnsi(text);
-  const std::string cleaned = OnNameUpdate(typed);
-  if (cleaned != typed) m_name->setText(Ansi(cleaned));
+  OnNameUpdate(QStringToAnsi(text), [this](const std::string& cleaned) { m_name->setText(Ansi(cleaned)); });
 }
 
 void CBufferAssignDlg::OnNameFinished()

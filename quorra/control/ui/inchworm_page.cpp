@@ -287,9 +287,10 @@ CScanCntrlPageIW::CScanCntrlPageIW(QWidget* parent) : QWidget(parent)
     const QString typed = m_zOffsetField->text();
     const std::optional<float> v = TakeFieldNumber(m_zOffsetField, [this] { ShowZOffset(); });
     if (!v) return;
+    const float old = g_scriptZOffset;
     OnZOffset(*v);
     const float maxZ = std::fabs(MaxZVolt());
-    SayFieldBounded(m_zOffsetField, typed, *v, -maxZ, maxZ, "a Z offset", " V");
+    SayFieldBounded(m_zOffsetField, typed, *v, -maxZ, maxZ, "a Z offset", " V", g_scriptZOffset != old);
   });
   grid->addWidget(m_script, 11, 0, 1, 4);
   grid->setRowStretch(12, 1);
@@ -341,9 +342,10 @@ void CScanCntrlPageIW::OnSpeedField()
   if (g_viewOnly || m_refreshing) return;
   const QString typed = m_speedField->text();
   const std::optional<float> v = TakeFieldNumber(m_speedField, [this] { UpdateControls(); });
+  const std::optional<float> old = ManualSpeedShown();
   if (v) SetManualSpeed(*v, LowSelected());
   UpdateControls();
-  if (v) SayFieldBounded(m_speedField, typed, *v, 0.1f, 1000.0f, "a manual speed", " Hz");
+  if (v) SayFieldBounded(m_speedField, typed, *v, 0.1f, 1000.0f, "a manual speed", " Hz", ManualSpeedShown() != old);
 }
 
 namespace {

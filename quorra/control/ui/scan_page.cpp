@@ -258,9 +258,12 @@ void CScanCntrlPage2::BuildControls()
     if (g_viewOnly || m_refreshing) return;
     const QString typed = m_rotation->text();
     const std::optional<float> degrees = TakeFieldNumber(m_rotation, [this] { UpdateControls(); });
+    const float old = CurrentRecord().scan_rot;
     if (degrees) SetScanRotation(g_currentBuffer, *degrees);
     UpdateControls();
-    if (degrees) SayFieldBounded(m_rotation, typed, *degrees, -360.0f, 360.0f, "a rotation", " degrees");
+    if (degrees)
+      SayFieldBounded(m_rotation, typed, *degrees, -360.0f, 360.0f, "a rotation", " degrees",
+                      CurrentRecord().scan_rot != old);
   });
   connect(zero, &QPushButton::clicked, this, [this] {
     if (g_viewOnly) return;
@@ -589,9 +592,10 @@ void CScanCntrlPage2::OnOriginEdited(int axis)
   const double kept = axis == 0 ? moved.x : moved.y;
   if (std::fabs(kept - *typed) <= 1e-3 * std::max(1.0, std::fabs(double(*typed)))) return;
   UpdateControls();
+  const char* what = axis == 0 ? "an X origin" : "a Y origin";
   SayFieldLimited(m_origin[axis], text,
-                  FormatC("%s is at %s %g in the scanner's range", axis == 0 ? "an X origin" : "a Y origin",
-                          kept < *typed ? "most" : "least", kept));
+                  FormatC("%s is at %s %g in the scanner's range", what, kept < *typed ? "most" : "least", kept),
+                  SetWords(kept != (axis == 0 ? shown.x : shown.y), what, m_origin[axis]->text(), ""));
 }
 
 void CScanCntrlPage2::OnOriginStep(int axis, int direction)
@@ -617,6 +621,7 @@ void CScanCntrlPage2::OnSizeEdited(int axis)
   const QString typed = m_size[axis]->text();
   const std::optional<float> length = TakeFieldNumber(m_size[axis], [this] { UpdateControls(); });
   if (!length) return;
+  const float old = axis == 0 ? CurrentRecord().length_x : CurrentRecord().length_y;
   if (axis == 0 || CurrentRecord().square_scan)
     SetScanLength(g_currentBuffer, *length);
   else
@@ -625,11 +630,12 @@ void CScanCntrlPage2::OnSizeEdited(int axis)
   // The size fits the scanner's range with its overscan; a smaller one is raised to the least.
   const float kept = axis == 0 ? CurrentRecord().length_x : CurrentRecord().length_y;
   const char* what = axis == 0 ? "an X size" : "a Y size";
+  const std::string setWords = SetWords(kept != old, what, m_size[axis]->text(), " nm");
   if (*length < MinScanLength())
-    SayFieldLimited(m_size[axis], typed, FormatC("%s is at least %g nm", what, double(MinScanLength())));
+    SayFieldLimited(m_size[axis], typed, FormatC("%s is at least %g nm", what, double(MinScanLength())), setWords);
   else if (*length > kept && *length - kept > 1e-3f * kept)
-    SayFieldLimited(m_size[axis], typed,
-                    FormatC("%s is at most %g nm in the scanner's range here", what, double(kept)));
+    SayFieldLimited(m_size[axis], typed, FormatC("%s is at most %g nm in the scanner's range here", what, double(kept)),
+                    setWords);
 }
 
 void CScanCntrlPage2::OnSizeStep(int axis, int direction)
@@ -672,14 +678,16 @@ void CScanCntrlPage2::OnSpeedEdited()
   const QString typed = m_speed->text();
   const std::optional<float> speed = TakeFieldNumber(m_speed, showSpeed);
   if (!speed) return;
+  const float old = CurrentRecord().line_freq;
   if (!SetScanSpeed(g_currentBuffer, *speed)) return;
   showSpeed();
   // Whole clock units per point round a rate within the range without a word; beyond it, it is said.
   const double fastest = MaxLineRate(PointsPerLineTrip(g_currentBuffer), g_hardwareInfo.frequency);
+  const std::string setWords = SetWords(CurrentRecord().line_freq != old, "a scan speed", m_speed->text(), " lines/s");
   if (*speed < 0.1f)
-    SayFieldLimited(m_speed, typed, "a scan speed is at least 0.1 lines/s");
+    SayFieldLimited(m_speed, typed, "a scan speed is at least 0.1 lines/s", setWords);
   else if (*speed > fastest)
-    SayFieldLimited(m_speed, typed, FormatC("a scan speed is at most %.1f lines/s here", fastest));
+    SayFieldLimited(m_speed, typed, FormatC("a scan speed is at most %.1f lines/s here", fastest), setWords);
 }
 
 void CScanCntrlPage2::OnPresetEdited()
@@ -691,6 +699,7 @@ void CScanCntrlPage2::OnPresetEdited()
   // A whole count beyond what the preset holds is limited to the largest one, which the field then
   // shows; a script reads the preset back as a 16-bit number, so that is where the count ends. A
   // count below one or a part of a scan is refused: the field shows the preset it keeps.
+  const int old = g_scanSettings.ScanPreset;
   const float whole = std::min(*typed, float(kMaxScanPreset));
   const int scans = static_cast<int>(whole);
   if (scans <= 0 || scans != whole || !SetScanPreset(scans)) {
@@ -700,7 +709,8 @@ void CScanCntrlPage2::OnPresetEdited()
   }
   if (whole == *typed) return;
   UpdateControls();
-  SayFieldBounded(m_preset, text, *typed, 1.0f, float(kMaxScanPreset), "a number of scans");
+  SayFieldBounded(m_preset, text, *typed, 1.0f, float(kMaxScanPreset), "a number of scans", "",
+                  g_scanSettings.ScanPreset != old);
 }
 
 void CScanCntrlPage2::OnStart()

@@ -229,10 +229,16 @@ bool ServoBiasTarget()
   return CurrentControllerSettingsInputs().biasTargetOption != 0;
 }
 
+// The buffer's Z unit, two characters at most.
+std::string ZUnitText(const BufferRecord& r)
+{
+  return {r.z_unit, strnlen(r.z_unit, 2)};
+}
+
 // "[  ]" captions take the buffer's two-character Z unit between the brackets.
 std::string ServoCaptionWithZUnit(const char* head, const BufferRecord& r)
 {
-  return std::string(head) + "[" + std::string(r.z_unit, strnlen(r.z_unit, 2)) + "]";
+  return std::string(head) + "[" + ZUnitText(r) + "]";
 }
 
 float ServoSafeDivisor(float divisor)
@@ -422,6 +428,27 @@ void CServoControlPage1::ShowControllerServoOffset()
   SetServoSlider(this, 108, ServoOffsetSliderPosition(r));
   UpdateOptimizeButton();
   DrawZBar();
+  if (m_askedOffset) SayAskedOffset();
+}
+
+void CServoControlPage1::SayAskedOffset()
+{
+  const AskedOffset asked = *m_askedOffset;
+  m_askedOffset.reset();
+  const BufferRecord& r = CurrentRecord();
+  const auto text = [](float offset) { return QString::fromLatin1(FormatC("%0.1f", double(offset)).c_str()); };
+  // The controller holds the offset within its own range and answers with the one in force: an
+  // offset shown as typed is not said.
+  const float kept = ShownServoOffset(r);
+  const QString keptText = text(kept);
+  if (keptText == text(asked.shown)) return;
+  const std::string unit = " " + ZUnitText(r);
+  const bool changed = keptText != text(asked.before);
+  SayTextLimited(
+      asked.typed,
+      FormatC("a servo offset is at %s %g%s", kept < asked.shown ? "most" : "least", double(kept), unit.c_str()),
+      changed ? SetWords(true, "the servo offset", keptText, unit.c_str(), true)
+              : "the field keeps " + keptText.toStdString());
 }
 
 void CServoControlPage1::DrawZBar()
@@ -565,6 +592,7 @@ void CServoControlPage1::ApplyServoRange(int buffer, float range)
 
 void CServoControlPage1::ApplyServoOffset(int buffer, float offset)
 {
+  m_askedOffset.reset();
   quorra::ApplyServoOffset(buffer, offset);
   Applied(&CServoControlPage1::ShowControllerServoOffset);
 }
@@ -748,52 +776,67 @@ void CServoControlPage1::OnEdit(int id)
   const QString typed = field ? field->text() : QString();
   const std::optional<float> value = TakeFieldNumber(field, showStored);
   if (!value) return;
+  // A number beyond what the value can be is limited; the message says what was then set, or
+  // that the field keeps the value when it was already at that end.
+  const auto sayLimited = [field, &typed](const std::string& reason, bool changed, const char* what, const char* unit,
+                                          bool signedValue) {
+    SayFieldLimited(field, typed, reason, SetWords(changed, what, field->text(), unit, signedValue));
+  };
+  BufferRecord& r = CurrentRecord();
   switch (id) {
     case 114:
     case 115: {
+      float BufferRecord::*gain = id == 114 ? &BufferRecord::i_servo_gain : &BufferRecord::p_servo_gain;
+      const float old = r.*gain;
       if (id == 114)
         ApplyIntegralGain(b, *value);
       else
         ApplyProportionalGain(b, *value);
-      const float kept = id == 114 ? CurrentRecord().i_servo_gain : CurrentRecord().p_servo_gain;
+      const float kept = r.*gain;
       if (kept != *value)
-        SayFieldLimited(field, typed,
-                        FormatC("a gain is at %s %g%s", kept < *value ? "most" : "least", double(kept),
-                                kept < *value ? "" : ", and 0 switches the servo off"));
+        sayLimited(FormatC("a gain is at %s %g%s", kept < *value ? "most" : "least", double(kept),
+                           kept < *value ? "" : ", and 0 switches the servo off"),
+                   kept != old, id == 114 ? "the integral gain" : "the proportional gain", "", false);
       break;
     }
     case 113: {
+      const float old = r.setpoint;
       ApplyCurrentSetpoint(b, *value);
-      const float kept = CurrentRecord().setpoint;
+      const float kept = r.setpoint;
       if (kept != *value)
-        SayFieldLimited(field, typed,
-                        FormatC("a set-point is at %s %g nA", kept < *value ? "most" : "least", double(kept)));
+        sayLimited(FormatC("a set-point is at %s %g nA", kept < *value ? "most" : "least", double(kept)), kept != old,
+                   "the set-point", " nA", false);
       break;
     }
     case 141: {
+      const float old = r.tip_bias;
       ApplyTipBias(b, *value);
-      const float kept = CurrentRecord().tip_bias;
+      const float kept = r.tip_bias;
       if (kept != *value)
-        SayFieldLimited(field, typed,
-                        FormatC("a tip bias is at %s %+g V", kept < *value ? "most" : "least", double(kept)));
+        sayLimited(FormatC("a tip bias is at %s %+g V", kept < *value ? "most" : "least", double(kept)), kept != old,
+                   "the tip bias", " V", true);
       break;
     }
     case 142: {
+      const float old = r.force_setpnt;
       ApplyForceSetpoint(b, *value);
-      const float kept = CurrentRecord().force_setpnt;
+      const float kept = r.force_setpnt;
       if (kept != *value)
-        SayFieldLimited(field, typed,
-                        FormatC("a force set-point is at %s %+g V", kept < *value ? "most" : "least", double(kept)));
+        sayLimited(FormatC("a force set-point is at %s %+g V", kept < *value ? "most" : "least", double(kept)),
+                   kept != old, "the force set-point", " V", true);
       break;
     }
     case 144:
-      if (const std::optional<float> volts = ServoRangeFromShown(CurrentRecord(), *value)) {
+      if (const std::optional<float> volts = ServoRangeFromShown(r, *value)) {
+        const float old = r.servo_range;
         ApplyServoRange(b, *volts);
-        const BufferRecord& r = CurrentRecord();
-        if (std::fabs(r.servo_range - *volts) > 1e-5f * std::fabs(*volts))
-          SayFieldLimited(field, typed,
-                          FormatC("a servo range is at %s %g %s", r.servo_range < *volts ? "most" : "least",
-                                  double(ShownServoRange(r)), std::string(r.z_unit, strnlen(r.z_unit, 2)).c_str()));
+        // Digits beyond a float's range convert to an infinite number of volts, held at the top.
+        if (!std::isfinite(*volts) || std::fabs(r.servo_range - *volts) > 1e-5f * std::fabs(*volts)) {
+          const std::string unit = " " + ZUnitText(r);
+          sayLimited(FormatC("a servo range is at %s %g%s", r.servo_range < *volts ? "most" : "least",
+                             double(ShownServoRange(r)), unit.c_str()),
+                     r.servo_range != old, "the servo range", unit.c_str(), false);
+        }
       } else {
         ShowRange();
       }
@@ -806,7 +849,8 @@ void CServoControlPage1::OnEdit(int id)
 void CServoControlPage1::OnOffsetButton()
 {
   if (g_viewOnly) return;
-  float shown = ShownServoOffset(CurrentRecord());
+  const float before = ShownServoOffset(CurrentRecord());
+  float shown = before;
   unsigned char cancelled = 0;
   AskForNumber(this, &shown, &cancelled, "Please enter a new value for the Servo Offset.");
   if (cancelled) return;
@@ -818,10 +862,16 @@ void CServoControlPage1::OnOffsetButton()
     RefuseFieldText(g_inputRequestDlg.m_answer, field ? QStringToAnsi(field->text().trimmed()) : std::string());
     return;
   }
-  if (const std::optional<float> volts = ServoOffsetFromShown(CurrentRecord(), shown))
-    ApplyServoOffset(g_currentBuffer, *volts);
-  else
+  const BufferRecord& r = CurrentRecord();
+  const std::optional<float> volts = ServoOffsetFromShown(r, shown);
+  if (!volts) {
     ShowControllerServoOffset();
+    return;
+  }
+  ApplyServoOffset(g_currentBuffer, *volts);
+  // An offset beyond the Z range is held at its end, and the controller holds it within its own
+  // range: what was set is said when the controller answers with the offset in force.
+  m_askedOffset = AskedOffset{g_inputRequestDlg.m_answer, shown, before};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1010,22 +1060,26 @@ void CServoControlPage2::OnPulseEdit(int id)
   const std::optional<float> value = TakeFieldNumber(field, [this] { ShowPulseValues(); });
   if (!value) return;
   if (id == 142) {
+    const float old = g_scanSettings.pulse_bias;
     SetPulseBias(g_currentBuffer, *value);
     const float limit = std::fabs(CurrentRecord().calibration.values[kCalMaxBias]);
-    SayFieldBounded(field, typed, *value, -limit, limit, "a pulse bias", " V");
+    SayFieldBounded(field, typed, *value, -limit, limit, "a pulse bias", " V", g_scanSettings.pulse_bias != old, true);
   }
   if (id == 143) {
+    const float old = g_scanSettings.pulse_length;
     SetPulseDuration(g_currentBuffer, *value);
-    SayFieldBounded(field, typed, *value, 0.0f, 65535.0f, "a pulse duration");
+    SayFieldBounded(field, typed, *value, 0.0f, 65535.0f, "a pulse duration", "", g_scanSettings.pulse_length != old);
   }
   if (id == 120) {
+    const float old = g_scanSettings.pulse_dz;
     // Shown again only when the lift was limited to the Z range.
     const float kept = quorra::SetPulseLift(g_currentBuffer, *value);
     if (kept != *value) {
       ShowPulseValues();
       SayFieldLimited(
           field, typed,
-          FormatC("a pulse lift is at %s %g within the Z range", kept < *value ? "most" : "least", double(kept)));
+          FormatC("a pulse lift is at %s %g within the Z range", kept < *value ? "most" : "least", double(kept)),
+          SetWords(kept != old, "the pulse lift", field->text(), "", true));
     }
     m_edited->Set();
   }
@@ -1052,13 +1106,15 @@ void CServoControlPage2::OnPeriodEdit()
   const QString typed = field ? field->text() : QString();
   const std::optional<float> period = TakeFieldNumber(field, showPeriod);
   if (period) {
+    const int32_t old = g_scanSettings.auto_optimize_period;
     // Whole seconds an int holds: a larger number is limited, not wrapped to the other end.
     constexpr float kMostSeconds = 1e9f;
     SetAutoOptimizePeriod(static_cast<int32_t>(std::clamp(*period, -kMostSeconds, kMostSeconds)));
     g_controller->SendBufferParameters(g_currentBuffer);
     m_edited->Set();
     showPeriod();
-    SayFieldBounded(field, typed, *period, 1.0f, kMostSeconds, "a period", " s");
+    SayFieldBounded(field, typed, *period, 1.0f, kMostSeconds, "a period", " s",
+                    g_scanSettings.auto_optimize_period != old);
   }
 }
 

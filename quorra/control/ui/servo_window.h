@@ -3,6 +3,9 @@
 // operator sets gains, servo range, offset, set-point and bias of the current buffer, and the
 // "Advanced" page with the bias target, the pulse, the input stage and the start-up options.
 // The pages only show and read controls; control/servo_settings.h stores and sends.
+#include <optional>
+#include <string>
+
 #include <QWidget>
 
 #include "app/ui/main_frame.h"
@@ -74,7 +77,18 @@ class CServoControlPage1 : public QWidget {
   void OnSpin(int id, int delta);
   void OnEdit(int id);
   void OnOffsetButton();
+  // Says a typed offset the program or the controller held at the end of its range, once the
+  // controller has answered with the offset in force.
+  void SayAskedOffset();
 
+  // The offset typed into the value button, till the controller answers: the text, its number and
+  // the offset shown before, in the shown unit.
+  struct AskedOffset {
+    std::string typed;
+    float shown = 0;
+    float before = 0;
+  };
+  std::optional<AskedOffset> m_askedOffset;
   SavedServoGains m_saved;
   int32_t m_fineStep = 1;
   QCheckBox* m_servoOff = nullptr;

@@ -1,6 +1,5 @@
 #include "data/ui/setup_microscope_page.h"
 
-#include <cfloat>
 #include <cmath>
 #include <optional>
 
@@ -339,11 +338,7 @@ void PrefPage3::OnValueEdited(int id)
   const bool limited = LimitTypedApproachValue(value, number);
   // A value without limits (a stepper's micrometres per step) takes any number a float holds;
   // digits beyond that range are refused rather than stored as the largest float.
-  if (std::fabs(number) == FLT_MAX) {
-    RefuseFieldNumber(box, FormatC("a number is within %g to %g", double(-FLT_MAX), double(FLT_MAX)).c_str(),
-                      [this, box, id] { box->setText(StoredText(id)); });
-    return;
-  }
+  if (RefuseBeyondFloatRange(box, number, [this, box, id] { box->setText(StoredText(id)); })) return;
   SetApproachValue(value, number);
   if (!limited) return;
   box->setText(StoredText(id));

@@ -506,9 +506,11 @@ class OptimizingPage : public QWidget {
     // Whole seconds, at least 5; a number too large for whole seconds is held at the largest, not
     // wrapped round to the least.
     constexpr float kLongest = 2147483520.0f;  // the largest float below 2^31
+    const int32_t old = g_scanSettings.auto_adj_time;
     if (typed) g_scanSettings.auto_adj_time = static_cast<int32_t>(std::clamp(*typed, 5.0f, kLongest));
     showPeriod();
-    if (typed) SayFieldBounded(m_period, text, *typed, 5.0f, kLongest, "a period", " s");
+    if (typed)
+      SayFieldBounded(m_period, text, *typed, 5.0f, kLongest, "a period", " s", g_scanSettings.auto_adj_time != old);
   }
 
   // The edits, checks and combos from the current buffer and the scan settings.

@@ -1,5 +1,7 @@
 #include "platform/ui/value_field.h"
 
+#include <cfloat>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -54,6 +56,11 @@ std::string NotANumberMessage(const std::string& typed, const std::string& kept)
   return FormatC("\"%s\" is not a number: the field %s.", typed.c_str(), KeptWords(kept).c_str());
 }
 
+std::string LimitedMessage(const std::string& typed, const std::string& reason, const std::string& tail)
+{
+  return FormatC("\"%s\" is limited (%s): %s.", typed.c_str(), reason.c_str(), tail.c_str());
+}
+
 // Puts the kept value back into `field` and shows `message(typed, kept)`, unless the field then
 // shows what was typed: its own text for the kept value is no refusal.
 void RefuseField(QLineEdit* field, const std::function<void()>& showKept,
@@ -90,25 +97,45 @@ void RefuseFieldNumber(QLineEdit* field, const char* reason, const std::function
   });
 }
 
-void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& reason)
+void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& reason, const std::string& setWords)
 {
   if (!field) return;
   const QString kept = field->text().trimmed();
   if (kept.compare(typed.trimmed(), Qt::CaseInsensitive) == 0) return;
   const bool byEnter = field->hasFocus();
-  ShowWarning(nullptr, FormatC("\"%s\" is limited (%s): the field %s.", QStringToAnsi(typed).c_str(), reason.c_str(),
-                               KeptWords(QStringToAnsi(kept)).c_str())
-                           .c_str());
+  const std::string tail = setWords.empty() ? "the field " + KeptWords(QStringToAnsi(kept)) : setWords;
+  ShowWarning(nullptr, LimitedMessage(QStringToAnsi(typed), reason, tail).c_str());
   if (byEnter && field->window()) new RefusedEnterStop(field->window());
+}
+
+std::string SetWords(bool changed, const std::string& what, const QString& shown, const char* unit, bool signedValue)
+{
+  if (!changed) return {};
+  std::string text = QStringToAnsi(shown.trimmed());
+  if (signedValue && !text.empty() && text[0] != '-' && text[0] != '+' &&
+      ReadFieldNumber(text.c_str()).value_or(0) != 0)
+    text.insert(0, "+");
+  std::string subject = what;
+  for (const char* article : {"a ", "an "})
+    if (subject.rfind(article, 0) == 0) subject = "the " + subject.substr(std::string(article).size());
+  return FormatC("%s is set to %s%s", subject.c_str(), text.c_str(), unit);
+}
+
+void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float low, float high,
+                     const std::string& what, const char* unit, bool changed, bool signedValue)
+{
+  if (!field || !(value < low || value > high)) return;
+  const std::string setWords = SetWords(changed, what, field->text(), unit, signedValue);
+  if (value < low)
+    SayFieldLimited(field, typed, FormatC("%s is at least %g%s", what.c_str(), double(low), unit), setWords);
+  else
+    SayFieldLimited(field, typed, FormatC("%s is at most %g%s", what.c_str(), double(high), unit), setWords);
 }
 
 void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float low, float high,
                      const std::string& what, const char* unit)
 {
-  if (value < low)
-    SayFieldLimited(field, typed, FormatC("%s is at least %g%s", what.c_str(), double(low), unit));
-  else if (value > high)
-    SayFieldLimited(field, typed, FormatC("%s is at most %g%s", what.c_str(), double(high), unit));
+  SayFieldBounded(field, typed, value, low, high, what, unit, false);
 }
 
 std::optional<float> TakeEditedFieldNumber(QLineEdit* field, const QString& shown)
@@ -138,6 +165,18 @@ void FitFieldWidth(QLineEdit* field, const QString& widest)
 void RefuseFieldText(const std::string& typed, const std::string& kept)
 {
   ShowWarning(nullptr, NotANumberMessage(typed, kept).c_str());
+}
+
+void SayTextLimited(const std::string& typed, const std::string& reason, const std::string& setWords)
+{
+  ShowWarning(nullptr, LimitedMessage(typed, reason, setWords).c_str());
+}
+
+bool RefuseBeyondFloatRange(QLineEdit* field, float value, const std::function<void()>& showKept)
+{
+  if (std::fabs(value) != FLT_MAX) return false;
+  RefuseFieldNumber(field, FormatC("a number is within %g to %g", double(-FLT_MAX), double(FLT_MAX)).c_str(), showKept);
+  return true;
 }
 
 }  // namespace quorra

@@ -39,13 +39,27 @@ void RefuseFieldNumber(QLineEdit* field, const char* reason, const std::function
 // and shown the value it keeps; the message "\"<typed>\" is limited (<reason>): the field keeps
 // <kept text>." says so, `typed` being the field's text before the handler ran. Nothing is said
 // when the field shows what was typed. The Enter that finished the field stays in its window.
-void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& reason);
+// With `setWords` (the value was changed to the one kept, and goes on to the instrument) the
+// message ends in them instead: "... is limited (<reason>): <setWords>.", saying what was set.
+void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& reason,
+                     const std::string& setWords = {});
+
+// What a limited value was set to, the words that end its message when the value changed: "the
+// tilt is set to 45 degrees" for `what` "a tilt" ("a" or "an" becomes "the"), `shown` being the
+// field's text for the value set and `unit` following it; a signed value above 0 shows its "+".
+// Nothing when the value did not change: the message then says that the field keeps it.
+std::string SetWords(bool changed, const std::string& what, const QString& shown, const char* unit,
+                     bool signedValue = false);
 
 // The same message for a field whose value is held within `low` .. `high`: a `value` (typed as
 // `typed`) beyond them has been limited to the nearer end, and the reason reads "<what> is at least
-// <low><unit>" or "<what> is at most <high><unit>". Nothing is said for a value within them.
+// <low><unit>" or "<what> is at most <high><unit>". Nothing is said for a value within them. When
+// the stored value `changed`, the message ends in what was set (SetWords with the field's text);
+// else in "the field keeps <kept text>".
 void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float low, float high,
                      const std::string& what, const char* unit = "");
+void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float low, float high,
+                     const std::string& what, const char* unit, bool changed, bool signedValue = false);
 
 // Makes `field` as wide as it needs to show `widest`, the text of its widest value, whole: no digit
 // of a value it keeps is scrolled out of view.
@@ -54,5 +68,14 @@ void FitFieldWidth(QLineEdit* field, const QString& widest);
 // The same message for a value asked for elsewhere than in a field (an input request): `typed` was
 // refused and `kept` is the value's text as it is shown again.
 void RefuseFieldText(const std::string& typed, const std::string& kept);
+
+// A value asked for in an input request that was limited: "\"<typed>\" is limited (<reason>):
+// <setWords>.", `setWords` saying what was set.
+void SayTextLimited(const std::string& typed, const std::string& reason, const std::string& setWords);
+
+// For a value without limits of its own: a number beyond a float's range, which a field reads as
+// the largest float of its sign, is refused ("a number is within -3.40282e+38 to 3.40282e+38") and
+// `showKept` shows the kept value again. True when refused.
+bool RefuseBeyondFloatRange(QLineEdit* field, float value, const std::function<void()>& showKept);
 
 }  // namespace quorra

@@ -568,11 +568,16 @@ TEST_F(ApproachPageWindowTest, TheInchwormPageSaysAValueItLimits)
     const char* typed;
     std::function<float()> stored;
     float kept;
-    const char* said;      // the message before the field's text, or nullptr
-    float perStep = 0.5f;  // µm
+    const char* said;           // the message before the field's text, or nullptr
+    float perStep = 0.5f;       // µm
+    const char* set = nullptr;  // what was set, before the field's text; nullptr: the field keeps it
+    const char* unit = "";
   } cases[] = {
-      {"1567", "2000", approach(1), 1000.0f, "\"2000\" is limited (a manual speed is at most 1000 Hz)"},
-      {"1567", "0.01", approach(1), 1e7f, "\"0.01\" is limited (a manual speed is at least 0.1 Hz)"},
+      {"1567", "2000", approach(1), 1000.0f, "\"2000\" is limited (a manual speed is at most 1000 Hz)", 0.5f,
+       "the manual speed is set to ", " Hz"},
+      {"1567", "5000", approach(1), 1000.0f, "\"5000\" is limited (a manual speed is at most 1000 Hz)"},
+      {"1567", "0.01", approach(1), 1e7f, "\"0.01\" is limited (a manual speed is at least 0.1 Hz)", 0.5f,
+       "the manual speed is set to ", " Hz"},
       {"1567", "50", approach(1), 20000.0f, nullptr},
       {"1014", "5000", [] { return g_scanSettings.pzd_stop_na; }, 1000.0f,
        "\"5000\" is limited (the stop-at value is at most 1000)"},
@@ -586,7 +591,9 @@ TEST_F(ApproachPageWindowTest, TheInchwormPageSaysAValueItLimits)
       {"124", "100", approach(14), 10.0f, "\"100\" is limited (an approach servo range is at most 50)"},
       {"124", "1", approach(14), 1.0f, "\"1\" is limited (an approach servo range is at least 5)"},
       {"124", "20", approach(14), 4.0f, nullptr},
-      {"1569", "200", [] { return g_scriptZOffset; }, 150.0f, "\"200\" is limited (a Z offset is at most 150 V)"},
+      {"1569", "200", [] { return g_scriptZOffset; }, 150.0f, "\"200\" is limited (a Z offset is at most 150 V)", 0.5f,
+       "the Z offset is set to ", " V"},
+      {"1569", "300", [] { return g_scriptZOffset; }, 150.0f, "\"300\" is limited (a Z offset is at most 150 V)"},
       {"1569", "-30", [] { return g_scriptZOffset; }, -30.0f, nullptr},
   };
   for (const auto& c : cases) {
@@ -599,7 +606,7 @@ TEST_F(ApproachPageWindowTest, TheInchwormPageSaysAValueItLimits)
     EXPECT_TRUE(ShowsItsTextWhole(edit)) << edit->text().toStdString() << " in " << edit->width() << " pixels";
     std::vector<std::string> said;
     for (const auto& box : boxes.Boxes()) said.push_back(box.text);
-    test::ExpectFieldSaid(said, c.said, edit->text());
+    test::ExpectFieldSaid(said, c.said, edit->text(), c.set, c.unit);
   }
   g_scriptZOffset = 0.0f;
 }

@@ -2,6 +2,8 @@
 // controls follow; what the other parts ask of it through the control services.
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,11 +12,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 
 #include "../../app/ui/ui_test_env.h"
+#include "../../platform/ui/modal_helpers.h"
+#include "../../value_field_said.h"
 #include "control/controller_state.h"
 #include "control/services.h"
 #include "control/ui/buffer_assign_window.h"
@@ -22,6 +27,7 @@
 #include "data/buffer_banks.h"
 #include "data/view_only_state.h"
 #include "platform/message_service.h"
+#include "platform/ui/qt_message_service.h"
 #include "platform/window_registry.h"
 
 namespace quorra::test {
@@ -81,6 +87,56 @@ TEST_F(BufferAssignWindowTest, GroupButtonsReshapeTheTabsAndLabels)
     EXPECT_EQ(GetGroupSize(0), s.tabs);
     EXPECT_EQ(Control<QCheckBox>(164)->text(), QString::fromLatin1(s.increment));
     EXPECT_EQ(Control<QPushButton>(119)->isEnabled(), s.removeEnabled);
+  }
+}
+
+// Each box shown as the program shows it, modal, taking the keyboard focus from the window until
+// OK is pressed on it; its text is recorded.
+class ModalBoxes : public MessageService {
+ public:
+  int Show(const MessageBoxRequest& request) override
+  {
+    texts.push_back(request.text);
+    quorra_test::OnModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+    return boxes_.Show(request);
+  }
+  std::vector<std::string> texts;
+
+ private:
+  QtMessageService boxes_;
+};
+
+// A character that no file name may hold, typed into the name with the keyboard, is dropped from
+// the field as the warning says, and leaving the field with Tab names the buffer without it.
+TEST_F(BufferAssignWindowTest, ARefusedCharacterTypedIntoTheNameIsDroppedAndTheBufferNamedWithoutIt)
+{
+  ModalBoxes modal;
+  ScopedMessageService modalScope{modal};
+  window_->show();
+  window_->activateWindow();
+  QLineEdit* name = Control<QLineEdit>(194);
+  const struct {
+    const char* typed;
+    const char* name;
+  } cases[] = {{"ab?", "ab"}, {"a:", "a"}, {"scan<", "scan"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    modal.texts.clear();
+    window_->activateWindow();
+    name->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(name->hasFocus());
+    test::PressKey(name, Qt::Key_A, {}, Qt::ControlModifier);
+    test::TypeKeys(name, c.typed);
+    EXPECT_EQ(name->text().toStdString(), c.name);
+    EXPECT_EQ(modal.texts, std::vector<std::string>{"Character not allowed for Windows file name!"});
+    window_->activateWindow();
+    name->setFocus();
+    QApplication::processEvents();
+    test::PressKey(name, Qt::Key_Tab);
+    EXPECT_FALSE(name->hasFocus());
+    EXPECT_STREQ(BufferAt(0).buffername, c.name);
+    EXPECT_EQ(name->text().toStdString(), c.name);
   }
 }
 

@@ -120,5 +120,44 @@ TEST_F(LiveLinesTest, TheLastLineOfTheGroupsLastBufferIsDrawnAfterTheHeartbeatMi
   }
 }
 
+// A complete frame, then START and STOP after 100 of its 256 rows: every tile of the group shows
+// what its buffer now holds, the stopped frame's 100 rows on the tile's background, and no row of
+// the frame before, as a full repaint of the window does.
+TEST_F(LiveLinesTest, AScanStoppedPartWayLeavesEachTileShowingItsBuffersSamples)
+{
+  Pump({ValueReply(rcScanPrepared, 1)});
+  for (int row = 0; row < 256; ++row) Pump(Row(row));
+  Pump({ValueReply(rcEndOfScan, 1)});
+  Pump({Reply(rcFrameCompleted)});
+  Heartbeat();
+  const QImage whole = Picture(0);
+  // START clears the frame's completion, the controller prepares the scan and sends 100 rows;
+  // STOP ends it.
+  g_bufferTable[0]->frame_complete = 0;
+  Pump({ValueReply(rcScanPrepared, 1)});
+  for (int row = 0; row < 100; ++row) {
+    Pump(Row(row));
+    if (row % 32 == 31) Heartbeat();
+  }
+  Pump({ValueReply(rcEndOfScan, 1)});
+  Heartbeat();
+  Heartbeat();
+
+  const QRgb background = qRgb(10, 20, 30);
+  for (int b = 0; b < kGroup; ++b) {
+    SCOPED_TRACE(b);
+    ASSERT_EQ(LoadValidCount(*g_bufferTable[b]), 100 * 256);
+    const QImage stopped = Picture(b);
+    ASSERT_EQ(stopped.height(), 256);
+    int empty = 0;
+    for (int y = 0; y < stopped.height(); ++y)
+      if ((stopped.pixel(128, y) | 0xFF000000u) == background) ++empty;
+    EXPECT_EQ(empty, 156) << "rows of the frame before still shown";
+    EXPECT_FALSE(stopped == whole);
+    RedrawBufferWindow(b, 0, 0);
+    EXPECT_TRUE(Picture(b) == stopped) << "a repaint shows another picture than the tile did";
+  }
+}
+
 }  // namespace
 }  // namespace quorra::testing

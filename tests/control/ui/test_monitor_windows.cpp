@@ -121,7 +121,8 @@ TEST_F(MonitorWindowTest, AuxOutputsAreDrivenToZeroThenLimitedFromTheEditsTheSli
   EXPECT_EQ(log[0], "SetDac(10, 262144)");
 }
 
-// An aux output typed beyond -10 to 10 V is held at the nearer end, and a message says so.
+// An aux output typed beyond -10 to 10 V is held at the nearer end, and a message says so and what
+// was set, or that the field keeps the output already at that end.
 TEST_F(MonitorWindowTest, AnAuxOutputTypedBeyondItsRangeIsLimitedAndSaid)
 {
   aux.reset(CreateAuxIoWindow(nullptr));
@@ -132,8 +133,10 @@ TEST_F(MonitorWindowTest, AnAuxOutputTypedBeyondItsRangeIsLimitedAndSaid)
     float kept;
     const char* said;  // the whole message, or nullptr
   } cases[] = {
-      {"1091", 0, "12", 10.0f, "\"12\" is limited (an aux output is at most 10 V): the field keeps 10.00."},
-      {"1092", 1, "-12", -10.0f, "\"-12\" is limited (an aux output is at least -10 V): the field keeps -10.00."},
+      {"1091", 0, "12", 10.0f, "\"12\" is limited (an aux output is at most 10 V): the aux output is set to 10.00 V."},
+      {"1092", 1, "-12", -10.0f,
+       "\"-12\" is limited (an aux output is at least -10 V): the aux output is set to -10.00 V."},
+      {"1092", 1, "-50", -10.0f, "\"-50\" is limited (an aux output is at least -10 V): the field keeps -10.00."},
       {"1091", 0, "2.5", 2.5f, nullptr},
   };
   for (const auto& c : cases) {

@@ -368,6 +368,58 @@ TEST_F(ScanPageWindowTest, APickedResolutionBlocksContinueAndADeclinedOneKeepsTh
   g_storedPoints[0] = {-1, 0};
 }
 
+// A resolution typed as "user" points per line, leaving the field or picking "user" in the list, is
+// held at 50 to 1024 and made even, each with its own warning, however far beyond an int's range
+// the typed number lies.
+TEST_F(ScanPageWindowTest, AUserResolutionBeyondTheLargestIsAdjustedToTheMaximum)
+{
+  auto* list = AdvancedControl<QComboBox>(133);
+  auto* user = AdvancedControl<QLineEdit>(4108);
+  ASSERT_TRUE(list && user);
+  const struct {
+    const char* typed;
+    bool picked;  // picked "user" in the list after typing, else left the field
+    int points;
+    const char* said;
+  } cases[] = {
+      {"1e12", false, 1024, "Input adjusted to maximum resolution."},
+      {"400", false, 400, nullptr},
+      {"1e39", false, 1024, "Input adjusted to maximum resolution."},
+      {"5000", false, 1024, "Input adjusted to maximum resolution."},
+      {"-1e39", false, 50, "Input adjusted to minimum resolution."},
+      {"51", false, 52, "Input adjusted: only even # allowed."},
+      {"1e12", true, 1024, "Input adjusted to maximum resolution."},
+      {"600", true, 600, nullptr},
+      {"-1e12", true, 50, "Input adjusted to minimum resolution."},
+  };
+  // Types into the field, then picks "user" in the list.
+  const auto pickUser = [list, user](const char* typed) {
+    test::PressKey(user, Qt::Key_A, {}, Qt::ControlModifier);
+    test::TypeKeys(user, typed);
+    list->setCurrentIndex(4);
+    Q_EMIT list->activated(4);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.picked ? " picked" : " left"));
+    // "user" shown with 300 points, as after a resolution typed before.
+    pickUser("300");
+    ASSERT_EQ(BufferAt(0).samples_x, 300);
+    ASSERT_EQ(list->currentIndex(), 4);
+    boxes.Clear();
+    if (c.picked) {
+      pickUser(c.typed);
+    } else {
+      test::TypeKeysIntoField(user, c.typed);
+    }
+    EXPECT_EQ(BufferAt(0).samples_x, c.points);
+    // The resolution's own warnings (a change of resolution may tell of the groups besides).
+    std::vector<std::string> said;
+    for (const auto& box : boxes.Boxes())
+      if (box.text.starts_with("Input adjusted")) said.push_back(box.text);
+    EXPECT_EQ(said, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+  }
+}
+
 // What the operator does on the Scan page and what stays: a preset that is no positive whole number is
 // not taken, the old one shows again and a line says why, one beyond 32767 scans is limited to that,
 // shown and said, View
@@ -441,7 +493,7 @@ TEST_F(ScanPageWindowTest, PresetDirectionAndOriginTipsFollowTheOperatorsRules)
          EXPECT_EQ(preset->text(), "32767");
          ASSERT_EQ(boxes.Boxes().size(), 1u);
          EXPECT_EQ(boxes.Boxes()[0].text,
-                   "\"1e12\" is limited (a number of scans is at most 32767): the field keeps 32767.");
+                   "\"1e12\" is limited (a number of scans is at most 32767): the number of scans is set to 32767.");
        }},
       {"Down in View mode",
        [&] {
@@ -703,7 +755,7 @@ TEST_F(ScanPageWindowTest, ATypedLineRateIsRoundedToWholeClockUnits)
 // said: the field shows the value kept and a line names the limit. The clock of 25 MHz over 512
 // points a line trip makes at most 1 / (512 x 25e-6) = 78.125 lines per second; the least rate is
 // 0.1 and the least size on the logarithmic size scale 1 nm. A rate within the range is only
-// rounded to whole clock units.
+// rounded to whole clock units. Each limited value changed the setting: the line says what was set.
 TEST_F(ScanPageWindowTest, NumbersBeyondTheRangeAreLimitedAndSaid)
 {
   g_scanSettings.Scanrange_log = 1;
@@ -715,14 +767,20 @@ TEST_F(ScanPageWindowTest, NumbersBeyondTheRangeAreLimitedAndSaid)
     std::function<float()> stored;
     float kept;  // NaN: the scanner's largest size, below the typed one
     std::string reason;
+    const char* set = "";  // what the line says was set, before the field's text
+    const char* unit = "";
   };
   const float largest = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
-      {112, "1e9", [] { return BufferAt(0).line_freq; }, 78.125f, "a scan speed is at most 78.1 lines/s here"},
-      {112, "0.01", [] { return BufferAt(0).line_freq; }, 0.1f, "a scan speed is at least 0.1 lines/s"},
+      {112, "1e9", [] { return BufferAt(0).line_freq; }, 78.125f, "a scan speed is at most 78.1 lines/s here",
+       "the scan speed is set to ", " lines/s"},
+      {112, "0.01", [] { return BufferAt(0).line_freq; }, 0.1f, "a scan speed is at least 0.1 lines/s",
+       "the scan speed is set to ", " lines/s"},
       {112, "10", [] { return BufferAt(0).line_freq; }, 9.765625f, ""},
-      {223, "1e12", [] { return BufferAt(0).length_x; }, largest, "an X size is at most "},
-      {223, "-50", [] { return BufferAt(0).length_x; }, 1.0f, "an X size is at least 1 nm"},
+      {223, "1e12", [] { return BufferAt(0).length_x; }, largest, "an X size is at most ", "the X size is set to ",
+       " nm"},
+      {223, "-50", [] { return BufferAt(0).length_x; }, 1.0f, "an X size is at least 1 nm", "the X size is set to ",
+       " nm"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -744,12 +802,13 @@ TEST_F(ScanPageWindowTest, NumbersBeyondTheRangeAreLimitedAndSaid)
     ASSERT_EQ(shown.size(), 1u);
     const std::string start = "\"" + std::string(c.typed) + "\" is limited (" + c.reason;
     EXPECT_EQ(shown[0].text.substr(0, start.size()), start);
-    EXPECT_TRUE(shown[0].text.ends_with("): the field keeps " + edit->text().toStdString() + ".")) << shown[0].text;
+    EXPECT_TRUE(shown[0].text.ends_with(std::string("): ") + c.set + edit->text().toStdString() + c.unit + "."))
+        << shown[0].text;
   }
 }
 
 // An origin typed beyond the scanner's range is held where the area stays inside it: the field shows
-// the origin kept, and a line names it as the end reached. An origin
+// the origin kept, and a line names it as the end reached and the origin set. An origin
 // inside the range is taken without a word.
 TEST_F(ScanPageWindowTest, AnOriginBeyondTheRangeIsHeldAtItsEdgeAndSaid)
 {
@@ -757,10 +816,11 @@ TEST_F(ScanPageWindowTest, AnOriginBeyondTheRangeIsHeldAtItsEdgeAndSaid)
     int id;
     const char* typed;
     const char* said;  // nullptr: nothing; else the limit's words before the kept origin
+    const char* set;   // what was set, before the field's text
   } cases[] = {
-      {213, "1e12", "an X origin is at most "},
-      {214, "-1e12", "a Y origin is at least "},
-      {213, "0", nullptr},
+      {213, "1e12", "an X origin is at most ", "the X origin is set to "},
+      {214, "-1e12", "a Y origin is at least ", "the Y origin is set to "},
+      {213, "0", nullptr, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
@@ -780,12 +840,13 @@ TEST_F(ScanPageWindowTest, AnOriginBeyondTheRangeIsHeldAtItsEdgeAndSaid)
     EXPECT_NEAR(edit->text().toDouble(), kept, 0.01);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "\"" + std::string(c.typed) + "\" is limited (" + c.said + FormatC("%g", kept) +
-                                 " in the scanner's range): the field keeps " + text + ".");
+                                 " in the scanner's range): " + c.set + text + ".");
   }
 }
 
 // The Advanced Scan page's tilt is held within 45 degrees either side, and said when a typed one is
-// limited; an overscan outside 0 to 10 % is not taken: the field shows the one kept and says why.
+// limited with what was set, or with the tilt the field keeps when it was already at that end; an overscan outside 0 to
+// 10 % is not taken, nor a drift beyond any number: the field shows the one kept and says why. Typed key by key.
 TEST_F(ScanPageWindowTest, ATiltIsLimitedAndAnOverscanOutsideItsRangeRefusedAndSaid)
 {
   g_scanSettings.OverscanXPrcnt = 3.0f;
@@ -794,27 +855,41 @@ TEST_F(ScanPageWindowTest, ATiltIsLimitedAndAnOverscanOutsideItsRangeRefusedAndS
     const char* typed;
     std::function<float()> stored;
     float kept;
-    const char* said;  // the message before the field's text, or nullptr
+    const char* said;           // the message before the field's text, or nullptr
+    const char* set = nullptr;  // what was set, before the field's text; nullptr: the field keeps it
+    const char* unit = "";
   } cases[] = {
-      {147, "90", [] { return BufferAt(0).tilt_angle_zx; }, 45.0f, "\"90\" is limited (a tilt is at most 45 degrees)"},
+      {147, "90", [] { return BufferAt(0).tilt_angle_zx; }, 45.0f, "\"90\" is limited (a tilt is at most 45 degrees)",
+       "the tilt is set to ", " degrees"},
+      {147, "99", [] { return BufferAt(0).tilt_angle_zx; }, 45.0f, "\"99\" is limited (a tilt is at most 45 degrees)"},
       {148, "-90", [] { return BufferAt(0).tilt_angle_zy; }, -45.0f,
-       "\"-90\" is limited (a tilt is at least -45 degrees)"},
+       "\"-90\" is limited (a tilt is at least -45 degrees)", "the tilt is set to ", " degrees"},
       {147, "10", [] { return BufferAt(0).tilt_angle_zx; }, 10.0f, nullptr},
       {1398, "25", [] { return g_scanSettings.OverscanXPrcnt; }, 3.0f, "\"25\" is refused (an overscan is 0 to 10 %)"},
       {1398, "-1", [] { return g_scanSettings.OverscanXPrcnt; }, 3.0f, "\"-1\" is refused (an overscan is 0 to 10 %)"},
       {1398, "0", [] { return g_scanSettings.OverscanXPrcnt; }, 0.0f, nullptr},
+      // A drift has no limit of its own: digits beyond what a float holds are refused, not kept as
+      // the largest float.
+      {1482, "1e39", [] { return BufferAt(0).driftcorrectX; }, 0.0f,
+       "\"1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038)"},
+      {1483, "-1e39", [] { return BufferAt(0).driftcorrectY; }, 0.0f,
+       "\"-1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038)"},
+      {1482, "12.5", [] { return BufferAt(0).driftcorrectX; }, 12.5f, nullptr},
   };
+  // The drift fields take typing while drift correction is on.
+  BufferAt(0).driftcorrectO = 1;
+  Advanced()->UpdateControls();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
     QLineEdit* edit = AdvancedControl<QLineEdit>(c.id);
     ASSERT_NE(edit, nullptr);
     boxes.Clear();
-    test::TypeIntoField(edit, c.typed);
+    test::TypeKeysIntoField(edit, c.typed);
     EXPECT_FLOAT_EQ(c.stored(), c.kept);
     EXPECT_FLOAT_EQ(edit->text().toFloat(), c.kept);
     std::vector<std::string> said;
     for (const auto& box : boxes.Boxes()) said.push_back(box.text);
-    test::ExpectFieldSaid(said, c.said, edit->text());
+    test::ExpectFieldSaid(said, c.said, edit->text(), c.set, c.unit);
   }
 }
 
@@ -936,9 +1011,11 @@ TEST_F(ScanPageWindowTest, RotationIsLimitedShownWithOneDecimalAndTurnsTheGroup)
       {"typed", 0.0f, type("12.34"), 12.34f, "12.3", "DefineFloatParameter(0, 'r', 12.34)"},
       {"typed below 0.001", 5.0f, type("-0.0009"), 0.0f, "0.0", "DefineFloatParameter(0, 'r', 0)"},
       {"typed beyond 360", 0.0f, type("400"), 360.0f, "360.0", "DefineFloatParameter(0, 'r', 360)",
-       "\"400\" is limited (a rotation is at most 360 degrees): the field keeps 360.0."},
+       "\"400\" is limited (a rotation is at most 360 degrees): the rotation is set to 360.0 degrees."},
       {"typed beyond -360", 0.0f, type("-1000"), -360.0f, "-360.0", "DefineFloatParameter(0, 'r', -360)",
-       "\"-1000\" is limited (a rotation is at least -360 degrees): the field keeps -360.0."},
+       "\"-1000\" is limited (a rotation is at least -360 degrees): the rotation is set to -360.0 degrees."},
+      {"typed beyond 360 at 360", 360.0f, type("400"), 360.0f, "360.0", "DefineFloatParameter(0, 'r', 360)",
+       "\"400\" is limited (a rotation is at most 360 degrees): the field keeps 360.0."},
       {"zero button", 45.0f, [zero] { zero->click(); }, 0.0f, "0.0", "DefineFloatParameter(0, 'r', 0)"},
       {"spin up", 10.0f, [up] { up->click(); }, 10.1f, "10.1", "DefineFloatParameter(0, 'r', 10.1)"},
       {"spin down", 10.0f, [down] { down->click(); }, 9.9f, "9.9", "DefineFloatParameter(0, 'r', 9.9)"},

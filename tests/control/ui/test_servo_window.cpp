@@ -1,6 +1,8 @@
 // The Servo Control window driven offscreen as the operator uses it: typed text that is no number,
 // "Servo Off" on a group, and the bias-target buttons.
+#include <cmath>
 #include <iomanip>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include <QRadioButton>
 
 #include "../../app/ui/ui_test_env.h"
+#include "../../value_field_said.h"
 #include "../command_log_controller.h"
 #include "../control_fixture.h"
 #include "../servo_fixture.h"
@@ -75,6 +78,20 @@ class ServoWindowTest : public ServoFixture {
     Q_EMIT edit->editingFinished();
   }
   std::string Text(QWidget* dialog, int id) { return Control<QLineEdit>(dialog, id)->text().toStdString(); }
+  // With `message`, `boxes` holds that one message followed by ": " and what was set (`set`, the
+  // field's text `field`, `unit`) or, without `set`, "the field keeps <field>"; else nothing.
+  static void ExpectLimitedSaid(const TestMessageService& boxes, const std::string& field, const std::string& message,
+                                const char* set, const char* unit)
+  {
+    std::vector<std::string> shown;
+    for (const MessageBoxRequest& box : boxes.Boxes()) shown.push_back(box.text);
+    if (message.empty()) {
+      EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0]);
+      return;
+    }
+    const std::string tail = set ? set + field + unit : "the field keeps " + field;
+    EXPECT_EQ(shown, std::vector<std::string>{message + ": " + tail + "."});
+  }
 
   QApplication* app = quorra_test::EnsureWidgetsApp();
   QtWindowService windows;
@@ -112,11 +129,12 @@ TEST_F(ServoWindowTest, TextThatIsNoNumberIsRefusedAndTheOldValueShownAgain)
 }
 
 // A typed number beyond what a gain, the tip bias, a set-point or the servo range can be is limited
-// at either end alike: the field shows the value kept and a message says why. A gain is 0.001 to 100
-// (0 is OFF); the tip bias is within the maximum bias of 10 V either side, 10^6 and then -99 ending
-// at opposite ends; the current set-point of a converter of 100 at input gain 1 is 0.1 to 1000 nA;
-// the force set-point of an STM buffer -10 to 10 V; the servo range 1 V to half the Z range of 20 V,
-// shown at 50 A/V in nm: 5 to 50 nm (20 nm are 4 V).
+// at either end alike: the field shows the value kept and a message says why and what was set (or
+// that the field keeps the value already at that end). A gain is 0.001 to 100 (0 is OFF); the tip
+// bias is within the maximum bias of 10 V either side, 10^6 and then -99 ending at opposite ends;
+// the current set-point of a converter of 100 at input gain 1 is 0.1 to 1000 nA; the force
+// set-point of an STM buffer -10 to 10 V; the servo range 1 V to half the Z range of 20 V, shown at
+// 50 A/V in nm: 5 to 50 nm (20 nm are 4 V), also for digits beyond a float's range. Typed key by key.
 TEST_F(ServoWindowTest, NumbersBeyondTheirRangeAreLimitedAndSaid)
 {
   TestMessageService boxes;
@@ -127,56 +145,60 @@ TEST_F(ServoWindowTest, NumbersBeyondTheirRangeAreLimitedAndSaid)
     const char* typed;
     float BufferRecord::*value;
     float kept;
-    std::string message;  // "" for none
+    std::string message;  // "" for none; else the message up to what follows the colon
+    const char* set;      // what the message says was set, before the field's text; nullptr: kept
+    const char* unit;
   };
   const Case cases[] = {
-      {114, "1e30", &BufferRecord::i_servo_gain, 100.0f,
-       "\"1e30\" is limited (a gain is at most 100): the field keeps "},
+      {114, "1e30", &BufferRecord::i_servo_gain, 100.0f, "\"1e30\" is limited (a gain is at most 100)",
+       "the integral gain is set to ", ""},
       {114, "-3", &BufferRecord::i_servo_gain, 0.001f,
-       "\"-3\" is limited (a gain is at least 0.001, and 0 switches the servo off): the field keeps "},
-      {114, "0", &BufferRecord::i_servo_gain, 0.0f, ""},
-      {115, "5", &BufferRecord::p_servo_gain, 5.0f, ""},
-      {141, "1e6", &BufferRecord::tip_bias, 10.0f,
-       "\"1e6\" is limited (a tip bias is at most +10 V): the field keeps "},
-      {141, "-99", &BufferRecord::tip_bias, -10.0f,
-       "\"-99\" is limited (a tip bias is at least -10 V): the field keeps "},
-      {141, "2.5", &BufferRecord::tip_bias, 2.5f, ""},
-      {113, "1e6", &BufferRecord::setpoint, 1000.0f,
-       "\"1e6\" is limited (a set-point is at most 1000 nA): the field keeps "},
-      {113, "-5", &BufferRecord::setpoint, 0.1f,
-       "\"-5\" is limited (a set-point is at least 0.1 nA): the field keeps "},
-      {113, "50", &BufferRecord::setpoint, 50.0f, ""},
-      {142, "1e6", &BufferRecord::force_setpnt, 10.0f,
-       "\"1e6\" is limited (a force set-point is at most +10 V): the field keeps "},
-      {142, "-99", &BufferRecord::force_setpnt, -10.0f,
-       "\"-99\" is limited (a force set-point is at least -10 V): the field keeps "},
-      {144, "1e6", &BufferRecord::servo_range, 10.0f,
-       "\"1e6\" is limited (a servo range is at most 50 nm): the field keeps "},
-      {144, "-3", &BufferRecord::servo_range, 1.0f,
-       "\"-3\" is limited (a servo range is at least 5 nm): the field keeps "},
-      {144, "20", &BufferRecord::servo_range, 4.0f, ""},
+       "\"-3\" is limited (a gain is at least 0.001, and 0 switches the servo off)", "the integral gain is set to ",
+       ""},
+      {114, "0", &BufferRecord::i_servo_gain, 0.0f, "", nullptr, ""},
+      {115, "5", &BufferRecord::p_servo_gain, 5.0f, "", nullptr, ""},
+      {141, "1e6", &BufferRecord::tip_bias, 10.0f, "\"1e6\" is limited (a tip bias is at most +10 V)",
+       "the tip bias is set to +", " V"},
+      {141, "99999", &BufferRecord::tip_bias, 10.0f, "\"99999\" is limited (a tip bias is at most +10 V)", nullptr, ""},
+      {141, "-99", &BufferRecord::tip_bias, -10.0f, "\"-99\" is limited (a tip bias is at least -10 V)",
+       "the tip bias is set to ", " V"},
+      {141, "2.5", &BufferRecord::tip_bias, 2.5f, "", nullptr, ""},
+      {113, "1e6", &BufferRecord::setpoint, 1000.0f, "\"1e6\" is limited (a set-point is at most 1000 nA)",
+       "the set-point is set to ", " nA"},
+      {113, "-5", &BufferRecord::setpoint, 0.1f, "\"-5\" is limited (a set-point is at least 0.1 nA)",
+       "the set-point is set to ", " nA"},
+      {113, "50", &BufferRecord::setpoint, 50.0f, "", nullptr, ""},
+      {142, "1e6", &BufferRecord::force_setpnt, 10.0f, "\"1e6\" is limited (a force set-point is at most +10 V)",
+       "the force set-point is set to +", " V"},
+      {142, "-99", &BufferRecord::force_setpnt, -10.0f, "\"-99\" is limited (a force set-point is at least -10 V)",
+       "the force set-point is set to ", " V"},
+      {144, "1e6", &BufferRecord::servo_range, 10.0f, "\"1e6\" is limited (a servo range is at most 50 nm)",
+       "the servo range is set to ", " nm"},
+      {144, "-3", &BufferRecord::servo_range, 1.0f, "\"-3\" is limited (a servo range is at least 5 nm)",
+       "the servo range is set to ", " nm"},
+      {144, "20", &BufferRecord::servo_range, 4.0f, "", nullptr, ""},
+      {144, "1e39", &BufferRecord::servo_range, 10.0f, "\"1e39\" is limited (a servo range is at most 50 nm)",
+       "the servo range is set to ", " nm"},
+      {144, "1e12", &BufferRecord::servo_range, 10.0f, "\"1e12\" is limited (a servo range is at most 50 nm)", nullptr,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     boxes.Clear();
-    Type(page, c.id, c.typed);
+    test::TypeKeysIntoField(Control<QLineEdit>(page, c.id), c.typed);
     EXPECT_EQ(g_bufferTable[0]->*c.value, c.kept);
-    std::vector<std::string> shown;
-    for (const MessageBoxRequest& box : boxes.Boxes()) shown.push_back(box.text);
-    if (c.message.empty()) {
-      EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0]);
-    } else {
-      ASSERT_EQ(shown.size(), 1u);
-      EXPECT_EQ(shown[0], c.message + Text(page, c.id) + ".");
+    ExpectLimitedSaid(boxes, Text(page, c.id), c.message, c.set, c.unit);
+    if (!c.message.empty()) {
       EXPECT_NE(Text(page, c.id), c.typed);
     }
   }
 }
 
 // The advanced page's pulse values typed beyond their range are limited at either end alike and
-// said: the pulse bias within the maximum bias of 10 V, the duration within 0 to 65535, the lift
-// within the Z range of 20 V x 50 A/V = 1000 A either side; the auto-optimize period is at least
-// one second.
+// said with what was set (or that the field keeps the value already at that end): the pulse bias
+// within the maximum bias of 10 V, the duration within 0 to 65535, the lift within the Z range of
+// 20 V x 50 A/V = 1000 A either side; the auto-optimize period (60 s) is at least one second.
+// Typed key by key.
 TEST_F(ServoWindowTest, PulseValuesBeyondTheirRangeAreLimitedAndSaid)
 {
   TestMessageService boxes;
@@ -186,42 +208,38 @@ TEST_F(ServoWindowTest, PulseValuesBeyondTheirRangeAreLimitedAndSaid)
     const char* typed;
     float ScanSettings::*value;
     float kept;
-    std::string message;  // "" for none
+    std::string message;  // "" for none; else the message up to what follows the colon
+    const char* set;      // what the message says was set, before the field's text; nullptr: kept
+    const char* unit;
   };
   const Case cases[] = {
-      {142, "25", &ScanSettings::pulse_bias, 10.0f,
-       "\"25\" is limited (a pulse bias is at most 10 V): the field keeps "},
-      {142, "-99", &ScanSettings::pulse_bias, -10.0f,
-       "\"-99\" is limited (a pulse bias is at least -10 V): the field keeps "},
-      {143, "-5", &ScanSettings::pulse_length, 0.0f,
-       "\"-5\" is limited (a pulse duration is at least 0): the field keeps "},
-      {143, "70000", &ScanSettings::pulse_length, 65535.0f,
-       "\"70000\" is limited (a pulse duration is at most 65535): the field keeps "},
-      {143, "100", &ScanSettings::pulse_length, 100.0f, ""},
+      {142, "25", &ScanSettings::pulse_bias, 10.0f, "\"25\" is limited (a pulse bias is at most 10 V)",
+       "the pulse bias is set to +", " V"},
+      {142, "25", &ScanSettings::pulse_bias, 10.0f, "\"25\" is limited (a pulse bias is at most 10 V)", nullptr, ""},
+      {142, "-99", &ScanSettings::pulse_bias, -10.0f, "\"-99\" is limited (a pulse bias is at least -10 V)",
+       "the pulse bias is set to ", " V"},
+      {143, "-5", &ScanSettings::pulse_length, 0.0f, "\"-5\" is limited (a pulse duration is at least 0)",
+       "the pulse duration is set to ", ""},
+      {143, "70000", &ScanSettings::pulse_length, 65535.0f, "\"70000\" is limited (a pulse duration is at most 65535)",
+       "the pulse duration is set to ", ""},
+      {143, "100", &ScanSettings::pulse_length, 100.0f, "", nullptr, ""},
       {120, "5000", &ScanSettings::pulse_dz, 1000.0f,
-       "\"5000\" is limited (a pulse lift is at most 1000 within the Z range): the field keeps "},
+       "\"5000\" is limited (a pulse lift is at most 1000 within the Z range)", "the pulse lift is set to +", ""},
       {120, "-3000", &ScanSettings::pulse_dz, -1000.0f,
-       "\"-3000\" is limited (a pulse lift is at least -1000 within the Z range): the field keeps "},
+       "\"-3000\" is limited (a pulse lift is at least -1000 within the Z range)", "the pulse lift is set to ", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     boxes.Clear();
-    Type(advanced, c.id, c.typed);
+    test::TypeKeysIntoField(Control<QLineEdit>(advanced, c.id), c.typed);
     EXPECT_EQ(g_scanSettings.*c.value, c.kept);
-    std::vector<std::string> shown;
-    for (const MessageBoxRequest& box : boxes.Boxes()) shown.push_back(box.text);
-    if (c.message.empty()) {
-      EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0]);
-    } else {
-      ASSERT_EQ(shown.size(), 1u);
-      EXPECT_EQ(shown[0], c.message + Text(advanced, c.id) + ".");
-    }
+    ExpectLimitedSaid(boxes, Text(advanced, c.id), c.message, c.set, c.unit);
   }
   boxes.Clear();
-  Type(advanced, 1123, "-5");
+  test::TypeKeysIntoField(Control<QLineEdit>(advanced, 1123), "-5");
   EXPECT_EQ(g_scanSettings.auto_optimize_period, 1);
   ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, "\"-5\" is limited (a period is at least 1 s): the field keeps 1.");
+  EXPECT_EQ(boxes.Boxes()[0].text, "\"-5\" is limited (a period is at least 1 s): the period is set to 1 s.");
   boxes.Clear();
   Type(advanced, 1123, "1e12");
   EXPECT_EQ(g_scanSettings.auto_optimize_period, 1000000000) << "limited, not wrapped to the other end";
@@ -273,7 +291,10 @@ TEST_F(ServoWindowTest, AGainFieldTakesBackTheOffItShows)
 // the one shown: 10 nm for a Z centre of 12 V (20 V range, 50 A/V, nm). A typed 30 nm goes out as
 // 30 / 50 x 10 + 20 / 2 = 16 V; Cancel, an empty box and text that is no number send nothing and
 // leave 10 nm shown, and the last two are refused with the message every value field gives; in the
-// view-only state the button asks nothing.
+// view-only state the button asks nothing. The controller answers with the offset in force, which
+// it may hold within a range of its own: an offset held by the program or by the controller is
+// said once the controller has answered, with the offset then shown (18 V is 40 nm), or with the
+// one the field keeps when the answer is the offset shown before.
 TEST_F(ServoWindowTest, TheOffsetButtonAsksForTheOffsetAndSendsOnlyATypedNumber)
 {
   TestDialogService dialogs;
@@ -287,19 +308,63 @@ TEST_F(ServoWindowTest, TheOffsetButtonAsksForTheOffsetAndSendsOnlyATypedNumber)
     reply.typed = typed;
     return reply;
   };
+  // The offset of 0 to 20 V (the Z range) shows as -50 to 50 nm (5 nm a volt about the middle).
   const struct {
     const char* label;
     DialogReply reply;
     std::vector<std::string> sent;
     float zBias;
     std::vector<std::string> told;
+    const char* shown;
+    float answer = std::numeric_limits<float>::quiet_NaN();  // the offset the controller answers with
   } cases[] = {
-      {"a number", Reply(1, "30"), {"DefineFloatParameter(0, 'z', 16)", "DefineDataSources()"}, 16.0f, {}},
-      {"Cancel after typing", Reply(27, "30"), {}, 12.0f, {}},
-      {"closed after typing", Reply(2, "30"), {}, 12.0f, {}},
-      {"an empty box", Reply(1, ""), {}, 12.0f, {"\"\" is not a number: the field keeps 10.0."}},
-      {"no number", Reply(1, "abc"), {}, 12.0f, {"\"abc\" is not a number: the field keeps 10.0."}},
-      {"a number with a slip", Reply(1, "30x"), {}, 12.0f, {"\"30x\" is not a number: the field keeps 10.0."}},
+      {"a number",
+       Reply(1, "30"),
+       {"DefineFloatParameter(0, 'z', 16)", "DefineDataSources()"},
+       16.0f,
+       {},
+       "30.0",
+       16.0f},
+      {"Cancel after typing", Reply(27, "30"), {}, 12.0f, {}, "10.0"},
+      {"closed after typing", Reply(2, "30"), {}, 12.0f, {}, "10.0"},
+      {"an empty box", Reply(1, ""), {}, 12.0f, {"\"\" is not a number: the field keeps 10.0."}, "10.0"},
+      {"no number", Reply(1, "abc"), {}, 12.0f, {"\"abc\" is not a number: the field keeps 10.0."}, "10.0"},
+      {"a number with a slip", Reply(1, "30x"), {}, 12.0f, {"\"30x\" is not a number: the field keeps 10.0."}, "10.0"},
+      {"beyond the range",
+       Reply(1, "1e9"),
+       {"DefineFloatParameter(0, 'z', 20)", "DefineDataSources()"},
+       20.0f,
+       {"\"1e9\" is limited (a servo offset is at most 50 nm): the servo offset is set to +50.0 nm."},
+       "50.0",
+       20.0f},
+      {"beyond the controller's range",
+       Reply(1, "1e9"),
+       {"DefineFloatParameter(0, 'z', 20)", "DefineDataSources()"},
+       18.0f,
+       {"\"1e9\" is limited (a servo offset is at most 40 nm): the servo offset is set to +40.0 nm."},
+       "40.0",
+       18.0f},
+      {"within the range, beyond the controller's",
+       Reply(1, "48"),
+       {"DefineFloatParameter(0, 'z', 19.6)", "DefineDataSources()"},
+       18.0f,
+       {"\"48\" is limited (a servo offset is at most 40 nm): the servo offset is set to +40.0 nm."},
+       "40.0",
+       18.0f},
+      {"the controller keeps the offset",
+       Reply(1, "1e9"),
+       {"DefineFloatParameter(0, 'z', 20)", "DefineDataSources()"},
+       12.0f,
+       {"\"1e9\" is limited (a servo offset is at most 10 nm): the field keeps 10.0."},
+       "10.0",
+       12.0f},
+      {"beyond a float",
+       Reply(1, "-1e39"),
+       {"DefineFloatParameter(0, 'z', 0)", "DefineDataSources()"},
+       0.0f,
+       {"\"-1e39\" is limited (a servo offset is at least -50 nm): the servo offset is set to -50.0 nm."},
+       "-50.0",
+       0.0f},
   };
   for (const auto& c : cases) {
     for (int b = 0; b < MaxBuffers; ++b) g_bufferTable[b]->z_bias = 12.0f;
@@ -315,8 +380,15 @@ TEST_F(ServoWindowTest, TheOffsetButtonAsksForTheOffsetAndSendsOnlyATypedNumber)
     EXPECT_EQ(dialogs.dialogs[0].text, "Please enter a new value for the Servo Offset.") << c.label;
     EXPECT_EQ(dialogs.dialogs[0].answer, "10.000000") << c.label;
     EXPECT_EQ(log, c.sent) << c.label;
+    if (!std::isnan(c.answer)) {
+      // Nothing is said of a typed number before the controller's answer, which comes as the
+      // reply pump hands it over.
+      EXPECT_TRUE(boxes.Boxes().empty()) << c.label;
+      for (int b = 0; b < MaxBuffers; ++b) g_bufferTable[b]->z_bias = c.answer;
+      page->ShowControllerServoOffset();
+    }
     EXPECT_EQ(g_bufferTable[0]->z_bias, c.zBias) << c.label;
-    EXPECT_EQ(button->text().toStdString(), c.sent.empty() ? "10.0" : "30.0") << c.label;
+    EXPECT_EQ(button->text().toStdString(), c.shown) << c.label;
     std::vector<std::string> told;
     for (const MessageBoxRequest& box : boxes.Boxes()) told.push_back(box.text);
     EXPECT_EQ(told, c.told) << c.label;

@@ -537,8 +537,8 @@ TEST_F(RenderingPagesTest, ASensitivityTooLargeForTheCountsAdjustsAsAnyAbove100P
 }
 
 // The automatic contrast period typed below 5 s is held at 5 and one too large for whole seconds at
-// the largest, not wrapped to the least; each is said, with the value kept (numbers as the
-// program writes them, a three-digit exponent).
+// the largest, not wrapped to the least; each is said, with the value set, or kept when it was
+// already there (numbers as the program writes them, a three-digit exponent).
 TEST_F(RenderingPagesTest, AnAutomaticContrastPeriodItLimitsIsSaid)
 {
   UpdateOptimizingPage();
@@ -549,8 +549,10 @@ TEST_F(RenderingPagesTest, AnAutomaticContrastPeriodItLimitsIsSaid)
     int32_t kept;
     const char* said;  // the whole message, or nullptr
   } cases[] = {
-      {"3", 5, "\"3\" is limited (a period is at least 5 s): the field keeps 5."},
-      {"1e12", 2147483520, "\"1e12\" is limited (a period is at most 2.14748e+009 s): the field keeps 2147483520."},
+      {"3", 5, "\"3\" is limited (a period is at least 5 s): the period is set to 5 s."},
+      {"4", 5, "\"4\" is limited (a period is at least 5 s): the field keeps 5."},
+      {"1e12", 2147483520,
+       "\"1e12\" is limited (a period is at most 2.14748e+009 s): the period is set to 2147483520 s."},
       {"12", 12, nullptr},
   };
   for (const auto& c : cases) {
