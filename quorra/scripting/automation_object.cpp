@@ -16,6 +16,11 @@ namespace {
 
 int g_liveObjects = 0;
 
+bool FitsSingle(double d)
+{
+  return std::fabs(d) <= std::numeric_limits<float>::max();  // false for NaN too
+}
+
 std::optional<double> NumberOf(const Value& v)
 {
   switch (v.type) {
@@ -91,6 +96,27 @@ AutomationObject::Hold AutomationObject::TakeHoldRequest(int* milliseconds)
   return hold;
 }
 
+double MemberCall::Number(const Value& v)
+{
+  const double d = v.AsNumber();
+  if (!std::isfinite(d)) throw NumberOverflow{};
+  return d;
+}
+
+float MemberCall::SingleNumber(const Value& v)
+{
+  const double d = v.AsNumber();
+  if (!FitsSingle(d)) throw NumberOverflow{};
+  return float(d);
+}
+
+float MemberCall::SingleSum(float value, float step)
+{
+  const double sum = double(value) + double(step);
+  if (!FitsSingle(sum)) throw NumberOverflow{};
+  return float(sum);
+}
+
 std::string MemberCall::Ansi(size_t i) const
 {
   return QStringToAnsi(m_args.at(i).text);
@@ -113,7 +139,7 @@ std::optional<Value> ConvertTo(char type, const Value& value, AutomationError* r
       // NaN and the infinities are out of range of a Single as a number beyond its largest is.
       std::optional<double> d = NumberOf(value);
       if (!d) return std::nullopt;
-      if (!(std::fabs(*d) <= std::numeric_limits<float>::max())) {
+      if (!FitsSingle(*d)) {
         *refusal = kOverflow;
         return std::nullopt;
       }
@@ -222,6 +248,8 @@ Reply AutomationObject::Dispatch(const Request& request)
       handler->put(call);
     else
       result = handler->call(call);
+  } catch (const NumberOverflow&) {
+    return fail(kOverflow, QStringLiteral("Overflow"));
   } catch (const std::bad_alloc&) {
     return fail(kOutOfMemory, QStringLiteral("Out of memory"));
   }

@@ -63,12 +63,10 @@ std::vector<Value>* SampleArray(Value& v, int32_t needed, int32_t* code)
   return &v.array;
 }
 
-// A number out of an array element, kept inside what a 64-bit integer holds before truncation.
-double ClampedNumber(const Value& v)
+// The low 16 bits of an array element truncated; an element that is no number refuses the call.
+uint16_t SampleOf(const Value& v)
 {
-  const double d = v.AsNumber();
-  if (!std::isfinite(d)) return 0.0;
-  return std::clamp(d, -9.0e18, 9.0e18);
+  return uint16_t(int64_t(std::fmod(std::trunc(MemberCall::Number(v)), 65536.0)));
 }
 
 Value GetCurrentBuffer(MemberCall&)
@@ -130,7 +128,9 @@ Value CallPutBufferData(MemberCall& c)
   std::vector<Value>* a = SampleArray(c.Out(0), n, &code);
   if (!a) return Value::MakeShort(int16_t(code));
   if (!r.samples) return Value::MakeShort(-2);
-  for (int32_t i = 0; i < n; ++i) r.samples[i] = uint16_t(int64_t(std::trunc(ClampedNumber((*a)[size_t(i)]))));
+  std::vector<uint16_t> given(static_cast<size_t>(n));  // all read before any is stored
+  for (int32_t i = 0; i < n; ++i) given[size_t(i)] = SampleOf((*a)[size_t(i)]);
+  std::copy(given.begin(), given.end(), r.samples);
   StoreValidCount(r, n);
   r.partial_data = 0;
   MarkBuffersChanged(g_currentBuffer, g_currentBuffer);

@@ -1,6 +1,7 @@
 // The spectroscopy pages' curves, cursors, grid set-up and files as scripts reach them. Curves
 // travel in one array layout of four blocks of 2,048 elements: swept values, measured values,
 // directions and valid words; the commanded values stay in the program.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -74,18 +75,20 @@ void CurveToArray(const SpectroscopyPoint* points, int count, std::vector<Value>
 // Directions and valid words are whole numbers: truncated, and kept inside their fields.
 int64_t TruncatedWord(const Value& v)
 {
-  const double d = v.AsNumber();
-  return std::isfinite(d) ? int64_t(std::trunc(std::clamp(d, -4.0e9, 4.0e9))) : 0;
+  return int64_t(std::trunc(std::clamp(MemberCall::Number(v), -4.0e9, 4.0e9)));
 }
 
+// Every element is read before any point changes: one that no point can hold refuses the call.
 void ArrayToCurve(const std::vector<Value>& a, SpectroscopyPoint* points, int count)
 {
+  std::vector<SpectroscopyPoint> given(points, points + count);
   for (int i = 0; i < count; ++i) {
-    points[i].x = float(a[size_t(i)].AsNumber());
-    points[i].y = float(a[size_t(kBlock + i)].AsNumber());
-    points[i].direction = uint8_t(TruncatedWord(a[size_t(2 * kBlock + i)]));
-    points[i].valid = uint32_t(TruncatedWord(a[size_t(3 * kBlock + i)]));
+    given[size_t(i)].x = MemberCall::SingleNumber(a[size_t(i)]);
+    given[size_t(i)].y = MemberCall::SingleNumber(a[size_t(kBlock + i)]);
+    given[size_t(i)].direction = uint8_t(TruncatedWord(a[size_t(2 * kBlock + i)]));
+    given[size_t(i)].valid = uint32_t(TruncatedWord(a[size_t(3 * kBlock + i)]));
   }
+  std::copy(given.begin(), given.end(), points);
 }
 
 // The grid records of curve k, or nullptr with the member's code.
