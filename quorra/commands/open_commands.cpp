@@ -114,12 +114,22 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request)
   return result;
 }
 
+// In the view-only state a file takes the place of the image (and the comment) shown: what was
+// changed or typed there since it was last written or read is asked about first, naming the
+// command. The live state's are put aside whole by the switch to the view-only state.
+bool MayLoadOverViewOnlyWork(const char* action, unsigned kinds)
+{
+  return !g_viewOnly || MayDiscardUnsavedWork(kinds, action);
+}
+
 // Runs an import dialog; on OK the data folder becomes the folder of the chosen files, whose names
-// are returned.
-bool ChooseFiles(const FileDialogRequest& request, std::vector<std::string>& names)
+// are returned. `action` names the command when it began in the view-only state (what it shows is
+// asked about on OK); nullptr when the command entered that state itself.
+bool ChooseFiles(const FileDialogRequest& request, std::vector<std::string>& names, const char* action)
 {
   const FileDialogResult result = RunFileDialog(request);
   if (!result.accepted || result.paths.empty()) return false;
+  if (action && !MayLoadOverViewOnlyWork(action, kUnsavedImages)) return false;
   TakeDataFolder(result);
   names = SelectedNames(result);
   return true;
@@ -265,6 +275,7 @@ class OpenPreparation {
 int LoadData(WindowHandle owner)
 {
   BufferRecord& current = *g_bufferTable[g_currentBuffer];
+  if (!MayLoadOverViewOnlyWork("Load Data", kUnsavedImages | kUnsavedComments)) return 0;
   if (!g_viewOnly) {
     char name[sizeof current.buffername];
     std::memcpy(name, current.buffername, sizeof name);
@@ -277,11 +288,10 @@ int LoadData(WindowHandle owner)
 }
 
 // In the view-only state the files take the place of the images and the comment shown (the new
-// groups lay every buffer out anew): what was changed or typed since it was last written or read
-// is asked about first. The live state's are put aside whole.
+// groups lay every buffer out anew).
 bool MayOpenOverViewOnlyWork()
 {
-  return !g_viewOnly || MayDiscardUnsavedWork(kUnsavedImages | kUnsavedComments, "Open Data");
+  return MayLoadOverViewOnlyWork("Open Data", kUnsavedImages | kUnsavedComments);
 }
 
 int OpenData(WindowHandle owner, const char* path)
@@ -422,6 +432,7 @@ int OpenData(WindowHandle owner, const char* path)
 
 int ImportImage()
 {
+  const char* const viewOnlyAction = g_viewOnly ? "Import Image" : nullptr;
   std::optional<KeptStoredPoints> kept;
   if (!EnterViewOnlyState(kept)) return 0;
   const KeptStoredPoints& points = *kept;
@@ -431,7 +442,7 @@ int ImportImage()
   request.panel = "LOADFILE";
   g_previewImageMode = 1;
   std::vector<std::string> names;
-  if (!ChooseFiles(request, names)) {
+  if (!ChooseFiles(request, names, viewOnlyAction)) {
     points.Restore();
     return 0;
   }
@@ -470,6 +481,7 @@ int ImportImage()
 
 int ImportRawData(WindowHandle owner)
 {
+  const char* const viewOnlyAction = g_viewOnly ? "Import Raw Data" : nullptr;
   std::optional<KeptStoredPoints> kept;
   if (!EnterViewOnlyState(kept)) return 0;
   const KeptStoredPoints& points = *kept;
@@ -478,7 +490,7 @@ int ImportRawData(WindowHandle owner)
   request.initialName = std::string(g_bufferTable[g_currentBuffer]->buffername) + ".std";
   request.panel = "LOADALIEN";
   std::vector<std::string> names;
-  if (!ChooseFiles(request, names)) {
+  if (!ChooseFiles(request, names, viewOnlyAction)) {
     points.Restore();
     return 0;
   }

@@ -49,6 +49,7 @@ void PutRecord0Calibration(MemberCall& c)
 {
   BufferAt(0).calibration.values[Index] = c.Single(0);
   for (int i = 1; i < MaxBuffers; ++i) CopyBufferCalibration(BufferAt(0), BufferAt(i));
+  MarkBuffersChanged(0, MaxBuffers - 1);  // every record describes its image otherwise now
   if (Index == kCalZSens) RunUpdateCalibration();
 }
 
