@@ -433,7 +433,7 @@ bool ContinueSweep(SpectroscopyPage& page)
 
 int StorePoint(SpectroscopyPage& page, int b, int index, float auxiliary, float measured, float imageX, float imageY)
 {
-  MarkCurvesChanged(page);
+  MarkCurvesChanged(page, b);
   const int i = RawPointIndex(page, index);
   if (index < 0 || index >= kMaxSweepPoints || i < 0 || !IsSpectroscopyBuffer(b)) {
     page.sweepRunning = 0;
