@@ -1136,6 +1136,9 @@ TEST_F(PageWindowTest, AMultipleSweepWhosePassIsNotSavedEndsWithThePassAndItsUnd
     if (c.errorBox) {
       ASSERT_GE(messages.Boxes().size(), 2u);
       EXPECT_EQ(messages.Boxes()[messages.Boxes().size() - 2].text.rfind(c.errorBox, 0), 0u);
+      // The failure switched Auto Save off, and the name counts up only while it is on.
+      EXPECT_EQ(page->auto_save, 0);
+      EXPECT_STREQ(page->fileNames[0], "pass001") << "the name does not count up";
     }
     EXPECT_EQ(ReadBytes(root + "pass001.ivs"), "an earlier file");
   }
