@@ -160,7 +160,7 @@ Value CallPutSPSData(MemberCall& c)
   std::vector<Value>* a = CurveArray(c.Out(0), &code);
   if (!a) return Value::MakeShort(code);
   ArrayToCurve(*a, target, p);
-  if (!grid) MarkCurvesChanged(*page);
+  if (!grid) MarkCurvesChanged(*page, k);
   spectroscopy().RefreshPage(kSpsSlot);
   return Value::MakeShort(int16_t(p));
 }
@@ -178,7 +178,7 @@ Value TransferEcCurve(MemberCall& c, bool in)
   const int p = PointsPerSweep(*page);
   if (in) {
     ArrayToCurve(*a, page->buffers[k].points, p);
-    MarkCurvesChanged(*page);
+    MarkCurvesChanged(*page, k);
     spectroscopy().RefreshPage(kEcSlot);
   } else {
     CurveToArray(page->buffers[k].points, p, *a);

@@ -264,7 +264,15 @@ int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData,
   // Only a file that was written enters the recent files.
   if (withData && !noRecentList) AddSpectroscopyRecentFile(page.pageKind, path.c_str());
   // Saving only the settings leaves the curves as unsaved as they were.
-  if (withData) page.dataSaved[0] = page.dataSaved[1] = 1;
+  // The file holds only the letters it wrote: the other letters' curves stay unsaved.
+  if (withData) {
+    uint32_t letters = 0;
+    if (allBuffers)
+      letters = (1u << std::clamp(page.multiBufferCount, 1, kSpectroscopyLetters)) - 1;
+    else if (IsSpectroscopyBuffer(bufferIndex))
+      letters = 1u << (bufferIndex % kSpectroscopyLetters);
+    MarkCurvesWritten(page, letters);
+  }
   return 0;
 }
 

@@ -433,7 +433,7 @@ bool ContinueSweep(SpectroscopyPage& page)
 
 int StorePoint(SpectroscopyPage& page, int b, int index, float auxiliary, float measured, float imageX, float imageY)
 {
-  MarkCurvesChanged(page);
+  MarkCurvesChanged(page, b);
   const int i = RawPointIndex(page, index);
   if (index < 0 || index >= kMaxSweepPoints || i < 0 || !IsSpectroscopyBuffer(b)) {
     page.sweepRunning = 0;
@@ -618,7 +618,9 @@ void RunAutoSave(SpectroscopyPage& page, int slot)
   // waits for the save), the page shows the sweep as running while a question of the save waits,
   // and a stop meanwhile (a script, a mode switch) is a stop, not undone after the save.
   const bool saved = spectroscopy().SaveData(slot, buffer, false);
-  if (page.autoSaveRenumber >= 0) IncrementNameNumber(page.fileNames[std::clamp(page.autoSaveRenumber, 0, 25)]);
+  // A failed save switches Auto Save off: the name then keeps its number.
+  if (page.autoSaveRenumber >= 0 && page.auto_save)
+    IncrementNameNumber(page.fileNames[std::clamp(page.autoSaveRenumber, 0, 25)]);
   page.autoSaveRenumber = -1;
   // The multiple sweep goes on with its next pass now that the last one is in its file, unless it
   // was stopped meanwhile.

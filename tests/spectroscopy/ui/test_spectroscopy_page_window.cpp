@@ -65,6 +65,7 @@
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_data_file.h"
+#include "spectroscopy/sweep_run.h"
 #include "spectroscopy/ui/spectroscopy_mult_buffer.h"
 #include "spectroscopy/ui/spectroscopy_page_controls.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
@@ -412,7 +413,8 @@ TEST_F(PageWindowTest, CurvesAToolChangedAfterTheirSaveAreNamedAndClearAllAlways
     page->arithSources[1] = 1;
     page->arithDestination = 2;
     std::strcpy(page->fileNames[0], "iv001");
-    // Save As: every curve of the page is in the file.
+    // Save As: every curve of the page (A, B and C) is in the file.
+    page->multiBufferCount = 3;
     ASSERT_EQ(SaveDataFile(*page, root + "iv001.ivs", true, 0, true), 0);
     window->OnRefresh();
     ASSERT_EQ(FindUnsavedWork(kModeSwitchLoses), 0u);
@@ -457,6 +459,36 @@ TEST_F(PageWindowTest, CurvesAToolChangedAfterTheirSaveAreNamedAndClearAllAlways
   EXPECT_EQ(messages.Boxes()[0].buttons, BoxButtons::YesNo);
   EXPECT_FALSE(HasData(*page, -1));
   EXPECT_STREQ(page->fileNames[0], "");
+}
+
+// A file written with one buffer holds only that buffer's curve: a sweep into A stays unsaved after
+// B alone is saved, so Exit and a mode switch still name it, until a file holding A is written.
+TEST_F(PageWindowTest, SavingOneBufferLeavesTheOtherBuffersSweptCurvesUnsaved)
+{
+  state.Keep(g_spectroscopyPages);
+  g_spectroscopyPages[0] = page.get();
+  g_spectroscopyPages[1] = nullptr;
+  page->data_channels = 4;
+  for (int i = 0; i < 4; ++i) page->buffers[1].points[i] = {float(i), 2, float(i), 0, {}, 1};
+  ASSERT_EQ(SaveDataFile(*page, root + "iv000.ivs", true, 1, false), 0);
+  ASSERT_EQ(FindUnsavedWork(kModeSwitchLoses), 0u);
+  page->sweepRunning = 1;
+  for (int i = 0; i < 4; ++i) StorePoint(*page, 0, i, 0, float(i + 1), 0, 0);
+  ASSERT_TRUE(HasData(*page, 0));
+  struct Step {
+    const char* what;
+    int buffer;  // the buffer Save As writes
+    bool unsaved;
+  } const steps[] = {{"B alone is saved", 1, true}, {"A is saved", 0, false}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    page->currentBuffer = s.buffer;
+    ASSERT_EQ(SaveDataFile(*page, root + "iv001.ivs", true, s.buffer, false), 0);
+    EXPECT_EQ(FindUnsavedWork(kModeSwitchLoses), s.unsaved ? unsigned(kUnsavedCurves) : 0u);
+    EXPECT_EQ(CloseQuestion(), s.unsaved ? "Terminate Program with unsaved data?\nThis will cause all unsaved data to "
+                                           "be lost (SPS buffers, EC buffers, and image buffers)"
+                                         : "Terminate Program?");
+  }
 }
 
 TEST_F(PageWindowTest, PointsComboOffersItsCountsWithTheShortOnesBlankEnded)
@@ -1104,6 +1136,9 @@ TEST_F(PageWindowTest, AMultipleSweepWhosePassIsNotSavedEndsWithThePassAndItsUnd
     if (c.errorBox) {
       ASSERT_GE(messages.Boxes().size(), 2u);
       EXPECT_EQ(messages.Boxes()[messages.Boxes().size() - 2].text.rfind(c.errorBox, 0), 0u);
+      // The failure switched Auto Save off, and the name counts up only while it is on.
+      EXPECT_EQ(page->auto_save, 0);
+      EXPECT_STREQ(page->fileNames[0], "pass001") << "the name does not count up";
     }
     EXPECT_EQ(ReadBytes(root + "pass001.ivs"), "an earlier file");
   }
