@@ -277,11 +277,16 @@ void RestoreBuffersFromTempFiles(int, const char* prefix)
     if (DataFileEngine(nullptr, kLoadDataFile, first, last, true, true, g_bufferTable, g_scanSettings, "",
                        g_programFolder, name.c_str(), -1) != 1) {
       if (g_keptGroupUnsaved[i]) g_keptImagesUnsaved |= kUnloadedKeptUnsaved;
-      const std::string aside = SetAsideUnloadedFile(name);
-      ShowWarning(nullptr, ("Unable to load the kept data back from the temporary file " +
-                            std::string(g_programFolder) + name + ".STP.\nThe file has been kept" +
-                            (aside.empty() ? "." : " as " + std::string(g_programFolder) + aside + "."))
-                               .c_str());
+      std::string text =
+          "Unable to load the kept data back from the temporary file " + std::string(g_programFolder) + name + ".STP.";
+      // A file removed meanwhile is not said to be kept.
+      if (QFileInfo::exists(
+              QString::fromLocal8Bit(ResolvePathCase(std::string(g_programFolder) + name + ".STP").c_str()))) {
+        const std::string aside = SetAsideUnloadedFile(name);
+        text +=
+            "\nThe file has been kept" + (aside.empty() ? "." : " as " + std::string(g_programFolder) + aside + ".");
+      }
+      ShowWarning(nullptr, text.c_str());
       continue;
     }
     GiveBackKeptGroup(i);

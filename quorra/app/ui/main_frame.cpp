@@ -1029,7 +1029,10 @@ void CMainFrameDlg::LeaveViewOnly()
   ClearComments();
   g_viewOnly = 0;
   EnableScanControls(1);
-  LoadControllerDefinition(g_bufferTable, g_scanSettings, g_settingsFileNames.controllerDefinition);
+  // A controller definition still waiting for its write holds the values in force, and Exit writes
+  // them: the file only has the older ones.
+  if (!(g_settingsChanged & kControllerChanged))
+    LoadControllerDefinition(g_bufferTable, g_scanSettings, g_settingsFileNames.controllerDefinition);
   LoadStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder, false);
   const ResolutionSnapshot before = ResolutionSnapshot::Take();
 

@@ -890,12 +890,21 @@ TEST(MainFrame, ViewOnlyExitAsksAboutChangedCalibrationAndKeepsThePreferenceFile
 
 // A controller definition that could not be written when the setup sheet was left with Cancel
 // and "discard?" No is written at Exit, live or view-only (there after Yes to saving the changes).
+// View and then Live on the way keep the edit in force: the file still holds the old values.
 TEST(MainFrame, ControllerDefinitionNotWrittenAtSetupIsWrittenAtExit)
 {
   quorra_test::EnsureWidgetsApp();
-  for (const int viewOnly : {0, 1}) {
-    SCOPED_TRACE(viewOnly ? "view-only" : "live");
+  struct Case {
+    const char* name;
+    int viewOnly;
+    bool viewThenLive;
+  };
+  for (const Case& c : {Case{"live", 0, false}, Case{"view-only", 1, false}, Case{"live, View, Live", 0, true}}) {
+    SCOPED_TRACE(c.name);
+    const int viewOnly = c.viewOnly;
     FrameFixture f;
+    RecordingController controller;
+    g_controller = &controller;
     // The sheet, closed with Cancel after an edit of the inputs calibration.
     struct Sheet : DataServicesStandIn {
       int ShowSetupSheet() override
@@ -920,6 +929,20 @@ TEST(MainFrame, ControllerDefinitionNotWrittenAtSetupIsWrittenAtExit)
                                                    "Unable to write " + file.toStdString() + ": Is a directory"}));
     EXPECT_EQ(g_ioCalibration.adc1Gain, 2.5f);
     ASSERT_TRUE(QDir(file).removeRecursively());
+    if (c.viewThenLive) {
+      // The file holds the values from before the edit.
+      QFile older(file);
+      ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+      older.write(QByteArray("AuxADC1_gain").leftJustified(14, ' ') + "1.000000\r\nlast_entry\r\n");
+      older.close();
+      f.boxes.Clear();
+      f.frame.OnToolClick(38, {}, {});
+      ASSERT_EQ(g_viewOnly, 1);
+      g_viewMode = 0;
+      f.frame.OnToolClick(39, {}, {});
+      ASSERT_EQ(g_viewOnly, 0);
+      EXPECT_EQ(g_ioCalibration.adc1Gain, 2.5f);
+    }
     f.boxes.Clear();
     f.boxes.QueueAnswer(kIdYes);                // terminate
     if (viewOnly) f.boxes.QueueAnswer(kIdYes);  // save the changes
@@ -2800,6 +2823,29 @@ TEST(MainFrame, TemporaryKeepFileThatCannotBeWrittenOrReadIsSaidAndLosesNothing)
     f.frame.OnToolClick(39, {}, {});
     EXPECT_EQ(g_bufferTable[0]->samples[255], 3 * 255);
     QFile::remove(folder + "templ0-1.STP");
+    g_keptImagesUnsaved = 0;
+    FreeBufferMemory();
+  }
+  {
+    // A kept file removed before Live is not said to be kept.
+    FrameFixture f;
+    RecordingController controller;
+    g_controller = &controller;
+    const QString folder = QString::fromLocal8Bit(g_programFolder);
+    PutImageInBufferZero();
+    f.boxes.QueueAnswer(kIdYes);
+    f.frame.OnToolClick(38, {}, {});
+    ASSERT_EQ(g_viewOnly, 1);
+    ASSERT_TRUE(QFile::remove(folder + "templ0.STP"));
+    g_viewMode = 0;
+
+    f.frame.OnToolClick(39, {}, {});
+
+    EXPECT_EQ(g_viewOnly, 0);
+    ASSERT_GE(f.Texts().size(), 2u);
+    EXPECT_EQ(f.Texts().back(), "Unable to load the kept data back from the temporary file " +
+                                    std::string(g_programFolder) + "templ0.STP.");
+    EXPECT_FALSE(QFileInfo::exists(folder + "templ0-1.STP"));
     g_keptImagesUnsaved = 0;
     FreeBufferMemory();
   }
