@@ -30,6 +30,8 @@ QString ReplyErrorText(const automation::Reply& reply)
       return QStringLiteral("Type mismatch");
     case automation::kOutOfMemory:
       return QStringLiteral("Out of memory");
+    case automation::kOverflow:
+      return QStringLiteral("Overflow");
     case automation::kNoConnection:
       return QStringLiteral("The connection to the program is lost");
     default:

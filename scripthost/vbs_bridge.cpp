@@ -39,6 +39,9 @@ vbs::ScriptError ReplyError(const automation::Reply& reply)
     case automation::kOutOfMemory:
       number = 7;
       break;
+    case automation::kOverflow:
+      number = 6;
+      break;
     case automation::kNoConnection:
       number = 462;
       break;

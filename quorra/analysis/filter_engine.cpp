@@ -6,6 +6,7 @@
 
 #include "analysis/area_filters.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
 #include "platform/message_boxes.h"
 #include "platform/wait_cursor.h"
 
@@ -137,6 +138,7 @@ LevelOutcome LevelFlattenBuffers(const LevelRequest& request)
       record.drawmode = 0;
       ++outcome.switchedToRaw;
     }
+    if (request.subtract) MarkBuffersChanged(index, index);
     const SampleGrid grid = GridOf(record);
     selection.validCount = LoadValidCount(record);
     selection.scannedBackwards = record.scan_dir != 0;

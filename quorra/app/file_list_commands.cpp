@@ -142,7 +142,9 @@ void SelectColorTable(const char* caption)
 {
   if (!g_settingsFileNames.colorTable[0]) return;
   display().SaveColors();
-  if (LoadColorTable(caption, 0)) {
+  // Edits kept but not written (the save dialog cancelled, or the file not written) stay in the
+  // table: the chosen file does not replace them.
+  if (FindUnsavedWork(kUnsavedColors) == 0 && LoadColorTable(caption, 0)) {
     CopyField(g_settingsFileNames.colorTable, caption);
     UpdatePalette();
     RedrawBufferWindow(g_currentBuffer, 0, 1);

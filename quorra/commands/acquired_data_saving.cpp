@@ -73,13 +73,28 @@ std::vector<std::string> SavedBaseNames(int first, int n)
   return names;
 }
 
+// Whether "Save Data" of the current group would take a file name from a buffer without a name
+// (nothing before its first '.').
+bool SavesUnnamedBuffer()
+{
+  int first = g_currentBuffer;
+  FindGroupFirstBuffer(g_currentBuffer, first);
+  const int n = OneFileForm() ? 1 : GetGroupSize(g_currentBuffer);
+  for (int k = first; k < first + n; ++k) {
+    if (CutAtDot(g_bufferTable[k]->buffername).empty()) return true;
+  }
+  return false;
+}
+
 // The first existing file the save would overwrite, empty when there is none.
 std::string FirstExistingFile(int first, int n)
 {
   const ScanSettings& s = g_scanSettings;
   std::vector<const char*> extensions;
-  if (OneFileForm())
-    extensions = {s.SaveAsASCII ? ".dat" : ".stp"};
+  if (OneFileForm() && s.SaveAsASCII)
+    extensions = {".stp", ".dat"};  // the binary image of the name is what opening the name reads
+  else if (OneFileForm())
+    extensions = {".stp"};
   else if (s.SaveAsASCII)
     extensions = {".stp", ".txt", ".dat"};  // the set's header is an ".stp" as well
   else
@@ -261,6 +276,8 @@ int SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName)
 int SaveDataCommand(int code, WindowHandle)
 {
   ScanSettings& s = g_scanSettings;
+  // A buffer without a name has no file to be saved under: the name is asked for.
+  if (code == 235 && SavesUnnamedBuffer()) code = 236;
   std::vector<GivenName> given;
   if (code == 236 || code == 3) {
     int first = g_currentBuffer;

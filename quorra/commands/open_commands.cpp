@@ -82,6 +82,14 @@ std::string NameBeforeDot(const std::string& name)
   return base;
 }
 
+// The recent-file entry of an opened name: its base, or the text file itself (".DAT" kept, so
+// that it opens as itself again).
+std::string RecentName(const std::string& name)
+{
+  const std::string base = name.substr(0, name.find('.'));
+  return HasTextExtension(name) ? base + name.substr(name.rfind('.')) : base;
+}
+
 // The data folder becomes the folder of the dialog's first file.
 void TakeDataFolder(const FileDialogResult& result)
 {
@@ -106,12 +114,22 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request)
   return result;
 }
 
+// In the view-only state a file takes the place of the image (and the comment) shown: what was
+// changed or typed there since it was last written or read is asked about first, naming the
+// command. The live state's are put aside whole by the switch to the view-only state.
+bool MayLoadOverViewOnlyWork(const char* action, unsigned kinds)
+{
+  return !g_viewOnly || MayDiscardUnsavedWork(kinds, action);
+}
+
 // Runs an import dialog; on OK the data folder becomes the folder of the chosen files, whose names
-// are returned.
-bool ChooseFiles(const FileDialogRequest& request, std::vector<std::string>& names)
+// are returned. `action` names the command when it began in the view-only state (what it shows is
+// asked about on OK); nullptr when the command entered that state itself.
+bool ChooseFiles(const FileDialogRequest& request, std::vector<std::string>& names, const char* action)
 {
   const FileDialogResult result = RunFileDialog(request);
   if (!result.accepted || result.paths.empty()) return false;
+  if (action && !MayLoadOverViewOnlyWork(action, kUnsavedImages)) return false;
   TakeDataFolder(result);
   names = SelectedNames(result);
   return true;
@@ -183,7 +201,11 @@ void RefreshAfterLoad()
 void LevelAndAdjust(int buffer)
 {
   const BufferRecord& r = *g_bufferTable[buffer];
-  if (r.view3d_draw_mode > 0 && r.drawmode != 0) analysis().LevelFlatten(buffer, 1, kLineLevelOptions);
+  if (r.view3d_draw_mode > 0 && r.drawmode != 0) {
+    analysis().LevelFlatten(buffer, 1, kLineLevelOptions);
+    // Levelled as it is opened: the operator has changed nothing of what the file holds.
+    NoteBuffersInFile(buffer, buffer);
+  }
   if (g_forceContrastAdjust) AutoAdjustBufferDisplays(buffer);
 }
 
@@ -205,7 +227,8 @@ class OpenPreparation {
         bufferMode_(g_scanSettings.buffer_mode),
         uniformGroups_(g_scanSettings.uniform_groups),
         bufferArg1_(g_scanSettings.buffer_arg_1),
-        comments_(CommentsText())
+        comments_(CommentsText()),
+        commentsTyped_(CommentsTypedSinceFile())
   {
     for (int b = 0; b < MaxBuffers; ++b)
       layout_[b] = {g_bufferTable[b]->samples_x, g_bufferTable[b]->samples_y, g_bufferTable[b]->Group_id};
@@ -228,6 +251,7 @@ class OpenPreparation {
     }
     storedPoints_.Restore();
     SetCommentsText(comments_);
+    SetCommentsTypedSinceFile(commentsTyped_);
     control().FillBufferTabs();
     RedrawBufferWindow(g_currentBuffer, 1, 1);
   }
@@ -245,11 +269,13 @@ class OpenPreparation {
   int32_t uniformGroups_;
   float bufferArg1_;
   std::string comments_;
+  bool commentsTyped_;
 };
 
 int LoadData(WindowHandle owner)
 {
   BufferRecord& current = *g_bufferTable[g_currentBuffer];
+  if (!MayLoadOverViewOnlyWork("Load Data", kUnsavedImages | kUnsavedComments)) return 0;
   if (!g_viewOnly) {
     char name[sizeof current.buffername];
     std::memcpy(name, current.buffername, sizeof name);
@@ -261,10 +287,18 @@ int LoadData(WindowHandle owner)
   return 0;
 }
 
+// In the view-only state the files take the place of the images and the comment shown (the new
+// groups lay every buffer out anew).
+bool MayOpenOverViewOnlyWork()
+{
+  return MayLoadOverViewOnlyWork("Open Data", kUnsavedImages | kUnsavedComments);
+}
+
 int OpenData(WindowHandle owner, const char* path)
 {
   std::vector<std::string> names;
   if (path && *path) {
+    if (!MayOpenOverViewOnlyWork()) return 0;
     // The folder is taken before the live settings are put aside, so that going live again keeps
     // it; a cancelled switch to the view-only state leaves the old one.
     const DataFolder before = g_dataFolder;
@@ -273,9 +307,10 @@ int OpenData(WindowHandle owner, const char* path)
       g_dataFolder = before;
       return 0;
     }
+    // A text file keeps its extension and opens as itself, not as the binary file of its name.
     std::string name = FileNamePart(path);
     const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos) name.resize(dot);
+    if (dot != std::string::npos && !HasTextExtension(name)) name.resize(dot);
     names.push_back(name);
   } else {
     if (g_scanSettings.Combine_files) g_loadAllImages = true;
@@ -288,6 +323,7 @@ int OpenData(WindowHandle owner, const char* path)
     g_previewImageMode = 0;
     const FileDialogResult result = RunFileDialog(request);
     if (!result.accepted || result.paths.empty()) return 0;
+    if (!MayOpenOverViewOnlyWork()) return 0;
     if (!g_viewOnly && !EnterViewMode()) return 0;
     TakeDataFolder(result);
     names = SelectedNames(result);
@@ -374,7 +410,7 @@ int OpenData(WindowHandle owner, const char* path)
     if (!r.buffername[0]) CopyText(r.buffername, NameBeforeDot(name).c_str());
     CutNameAtApostrophe(r);
     LevelAndAdjust(i);
-    display().AddRecentFile((DataFolderPath() + name.substr(0, name.find('.'))).c_str());
+    display().AddRecentFile((DataFolderPath() + RecentName(name)).c_str());
     // A single member of a split set joins the set's buffer before it.
     if (apostrophe >= 0 && k > 0) JoinGroupOfSameName(i);
     BuildChannelNameTable(r);
@@ -396,6 +432,7 @@ int OpenData(WindowHandle owner, const char* path)
 
 int ImportImage()
 {
+  const char* const viewOnlyAction = g_viewOnly ? "Import Image" : nullptr;
   std::optional<KeptStoredPoints> kept;
   if (!EnterViewOnlyState(kept)) return 0;
   const KeptStoredPoints& points = *kept;
@@ -405,7 +442,7 @@ int ImportImage()
   request.panel = "LOADFILE";
   g_previewImageMode = 1;
   std::vector<std::string> names;
-  if (!ChooseFiles(request, names)) {
+  if (!ChooseFiles(request, names, viewOnlyAction)) {
     points.Restore();
     return 0;
   }
@@ -444,6 +481,7 @@ int ImportImage()
 
 int ImportRawData(WindowHandle owner)
 {
+  const char* const viewOnlyAction = g_viewOnly ? "Import Raw Data" : nullptr;
   std::optional<KeptStoredPoints> kept;
   if (!EnterViewOnlyState(kept)) return 0;
   const KeptStoredPoints& points = *kept;
@@ -452,7 +490,7 @@ int ImportRawData(WindowHandle owner)
   request.initialName = std::string(g_bufferTable[g_currentBuffer]->buffername) + ".std";
   request.panel = "LOADALIEN";
   std::vector<std::string> names;
-  if (!ChooseFiles(request, names)) {
+  if (!ChooseFiles(request, names, viewOnlyAction)) {
     points.Restore();
     return 0;
   }

@@ -171,7 +171,8 @@ void ApplyChanges()
   if (g_setupChangedController) {
     CopyField(g_settingsFileNames.controllerDefinition, g_setupFileNames.controllerDefinition);
     g_ioCalibration = g_setupIoCalibration;
-    SaveControllerDefinition(record0, g_scanSettings, g_settingsFileNames.controllerDefinition);
+    if (SaveControllerDefinition(record0, g_scanSettings, g_settingsFileNames.controllerDefinition) != 0)
+      g_settingsChanged |= kControllerChanged;
     if (control().IsApproachPageVisible() && StickSlipOnOwnSupply(LiveRow())) control().RunApproachScript();
   }
   if (g_setupChangedScanner) {

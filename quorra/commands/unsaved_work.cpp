@@ -49,9 +49,17 @@ constexpr const char* kWorkNames[] = {
     "signal-versus-time recordings",
     "Color Editor changes (color table)",
     "data being acquired (running scan, sweep or recording)",
+    "typed comments (Comments window)",
 };
 
 std::string g_keptComments;
+bool g_keptCommentsTyped = false;
+
+// The live comment the view-only state put aside, when it was typed since it was last saved.
+bool KeptCommentsUnsaved()
+{
+  return g_keptCommentsTyped && !g_keptComments.empty();
+}
 
 }  // namespace
 
@@ -63,6 +71,7 @@ unsigned FindUnsavedWork(unsigned kinds)
   if ((kinds & kUnsavedRecordings) && RecordingsUnsaved()) found |= kUnsavedRecordings;
   if ((kinds & kUnsavedColors) && g_colorTableChanged) found |= kUnsavedColors;
   if ((kinds & kAcquisitionRunning) && AcquisitionRunning()) found |= kAcquisitionRunning;
+  if ((kinds & kUnsavedComments) && CommentsUnsaved()) found |= kUnsavedComments;
   return found;
 }
 
@@ -147,19 +156,30 @@ bool HasUnsavedAcquisition()
          g_keptImagesUnsaved != 0;
 }
 
+namespace {
+
+bool CommentsUnsavedAtEnd()
+{
+  return FindUnsavedWork(kUnsavedComments) != 0 || KeptCommentsUnsaved();
+}
+
+}  // namespace
+
 bool HasUnsavedWorkAtEnd()
 {
-  return HasUnsavedAcquisition() || FindUnsavedWork(kUnsavedColors) != 0;
+  return HasUnsavedAcquisition() || FindUnsavedWork(kUnsavedColors) != 0 || CommentsUnsavedAtEnd();
 }
 
 std::string CloseQuestion()
 {
   const bool acquired = HasUnsavedAcquisition();
   const bool colors = FindUnsavedWork(kUnsavedColors) != 0;
-  if (!acquired && !colors) return "Terminate Program?";
+  const bool comments = CommentsUnsavedAtEnd();
+  if (!acquired && !colors && !comments) return "Terminate Program?";
   std::string text = "Terminate Program with unsaved data?";
   if (acquired) text += "\nThis will cause all unsaved data to be lost (SPS buffers, EC buffers, and image buffers)";
   if (colors) text += std::string("\nUnsaved ") + kWorkNames[3] + " will be lost.";
+  if (comments) text += std::string("\nUnsaved ") + kWorkNames[5] + " will be lost.";
   return text;
 }
 
@@ -173,12 +193,15 @@ bool MayEndProgram()
 void KeepLiveComments()
 {
   g_keptComments = CommentsText();
+  g_keptCommentsTyped = CommentsTypedSinceFile();
 }
 
 void RestoreLiveComments()
 {
   if (!g_keptComments.empty()) SetCommentsText(g_keptComments);
+  SetCommentsTypedSinceFile(g_keptCommentsTyped);
   g_keptComments.clear();
+  g_keptCommentsTyped = false;
 }
 
 }  // namespace quorra

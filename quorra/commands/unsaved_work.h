@@ -1,7 +1,8 @@
 #pragma once
-// The one keeper of unsaved work. It knows what the operator has not saved (acquired images, the
-// curves of both live spectroscopy pages, the recorders' recordings, the Color Editor's edits and
-// what a running scan, sweep or recording is acquiring) and asks the one question that names it.
+// The one keeper of unsaved work. It knows what the operator has not saved (images changed since
+// they were last written or read, the curves of both live spectroscopy pages, the recorders'
+// recordings, the Color Editor's edits, what a running scan, sweep or recording is acquiring and
+// a comment typed since it was last written or read) and asks the one question that names it.
 // Every command that empties, reloads or replaces any of it asks here first, before it changes
 // anything, so that Cancel leaves everything as it was.
 #include <cstdint>
@@ -13,17 +14,21 @@ struct SpectroscopyPage;
 struct XtRecorder;
 
 enum UnsavedWork : unsigned {
-  kUnsavedImages = 1u << 0,       // a live image buffer holds an acquired image no file holds
+  kUnsavedImages = 1u << 0,       // a live image buffer holds an image no file holds (scanned or changed)
   kUnsavedCurves = 1u << 1,       // a live spectroscopy page holds curves never saved
   kUnsavedRecordings = 1u << 2,   // a signal-versus-time recorder holds a recording never saved
   kUnsavedColors = 1u << 3,       // the Color Editor's edits of the colour table, not saved
   kAcquisitionRunning = 1u << 4,  // a scan, a sweep or a recording is running
-  kAllUnsavedWork = (1u << 5) - 1,
+  kUnsavedComments = 1u << 5,     // the Comments window holds text typed since it was written or read
+  kAllUnsavedWork = (1u << 6) - 1,
 };
 
 // What a switch to another microscope mode empties: every image buffer, both pages' curves and the
 // recorders' (the new profiles' settings empty them), and the sweeps it stops.
 inline constexpr unsigned kModeSwitchLoses = kUnsavedImages | kUnsavedCurves | kUnsavedRecordings | kAcquisitionRunning;
+
+// What a load of a preference file over the live state replaces: all but the typed comment.
+inline constexpr unsigned kPreferenceLoadLoses = kAllUnsavedWork & ~kUnsavedComments;
 
 // The action named when the image buffers take another size: their memory is allocated anew and
 // every image in them is emptied.
@@ -75,7 +80,7 @@ bool MayDiscardUnsavedWork(unsigned kinds, const char* action);
 // settings), and the Color Editor shows the reloaded table as the one to go back to.
 class PreferenceLoadGuard {
  public:
-  bool Ask(const char* action, unsigned kinds = kAllUnsavedWork);
+  bool Ask(const char* action, unsigned kinds = kPreferenceLoadLoses);
   void Loaded() const;
 
  private:
@@ -85,8 +90,8 @@ class PreferenceLoadGuard {
 // The program's end: the unsaved-data form of the question while a scan runs, any spectroscopy page
 // sweeps, either live recorder records or holds a recording never saved, a live spectroscopy page
 // holds curves never saved, or a live image buffer (or the view-only state's temporary files)
-// holds an acquired image never saved; the Color Editor's unsaved edits are named on a line of
-// their own.
+// holds an image never saved; the Color Editor's unsaved edits and a typed comment never saved
+// (also the live one the view-only state put aside) are named on lines of their own.
 bool HasUnsavedAcquisition();
 // Anything the end of the program loses: the above or the Color Editor's edits.
 bool HasUnsavedWorkAtEnd();
@@ -95,7 +100,7 @@ std::string CloseQuestion();
 bool MayEndProgram();
 
 // The comment typed for the live images, put aside while the view-only state shows other data and
-// given back when the live images come back.
+// given back when the live images come back, unsaved as it was.
 void KeepLiveComments();
 void RestoreLiveComments();
 

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "app/services.h"
 #include "commands/mode_switch.h"
@@ -148,17 +149,36 @@ struct KeptMeasurement {
   int32_t columns = 0;
   int32_t rows = 0;
   uint8_t partial = 0;
+  bool unsaved = false;  // no data file held it: it comes back as unsaved
 };
 KeptMeasurement g_keptMeasurement[MaxBuffers];
 int32_t g_keptGroupEnd[MaxBuffers] = {};
+// 1 for a kept group that held an image no data file holds.
+int32_t g_keptGroupUnsaved[MaxBuffers] = {};
 
 void NoteKeptGroup(int first, int last)
 {
   g_keptGroupEnd[first] = last;
+  g_keptGroupUnsaved[first] = 0;
   for (int b = first; b <= last; ++b) {
     const BufferRecord& r = *g_bufferTable[b];
-    g_keptMeasurement[b] = {LoadValidCount(r), r.samples_x, r.samples_y, r.partial_data};
+    g_keptMeasurement[b] = {LoadValidCount(r), r.samples_x, r.samples_y, r.partial_data, IsBufferUnsaved(b) != 0};
+    if (IsBufferUnsaved(b)) g_keptGroupUnsaved[first] = 1;
   }
+}
+
+// A kept file that did not load back goes to a name of its own, "<name>-<n>.STP", which no later
+// keeping writes; the name it now has, or "" when it cannot be moved.
+std::string SetAsideUnloadedFile(const std::string& name)
+{
+  const QString from = QString::fromLocal8Bit(ResolvePathCase(std::string(g_programFolder) + name + ".STP").c_str());
+  for (int n = 1; n < 1000; ++n) {
+    const std::string aside = name + "-" + std::to_string(n) + ".STP";
+    const QString to = QString::fromLocal8Bit((std::string(g_programFolder) + aside).c_str());
+    if (QFileInfo::exists(to)) continue;
+    return QFile::rename(from, to) ? aside : std::string();
+  }
+  return {};
 }
 
 void GiveBackKeptGroup(int first)
@@ -170,6 +190,9 @@ void GiveBackKeptGroup(int first)
       StoreValidCount(r, kept.valid);
       r.partial_data = kept.partial;
     }
+    // Back as it was when kept: unsaved, or what a data file holds.
+    if (kept.valid >= 0 && kept.unsaved) MarkBuffersChanged(b, b);
+    if (kept.valid >= 0 && !kept.unsaved) NoteBuffersInFile(b, b);
     kept = {};
   }
 }
@@ -233,14 +256,14 @@ int KeepBuffersInTempFiles(const char* prefix, bool (*goAhead)(int groupsKept))
     ++written;
   }
   shell().SetWaitCursor(false);
-  g_keptImagesUnsaved = written > 0 ? unsavedKept : 0;
+  g_keptImagesUnsaved = (g_keptImagesUnsaved & kUnloadedKeptUnsaved) | (written > 0 && unsavedKept ? 1 : 0);
   return written;
 }
 
 void RestoreBuffersFromTempFiles(int, const char* prefix)
 {
   // The images come back into the buffers, unsaved as they were, and are asked about there.
-  g_keptImagesUnsaved = 0;
+  g_keptImagesUnsaved &= kUnloadedKeptUnsaved;
   DropBufferData();
   shell().SetWaitCursor(true);
   for (int i = 0; i < LoadBufferCount() && i < MaxBuffers; ++i) {
@@ -249,12 +272,21 @@ void RestoreBuffersFromTempFiles(int, const char* prefix)
     int first = i;
     int last = i;
     g_savedForRestore[i] = 0;
-    // A file that does not load back is the only copy of its images: it stays.
+    // A file that does not load back is the only copy of its images: it stays, out of the way of
+    // the next keeping, and the end of the program names it while its images were never saved.
     if (DataFileEngine(nullptr, kLoadDataFile, first, last, true, true, g_bufferTable, g_scanSettings, "",
                        g_programFolder, name.c_str(), -1) != 1) {
-      ShowWarning(nullptr, ("Unable to load the kept data back from the temporary file " +
-                            std::string(g_programFolder) + name + ".STP.\nThe file has been kept.")
-                               .c_str());
+      if (g_keptGroupUnsaved[i]) g_keptImagesUnsaved |= kUnloadedKeptUnsaved;
+      std::string text =
+          "Unable to load the kept data back from the temporary file " + std::string(g_programFolder) + name + ".STP.";
+      // A file removed meanwhile is not said to be kept.
+      if (QFileInfo::exists(
+              QString::fromLocal8Bit(ResolvePathCase(std::string(g_programFolder) + name + ".STP").c_str()))) {
+        const std::string aside = SetAsideUnloadedFile(name);
+        text +=
+            "\nThe file has been kept" + (aside.empty() ? "." : " as " + std::string(g_programFolder) + aside + ".");
+      }
+      ShowWarning(nullptr, text.c_str());
       continue;
     }
     GiveBackKeptGroup(i);
@@ -288,6 +320,9 @@ bool EnterViewMode()
   // Unlike a mode switch, entering view-only leaves the marking frames where the operator put them.
   display().EndImageTools();
   for (int i = 0; i < MaxBuffers; ++i) g_bufferTable[i]->image_id_ole = 0.0;
+  // What the buffers show now waits in the temporary files, unsaved as it was: here nothing of
+  // it has changed yet.
+  ForgetBufferChanges();
   if (g_keptTempFileCount == 0) spectroscopy().ClearCurveBuffers();
 
   g_viewOnly = 1;

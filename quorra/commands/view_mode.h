@@ -17,8 +17,10 @@ extern int32_t g_savedForRestore[MaxBuffers];
 // leaving the view-only state passes it on.
 extern int32_t g_keptTempFileCount;
 // 1 while the temporary files hold an image no data file holds: the end of the program names it,
-// since nothing loads the temporary files back but leaving the view-only state.
+// since nothing loads the temporary files back but leaving the view-only state. A kept file that
+// did not load back and held such an image adds kUnloadedKeptUnsaved for the rest of the run.
 extern int32_t g_keptImagesUnsaved;
+inline constexpr int32_t kUnloadedKeptUnsaved = 2;
 
 // 0 when the named set was made current, -1 when it already is current (letter case ignored) or
 // its preference file cannot be read.
@@ -36,7 +38,8 @@ bool EnterViewMode();
 // when given, is told how many groups will be kept and may still call it off before anything changes.
 int KeepBuffersInTempFiles(const char* prefix, bool (*goAhead)(int groupsKept) = nullptr);
 // Empties every live buffer, then loads back each kept group at its old position and deletes its
-// temporary files (".STP", ".ivs", ".ech", ".xt1", ".xts"). `count` is not used.
+// temporary files (".STP", ".ivs", ".ech", ".xt1", ".xts"). A file that does not load back is said
+// and kept as "<prefix><index>-<n>.STP", a name no later keeping writes. `count` is not used.
 void RestoreBuffersFromTempFiles(int count, const char* prefix);
 
 // What a preference load may change that decides whether the sample memory must be rebuilt: the

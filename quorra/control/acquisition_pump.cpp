@@ -251,7 +251,7 @@ void StoreFastCurve(const FastCurve& c, bool completeAtOnce)
   CopyText(info.assoc_image_n, image.buffername);
   info.acq_tip_pos_x = static_cast<int16_t>(c.tipX);
   info.acq_tip_pos_y = static_cast<int16_t>(c.tipY);
-  page->dataSaved[0] = 0;
+  MarkCurvesChanged(*page, b);
   if (completeAtOnce) {
     CompleteCurveAndSave(*page, b);
     return;

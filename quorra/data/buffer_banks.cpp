@@ -6,6 +6,7 @@
 
 #include "control/controller_base.h"
 #include "control/services.h"
+#include "data/buffer_data.h"
 #include "data/buffer_window_utils.h"
 #include "data/deferred_action.h"
 #include "data/scan_parameter_sync.h"
@@ -117,6 +118,7 @@ int64_t AllocatedSampleCount(int index)
 void InitBufferRecords()
 {
   FreeBufferMemory();
+  ForgetBufferChanges();
   for (int i = 0; i < kBufferRecordCount; ++i) {
     g_bufferTable[i] = &g_bufferRecords[i];
     BufferRecord& r = g_bufferRecords[i];

@@ -6,6 +6,7 @@ namespace quorra {
 
 namespace {
 std::string g_commentsText;
+bool g_commentsTyped = false;
 
 void NotifyChanged()
 {
@@ -27,7 +28,23 @@ void SetCommentsText(const std::string& text)
 void ClearComments()
 {
   g_commentsText.clear();
+  g_commentsTyped = false;
   NotifyChanged();
+}
+
+bool CommentsTypedSinceFile()
+{
+  return g_commentsTyped;
+}
+
+void SetCommentsTypedSinceFile(bool typed)
+{
+  g_commentsTyped = typed;
+}
+
+bool CommentsUnsaved()
+{
+  return g_commentsTyped && !g_commentsText.empty();
 }
 
 }  // namespace quorra

@@ -13,4 +13,12 @@ const std::string& CommentsText();
 void SetCommentsText(const std::string& text);
 void ClearComments();
 
+// Whether the text was typed since it was last written to a data file or read from one: the
+// Comments window's editing sets it, a write or a read of the text and a clear clear it; a text
+// put back leaves it as it is.
+bool CommentsTypedSinceFile();
+void SetCommentsTypedSinceFile(bool typed);
+// A comment typed since then that is not empty: what replacing the text loses.
+bool CommentsUnsaved();
+
 }  // namespace quorra

@@ -137,7 +137,9 @@ int SaveControllerDefinition(const BufferRecord& record, const ScanSettings& set
   text.Float("Parameter_8", p[8]);
   text.Float("Parameter_12", p[12]);
   text.KeyAlone("last_entry");
-  return WriteSettingsFile(DefinitionPath(name), text) ? 0 : 1;
+  if (!WriteSettingsFile(DefinitionPath(name), text)) return 1;
+  g_settingsChanged &= ~kControllerChanged;
+  return 0;
 }
 
 int LoadControllerDefinition(BufferRecord** table, ScanSettings& settings, char* name)

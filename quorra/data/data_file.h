@@ -30,10 +30,15 @@ inline constexpr int kLoadDeclined = 2;
 // k >= 0 loads only image k into buffer k without questions or reconfiguration. Saving works on
 // g_bufferTable alone; loading also fills another table (see LoadDataFile). A save that fails
 // leaves in `failure` (when given) the file that could not be written and the system's reason
-// (WriteFailureText); each file of a save is written whole or not at all.
+// (WriteFailureText); each file of a save is written whole or not at all. A load of a name whose
+// extension is ".DAT" (any letter case) reads that text file first (see LoadDataFile).
 int DataFileEngine(WindowHandle parent, char code, int& first, int& last, bool loadAllImages, bool fitToBuffers,
                    BufferRecord** table, ScanSettings& settings, const char* drive, const char* folder,
                    const char* name, int single, std::string* failure = nullptr);
+
+// Whether a file name's last extension is ".DAT" in any letter case: a text data file (or the
+// text samples of a split set), which a load of that name reads first.
+bool HasTextExtension(const std::string& name);
 
 // Writes the header and, with `attached`, the comments, "Data_section", the samples and the grid
 // spectroscopy records. 0 on success, -1 when the file cannot be written (through the checked
@@ -83,10 +88,12 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
 // takes only single loads (`single` >= 0), and each of its records with samples holds
 // kForeignTableSamples samples. Such a load changes no live value. A file whose buffer ids name
 // buffers beyond `first` (an undo file names them absolutely, loaded from 0) fills the buffers it
-// names; `first` and `last` receive the range filled.
+// names; `first` and `last` receive the range filled. `textChosen`: the person chose the text
+// file base + ".DAT"; when it is a data file of its own it is read before a binary file of its
+// name (the samples file of a split text set is not: then the set's header is read).
 inline constexpr int64_t kForeignTableSamples = 1048576;  // a 2 MB sample block
 int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllImages, bool fitToBuffers,
-                 ScanSettings& settings, int single, BufferRecord** table = nullptr);
+                 ScanSettings& settings, int single, BufferRecord** table = nullptr, bool textChosen = false);
 
 // Why the last load of this thread failed, so that the open commands can say what is wrong with
 // a file that is there: NotFound (under neither extension; also an unfinished or refused call),

@@ -1,6 +1,7 @@
 // The one entry of every data-file operation: name handling and the choice of the saving form.
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "data/buffer_banks.h"
@@ -35,6 +36,12 @@ std::string CheckedDrive(const char* drive)
 
 }  // namespace
 
+bool HasTextExtension(const std::string& name)
+{
+  const size_t extension = name.rfind('.');
+  return extension != std::string::npos && strcasecmp(name.c_str() + extension, ".DAT") == 0;
+}
+
 int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllImages, bool fitToBuffers,
                    BufferRecord** table, ScanSettings& settings, const char* drive, const char* folder,
                    const char* name, int single, std::string* failure)
@@ -48,8 +55,11 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
   if (dot != std::string::npos) fileName.resize(dot);
   const std::string base = CheckedDrive(drive) + (folder ? folder : "") + fileName;
 
-  if (code == kLoadDataFile)
-    return LoadDataFile(base, first, last, loadAllImages, fitToBuffers, settings, single, table);
+  if (code == kLoadDataFile) {
+    // A name that ends in ".DAT" names the text file itself.
+    return LoadDataFile(base, first, last, loadAllImages, fitToBuffers, settings, single, table,
+                        HasTextExtension(name ? name : ""));
+  }
 
   if (first < 0 || last >= MaxBuffers || first > last) return 0;
   // Each file goes through the checked write; the one that fails is named with the system's reason.
@@ -64,7 +74,10 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
       const std::string path = base + (settings.SaveAsASCII ? ".DAT" : ".STP");
       if (WriteDataFile(path, first, last, true, settings, false, &reason) != 0) return failed(path, reason);
       NoteBuffersInFile(first, last);
-      display().AddRecentFile(base.c_str());
+      SetCommentsTypedSinceFile(false);  // the file holds the comment
+      // A text file is entered with its extension, so that it opens as itself and not as a
+      // binary file of its name.
+      display().AddRecentFile((settings.SaveAsASCII ? path : base).c_str());
       TransferSpectroscopyFiles(path.c_str(), 1);
       return 1;
     }
@@ -87,14 +100,20 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
       std::vector<std::string> stale;
       if (noComment) stale.push_back(comments);
       if (settings.SaveAsASCII) stale.push_back(base + ".STD");
-      // The set is one save: when one of its files cannot be written, none is replaced, so that a
-      // new header never stands beside old samples.
+      // The set is one save: a file that cannot be written is found before any is replaced where
+      // that can be seen beforehand, and a write that fails later on (the disk fills up) puts the
+      // older set's files back, so that a new header never stands beside old samples.
       for (const std::string* file : {&header, &samples, &comments}) {
         if (file == &comments && noComment) continue;
         if (!CanWriteFile(*file, &reason)) return failed(*file, reason);
       }
       for (const std::string& file : stale) {
         if (!CanWriteFile(file, &reason)) return failed(file, reason);
+      }
+      FileSetReplacement replaced;
+      for (const std::string* file : {&header, &samples, &comments}) {
+        if (file == &comments && noComment) continue;
+        if (!replaced.Keep(*file, &reason)) return failed(*file, reason);
       }
       if (WriteDataFile(header, first, last, false, settings, false, &reason) != 0) return failed(header, reason);
       if (WriteSampleFile(samples, first, settings, &reason) != 0) return failed(samples, reason);
@@ -103,9 +122,11 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
       if (SaveCommentsFile(comments, &reason) != 0) return failed(comments, reason);
       // Only once the new set is whole does the older one lose its files.
       for (const std::string& file : stale) {
-        if (!RemoveFileChecked(file, &reason)) return failed(file, reason);
+        if (!replaced.Remove(file, &reason)) return failed(file, reason);
       }
+      replaced.Commit();
       NoteBuffersInFile(first, last);
+      SetCommentsTypedSinceFile(false);
       display().AddRecentFile(base.c_str());
       TransferSpectroscopyFiles(header.c_str(), 1);
       return 1;

@@ -1090,11 +1090,25 @@ int LoadCommentsFile(const std::string& path)
     }
   }
   SetCommentsText(text);
+  SetCommentsTypedSinceFile(false);
   return 0;
 }
 
+namespace {
+
+// Whether the file begins as a data file's header does; a file that cannot be read does not.
+bool HoldsDataHeader(const std::string& path)
+{
+  FileStream f(path, "rb");
+  char line[kLineBufferSize];
+  int32_t count = 0;
+  return f.IsOpen() && ReadLine(f, line, count) && std::strstr(line, kFileSignature);
+}
+
+}  // namespace
+
 int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllImages, bool fitToBuffers,
-                 ScanSettings& settings, int single, BufferRecord** table)
+                 ScanSettings& settings, int single, BufferRecord** table, bool textChosen)
 {
   if (first < 0 || first >= MaxBuffers || single < -1 || single >= MaxBuffers) return 0;
   // Another table is loaded one image at a time, without questions or reconfiguration.
@@ -1109,16 +1123,18 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
   // whole file has been read and the load goes ahead.
   auto header = std::make_unique<DataFileHeader>();
   DataFileHeaderInfo info;
-  // The writer's own upper-case extensions first; the file layer finds other letter cases too.
-  std::string path = base + ".STP";
-  bool textSamples = false;
+  // The writer's own upper-case extensions, binary first; the file layer finds other letter cases
+  // too. A chosen text file of its own comes first, so that it is not read as the binary file of
+  // its name.
+  bool textSamples = textChosen && HoldsDataHeader(base + ".DAT");
+  std::string path = base + (textSamples ? ".DAT" : ".STP");
   if (ReadDataFileHeader(path, first, single, LiveLoad(), settings, *header, info) != 0) {
-    const LoadFailure binary = t_failure;
-    path = base + ".DAT";
-    textSamples = true;
+    const LoadFailure firstFailure = t_failure;
+    textSamples = !textSamples;
+    path = base + (textSamples ? ".DAT" : ".STP");
     if (ReadDataFileHeader(path, first, single, LiveLoad(), settings, *header, info) != 0) {
       // What is wrong with a file that is there, whichever of the two it is.
-      if (t_failure == LoadFailure::NotFound) t_failure = binary;
+      if (t_failure == LoadFailure::NotFound) t_failure = firstFailure;
       return 0;
     }
   }
@@ -1298,7 +1314,10 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
     return 1;
   }
 
-  if (haveComments && single == -1) SetCommentsText(comments);
+  if (haveComments && single == -1) {
+    SetCommentsText(comments);
+    SetCommentsTypedSinceFile(false);
+  }
   // After a reconfiguration only the buffers in use have memory.
   size_t count = images.Count();
   if (reconfigure && count > static_cast<size_t>(std::max(g_bufferCount, 1)))

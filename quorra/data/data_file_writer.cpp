@@ -314,25 +314,6 @@ bool WriteGridRecords(FileStream& f)
   return f.Write(bytes.data(), bytes.size()) == bytes.size();
 }
 
-// Every line feed as carriage return and line feed, as a text-mode stream stores it.
-std::string WithCrLf(const std::string& text)
-{
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-bool HasTextExtension(const std::string& path)
-{
-  if (path.size() < 4) return false;
-  const std::string ext = path.substr(path.size() - 4);
-  return ext == ".DAT" || ext == ".dat" || ext == ".Dat";
-}
-
 bool HasComment()
 {
   const std::string& text = CommentsText();
@@ -357,13 +338,13 @@ int WriteDataFile(const std::string& path, int first, int last, bool attached, c
     h.Key("Data_section");
     h.Raw("\n");
   }
-  // The file is made whole in memory and written through the checked write: a write that fails
-  // leaves the file that was there.
+  // The file is written through the checked write: a write that fails leaves the file that was
+  // there.
   // Text samples only in the one-file text form (".DAT"); temporary and undo files stay binary.
   const bool text = settings.SaveAsASCII && HasTextExtension(path);
   FileStream f;
   if (!attached || text) {
-    if (!f.OpenInMemory(true)) return -1;
+    if (!f.OpenChecked(path, true, reason)) return -1;
     bool ok = f.Write(h.Str());
     if (attached) {
       int from = 0;
@@ -371,12 +352,12 @@ int WriteDataFile(const std::string& path, int first, int last, bool attached, c
       SampleRange(settings, first, last, from, to);
       ok = WriteTextSamples(f, from, to) && ok;
     }
-    return ok && f.WriteTo(path, reason) ? 0 : -1;
+    return (ok ? f.Commit(reason) : f.Discard(reason)) ? 0 : -1;
   }
 
   // One binary stream: the text part with the line ends a text-mode stream gives, then the
   // samples and the spectroscopy records directly behind it.
-  if (!f.OpenInMemory(false)) return -1;
+  if (!f.OpenChecked(path, false, reason)) return -1;
   bool ok = f.Write(WithCrLf(h.Str()));
   int from = 0;
   int to = 0;
@@ -389,7 +370,7 @@ int WriteDataFile(const std::string& path, int first, int last, bool attached, c
       gridWritten = true;
     }
   }
-  return ok && f.WriteTo(path, reason) ? 0 : -1;
+  return (ok ? f.Commit(reason) : f.Discard(reason)) ? 0 : -1;
 }
 
 int WriteSampleFile(const std::string& path, int first, const ScanSettings& settings, std::string* reason)
@@ -399,9 +380,9 @@ int WriteSampleFile(const std::string& path, int first, const ScanSettings& sett
   int to = 0;
   SampleRange(settings, first, first, from, to);
   FileStream f;
-  if (!f.OpenInMemory(settings.SaveAsASCII != 0)) return -1;
+  if (!f.OpenChecked(path, settings.SaveAsASCII != 0, reason)) return -1;
   const bool ok = settings.SaveAsASCII ? WriteTextSamples(f, from, to) : WriteBinarySamples(f, from, to);
-  return ok && f.WriteTo(path, reason) ? 0 : -1;
+  return (ok ? f.Commit(reason) : f.Discard(reason)) ? 0 : -1;
 }
 
 int SaveCommentsFile(const std::string& path, std::string* reason)
@@ -409,10 +390,10 @@ int SaveCommentsFile(const std::string& path, std::string* reason)
   const std::string& text = CommentsText();
   if (text.empty()) return 0;
   FileStream f;
-  if (!f.OpenInMemory(true)) return -1;
+  if (!f.OpenChecked(path, true, reason)) return -1;
   const bool ok =
       f.Write(std::string_view(text.data(), text.size() < kMaxCommentLength ? text.size() : kMaxCommentLength));
-  return ok && f.WriteTo(path, reason) ? 0 : -1;
+  return (ok ? f.Commit(reason) : f.Discard(reason)) ? 0 : -1;
 }
 
 }  // namespace quorra

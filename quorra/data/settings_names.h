@@ -28,6 +28,7 @@ extern char g_programFolder[256];
 // Bits of g_settingsChanged: files that shut-down writes while the bit is set.
 inline constexpr int32_t kCalibrationChanged = 1;
 inline constexpr int32_t kApproachChanged = 2;
+inline constexpr int32_t kControllerChanged = 4;  // the controller definition
 extern int32_t g_settingsChanged;
 
 // The default names start-up gives before any file is read.

@@ -320,7 +320,7 @@ void RunBufferMenuCommand(int command, WindowHandle window, const std::string& r
       break;
     case kMenuSaveData:
       if (RefuseFourierSave()) break;
-      SaveDataCommand(Current().buffername[0] ? 235 : 236, window);
+      SaveDataCommand(235, window);  // which asks for a name when the buffer has none
       break;
     case kMenuSaveDataAs:
       if (!RefuseFourierSave()) SaveDataCommand(236, window);

@@ -143,6 +143,7 @@ void RestoreColorTable()
 namespace {
 
 // The save-file dialog in "Colors/"; the chosen file's title, cut at its first ".", is saved.
+// Cancel writes nothing, so the edits stay unsaved: the changed flag stays as it was.
 void RunColorSaveDialog(const char* title)
 {
   FileDialogRequest request;
@@ -154,10 +155,7 @@ void RunColorSaveDialog(const char* title)
   request.mustExist = false;
   request.saveDialog = true;
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
-  if (!result.accepted || result.paths.empty()) {
-    g_colorTableChanged = 0;
-    return;
-  }
+  if (!result.accepted || result.paths.empty()) return;
   std::string name = result.paths.front();
   name = name.substr(name.find_last_of('/') + 1);
   name = name.substr(0, name.find('.'));

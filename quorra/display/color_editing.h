@@ -47,7 +47,8 @@ bool SaveColorTableAs(const char* name);
 void RestoreColorTable();
 // "Save Colors" and closing the editor: nothing while unchanged; asks whether to keep the changes
 // (any answer but Yes restores the table last loaded), then offers the save-file dialog in
-// "Colors/" with the file in use as the proposed name. The palette follows the table.
+// "Colors/" with the file in use as the proposed name. The palette follows the table. Cancel in
+// the dialog, or a file that cannot be written, leaves the edits unsaved (the changed flag set).
 void SaveChangedColors();
 // "Save Colors As...": the save-file dialog without the question.
 void SaveColorsAs();

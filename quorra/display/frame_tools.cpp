@@ -4,6 +4,7 @@
 
 #include "control/current_buffer.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
 #include "data/scan_settings.h"
 #include "data/window_layout.h"
 #include "display/composition_window.h"
@@ -235,7 +236,10 @@ void SelectUp(int x, int y)
     g_promptText = "Please Click Inside Image!";
     return;
   }
-  if (g_toolTargetBuffer != g_toolBuffer) CopyGroupScanSettings(g_toolBuffer, g_toolTargetBuffer, 1, true);
+  if (g_toolTargetBuffer != g_toolBuffer) {
+    CopyGroupScanSettings(g_toolBuffer, g_toolTargetBuffer, 1, true);
+    MarkBuffersChanged(g_toolTargetBuffer, g_toolTargetBuffer);  // it holds a picture no file holds
+  }
   SetCurrentBuffer(g_toolTargetBuffer, true);
   g_mouseTool = -1;
   g_promptText.clear();

@@ -11,6 +11,7 @@
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
 #include "display/rendering.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
@@ -129,6 +130,7 @@ void CorrectScannerLinearity()
     axes(r, x, y);
     CorrectLinearity(r.samples, r.samples_x, r.samples_y, x, y, work.get());
   }
+  MarkBuffersChanged(first, last);
   AutoAdjustDisplayWindow(*g_bufferTable[g_currentBuffer]);
   RedrawBufferWindow(g_currentBuffer, 1, 1);
   display().UpdateToolStates();

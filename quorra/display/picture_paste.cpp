@@ -8,6 +8,7 @@
 #include <QImageReader>
 
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
 #include "data/buffer_record.h"
 #include "display/tile_drawing.h"
 #include "platform/file_stream.h"
@@ -94,6 +95,7 @@ int PasteClipboardToCurrentBuffer(WindowHandle owner)
   if (!PasteBitmapToBuffer(owner, kPasteToBufferCommand, nullptr, r)) return 0;
   r.frame_complete = 1;
   StoreValidCount(r, r.samples_x * r.samples_y);
+  MarkBuffersChanged(g_currentBuffer, g_currentBuffer);
   RedrawBufferTile(g_currentBuffer, 0);
   return 1;
 }

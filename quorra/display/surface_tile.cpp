@@ -101,7 +101,12 @@ void DrawAxis3D(QPainter& dc, const SurfaceView& view, Axis3D axis, int colourIn
     }
   }
   const double modelLength = axis.end[along] - axis.start[along];
-  if (range <= 0 || modelLength / range < 0.01) return;
+  // An extent that is no finite number (a scan length that is NaN) has no ticks to count: the count
+  // below would never reach its end.
+  if (!std::isfinite(range) || range <= 0 || modelLength / range < 0.01) return;
+  // More ticks than the frame has pixels along its diagonal could not be told apart; the bound also
+  // ends the count where a start far larger than the step no longer moves with it.
+  const int mostTicks = static_cast<int>(std::hypot(kFrameWidth, kFrameHeight));
   const int across = axis.letter == 'x' ? 1 : 0;
   // Labels go 15 model units off the axis, to the side nearer the viewer (the leftmost on the
   // screen for the z axis).
@@ -124,7 +129,7 @@ void DrawAxis3D(QPainter& dc, const SurfaceView& view, Axis3D axis, int colourIn
   }
   const QFontMetrics metrics(SurfaceFont());
   double previous[3] = {axis.start[0], axis.start[1], axis.start[2]};
-  for (int k = 0;; ++k) {
+  for (int k = 0; k <= mostTicks; ++k) {
     const double value = axis.first + k * step;
     if (value >= axis.last) break;
     double at[3] = {axis.start[0], axis.start[1], axis.start[2]};

@@ -13,6 +13,7 @@
 #include "control/scan_parameter_handoff.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
 #include "data/buffer_window_utils.h"
 #include "data/data_file.h"
 #include "data/deferred_action.h"
@@ -97,6 +98,9 @@ void BackupForUndo(int buffer, int scope, int alsoBuffer)
     range.first = std::min(range.first, alsoBuffer);
     range.last = std::max(range.last, alsoBuffer);
   }
+  // Every command that takes an undo level changes the buffers it covers (their samples, or the
+  // scan area their records describe): they are no longer what a file holds.
+  MarkBuffersChanged(range.first, range.last);
   ++g_undoCount;
   const std::string name = UndoFileName(g_undoCount);
   if (!DataFileEngine(BufferWindow(), kSaveUndo, range.first, range.last, false, false, g_bufferTable, g_scanSettings,
@@ -133,6 +137,9 @@ bool RestoreUndoBackup()
   // reconfiguration the user declined, is not offered again, and the next Undo reads the one before.
   --g_undoCount;
   if (loaded != 1 || first < 0 || last < 0) return false;
+  // The undo file is the program's own copy, not a data file: the buffers hold older samples than
+  // the ones a file may hold.
+  MarkBuffersChanged(first, last);
 
   // An action still pending from before the Undo is dropped here, before the first restored buffer
   // becomes current: the change of buffer posts its own, which brings that buffer into the

@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorra {
 
@@ -29,14 +29,20 @@ class FileStream {
   // `mode` as for fopen ("r", "w", "a", with "+" and "t" or "b"); without 'b' the file is in
   // text mode. Returns false when the file cannot be opened.
   bool Open(const std::string& path, const char* mode);
-  // A stream that writes into memory, for a file that is then written whole through the checked
-  // write (WriteTo): the bytes are those a file opened with the same text or binary mode would
-  // receive. False when no memory can be had.
-  bool OpenInMemory(bool text);
-  // Writes what an in-memory stream holds to `path` through WriteFileChecked and closes the
-  // stream; false (with the system's `reason`) when the stream is not in memory, a write to it
-  // failed, or the file cannot be written, and then the file at `path` is left as it was.
-  bool WriteTo(const std::string& path, std::string* reason = nullptr);
+  // Begins the checked write of `path` (see WriteFileChecked): what is written goes straight to a
+  // new file beside it, which takes the file's place only when Commit succeeds; a stream closed
+  // or destroyed without Commit removes the new file, and the file at `path` stays as it was.
+  // `text` as for Open. False (with the system's `reason`) when no file can be written there.
+  bool OpenChecked(const std::string& path, bool text, std::string* reason = nullptr);
+  // Ends a checked write: the data flushed, the old file's permissions kept, the new file put in
+  // its place, and the stream closed. False (with the system's `reason`) when the stream is no
+  // checked write, a write to it failed or the file cannot be put in place; then the new file is
+  // gone and the file at the path is left as it was.
+  bool Commit(std::string* reason = nullptr);
+  // Ends a checked write that the caller could not make whole: the new file goes and the file at
+  // the path stays as it was. Always false; `reason` then holds the system's words for the first
+  // write to the stream that failed (the disk is full ...), and is left alone when none did.
+  bool Discard(std::string* reason = nullptr);
   bool IsOpen() const { return file_ != nullptr; }
   bool IsText() const { return text_; }
   // Closes the file; false when it was not open or its last data could not be written.
@@ -64,16 +70,20 @@ class FileStream {
   bool Flush();
 
  private:
+  size_t WriteBytes(const void* data, size_t size);
+
   std::FILE* file_ = nullptr;
   bool text_ = true;
-  // The buffer of an in-memory stream (open_memstream), freed by Close; held apart so that the
-  // stream, which keeps its address, may be moved.
-  struct Memory {
-    char* data = nullptr;
-    size_t size = 0;
-    ~Memory() { std::free(data); }
+  // What a checked write needs to put its new file in place (see OpenChecked); held apart so
+  // that the stream may be moved.
+  struct Pending {
+    std::string target;
+    std::string temporary;
+    bool exists = false;
+    unsigned mode = 0;  // the old file's permissions
+    int error = 0;      // the first failed write's errno
   };
-  std::unique_ptr<Memory> memory_;
+  std::unique_ptr<Pending> pending_;
 };
 
 // The path with '\' turned into '/' and each missing component replaced by an existing entry of
@@ -103,6 +113,9 @@ bool CopyRegularFile(const std::string& from, const std::string& to, size_t maxB
 // or device stands at the name, the disk is full, the data cannot be flushed. `reason` (when
 // given) then holds the system's words for it (strerror), and nothing is left behind.
 bool WriteFileChecked(const std::string& path, std::string_view bytes, bool text, std::string* reason = nullptr);
+// Waits until every file replaced by a checked write so far has been given back to the file
+// system (the checked write leaves that to a thread of its own, so that a save need not wait).
+void WaitForReplacedFiles();
 // Whether a write of `path` could be made now: the folder takes a new file and nothing but a
 // regular file stands at the name. For a command that must not go on when a later write would
 // fail; the write itself is still checked. `reason` as for WriteFileChecked.
@@ -112,6 +125,35 @@ bool CanWriteFile(const std::string& path, std::string* reason = nullptr);
 // false when a folder or device stands at the name or the removal fails, with the system's words
 // in `reason` as for WriteFileChecked.
 bool RemoveFileChecked(const std::string& path, std::string* reason = nullptr);
+// Files that are replaced as one, such as the files of a split image set: a set whose last file
+// cannot be written must not leave its first files new beside old ones. Before a file of the set
+// is written through the checked write, Keep holds the file that stands there under a hidden second
+// name beside it (a second link, so a full disk needs no room for it); Remove takes a file of the
+// old set away under such a name. Until Commit, ending the replacement puts every kept file back
+// and removes the kept names' files that were not there before, so the old set stands as it was.
+// Commit drops the kept files. Keep and Remove give false, with the system's words in `reason` as
+// for WriteFileChecked, when the file cannot be held aside; nothing of the set has changed then.
+class FileSetReplacement {
+ public:
+  FileSetReplacement() = default;
+  ~FileSetReplacement();
+  FileSetReplacement(const FileSetReplacement&) = delete;
+  FileSetReplacement& operator=(const FileSetReplacement&) = delete;
+
+  bool Keep(const std::string& path, std::string* reason = nullptr);
+  bool Remove(const std::string& path, std::string* reason = nullptr);
+  void Commit();
+
+ private:
+  struct Entry {
+    std::string target;  // where the file stands (or will stand)
+    std::string kept;    // the old file's hidden name; empty when nothing stood there
+  };
+  std::vector<Entry> entries_;
+  bool committed_ = false;
+};
+// The bytes with every "\n" as "\r\n", as a text-mode stream stores them.
+std::string WithCrLf(std::string_view bytes);
 // The system's words for an error number (errno), as the checked write gives them.
 std::string SystemReason(int error);
 // How a failed write is said to the operator: "Unable to write <path>: <reason>".

@@ -16,6 +16,11 @@ namespace {
 
 int g_liveObjects = 0;
 
+bool FitsSingle(double d)
+{
+  return std::fabs(d) <= std::numeric_limits<float>::max();  // false for NaN too
+}
+
 std::optional<double> NumberOf(const Value& v)
 {
   switch (v.type) {
@@ -42,13 +47,17 @@ std::optional<double> NumberOf(const Value& v)
   }
 }
 
-// Integers are rounded half to even, as the automation type conversion does.
-std::optional<Value> ToInteger(const Value& v, double low, double high, bool shortType)
+// Integers are rounded half to even, as the automation type conversion does. A number beyond the
+// range, NaN and the infinities among them, is refused as an overflow.
+std::optional<Value> ToInteger(const Value& v, double low, double high, bool shortType, AutomationError* refusal)
 {
   std::optional<double> d = NumberOf(v);
-  if (!d || !std::isfinite(*d)) return std::nullopt;
+  if (!d) return std::nullopt;
   const double r = std::nearbyint(*d);
-  if (r < low || r > high) return std::nullopt;
+  if (!(r >= low && r <= high)) {
+    *refusal = kOverflow;
+    return std::nullopt;
+  }
   return shortType ? Value::MakeShort(int16_t(r)) : Value::MakeLong(int32_t(r));
 }
 
@@ -87,29 +96,62 @@ AutomationObject::Hold AutomationObject::TakeHoldRequest(int* milliseconds)
   return hold;
 }
 
+double MemberCall::Number(const Value& v)
+{
+  const double d = v.AsNumber();
+  if (!std::isfinite(d)) throw NumberOverflow{};
+  return d;
+}
+
+float MemberCall::SingleNumber(const Value& v)
+{
+  const double d = v.AsNumber();
+  if (!FitsSingle(d)) throw NumberOverflow{};
+  return float(d);
+}
+
+float MemberCall::SingleSum(float value, float step)
+{
+  const double sum = double(value) + double(step);
+  if (!FitsSingle(sum)) throw NumberOverflow{};
+  return float(sum);
+}
+
 std::string MemberCall::Ansi(size_t i) const
 {
   return QStringToAnsi(m_args.at(i).text);
 }
 
-std::optional<Value> ConvertTo(char type, const Value& value)
+std::optional<Value> ConvertTo(char type, const Value& value, AutomationError* refusal)
 {
+  AutomationError ignored = kTypeMismatch;
+  if (!refusal) refusal = &ignored;
+  *refusal = kTypeMismatch;
   if (type == 'v' || type == 'V') return value;
   if (value.type == VarType::Array || value.type == VarType::Missing) return std::nullopt;
   switch (type) {
     case 'h':
-      return ToInteger(value, -32768, 32767, true);
+      return ToInteger(value, -32768, 32767, true, refusal);
     case 'l':
     case 'L':
-      return ToInteger(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), false);
+      return ToInteger(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), false, refusal);
     case 'f': {
+      // NaN and the infinities are out of range of a Single as a number beyond its largest is.
       std::optional<double> d = NumberOf(value);
-      if (!d || (std::isfinite(*d) && std::fabs(*d) > std::numeric_limits<float>::max())) return std::nullopt;
+      if (!d) return std::nullopt;
+      if (!FitsSingle(*d)) {
+        *refusal = kOverflow;
+        return std::nullopt;
+      }
       return Value::MakeSingle(float(*d));
     }
     case 'b': {
       std::optional<double> d = NumberOf(value);
       if (!d) return std::nullopt;
+      if (!std::isfinite(*d)) {  // refused as by every other number type
+        *refusal = kOverflow;
+        return std::nullopt;
+      }
       return Value::MakeBool(*d != 0);
     }
     case 's':
@@ -181,7 +223,10 @@ Reply AutomationObject::Dispatch(const Request& request)
 
   std::vector<Value> args(types.size(), Value::MakeMissing());
   for (size_t i = 0; i < request.args.size(); ++i) {
-    std::optional<Value> converted = ConvertTo(types[i], request.args[i]);
+    AutomationError refusal = kTypeMismatch;
+    std::optional<Value> converted = ConvertTo(types[i], request.args[i], &refusal);
+    // A number out of its type's range is said as the script host says it, without more words.
+    if (!converted && refusal == kOverflow) return fail(kOverflow, QStringLiteral("Overflow"));
     if (!converted)
       return fail(kTypeMismatch, QStringLiteral("Type mismatch in argument %1 of %2").arg(i + 1).arg(name));
     args[i] = std::move(*converted);
@@ -203,6 +248,8 @@ Reply AutomationObject::Dispatch(const Request& request)
       handler->put(call);
     else
       result = handler->call(call);
+  } catch (const NumberOverflow&) {
+    return fail(kOverflow, QStringLiteral("Overflow"));
   } catch (const std::bad_alloc&) {
     return fail(kOutOfMemory, QStringLiteral("Out of memory"));
   }
@@ -210,6 +257,10 @@ Reply AutomationObject::Dispatch(const Request& request)
   const char resultType = kind == Kind::Put ? '-' : info->result;
   if (resultType != '-' && resultType != 'v') {
     std::optional<Value> converted = ConvertTo(resultType, result);
+    // Only arguments are refused: a Single the member reads back goes as it is, NaN and the infinities too.
+    if (!converted && resultType == 'f' && (result.type == VarType::Single || result.type == VarType::Double) &&
+        !std::isfinite(result.number))
+      converted = Value::MakeSingle(float(result.number));
     reply.result = converted ? std::move(*converted) : Value{};
   } else if (resultType == 'v') {
     reply.result = std::move(result);

@@ -14,6 +14,10 @@ namespace quorra::automation {
 class AutomationObject;
 
 // One call of a member: its arguments already converted to the declared types.
+// Thrown by MemberCall's number readers: the call is refused with Overflow, as a number given
+// straight as an argument that its type cannot hold is.
+struct NumberOverflow {};
+
 class MemberCall {
  public:
   MemberCall(AutomationObject& self, std::vector<Value>& args) : self(self), m_args(args) {}
@@ -28,6 +32,13 @@ class MemberCall {
   // A String argument in the program's 8-bit code page.
   std::string Ansi(size_t i) const;
   const Value& Arg(size_t i) const { return m_args.at(i); }
+  // A number read out of a Variant or an array element (Value::AsNumber). NaN and the infinities,
+  // and for a Single a number beyond its largest, refuse the whole call with Overflow: read every
+  // number before storing any.
+  static double Number(const Value& v);
+  static float SingleNumber(const Value& v);
+  // A Single setting moved by `step`; a sum no Single can hold refuses the call with Overflow.
+  static float SingleSum(float value, float step);
   // A by-reference argument: what the member writes reaches the caller's variable.
   Value& Out(size_t i) { return m_args.at(i); }
   // The script stays suspended in this call: its answer waits until every suspend is lifted.
@@ -72,8 +83,10 @@ void ResetImageReadPosition();
 // The handler of dispatch id `id`; nullptr while the member has none.
 const MemberHandler* HandlerOf(int id);
 
-// Converts a value to a table type letter; nothing when it cannot be converted.
-std::optional<Value> ConvertTo(char type, const Value& value);
+// Converts a value to a table type letter; nothing when it cannot be converted, and then
+// `refusal` (when given) says why: kOverflow for a number the type cannot hold (NaN and the
+// infinities included), kTypeMismatch for anything else.
+std::optional<Value> ConvertTo(char type, const Value& value, AutomationError* refusal = nullptr);
 
 class AutomationObject {
  public:

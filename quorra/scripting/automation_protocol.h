@@ -81,6 +81,7 @@ enum AutomationError : int32_t {
   kMalformed = -5,       // the request could not be read
   kNotServed = -6,       // the member has no implementation in this program
   kOutOfMemory = -7,     // a result could not be allocated
+  kOverflow = -8,        // a number its declared type cannot hold (NaN and the infinities too)
   kNoConnection = -100,  // client side: no program answered or the connection broke
 };
 

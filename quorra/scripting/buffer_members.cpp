@@ -17,6 +17,7 @@
 #include "control/group_enable.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
 #include "data/buffer_window_utils.h"
 #include "data/channel_names.h"
 #include "data/data_folder.h"
@@ -62,12 +63,10 @@ std::vector<Value>* SampleArray(Value& v, int32_t needed, int32_t* code)
   return &v.array;
 }
 
-// A number out of an array element, kept inside what a 64-bit integer holds before truncation.
-double ClampedNumber(const Value& v)
+// The low 16 bits of an array element truncated; an element that is no number refuses the call.
+uint16_t SampleOf(const Value& v)
 {
-  const double d = v.AsNumber();
-  if (!std::isfinite(d)) return 0.0;
-  return std::clamp(d, -9.0e18, 9.0e18);
+  return uint16_t(int64_t(std::fmod(std::trunc(MemberCall::Number(v)), 65536.0)));
 }
 
 Value GetCurrentBuffer(MemberCall&)
@@ -129,9 +128,12 @@ Value CallPutBufferData(MemberCall& c)
   std::vector<Value>* a = SampleArray(c.Out(0), n, &code);
   if (!a) return Value::MakeShort(int16_t(code));
   if (!r.samples) return Value::MakeShort(-2);
-  for (int32_t i = 0; i < n; ++i) r.samples[i] = uint16_t(int64_t(std::trunc(ClampedNumber((*a)[size_t(i)]))));
+  std::vector<uint16_t> given(static_cast<size_t>(n));  // all read before any is stored
+  for (int32_t i = 0; i < n; ++i) given[size_t(i)] = SampleOf((*a)[size_t(i)]);
+  std::copy(given.begin(), given.end(), r.samples);
   StoreValidCount(r, n);
   r.partial_data = 0;
+  MarkBuffersChanged(g_currentBuffer, g_currentBuffer);
   g_histogramCurrent[g_currentBuffer] = 0;  // the histogram counted the old samples
   RedrawBufferWindow(g_currentBuffer, 1, 1);
   RefreshSignalPages();
@@ -156,6 +158,8 @@ Value CallPutBufferDataEx(MemberCall& c)
   CopyText(r.Date, g_dateText);
   CopyText(r.time, g_timeText);
   r.image_id_ole = double(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
+  // The stamp holds the day only: a buffer saved earlier that day would look saved by it.
+  MarkBuffersChanged(n - 1, n - 1);
   g_histogramCurrent[n - 1] = 0;
   RedrawBufferTile(n - 1, 0);
   RefreshSignalPages();
@@ -218,6 +222,7 @@ Value CallProcessDataBuffers(MemberCall& c)
   rd.samples_y = ra.samples_y;
   StoreValidCount(rd, n);
   rd.partial_data = 0;
+  MarkBuffersChanged(d - 1, d - 1);
   return Value::MakeLong(0);
 }
 
@@ -227,6 +232,7 @@ Value CallCopyBufferOneUp(MemberCall& c)
   if (n >= 1 && n < g_bufferCount) {
     CopyScanParameters(BufferAt(n - 1), BufferAt(n), true);
     CopyDisplayParameters(BufferAt(n - 1), BufferAt(n));
+    MarkBuffersChanged(n, n);
   }
   return {};
 }
@@ -237,6 +243,7 @@ Value CallCopyBuffer(MemberCall& c)
   if (from < 1 || to < 1 || from >= g_bufferCount || to >= g_bufferCount) return Value::MakeShort(-1);
   CopyScanParameters(BufferAt(from - 1), BufferAt(to - 1), true);
   CopyDisplayParameters(BufferAt(from - 1), BufferAt(to - 1));
+  MarkBuffersChanged(to - 1, to - 1);
   display().RefreshBufferInfo();
   return Value::MakeShort(0);
 }
@@ -268,6 +275,7 @@ Value GetBufferZUnit(MemberCall&)
 void PutBufferZUnit(MemberCall& c)
 {
   CopyText(CurrentRecord().ExSourceZUnit, c.Ansi(0).substr(0, 5).c_str());
+  MarkBuffersChanged(g_currentBuffer, g_currentBuffer);
   RefreshSignalPages();
 }
 
@@ -282,6 +290,7 @@ Value GetBufferLabel(MemberCall&)
 void PutBufferLabel(MemberCall& c)
 {
   CopyText(CurrentRecord().ExSourceLabel, c.Ansi(0).substr(0, 24).c_str());
+  MarkBuffersChanged(g_currentBuffer, g_currentBuffer);
   control().FillBufferTabs();
 }
 
@@ -299,6 +308,7 @@ void PutBufferXYUnit(MemberCall& c)
   BufferRecord& r = CurrentRecord();
   r.xy_unit_custom = 1;
   CopyText(r.xy_unit_text, c.Ansi(0).substr(0, 5).c_str());
+  MarkBuffersChanged(g_currentBuffer, g_currentBuffer);
   RefreshSignalPages();
 }
 
@@ -309,6 +319,7 @@ Value GetBufferZBipolar(MemberCall&)
 void PutBufferZBipolar(MemberCall& c)
 {
   CurrentRecord().ExSourceZBiP = c.Bool(0) ? 1 : 0;
+  MarkBuffersChanged(g_currentBuffer, g_currentBuffer);
   RefreshSignalPages();
 }
 
@@ -341,6 +352,7 @@ Value GetBufferConversionFactor(MemberCall&)
 void PutBufferConversionFactor(MemberCall& c)
 {
   CurrentRecord().ExSourceZFac = c.Single(0);
+  MarkBuffersChanged(g_currentBuffer, g_currentBuffer);
   ComputeBufferZRange(CurrentRecord());
   RefreshSignalPages();
 }
@@ -355,6 +367,7 @@ void PutDataSource(MemberCall& c)
   if (c.Long(0) == r.source_mode) return;
   control().FillBufferTabs();
   r.source_mode = c.Long(0);
+  MarkBuffersChanged(g_currentBuffer, g_currentBuffer);
   ComputeBufferZRange(r);
   g_controller->SendBufferParameters(g_currentBuffer);
   g_controller->DefineDataSources();

@@ -4,6 +4,7 @@
 #include "control/controller_base.h"
 #include "control/scan_parameter_handoff.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
 #include "data/buffer_window_utils.h"
 #include "data/cal_factor_tabulator.h"
 #include "data/calibration_file.h"
@@ -48,6 +49,7 @@ void PutRecord0Calibration(MemberCall& c)
 {
   BufferAt(0).calibration.values[Index] = c.Single(0);
   for (int i = 1; i < MaxBuffers; ++i) CopyBufferCalibration(BufferAt(0), BufferAt(i));
+  MarkBuffersChanged(0, MaxBuffers - 1);  // every record describes its image otherwise now
   if (Index == kCalZSens) RunUpdateCalibration();
 }
 
@@ -100,6 +102,7 @@ Value CallUseCalibration(MemberCall&)
   r0.samples_y = rows;
   r0.drawn_count = drawn;
   StoreValidCount(r0, valid);
+  MarkBuffersChanged(0, 0);  // record 0 describes its image otherwise now
   CopyCalibrationToFileBlock(g_setupRecord);
   return Value::MakeBool(true);
 }

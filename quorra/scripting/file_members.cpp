@@ -165,10 +165,11 @@ Value CallLoadData(MemberCall&)
 }
 
 // 0 when saved, declined at the overwrite question or scheduled for the frame's end; -1 when the
-// file could not be written (the message has been shown), as the other file members fail.
+// file could not be written (the message has been shown), as the other file members fail, and
+// when the name asked for a buffer without one was not given.
 Value CallSaveData(MemberCall&)
 {
-  return Value::MakeShort(SaveDataCommand(235, MainFrameWindow()) < 0 ? -1 : 0);
+  return Value::MakeShort(SaveDataCommand(235, MainFrameWindow()) <= 0 ? -1 : 0);
 }
 
 Value CallSetRawFileParameters(MemberCall& c)

@@ -7,6 +7,7 @@
 #include "commands/unsaved_work.h"
 #include "control/buffer_assign_panel.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
 #include "data/buffer_window_utils.h"
 #include "data/data_file.h"
 #include "display/buffer_window_commands.h"
@@ -100,6 +101,7 @@ Value CallZoomData(MemberCall& c)
   target.partial_data = source.partial_data;
   StoreValidCount(target, LoadValidCount(source));
   ExpandImage(source.samples, columns, target.samples, target.samples_x, target.samples_y, x1, y1, x2, y2);
+  MarkBuffersChanged(to, to);
   return Value::MakeBool(true);
 }
 

@@ -1,7 +1,9 @@
 // MsgBox and InputBox: the two message members that VBScript's own functions of those names reach
 // in this program, so that a script's questions appear over the program's window.
+#include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 #include "platform/ansi_text.h"
 #include "platform/app_windows.h"
@@ -42,10 +44,19 @@ MessageBoxRequest MessageBoxFromStyle(int style)
   return r;
 }
 
+// The buttons read as a number and truncated; one that no Long holds refuses the call.
+int ButtonsStyle(const Value& buttons)
+{
+  const double d = std::trunc(MemberCall::Number(buttons));
+  if (d < double(std::numeric_limits<int32_t>::min()) || d > double(std::numeric_limits<int32_t>::max()))
+    throw NumberOverflow{};
+  return int(d);
+}
+
 Value CallMsgBox(MemberCall& c)
 {
   const Value& buttons = c.Arg(1);
-  const int style = buttons.type == VarType::Empty ? kQuestionSystemModal : int(buttons.AsNumber());
+  const int style = buttons.type == VarType::Empty ? kQuestionSystemModal : ButtonsStyle(buttons);
   MessageBoxRequest request = MessageBoxFromStyle(style);
   request.owner = MainFrameWindow();
   request.caption = CaptionFrom(c.Arg(2));

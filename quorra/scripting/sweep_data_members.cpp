@@ -1,6 +1,7 @@
 // The spectroscopy pages' curves, cursors, grid set-up and files as scripts reach them. Curves
 // travel in one array layout of four blocks of 2,048 elements: swept values, measured values,
 // directions and valid words; the commanded values stay in the program.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -74,18 +75,20 @@ void CurveToArray(const SpectroscopyPoint* points, int count, std::vector<Value>
 // Directions and valid words are whole numbers: truncated, and kept inside their fields.
 int64_t TruncatedWord(const Value& v)
 {
-  const double d = v.AsNumber();
-  return std::isfinite(d) ? int64_t(std::trunc(std::clamp(d, -4.0e9, 4.0e9))) : 0;
+  return int64_t(std::trunc(std::clamp(MemberCall::Number(v), -4.0e9, 4.0e9)));
 }
 
+// Every element is read before any point changes: one that no point can hold refuses the call.
 void ArrayToCurve(const std::vector<Value>& a, SpectroscopyPoint* points, int count)
 {
+  std::vector<SpectroscopyPoint> given(points, points + count);
   for (int i = 0; i < count; ++i) {
-    points[i].x = float(a[size_t(i)].AsNumber());
-    points[i].y = float(a[size_t(kBlock + i)].AsNumber());
-    points[i].direction = uint8_t(TruncatedWord(a[size_t(2 * kBlock + i)]));
-    points[i].valid = uint32_t(TruncatedWord(a[size_t(3 * kBlock + i)]));
+    given[size_t(i)].x = MemberCall::SingleNumber(a[size_t(i)]);
+    given[size_t(i)].y = MemberCall::SingleNumber(a[size_t(kBlock + i)]);
+    given[size_t(i)].direction = uint8_t(TruncatedWord(a[size_t(2 * kBlock + i)]));
+    given[size_t(i)].valid = uint32_t(TruncatedWord(a[size_t(3 * kBlock + i)]));
   }
+  std::copy(given.begin(), given.end(), points);
 }
 
 // The grid records of curve k, or nullptr with the member's code.
@@ -147,7 +150,8 @@ Value CallPutSPSData(MemberCall& c)
   const int k = c.Long(1) - 1, p = PointsPerSweep(*page);
   int16_t code = 0;
   SpectroscopyPoint* target = nullptr;
-  if (!c.Bool(2)) {
+  const bool grid = c.Bool(2);
+  if (!grid) {
     if (CurveIndex(k + 1) < 0) return Value::MakeShort(-20);
     target = page->buffers[k].points;
   } else if (!(target = GridCurve(k, p, &code))) {
@@ -156,6 +160,7 @@ Value CallPutSPSData(MemberCall& c)
   std::vector<Value>* a = CurveArray(c.Out(0), &code);
   if (!a) return Value::MakeShort(code);
   ArrayToCurve(*a, target, p);
+  if (!grid) MarkCurvesChanged(*page, k);
   spectroscopy().RefreshPage(kSpsSlot);
   return Value::MakeShort(int16_t(p));
 }
@@ -173,6 +178,7 @@ Value TransferEcCurve(MemberCall& c, bool in)
   const int p = PointsPerSweep(*page);
   if (in) {
     ArrayToCurve(*a, page->buffers[k].points, p);
+    MarkCurvesChanged(*page, k);
     spectroscopy().RefreshPage(kEcSlot);
   } else {
     CurveToArray(page->buffers[k].points, p, *a);

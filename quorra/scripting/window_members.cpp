@@ -2,7 +2,9 @@
 // or hidden, tools of the main window's bar, setup pages, the window layout, the 2-D and 3-D view
 // and the marker and frame mouse tools of the Data Buffers window.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "app/services.h"
@@ -158,8 +160,11 @@ Value CallShowData3D(MemberCall&)
 Value CallDDDrotateXYZincr(MemberCall& c)
 {
   constexpr int kReducedQuality = 0;
+  float* angles = CurrentRecord().view3d_xyzrot;
+  float turned[3];  // all three summed before any angle moves
+  for (size_t i = 0; i < 3; ++i) turned[i] = MemberCall::SingleSum(angles[i], c.Single(i));
   Redraw3DView(g_currentBuffer, kReducedQuality);
-  for (size_t i = 0; i < 3; ++i) CurrentRecord().view3d_xyzrot[i] += c.Single(i);
+  std::copy(turned, turned + 3, angles);
   Redraw3DView(g_currentBuffer, kReducedQuality);
   return Value::MakeBool(true);
 }
@@ -176,12 +181,20 @@ bool OnCurrentBuffer(int x, int y)
   return x >= 0 && y >= 0 && x < CurrentRecord().samples_x && y < CurrentRecord().samples_y;
 }
 
+// A sample column or row given in a Variant, truncated; one past any buffer reads as -1, which no
+// buffer holds either.
+int SampleIndex(const Value& v)
+{
+  const double d = std::trunc(MemberCall::Number(v));
+  return d >= 0 && d <= double(std::numeric_limits<int32_t>::max()) ? int(d) : -1;
+}
+
 Value CallAccessMarkerTool(MemberCall& c)
 {
   const int op = c.Short(0);
   switch (op) {
     case 2: {
-      const int x = int(c.Arg(1).AsNumber()), y = int(c.Arg(2).AsNumber());
+      const int x = SampleIndex(c.Arg(1)), y = SampleIndex(c.Arg(2));
       if (!OnCurrentBuffer(x, y)) return Value::MakeShort(-1);
       g_markerPoint = SampleToTilePoint(g_currentBuffer, x, y);
       [[fallthrough]];
@@ -221,10 +234,11 @@ Value PlaceScriptFrame(MemberCall& c)
 {
   int x[2], y[2];
   for (int i = 0; i < 2; ++i) {
-    x[i] = int(c.Arg(1 + 2 * size_t(i)).AsNumber());
-    y[i] = int(c.Arg(2 + 2 * size_t(i)).AsNumber());
-    if (!OnCurrentBuffer(x[i], y[i])) return Value::MakeShort(-1);
+    x[i] = SampleIndex(c.Arg(1 + 2 * size_t(i)));
+    y[i] = SampleIndex(c.Arg(2 + 2 * size_t(i)));
   }
+  for (int i = 0; i < 2; ++i)
+    if (!OnCurrentBuffer(x[i], y[i])) return Value::MakeShort(-1);
   SelectScriptTool(79, "Click on Frame or Corner to Move or Modify");
   EraseScriptFrame();
   if (x[0] == x[1] || y[0] == y[1]) {

@@ -10,6 +10,7 @@
 #include "control/services.h"
 #include "control/sps_grid_data.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
 #include "data/header_values.h"
 #include "display/frame_tools.h"
 #include "display/rendering.h"
@@ -421,6 +422,7 @@ void ComputeSpectroscopyMap()
   }
   target.partial_data = 0;
   StoreValidCount(target, target.samples_y * target.samples_x);
+  MarkBuffersChanged(t, t);
   target.drawmode = kDrawRaw;
   display().UpdateOptimizingPage();
   MarkGroupRenderingChanged();

@@ -66,6 +66,7 @@ void RestoreFromUndo(SpectroscopyPage& page, int buffer)
   const int n = PointsPerSweep(page);
   ForChannelsOf(page, buffer, [&](int b) { CopyBothHalves(page.buffers[b], page.undo[b], n); });
   page.undo[buffer].points[0].valid = 0;
+  MarkCurvesChanged(page, buffer);
 }
 
 bool UndoValid(const SpectroscopyPage& page, int buffer)
@@ -113,6 +114,7 @@ struct KeptPageCurves {
   SpectroscopyBufferInfo info[kSpectroscopyBuffers];
   char fileNames[kSpectroscopyLetters][255];
   int32_t dataSaved[2];
+  uint32_t unsavedLetters;
   int32_t currentBuffer;
 };
 
@@ -132,6 +134,7 @@ void KeepLiveCurves()
     std::copy(std::begin(page->bufferInfo), std::end(page->bufferInfo), kept->info);
     std::memcpy(kept->fileNames, page->fileNames, sizeof kept->fileNames);
     std::copy(std::begin(page->dataSaved), std::end(page->dataSaved), kept->dataSaved);
+    kept->unsavedLetters = page->unsavedLetters;
     kept->currentBuffer = page->currentBuffer;
     g_keptCurves[slot] = std::move(kept);
   }
@@ -149,6 +152,7 @@ bool RestoreLiveCurves()
     std::copy(std::begin(kept->info), std::end(kept->info), page->bufferInfo);
     std::memcpy(page->fileNames, kept->fileNames, sizeof page->fileNames);
     std::copy(std::begin(kept->dataSaved), std::end(kept->dataSaved), page->dataSaved);
+    page->unsavedLetters = kept->unsavedLetters;
     page->currentBuffer = kept->currentBuffer;
     restored = true;
   }

@@ -24,14 +24,14 @@ void ClearBufferInfo(SpectroscopyBufferInfo& info);
 
 // The undo copy of the buffer (and of its second and third channel as split_plot_id says).
 void SaveUndo(SpectroscopyPage& page, int buffer);
-// Restores once: the undo copy is marked spent afterwards.
+// Restores once: the undo copy is marked spent afterwards, and the curves changed.
 void RestoreFromUndo(SpectroscopyPage& page, int buffer);
 bool UndoValid(const SpectroscopyPage& page, int buffer);
 
 void CopyBuffer(SpectroscopyPage& page, int destination, int source);
 // Buffer 0..77: any valid point among the first n of the shown half; -1: any raw point of any buffer.
 bool HasData(const SpectroscopyPage& page, int buffer);
-// Curves acquired since the page's data were last saved or loaded: clearing them loses them.
+// Curves acquired or changed since the page's data were last saved or loaded: clearing them loses them.
 bool HoldsUnsavedCurves(const SpectroscopyPage& page);
 // Either live page (point spectroscopy, electrochemistry) holds unsaved curves.
 bool LiveCurvesUnsaved();

@@ -7,7 +7,6 @@
 #include <QDir>
 
 #include "commands/open_commands.h"
-#include "commands/unsaved_work.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/data_folder.h"
@@ -370,9 +369,7 @@ bool TakeDirectionText(SpectroscopyPage& page, const std::string& text)
 
 bool ClearAllCurves(SpectroscopyPage& page)
 {
-  // Curves a file holds are not lost: only unsaved ones are asked about.
-  if (FindPageUnsavedWork(page, kUnsavedCurves) &&
-      AskYesNo(nullptr, "All data in all Spectr. buffers will be lost.\nDo you want to continue?") != kIdYes)
+  if (AskYesNo(nullptr, "All data in all Spectr. buffers will be lost.\nDo you want to continue?") != kIdYes)
     return false;
   ClearAllBuffers(page);
   for (char* name : page.fileNames) std::memset(name, 0, sizeof page.fileNames[0]);

@@ -311,10 +311,12 @@ int TransferPageFile(SpectroscopyPage& page, int mode, char* path, int pathSize)
   if (mode == 4) {
     if (page.dataSaved[0]) return kNothingToTransfer;
     const int32_t saved[2] = {page.dataSaved[0], page.dataSaved[1]};
+    const uint32_t unsavedLetters = page.unsavedLetters;
     // The undo copy is the program's own: it never enters the recent files.
     const int result = said(SaveDataFile(page, dataPath, true, current, true, true, &reason));
     page.dataSaved[0] = saved[0];
     page.dataSaved[1] = saved[1];
+    page.unsavedLetters = unsavedLetters;
     return result;
   }
   return kNothingToTransfer;

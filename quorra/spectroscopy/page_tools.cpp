@@ -86,10 +86,12 @@ void RunBufferArithmetic(SpectroscopyPage& page)
   if (writes && page.arithDestination != current) SaveUndo(page, page.arithDestination);
   if (op == '+' || op == '-' || op == '*' || op == '/') {
     CombineBuffers(page, page.arithSources[0] + base, page.arithSources[1] + base, page.arithDestination + base, op);
+    MarkCurvesChanged(page, page.arithDestination + base);
     SelectBuffer(page, page.arithDestination);
   } else if (op == 't') {
     if (page.arithSources[0] == page.arithSources[1]) return;
     AverageBufferRange(page, c);
+    MarkCurvesChanged(page, page.arithDestination + base);
     SelectBuffer(page, page.arithDestination);
   }
 }
@@ -126,24 +128,27 @@ ToolOutcome ApplyTool(SpectroscopyPage& page, int tool)
     case kToolSmooth:
       SaveUndo(page, current);
       SmoothCurve(page);
+      MarkCurvesChanged(page, b);
       return ToolOutcome::kRedrawPlots;
     case kToolMedian:
       SaveUndo(page, current);
-      MedianCurve(page);
+      if (MedianCurve(page)) MarkCurvesChanged(page, b);
       return ToolOutcome::kRedrawPlots;
     case kToolBackground:
       SaveUndo(page, current);
-      SubtractZeroCurrent(page);
+      if (SubtractZeroCurrent(page)) MarkCurvesChanged(page, b);
       return ToolOutcome::kRedrawPlots;
     case kToolMirrorX:
     case kToolMirrorY:
       SaveUndo(page, current);
       page.sweepRunning = 0;
       CombineBuffers(page, b, b, b, tool == kToolMirrorX ? 'i' : 'I');
+      MarkCurvesChanged(page, b);
       return ToolOutcome::kRedrawPlots;
     case kToolSetZero:
       SaveUndo(page, current);
       SetZeroBelowLimit(page);
+      MarkCurvesChanged(page, b);
       return ToolOutcome::kRedrawPlots;
     case kToolArithmetic:
       RunBufferArithmetic(page);

@@ -136,8 +136,9 @@ struct RecorderDisplayRange {
   M(void, ShowViewer, (int slot, bool toTop), , PointSpectroscopyPage)                                             \
   M(int, LoadPlot, (int slot, const std::string& name, const std::string& path), -1, PointSpectroscopyPage)        \
   /* The viewer of the slot writes a data file of its page from the buffer, asking for the name */                 \
-  /* when askName is set (the automatic save after a sweep does not). */                                           \
-  M(void, SaveData, (int slot, int buffer, bool askName), , PointSpectroscopyViewer)                               \
+  /* when askName is set (the automatic save after a sweep does not); true when the file was */                    \
+  /* written, false when the write failed or the operator cancelled. */                                            \
+  M(bool, SaveData, (int slot, int buffer, bool askName), false, PointSpectroscopyViewer)                          \
   /* The viewer frame of the slot runs its Open Data command (the file dialog, then the load). */                  \
   M(void, OpenDataCommand, (int slot), , PointSpectroscopyViewer)                                                  \
   /* The image window's scan-line cursors: the signal-versus-time recorder of the live viewer of */                \

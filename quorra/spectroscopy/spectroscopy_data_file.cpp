@@ -134,9 +134,9 @@ void WriteLogLines(KeyWriter& w, const SpectroscopyPage& page, int channel)
 int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData, int bufferIndex, bool allBuffers,
                  bool noRecentList, std::string* reason)
 {
-  // Made whole in memory, then written through the checked write: a failure leaves the old file.
+  // Written through the checked write: a failure leaves the old file.
   FileStream file;
-  if (!file.OpenInMemory(false)) return -1;
+  if (!file.OpenChecked(path, false, reason)) return -1;
   KeyWriter w(file);
   file.Print("%s\n", kFileSignature);
   w.Text("software", kSoftwareVersion);
@@ -260,11 +260,19 @@ int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData,
     WriteBufferBlock(w, page, bufferIndex);
   }
   file.Print("%-14s\n", "last_entry");
-  if (!file.WriteTo(path, reason)) return -1;
+  if (!file.Commit(reason)) return -1;
   // Only a file that was written enters the recent files.
   if (withData && !noRecentList) AddSpectroscopyRecentFile(page.pageKind, path.c_str());
   // Saving only the settings leaves the curves as unsaved as they were.
-  if (withData) page.dataSaved[0] = page.dataSaved[1] = 1;
+  // The file holds only the letters it wrote: the other letters' curves stay unsaved.
+  if (withData) {
+    uint32_t letters = 0;
+    if (allBuffers)
+      letters = (1u << std::clamp(page.multiBufferCount, 1, kSpectroscopyLetters)) - 1;
+    else if (IsSpectroscopyBuffer(bufferIndex))
+      letters = 1u << (bufferIndex % kSpectroscopyLetters);
+    MarkCurvesWritten(page, letters);
+  }
   return 0;
 }
 

@@ -807,7 +807,7 @@ void SpsFileReader::AfterReading()
   // The curves are the file's only when every buffer was emptied for it. A file read into one
   // buffer (a settings file has no curve at all) leaves the other buffers' curves as they were,
   // saved or not: marked saved, they would be dropped later without the unsaved-curves question.
-  if (target_ < 0) p.dataSaved[0] = p.dataSaved[1] = 1;
+  if (target_ < 0) MarkCurvesWritten(p, kAllCurveLetters);
   if (p.averaging_mode == 1) p.averaging_mode = 2;
   if (!baselines_) {
     p.baselineCursors[0] = p.cursors[0];

@@ -148,6 +148,9 @@ struct SpectroscopyPage {
   float zRange = 0;
   char zUnitText[4] = " \xC5";
   int32_t dataSaved[2] = {1, 1};  // a new page holds nothing to save
+  // The curve letters (bit 0 A .. bit 25 Z, each with its three channels) changed since a file
+  // last held them; dataSaved[0] is set only while none is.
+  uint32_t unsavedLetters = 0;
   int32_t file_incr = 0, auto_save = 0, store_all = 0, ascii_format = 0, buffer_incr = 0, overlay = 0;
   int32_t IVservo_on = 0, simult_scale = 0, link_scale = 0, AdjXAllPlots = 0, toggle_sweep = 0;
   int32_t connect_line = 0, draw_grid = 0, baseline_rel = 0, baserel_cursor = 0, active_cursor = 0;
@@ -254,6 +257,26 @@ struct SpectroscopyPage {
   // The folder the associated-image search looked in last ("" the data folder), ending in "/".
   char imageSearchFolder[260] = {};
 };
+
+inline constexpr uint32_t kAllCurveLetters = (1u << kSpectroscopyLetters) - 1;
+
+// What every command that changes a curve (a sweep's points, a curve tool, Undo, a script) does:
+// the buffer's curve (any channel of its letter; -1 every letter) differs from any file until a
+// save that holds it or a load.
+inline void MarkCurvesChanged(SpectroscopyPage& page, int buffer = -1)
+{
+  page.unsavedLetters |=
+      buffer >= 0 && buffer < kSpectroscopyBuffers ? 1u << (buffer % kSpectroscopyLetters) : kAllCurveLetters;
+  page.dataSaved[0] = 0;
+}
+
+// A file now holds these letters' curves (a load: every letter); the page counts as saved once no
+// letter is left unsaved.
+inline void MarkCurvesWritten(SpectroscopyPage& page, uint32_t letters)
+{
+  page.unsavedLetters &= ~letters;
+  if (page.unsavedLetters == 0) page.dataSaved[0] = page.dataSaved[1] = 1;
+}
 
 // Control 3 is the page's Y input, the first channel of every sweep.
 inline constexpr int kFirstInputControl = 3;

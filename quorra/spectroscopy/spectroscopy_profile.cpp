@@ -284,9 +284,9 @@ void FinishProfileLoad(SpectroscopyPage& page, const char* name)
 
 int SaveProfile(const SpectroscopyProfile& profile, const std::string& path, std::string* reason)
 {
-  // Made whole in memory, then written through the checked write: a failure leaves the old file.
+  // Written through the checked write: a failure leaves the old file.
   FileStream file;
-  if (!file.OpenInMemory(true)) return -1;
+  if (!file.OpenChecked(path, true, reason)) return -1;
   const SpectroscopyProfile& p = profile;
   auto label = [&](int c) { return p.labels[c][0] ? p.labels[c] : "-"; };
   file.Print("SPECTROSCOPY PROFILE 5.1\n-\n");
@@ -318,7 +318,7 @@ int SaveProfile(const SpectroscopyProfile& profile, const std::string& path, std
   file.Print("CB 0 %s\n", p.digitalControl);
   for (int b = 0; b < kProfileOptions; ++b) file.Print("B%d 0 %d\n", b + 1, p.options[b]);
   file.Print("END 0 0\n");
-  return file.WriteTo(path, reason) ? 0 : -1;
+  return file.Commit(reason) ? 0 : -1;
 }
 
 // The I-V profile of a fresh machine: the bias swept on output 1 against the tunnelling current

@@ -12,6 +12,7 @@
 #include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/microscope_file.h"
+#include "platform/cformat.h"
 #include "platform/message_boxes.h"
 #include "platform/text_helpers.h"
 #include "platform/window_registry.h"
@@ -152,14 +153,40 @@ void StartNextFastPass(SpectroscopyPage& page)
   DefineSweep(page, kSweepStart);
 }
 
-// After the automatic save of a pass, the next pass of the multiple sweep that waited for it.
-void StartWaitingPass(SpectroscopyPage& page)
+// A slow sweep's end after its last point, as a single sweep ends: the electrochemistry cell gets
+// its fixed output again.
+void EndSlowSweep(SpectroscopyPage& page)
+{
+  EndSweep(page);
+  if (page.pageKind == 1) ApplyOutput(page, 1);
+  DefineSweep(page, kSweepStop);
+}
+
+// After the automatic save of a pass, the next pass of the multiple sweep that waited for it. A
+// pass whose save failed or was cancelled would be cleared by the next pass and its undo copy
+// overwritten: the multiple sweep ends there instead, the pass kept in its buffer, and says so.
+// `unsaved` is the buffer whose save did not write it, -1 after a written save.
+void StartWaitingPass(SpectroscopyPage& page, int unsaved)
 {
   const int pass = page.autoSaveNextPass;
   const bool fast = page.autoSaveNextPassFast != 0;
   page.autoSaveNextPass = -1;
   page.autoSaveNextPassFast = 0;
   if (pass < 0 || !page.sweepRunning) return;
+  if (unsaved >= 0) {
+    if (fast) {
+      EndSweep(page);
+      EndClosedLoop(page);
+    } else {
+      EndSlowSweep(page);
+    }
+    const char letter = static_cast<char>('A' + unsaved % kSpectroscopyLetters);
+    ShowWarning(nullptr, FormatC("The multiple sweep has ended: its last pass was not saved.\n"
+                                 "The pass stays in buffer %c.",
+                                 letter)
+                             .c_str());
+    return;
+  }
   if (fast)
     StartNextFastPass(page);
   else
@@ -180,9 +207,7 @@ void CompleteSlowSweep(SpectroscopyPage& page, int b)
       StartNextSlowPass(page, b);
     return;
   }
-  EndSweep(page);
-  if (page.pageKind == 1) ApplyOutput(page, 1);
-  DefineSweep(page, kSweepStop);
+  EndSlowSweep(page);
   if (page.buffer_incr) SelectNextBuffer(page);
   IncrementAutoSaveName(page);
 }
@@ -408,7 +433,7 @@ bool ContinueSweep(SpectroscopyPage& page)
 
 int StorePoint(SpectroscopyPage& page, int b, int index, float auxiliary, float measured, float imageX, float imageY)
 {
-  page.dataSaved[0] = 0;
+  MarkCurvesChanged(page, b);
   const int i = RawPointIndex(page, index);
   if (index < 0 || index >= kMaxSweepPoints || i < 0 || !IsSpectroscopyBuffer(b)) {
     page.sweepRunning = 0;
@@ -592,12 +617,14 @@ void RunAutoSave(SpectroscopyPage& page, int slot)
   // A multiple sweep stays running while its pass is saved: no pass is under way (the next one
   // waits for the save), the page shows the sweep as running while a question of the save waits,
   // and a stop meanwhile (a script, a mode switch) is a stop, not undone after the save.
-  spectroscopy().SaveData(slot, buffer, false);
-  if (page.autoSaveRenumber >= 0) IncrementNameNumber(page.fileNames[std::clamp(page.autoSaveRenumber, 0, 25)]);
+  const bool saved = spectroscopy().SaveData(slot, buffer, false);
+  // A failed save switches Auto Save off: the name then keeps its number.
+  if (page.autoSaveRenumber >= 0 && page.auto_save)
+    IncrementNameNumber(page.fileNames[std::clamp(page.autoSaveRenumber, 0, 25)]);
   page.autoSaveRenumber = -1;
-  // The multiple sweep goes on with its next pass now that the last one is in its file (or its save
-  // was declined), unless it was stopped meanwhile.
-  StartWaitingPass(page);
+  // The multiple sweep goes on with its next pass now that the last one is in its file, unless it
+  // was stopped meanwhile.
+  StartWaitingPass(page, saved ? -1 : buffer);
 }
 
 void CompleteCurveAndSave(SpectroscopyPage& page, int buffer)

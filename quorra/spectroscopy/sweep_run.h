@@ -72,7 +72,9 @@ void OnSweepComplete(SpectroscopyPage& page, int buffer);
 
 // The automatic save a completed sweep asked for (auto_save), once the completion is over: the
 // viewer of the slot writes the buffer without asking for a name. Nothing when none is due. A
-// multiple sweep whose pass waited for the save starts its next pass afterwards, unless stopped.
+// multiple sweep whose pass waited for the save starts its next pass afterwards, unless stopped;
+// when that save wrote nothing (it failed or was cancelled) the multiple sweep ends instead, with
+// the pass and its undo copy kept, and says so.
 void RunAutoSave(SpectroscopyPage& page, int slot);
 
 // A fast curve completed as it is stored (drivers that post no completion message): the completion,

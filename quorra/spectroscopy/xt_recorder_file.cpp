@@ -380,16 +380,16 @@ void AddToXtFileHistory(int kind, const char* path)
 
 int SaveXtFile(XtRecorder& rec, const std::string& path, bool withData, std::string* reason)
 {
-  // Made whole in memory, then written through the checked write: a failure leaves the old file.
+  // Written through the checked write: a failure leaves the old file.
   FileStream f;
-  if (!f.OpenInMemory(false)) return -1;
+  if (!f.OpenChecked(path, false, reason)) return -1;
   WriteXtHeader(f, rec);
   if (withData)
     WriteXtDataForm(f, rec);
   else
     WriteXtSettingsForm(f, rec);
   f.Print("%s\n", kEndMarkerKey);
-  if (!f.WriteTo(path, reason)) return -1;
+  if (!f.Commit(reason)) return -1;
   if (withData) AddToXtFileHistory(rec.kind, path.c_str());
   if (withData) rec.saved = 1;
   return 0;

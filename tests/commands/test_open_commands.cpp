@@ -21,6 +21,7 @@
 #include "commands/open_commands.h"
 #include "control/line_trip.h"
 #include "data/buffer_contrast.h"
+#include "data/buffer_data.h"
 #include "data/buffer_record.h"
 #include "data/channel_names.h"
 #include "data/comments_text.h"
@@ -181,6 +182,46 @@ TEST_F(OpenCommandTest, OpenedImageSavedAgainKeepsItsDisplayWindow)
                            folder_.c_str(), "again", -1),
             1);
   EXPECT_EQ(windowLines(Path("again.STP")), saved);
+}
+
+// A text image written beside a binary image of its name opens as itself: chosen in the dialog or
+// from the recent-file entry its save made, and again from the entry that opening it made. The
+// binary image still opens as itself, and the text samples of a split set open the set.
+TEST_F(OpenCommandTest, ATextImageOpensAsItselfBesideABinaryImageOfItsName)
+{
+  WriteDataFile("probe", 100);  // probe.STP
+  g_scanSettings.SaveAsASCII = 1;
+  WriteDataFile("probe", 200);  // probe.DAT
+  Buffer(0).samples[0] = 300;
+  StoreValidCount(Buffer(0), 16);
+  int first = 0;
+  int last = 0;
+  ASSERT_EQ(DataFileEngine(nullptr, kSaveSplitSet, first, last, true, false, g_bufferTable, g_scanSettings, "",
+                           folder_.c_str(), "set", -1),
+            1);  // set.STP with text samples set.DAT
+  g_scanSettings.SaveAsASCII = 0;
+  const std::string recentOfSave = g_recentFileMenu[1].toStdString();
+  ASSERT_EQ(recentOfSave, Path("probe.DAT"));
+  struct Case {
+    const char* what;
+    std::string chosen;  // in the dialog
+    std::string path;    // given to the command
+    uint16_t sample;
+    std::string recent;
+  } cases[] = {{"chosen in the dialog", "probe.DAT", "", 200, Path("probe.DAT")},
+               {"the entry of its save", "", recentOfSave, 200, Path("probe.DAT")},
+               {"the entry of its opening", "", Path("probe.DAT"), 200, Path("probe.DAT")},
+               {"the binary image chosen", "probe.STP", "", 100, Path("probe")},
+               {"a split text set's samples chosen", "set.DAT", "", 300, Path("set.DAT")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearBuffers();
+    if (!c.chosen.empty()) SelectInDialog({c.chosen});
+    EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, c.path.empty() ? nullptr : c.path.c_str()), 0);
+    EXPECT_EQ(Buffer(0).samples[0], c.sample);
+    EXPECT_EQ(g_recentFileMenu[0].toStdString(), c.recent);
+  }
+  EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(OpenCommandTest, OpenWithPathEntersViewOnlyAndLoadsTheGoldenSplitSet)
@@ -1013,6 +1054,75 @@ TEST_F(OpenCommandTest, CancellingTheKeepQuestionFromTheLiveStateChangesNothing)
     ExpectKept(before);
     EXPECT_EQ(std::string(g_dataFolder.directory), elsewhere);
     EXPECT_FALSE(fs::exists(dir_ / "templ0.STP")) << "nothing put aside";
+  }
+}
+
+// In the view-only state an image changed there and a comment typed there are unsaved: Load Data,
+// Import Image and Import Raw Data ask before a file takes their place (Load Data names the
+// comment too: the file's comment replaces it). Cancel leaves everything; OK loads.
+TEST_F(OpenCommandTest, LoadsInTheViewOnlyStateAskAboutAChangedImageAndATypedComment)
+{
+  SizeBuffers(8, 8);
+  WriteDataFile("other", 7);
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(qRgb(40, 40, 40));
+  ASSERT_TRUE(picture.save(QString::fromStdString(Path("pic.bmp")), "BMP"));
+  std::string raw;
+  for (int i = 0; i < 64 * 64; ++i) raw += "5\r\n";
+  WriteBytes(Path("raw.txt"), raw);
+  RawImportOptions textOptions;
+  textOptions.ascii = 1;
+  textOptions.columns = textOptions.rows = 64;
+  textOptions.skipBytes = 0;
+  const std::string images = "Unsaved image data (image buffers)";
+  struct Case {
+    const char* what;
+    int code;
+    std::string selected;  // chosen in the dialog
+    const char* action;
+    bool namesComment;
+  } cases[] = {
+      {"Load Data", kLoadDataCommand, "", "Load Data", true},
+      {"Import Image", kImportImageCommand, "pic.bmp", "Import Image", false},
+      {"Import Raw Data", kImportRawDataCommand, "raw.txt", "Import Raw Data", false},
+  };
+  for (const Case& c : cases) {
+    for (const int answer : {kIdCancel, kIdOk}) {
+      SCOPED_TRACE(std::string(c.what) + (answer == kIdOk ? ", OK" : ", Cancel"));
+      SizeBuffers(8, 8);
+      FillFourBuffers();
+      g_currentBuffer = 1;
+      g_rawImportOptions = textOptions;
+      CopyText(BufferAt(1).buffername, "other");
+      CopyText(g_dataFolder.directory, folder_.c_str());
+      NoteBuffersInFile(0, 3);
+      BufferAt(1).samples[5] = 4321;  // changed in the view-only state
+      MarkBuffersChanged(1, 1);
+      SetCommentsTypedSinceFile(true);  // the comment typed there
+      boxes_.Clear();
+      const KeptBuffers before = KeptBuffers::Take();
+      if (!c.selected.empty()) SelectInDialog({c.selected});
+      boxes_.QueueAnswer(answer);
+
+      EXPECT_EQ(OpenDataFileCommand(c.code, nullptr, nullptr), 0);
+
+      const std::vector<std::string> texts = BoxTexts();
+      ASSERT_FALSE(texts.empty());
+      const std::string& question = texts.front();
+      EXPECT_EQ(question.rfind(images, 0), 0u) << question;
+      EXPECT_EQ(question.find("typed comments") != std::string::npos, c.namesComment) << question;
+      const std::string tail = std::string("\n") + c.action + " anyway ?";
+      ASSERT_GE(question.size(), tail.size());
+      EXPECT_EQ(question.substr(question.size() - tail.size()), tail) << question;
+      if (answer == kIdCancel) {
+        EXPECT_EQ(texts.size(), 1u);
+        ExpectKept(before);
+        EXPECT_EQ(BufferAt(1).samples[5], 4321);
+        EXPECT_TRUE(CommentsTypedSinceFile());
+      } else {
+        EXPECT_NE(BufferAt(1).samples[5], 4321) << "the file took the buffer";
+      }
+    }
   }
 }
 

@@ -292,8 +292,9 @@ TEST_F(SavingTest, ASplitSetAsksAboutAnExistingMembersFile)
   EXPECT_EQ(fs::file_size(dir_ / "scan001'2.STD"), 3u);
 }
 
-// "Split Text" writes the set's header as an ".STP": a one-file binary image of that name is asked
-// about, and No (then a cancelled dialog) or Cancel keeps it byte for byte.
+// "Split Text" writes the set's header as an ".STP", and a "Text File" of a name is read in place
+// of its binary image whenever the name is opened without its extension: a one-file binary image
+// of that name is asked about, and No (then a cancelled dialog) or Cancel keeps it byte for byte.
 TEST_F(SavingTest, SplitTextAsksAboutAnImageInTheHeadersName)
 {
   Name(0, "probe");
@@ -303,14 +304,15 @@ TEST_F(SavingTest, SplitTextAsksAboutAnImageInTheHeadersName)
   std::ifstream in(image, std::ios::binary);
   const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_NE(before.find("Data_section"), std::string::npos);
-  for (int answer : {7, 2}) {
+  for (const auto& [filter, answer] : {std::pair{4, 7}, {4, 2}, {2, 7}, {2, 2}}) {
+    SCOPED_TRACE(filter == 4 ? "Split Text" : "Text File");
     SCOPED_TRACE(answer);
     boxes_.Clear();
     boxes_.QueueAnswer(answer);
     FileDialogResult result;
     result.accepted = true;
     result.paths = {(dir_ / "probe").string()};
-    result.filterIndex = 4;  // "Split Text"
+    result.filterIndex = filter;
     dialogs_.QueueResult(result);
     SaveDataCommand(236, nullptr);
     EXPECT_EQ(BoxTexts(),
@@ -463,6 +465,62 @@ TEST_F(SavingTest, WriteFailureIsSaidWithItsReasonAndLosesNothing)
   ClearComments();
 }
 
+// "Save Data" of a split set over the older set of its name, on a disk that fills up once the new
+// header is written: the older set's files stay byte for byte (its header does not come to stand
+// over the old samples and comment), and where there was no older set no lone header is left.
+TEST_F(SavingTest, ASplitSetThatFillsTheDiskLeavesTheOlderSetWhole)
+{
+  FreeBufferMemory();
+  for (int b = 0; b < MaxBuffers; ++b) {
+    Buffer(b).samples_x = 128;  // 32768 bytes binary, over 90000 as text lines
+    Buffer(b).samples_y = 128;
+  }
+  ASSERT_EQ(AllocateBufferMemory(), 1);
+  struct Case {
+    const char* what;
+    int asciiBefore;  // -1: no older set
+    int asciiAfter;
+    const char* failedFile;
+  } cases[] = {{"binary over binary", 0, 0, "scan001.STD"},
+               {"text over binary", 0, 1, "scan001.DAT"},
+               {"binary over text", 1, 0, "scan001.STD"},
+               {"no older set", -1, 0, "scan001.STD"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+    boxes_.Clear();
+    Name(0, "scan001");
+    if (c.asciiBefore >= 0) {
+      Form(0, c.asciiBefore, 0);
+      Buffer(0).tip_bias = 0.25f;
+      SetCommentsText("old tip");
+      for (int i = 0; i < 128 * 128; ++i) Buffer(0).samples[i] = 100;
+      ASSERT_EQ(SaveDataCommand(235, nullptr), 1);
+    }
+    std::vector<std::string> before;
+    for (const std::string& name : Files()) before.push_back(name + ": " + FileBytes((dir_ / name).string()));
+
+    Form(0, c.asciiAfter, 0);
+    Buffer(0).tip_bias = 1.75f;
+    SetCommentsText("new tip");
+    for (int i = 0; i < 128 * 128; ++i) Buffer(0).samples[i] = static_cast<uint16_t>(40000 + i);
+    boxes_.Clear();
+    if (c.asciiBefore >= 0) boxes_.QueueAnswer(6);  // overwrite
+    {
+      const FileSizeLimit full(16384);  // the header fits, the samples do not
+      EXPECT_EQ(SaveDataCommand(235, nullptr), -1);
+    }
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts().back(), "error writing  " + dir_.string() + "/ scan001\nUnable to write " + dir_.string() +
+                                     "/" + c.failedFile + ": File too large");
+    std::vector<std::string> after;
+    for (const std::string& name : Files()) after.push_back(name + ": " + FileBytes((dir_ / name).string()));
+    EXPECT_EQ(after.size(), before.size()) << "files added or lost";
+    EXPECT_TRUE(after == before) << "a file of the older set changed";
+  }
+  ClearComments();
+}
+
 // "Save As" renames the group and saves it under the new name, in the chosen folder and form, at
 // once or, while a scan runs, at the end of the frame. A save that cannot be written is said as
 // such; the buffers that still carry the name the command gave get their earlier names back (also
@@ -521,7 +579,7 @@ TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile)
        sub,
        1,
        0,
-       {sub + "chosen"},
+       {sub + "chosen.DAT"},  // a text file opens as itself from its entry
        {},
        0},
       {"one file cannot be written",
@@ -577,7 +635,7 @@ TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile)
        sub,
        1,
        0,
-       {sub + "chosen"},
+       {sub + "chosen.DAT"},  // a text file opens as itself from its entry
        {},
        0},
       {"cannot be written at the frame's end",

@@ -36,7 +36,8 @@ TEST_F(SettingsWritesTest, AFileThatCannotBeWrittenIsSaidAndStaysUnsaved)
          return SaveCalibrationFile(*g_bufferTable[0], g_scanSettings, "lab2");
        },
        kCalibrationChanged},
-      {"Hardware/lab2.def", [] { return SaveControllerDefinition(*g_bufferTable[0], g_scanSettings, "lab2"); }, 0},
+      {"Hardware/lab2.def", [] { return SaveControllerDefinition(*g_bufferTable[0], g_scanSettings, "lab2"); },
+       kControllerChanged},
       {"startup.sta",
        [] { return SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder); }, 0},
       {"Preferences/lab2/Preferences.env",
@@ -45,7 +46,7 @@ TEST_F(SettingsWritesTest, AFileThatCannotBeWrittenIsSaidAndStaysUnsaved)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     QDir().mkpath(QString::fromStdString(Path(c.file)));
-    g_settingsChanged = kApproachChanged | kCalibrationChanged;
+    g_settingsChanged = kApproachChanged | kCalibrationChanged | kControllerChanged;
     boxes_.Clear();
     EXPECT_EQ(c.save(), 1);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to write " + Path(c.file) + ": Is a directory"});

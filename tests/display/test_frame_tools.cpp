@@ -17,6 +17,7 @@
 #include "control/controller_state.h"
 #include "control/sps_grid_data.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
 #include "data/cal_factor_tabulator.h"
 #include "data/color_table.h"
 #include "data/header_values.h"
@@ -234,6 +235,28 @@ TEST_F(SelectToolTest, ABufferDraggedOntoAnotherGivesItsSettingsAndSamples)
   EXPECT_EQ(g_currentBuffer, 1);
   EXPECT_EQ(Buffer(1).samples[15], 115);
   EXPECT_EQ(g_mouseTool, -1);
+}
+
+// The target of a drag holds a picture no file holds: unsaved until it is saved, whether it held a
+// saved image or was never scanned into. The source is not changed by the copy.
+TEST_F(SelectToolTest, TheBufferDraggedOntoCountsAsUnsaved)
+{
+  for (const bool targetHeldAnImage : {true, false}) {
+    SCOPED_TRACE(targetHeldAnImage ? "over a saved image" : "into a never-scanned buffer");
+    g_currentBuffer = 0;
+    g_mouseTool = 116;
+    StoreValidCount(Buffer(0), 16);
+    StoreValidCount(Buffer(1), targetHeldAnImage ? 16 : 0);
+    Buffer(1).image_id_ole = 0.0;
+    NoteBuffersInFile(0, 1);
+    ASSERT_EQ(IsBufferUnsaved(1), 0);
+
+    Drag(50, 50, 250, 50);
+
+    ASSERT_EQ(Buffer(1).samples[15], 115);
+    EXPECT_EQ(IsBufferUnsaved(1), 1);
+    EXPECT_EQ(IsBufferUnsaved(0), 0);
+  }
 }
 
 // Rows of eight samples 10 ... 80; x calibration 100 and 1250 (a0 0.01, a1 0.125) places the

@@ -2,11 +2,15 @@
 // the shading rules, the sampling of the height grid, the clipping of tiles that reach past the
 // window, and one golden frame.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -442,6 +446,43 @@ TEST_F(SurfaceRenderTest, MeshDrawsOnlyOutlinesInColourTen)
   EXPECT_GT(outline, 1000);
   EXPECT_EQ(outline + CountPixels(result.viewport, 0),
             (result.viewport.right - result.viewport.left + 1) * (result.viewport.bottom - result.viewport.top + 1));
+}
+
+// The axes of the 3-D view count their ticks along the scan lengths and the z extent, turned by the
+// view's rotation: a length or a rotation that is no finite number (NaN, or an infinity that a
+// script's rotation increments summed up to) lets the drawing end. A drawing that never ends fails
+// the test (and leaves its thread running into the fixture's tear-down).
+TEST_F(SurfaceRenderTest, AxesOfLengthsOrRotationsThatAreNoNumbersEndTheirDrawing)
+{
+  EnsureGuiApp();
+  ASSERT_TRUE(g_frameBuffer || AllocateFrameBuffer());
+  ASSERT_TRUE(CreateScreenBitmap());
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float length;
+    float rotation[3];
+  } cases[] = {
+      {nan, {0, 0, 0}},       {nan, {nan, inf, nan}}, {100, {nan, inf, nan}},
+      {100, {inf, inf, inf}}, {inf, {0, 0, 0}},       {-inf, {20, 0, 35}},
+  };
+  for (const auto& c : cases) {
+    BufferRecord& r = Square(64, [](int row, int col) -> uint16_t { return static_cast<uint16_t>(1000 + row + col); });
+    r.view3d_draw_mode = 1;
+    r.view3d_draw_ax = 1;
+    r.length_x = r.length_y = c.length;
+    std::copy(c.rotation, c.rotation + 3, r.view3d_xyzrot);
+    // Drawn beside the test, so that a drawing that never ends is seen as one.
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread([done] {
+      PaintScreenBitmap([](QPainter& dc) { Render3DSurface(dc, 0, Frame3DRect{8, 400, 380, 380}, 0, false); });
+      *done = true;
+    }).detach();
+    for (int waited = 0; waited < 10000 && !*done; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(*done) << "length " << c.length << ", rotation " << c.rotation[0] << " " << c.rotation[1] << " "
+                       << c.rotation[2];
+  }
+  FreeScreenBitmap();
 }
 
 // A dome with a ridge, turned and lit from the side: the whole frame region pinned byte for byte.

@@ -13,6 +13,8 @@
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
+#include "data/data_file.h"
 #include "data/deferred_action.h"
 #include "data/settings_names.h"
 #include "display/undo_files.h"
@@ -126,6 +128,27 @@ TEST_F(UndoTest, NumberedFilesRestoreTheOlderStatesInTurnAndNumbersStartAgain)
   OnUndo();
   EXPECT_EQ(Sample(0), 400);
   EXPECT_TRUE(BoxTexts().empty());
+}
+
+// An Undo gives back samples older than those last saved: the buffer is unsaved again, and the
+// buffers the undo file does not hold stay saved.
+TEST_F(UndoTest, AnUndoAfterASaveLeavesTheRestoredBufferUnsaved)
+{
+  Fill(0, 100);
+  Fill(1, 100);
+  BackupForUndo(0, 1);  // as a filter of buffer 1 takes its level
+  Fill(0, 200);
+  int first = 0, last = 1;
+  ASSERT_EQ(DataFileEngine(nullptr, kSaveOneFile, first, last, true, false, g_bufferTable, g_scanSettings, "",
+                           (dir_.string() + "/").c_str(), "saved", -1),
+            1);
+  ASSERT_EQ(IsBufferUnsaved(0), 0);
+
+  OnUndo();
+
+  EXPECT_EQ(Sample(0), 100);
+  EXPECT_EQ(IsBufferUnsaved(0), 1);
+  EXPECT_EQ(IsBufferUnsaved(1), 0);
 }
 
 TEST_F(UndoTest, ScopesCoverTheBufferItsGroupOrEveryBufferInUse)

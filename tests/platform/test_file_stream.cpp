@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../file_write_failure.h"
 #include "fifo_stall.h"
 #include "platform/file_stream.h"
 #include "platform/message_service.h"
@@ -234,6 +236,113 @@ TEST_F(FileStreamTest, FailedCheckedWriteGivesTheSystemsReasonAndLeavesEverythin
   EXPECT_EQ(Names(dir_), before);
   EXPECT_TRUE(fs::is_directory(dir_ / "default.mic"));
   EXPECT_EQ(Bytes("plain.txt"), "kept");
+}
+
+// A checked stream writes straight to disk, yet the file at the name changes only when the
+// stream is committed whole: until then it reads as before, and a stream dropped, discarded or
+// cut short by a full disk leaves it as it was, with nothing beside it.
+TEST_F(FileStreamTest, CheckedStreamReplacesTheFileOnlyWhenCommittedWhole)
+{
+  enum class End { Commit, Discard, Drop };
+  struct Case {
+    const char* what;
+    End end;
+    bool fullDisk;
+    bool written;
+    const char* reason;  // after the end; "" when none is given
+  };
+  const Case cases[] = {
+      {"committed", End::Commit, false, true, ""},
+      {"discarded by a writer that could not make it whole", End::Discard, false, false, ""},
+      {"dropped without a commit", End::Drop, false, false, ""},
+      {"committed after the disk filled up", End::Commit, true, false, "File too large"},
+      {"discarded after the disk filled up", End::Discard, true, false, "File too large"},
+  };
+  const std::string old = "old bytes\r\n";
+  // More than a stream buffers, so that a full disk fails a write before the end.
+  std::string lines;
+  for (int i = 0; i < 1000; ++i) lines += "line " + std::to_string(i) + "\n";
+  std::string linesOnDisk;
+  for (int i = 0; i < 1000; ++i) linesOnDisk += "line " + std::to_string(i) + "\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutBytes("lab2.mic", old);
+    ::chmod(Path("lab2.mic").c_str(), 0640);
+    std::string reason;
+    bool ended = false;
+    {
+      FileStream f;
+      // The name is found in another letter case, as the stream's other opens find it.
+      ASSERT_TRUE(f.OpenChecked(Path("LAB2.MIC"), true, &reason));
+      const std::unique_ptr<quorra::test::FileSizeLimit> full =
+          c.fullDisk ? std::make_unique<quorra::test::FileSizeLimit>(16) : nullptr;
+      f.Print("first=%d\n", 1);
+      f.Write(lines);
+      EXPECT_EQ(Bytes("lab2.mic"), old) << "nothing shows before the end";
+      if (c.end == End::Commit) ended = f.Commit(&reason);
+      if (c.end == End::Discard) ended = f.Discard(&reason);
+    }
+    EXPECT_EQ(ended, c.written);
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(Bytes("lab2.mic"), c.written ? "first=1\r\n" + linesOnDisk : old);
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("lab2.mic").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"lab2.mic"});
+  }
+
+  // No file can stand at a folder's name: the open says so and makes nothing.
+  fs::create_directories(dir_ / "default.mic");
+  FileStream f;
+  std::string reason;
+  EXPECT_FALSE(f.OpenChecked(Path("default.mic"), false, &reason));
+  EXPECT_EQ(reason, std::strerror(EISDIR));
+  EXPECT_FALSE(f.Commit());
+  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"default.mic", "lab2.mic"}));
+}
+
+// The number of descriptors the test program holds open.
+size_t OpenDescriptors()
+{
+  return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// A replaced file is given back to the file system after the save, not during it: once the
+// releases are waited for, no descriptor of any replaced file is held, whether the new file took
+// its place or could not.
+TEST_F(FileStreamTest, ReplacedFilesAreReleasedAfterTheSave)
+{
+  quorra::WaitForReplacedFiles();
+  const size_t before = OpenDescriptors();
+  PutBytes("lab2.mic", std::string(100000, 'o'));
+  std::ifstream reader(Path("lab2.mic"), std::ios::binary);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(quorra::WriteFileChecked(Path("lab2.mic"), "new " + std::to_string(i), false));
+  FileStream committed;
+  ASSERT_TRUE(committed.OpenChecked(Path("lab2.mic"), false));
+  committed.Write("streamed");
+  ASSERT_TRUE(committed.Commit());
+  EXPECT_EQ(Bytes("lab2.mic"), "streamed");
+  // A reader that had the old file open still reads the old bytes.
+  std::string first(5, ' ');
+  reader.read(first.data(), 5);
+  EXPECT_EQ(first, "ooooo");
+  reader.close();
+
+  // A rename that fails: a folder took the name while the stream was written.
+  FileStream refused;
+  ASSERT_TRUE(refused.OpenChecked(Path("lab2.mic"), false));
+  refused.Write("lost");
+  fs::remove(dir_ / "lab2.mic");
+  fs::create_directories(dir_ / "lab2.mic" / "inside");
+  std::string reason;
+  EXPECT_FALSE(refused.Commit(&reason));
+  EXPECT_EQ(reason, std::strerror(EISDIR));
+  EXPECT_TRUE(fs::is_directory(dir_ / "lab2.mic" / "inside"));
+
+  quorra::WaitForReplacedFiles();
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"lab2.mic"});
 }
 
 TEST_F(FileStreamTest, WriteFileOrSaySaysTheFileAndTheReasonOnce)

@@ -20,6 +20,7 @@
 #include "data/data_folder.h"
 #include "data/scan_settings.h"
 #include "host_session.h"
+#include "platform/file_dialog_service.h"
 #include "platform/message_service.h"
 #include "scripting/script_ticker.h"
 #include "spectroscopy/spectroscopy_page.h"
@@ -50,6 +51,18 @@ class ScriptHostTest : public test::AutomationBuffers {
     server.Close();
     qunsetenv("XDG_RUNTIME_DIR");
     AutomationBuffers::TearDown();
+  }
+
+  // Buffer 0 holds a 64 x 64 image that "Save Data" writes now as one binary file.
+  void ImageToSaveAsOneBinaryFile()
+  {
+    g_scanSettings.Combine_files = 1;
+    g_scanSettings.SaveAsASCII = 0;
+    g_scanSettings.save_split_once = 0;
+    g_scanSettings.file_auto_nbr = 0;
+    g_autoSave = {};
+    for (int i = 0; i < 64 * 64; ++i) BufferAt(0).samples[i] = uint16_t(i);
+    StoreValidCount(BufferAt(0), 64 * 64);
   }
 
   // Runs a script of the given kind; its exit code.
@@ -165,6 +178,11 @@ TEST_F(ScriptHostTest, RefusedCallsEndTheScriptWithTheirLine)
       {"vbs", "Set t = CreateObject(\"Tarvix\")\nt.SelectBuffer 1, 2", "t.vbs(2) error 450: "},
       {"vbs", "Set t = CreateObject(\"Other.Thing\")", "t.vbs(1) error 429: "},
       {"js", "var t = new ActiveXObject(\"Tarvix\");\nvar x = t.NoSuchMember;", "t.js(2) error 438: "},
+      // Numbers that the argument's type cannot hold.
+      {"vbs", "Set t = CreateObject(\"Tarvix\")\nt.CurrentBuffer = 40000", "t.vbs(2) error 6: Overflow"},
+      {"vbs", "Set t = CreateObject(\"Tarvix\")\nt.ScanRotation = 1E39", "t.vbs(2) error 6: Overflow"},
+      {"js", "var t = new ActiveXObject(\"Tarvix\");\nt.ScanRotation = 0/0;", "t.js(2) error 6: Overflow"},
+      {"js", "var t = new ActiveXObject(\"Tarvix\");\nt.RampTipBiasSPS(0, 1, 1/0);", "t.js(2) error 6: Overflow"},
   };
   for (const auto& c : cases) {
     console.errors.clear();
@@ -247,14 +265,8 @@ TEST_F(ScriptHostTest, SaveDataAnswersWhetherTheFileWasWritten)
 {
   TestMessageService boxes;
   ScopedMessageService useBoxes(boxes);
-  g_scanSettings.Combine_files = 1;
-  g_scanSettings.SaveAsASCII = 0;
-  g_scanSettings.save_split_once = 0;
-  g_scanSettings.file_auto_nbr = 0;
-  g_autoSave = {};
+  ImageToSaveAsOneBinaryFile();
   CopyText(BufferAt(0).buffername, "walk5");
-  for (int i = 0; i < 64 * 64; ++i) BufferAt(0).samples[i] = uint16_t(i);
-  StoreValidCount(BufferAt(0), 64 * 64);
   QTemporaryDir data;
   const struct {
     std::string folder;  // the data folder's directory part
@@ -278,6 +290,45 @@ TEST_F(ScriptHostTest, SaveDataAnswersWhetherTheFileWasWritten)
     }
   }
   EXPECT_EQ(QDir(data.path()).entryList(QDir::Files), QStringList{"walk5.STP"});
+}
+
+// SaveData of a buffer without a name asks for one with "Save As" and saves under it; when the
+// dialog is cancelled nothing is written and the script is told -1. No file without a name (".STP")
+// is made.
+TEST_F(ScriptHostTest, SaveDataOfABufferWithoutANameAsksForOne)
+{
+  TestMessageService boxes;
+  ScopedMessageService useBoxes(boxes);
+  TestFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  ImageToSaveAsOneBinaryFile();
+  QTemporaryDir data;
+  const std::string folder = (data.path() + "/").toStdString();
+  const struct {
+    bool accepted;
+    const char* echoed;
+    QStringList files;
+  } cases[] = {{false, "-1", {}}, {true, "0", {"named.STP"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.accepted);
+    console.lines.clear();
+    dialogs.requests.clear();
+    BufferAt(0).buffername[0] = '\0';
+    g_dataFolder.drive[0] = '\0';
+    CopyText(g_dataFolder.directory, folder.c_str());
+    FileDialogResult result;
+    result.accepted = c.accepted;
+    if (c.accepted) result.paths = {folder + "named.STP"};
+    result.filterIndex = 1;
+    dialogs.QueueResult(result);
+    EXPECT_EQ(Run("vbs", "Set t = CreateObject(\"Tarvix\")\nWScript.Echo t.SaveData()"), 0)
+        << console.errors.join("\n").toStdString();
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].title, "Save As");
+    EXPECT_EQ(console.lines, QStringList{c.echoed});
+    EXPECT_EQ(QDir(data.path()).entryList(QDir::Files | QDir::Hidden), c.files);
+  }
+  EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "control/services.h"
+#include "data/buffer_data.h"
 #include "data/data_folder.h"
 #include "data/scan_settings.h"
 #include "display/services.h"
@@ -350,4 +351,58 @@ TEST_F(BufferMembers, DisplaySettingsOfTheCurrentBuffer)
   EXPECT_EQ(CurrentRecord().co_window_hi, 2.5f);
   Put("GrayAdjustSensitivity", Value::MakeSingle(40));
   EXPECT_EQ(Get("GrayAdjustSensitivity").result, Value::MakeSingle(40));
+}
+
+// A member that changes a buffer's samples, or the record that describes them, leaves that buffer
+// unsaved until a file holds it again, stamped or not; a member that only reads leaves it saved.
+TEST_F(BufferMembers, MembersThatChangeABufferLeaveItUnsavedUntilItIsSaved)
+{
+  ResetAllServices();
+  const size_t n = 64 * 64;
+  struct Case {
+    const char* member;
+    bool put;  // a property put on the current buffer (buffer 1) rather than a call
+    std::vector<Value> args;
+    int changed;  // 0-based buffer, -1 none
+  };
+  const Case cases[] = {
+      {"PutBufferData", false, {Array(n, Value::MakeShort(5))}, 0},
+      {"PutBufferDataEx", false, {Value::MakeShort(2), Array(n, Value::MakeShort(5))}, 1},
+      {"ProcessDataBuffers",
+       false,
+       {Value::MakeLong(1), Value::MakeLong(2), Value::MakeLong(3), Value::MakeSingle(1), Value::MakeLong(0),
+        Value::MakeLong(1)},
+       2},
+      {"CopyBuffer", false, {Value::MakeShort(3), Value::MakeShort(1)}, 0},
+      {"CopyBufferOneUp", false, {Value::MakeShort(1)}, 1},
+      {"ZoomData",
+       false,
+       {Value::MakeShort(49), Value::MakeShort(41), Value::MakeShort(17), Value::MakeShort(9), Value::MakeShort(1),
+        Value::MakeShort(2)},
+       1},
+      {"BufferZUnit", true, {Value::MakeString("pA")}, 0},
+      {"BufferLabel", true, {Value::MakeString("Current")}, 0},
+      {"BufferXYUnit", true, {Value::MakeString("um")}, 0},
+      {"BufferZBipolar", true, {Value::MakeBool(true)}, 0},
+      {"BufferConversionFactor", true, {Value::MakeSingle(2.5f)}, 0},
+      {"DataSource", true, {Value::MakeLong(5)}, 0},
+      {"GetBufferData", false, {Array(n, Value::MakeShort(0))}, -1},
+      {"GetMinMax", false, {Value::MakeLong(1), Value::MakeSingle(0), Value::MakeSingle(0)}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    g_currentBuffer = 0;
+    for (int b = 0; b < 4; ++b) {
+      Fill(b, uint16_t(100 + b));
+      StoreValidCount(BufferAt(b), int32_t(n));
+      BufferAt(b).source_mode = 1;
+    }
+    NoteBuffersInFile(0, 3);  // all four just saved
+    std::vector<Value> args = c.args;
+    if (c.put)
+      Put(c.member, args[0]);
+    else
+      Call(c.member, args);
+    for (int b = 0; b < 4; ++b) EXPECT_EQ(IsBufferUnsaved(b), b == c.changed ? 1 : 0) << "buffer " << b + 1;
+  }
 }

@@ -4,6 +4,7 @@
 
 #include "../control/command_log_controller.h"
 #include "app/services.h"
+#include "data/buffer_data.h"
 #include "data/services.h"
 #include "data/settings_names.h"
 #include "data/setup_sheet.h"
@@ -123,6 +124,36 @@ TEST_F(CalibrationAndWindowMembers, CalibrationFactorsGoIntoTheWorkingRecordInGr
   EXPECT_EQ(tabulator.runs[1].axis, 7);
   EXPECT_EQ(tabulator.runs[1].series, 1);
   EXPECT_EQ(tabulator.runs[1].skip, 0);
+}
+
+// A calibration put changes what every record says of its image, as UseCalibration changes record 0:
+// the images count as unsaved until they are saved again.
+TEST_F(CalibrationAndWindowMembers, CalibrationChangesOfTheRecordsLeaveTheirImagesUnsaved)
+{
+  struct Case {
+    const char* member;
+    bool put;
+    bool everyRecord;  // all records take the value, not record 0 alone
+  };
+  const Case cases[] = {
+      {"calfactorX", true, true},
+      {"CalfactorZ", true, true},
+      {"UseCalibration", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    for (int b = 0; b < 2; ++b) StoreValidCount(BufferAt(b), BufferAt(b).samples_x * BufferAt(b).samples_y);
+    NoteBuffersInFile(0, 1);
+    ASSERT_EQ(IsBufferUnsaved(0), 0);
+    g_setupRecord = BufferAt(0);
+    std::vector<Value> none;
+    if (c.put)
+      Put(c.member, Value::MakeSingle(2.5f));
+    else
+      Call(c.member, none);
+    EXPECT_EQ(IsBufferUnsaved(0), 1);
+    EXPECT_EQ(IsBufferUnsaved(1), c.everyRecord ? 1 : 0);
+  }
 }
 
 TEST_F(CalibrationAndWindowMembers, ToolsAreFoundByTheirExactNamesAndActions)

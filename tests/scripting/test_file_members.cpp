@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
 #include "data/calibration_file.h"
 #include "data/data_folder.h"
 #include "data/preference_file.h"
@@ -248,10 +249,10 @@ TEST_F(FileMembers, EnvironmentLoadAsksBeforeReplacingAnUnsavedImagesRecord)
 }
 
 // The members that give the buffers another size or layout empty every live buffer: with an image
-// scanned and never saved in a buffer that is not the one they fill, they ask the one question
-// first. Cancel leaves sizes, layout and image as they were and the member returns what it
-// returns for a call that changed nothing (a property put or RemoveGroup returns nothing); OK goes
-// ahead and the image is gone. RemoveGroup empties the buffers only for a series of images.
+// scanned and never saved (or one a script changed, never scanned) in a buffer that is not the one
+// they fill, they ask the one question first. Cancel leaves sizes, layout and image as they were and the member returns
+// what it returns for a call that changed nothing (a property put or RemoveGroup returns nothing); OK goes ahead and
+// the image is gone. RemoveGroup empties the buffers only for a series of images.
 TEST_F(FileMembers, MembersThatResizeTheBuffersAskBeforeEmptyingAnUnsavedImage)
 {
   const QString raw = data.filePath("raw.bin");
@@ -283,50 +284,59 @@ TEST_F(FileMembers, MembersThatResizeTheBuffersAskBeforeEmptyingAnUnsavedImage)
       {"RemoveGroup", {}, Value(), Value(), 64, 64, true, "Remove the group of the series"},
   };
   for (const Case& c : cases) {
-    for (const int answer : {kIdCancel, kIdOk}) {
-      SCOPED_TRACE(std::string(c.member) + (answer == kIdOk ? ", OK" : ", Cancel"));
-      for (int b = 0; b < MaxBuffers; ++b) BufferAt(b).samples_x = BufferAt(b).samples_y = 64;
-      ASSERT_EQ(ReconfigureBuffers(), 1);
-      std::vector<Value> options{Value::MakeShort(4),    Value::MakeShort(2),    Value::MakeShort(0),
-                                 Value::MakeBool(false), Value::MakeBool(false), Value::MakeBool(true),
-                                 Value::MakeBool(false)};
-      ASSERT_EQ(Call("SetRawFileParameters", options).result, Value::MakeShort(0));
-      g_scanSettings.buffer_mode = c.series ? 1 : 0;
-      g_scanSettings.buffer_arg_1 = c.series ? 3 : 0;
-      for (int b = 0; b < 4; ++b) BufferAt(b).Group_id = c.series ? 0 : b;
-      BufferRecord& scanned = BufferAt(2);
-      for (int s = 0; s < 64 * 64; ++s) scanned.samples[s] = static_cast<uint16_t>(s);
-      StoreValidCount(scanned, 64 * 64);
-      scanned.image_id_ole = 46372.25;
-      TestMessageService boxes;
-      ScopedMessageService scopedBoxes(boxes);
-      boxes.QueueAnswer(answer);
-
-      std::vector<Value> args = c.args;
-      const bool put = std::string(c.member) == "ScanResolution";
-      const Reply reply = put ? Put(c.member, Value::MakeLong(128)) : Call(c.member, args);
-
-      ASSERT_EQ(boxes.Boxes().size(), 1u);
-      EXPECT_EQ(boxes.Boxes()[0].text,
-                std::string("Unsaved image data (image buffers) will be lost.\n") + c.action + " anyway ?");
-      if (!args.empty()) {
-        EXPECT_EQ(reply.result, answer == kIdOk ? c.done : c.cancelled);
-      }
-      if (answer == kIdCancel) {
-        for (int b : {0, 2}) {
-          EXPECT_EQ(BufferAt(b).samples_x, 64) << b;
-          EXPECT_EQ(BufferAt(b).samples_y, 64) << b;
+    for (const bool scripted : {false, true})
+      for (const int answer : {kIdCancel, kIdOk}) {
+        SCOPED_TRACE(std::string(c.member) + (scripted ? ", scripted image" : ", scanned image") +
+                     (answer == kIdOk ? ", OK" : ", Cancel"));
+        for (int b = 0; b < MaxBuffers; ++b) BufferAt(b).samples_x = BufferAt(b).samples_y = 64;
+        ASSERT_EQ(ReconfigureBuffers(), 1);
+        std::vector<Value> options{Value::MakeShort(4),    Value::MakeShort(2),    Value::MakeShort(0),
+                                   Value::MakeBool(false), Value::MakeBool(false), Value::MakeBool(true),
+                                   Value::MakeBool(false)};
+        ASSERT_EQ(Call("SetRawFileParameters", options).result, Value::MakeShort(0));
+        g_scanSettings.buffer_mode = c.series ? 1 : 0;
+        g_scanSettings.buffer_arg_1 = c.series ? 3 : 0;
+        for (int b = 0; b < 4; ++b) BufferAt(b).Group_id = c.series ? 0 : b;
+        BufferRecord& scanned = BufferAt(2);
+        for (int s = 0; s < 64 * 64; ++s) scanned.samples[s] = static_cast<uint16_t>(s);
+        StoreValidCount(scanned, 64 * 64);
+        scanned.image_id_ole = scripted ? 0.0 : 46372.25;
+        if (scripted) {
+          NoteBuffersInFile(0, MaxBuffers - 1);  // what the buffers hold was saved
+          // Buffer 3 times 1 into buffer 3: its own samples again, put there by a script.
+          std::vector<Value> times1{Value::MakeLong(3),   Value::MakeLong(3), Value::MakeLong(3),
+                                    Value::MakeSingle(1), Value::MakeLong(0), Value::MakeLong(3)};
+          ASSERT_EQ(Call("ProcessDataBuffers", times1).result, Value::MakeLong(0));
         }
-        EXPECT_EQ(LoadValidCount(scanned), 64 * 64);
-        EXPECT_EQ(scanned.samples[64 * 64 - 1], 64 * 64 - 1);
-        EXPECT_EQ(g_scanSettings.buffer_mode, c.series ? 1 : 0);
-        EXPECT_EQ(scanned.Group_id, c.series ? 0 : 2);
-      } else {
-        EXPECT_EQ(CurrentRecord().samples_x, c.columns);
-        EXPECT_EQ(CurrentRecord().samples_y, c.rows);
-        EXPECT_EQ(LoadValidCount(scanned), 0);
+        TestMessageService boxes;
+        ScopedMessageService scopedBoxes(boxes);
+        boxes.QueueAnswer(answer);
+
+        std::vector<Value> args = c.args;
+        const bool put = std::string(c.member) == "ScanResolution";
+        const Reply reply = put ? Put(c.member, Value::MakeLong(128)) : Call(c.member, args);
+
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text,
+                  std::string("Unsaved image data (image buffers) will be lost.\n") + c.action + " anyway ?");
+        if (!args.empty()) {
+          EXPECT_EQ(reply.result, answer == kIdOk ? c.done : c.cancelled);
+        }
+        if (answer == kIdCancel) {
+          for (int b : {0, 2}) {
+            EXPECT_EQ(BufferAt(b).samples_x, 64) << b;
+            EXPECT_EQ(BufferAt(b).samples_y, 64) << b;
+          }
+          EXPECT_EQ(LoadValidCount(scanned), 64 * 64);
+          EXPECT_EQ(scanned.samples[64 * 64 - 1], 64 * 64 - 1);
+          EXPECT_EQ(g_scanSettings.buffer_mode, c.series ? 1 : 0);
+          EXPECT_EQ(scanned.Group_id, c.series ? 0 : 2);
+        } else {
+          EXPECT_EQ(CurrentRecord().samples_x, c.columns);
+          EXPECT_EQ(CurrentRecord().samples_y, c.rows);
+          EXPECT_EQ(LoadValidCount(scanned), 0);
+        }
       }
-    }
   }
   g_scanSettings.buffer_mode = 0;
   g_scanSettings.buffer_arg_1 = 0;

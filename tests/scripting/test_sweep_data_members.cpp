@@ -98,6 +98,30 @@ TEST_F(SweepDataMembers, CurvesGoInAndComeBackWithWholeDirectionsAndValidWords)
   EXPECT_EQ(Call("PutSPSData", shortPut).result, Value::MakeShort(-4));
 }
 
+// A curve a script puts into a page after its curves were written differs from the file: the page
+// holds unsaved curves again, so Exit and the switches that empty them ask first.
+TEST_F(SweepDataMembers, ACurveAScriptPutsMakesThePagesCurvesUnsaved)
+{
+  auto ec = std::make_unique<SpectroscopyPage>();
+  ec->data_channels = 4;
+  g_spectroscopyPages[kEcSlot] = ec.get();
+  struct Case {
+    const char* member;
+    SpectroscopyPage* target;
+  } const cases[] = {{"PutSPSData", page.get()}, {"PutECData", ec.get()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    Value in = CurveLayout();
+    for (int i = 0; i < 4; ++i) in.array[size_t(6144 + i)] = Value::MakeLong(1);
+    c.target->dataSaved[0] = c.target->dataSaved[1] = 1;  // as a save or a load leaves them
+    std::vector<Value> put{in, Value::MakeLong(2)};
+    if (c.target == page.get()) put.push_back(Value::MakeBool(false));  // a curve of the page, not of the grid
+    ASSERT_EQ(Call(c.member, put).result, Value::MakeShort(4));
+    EXPECT_TRUE(HoldsUnsavedCurves(*c.target));
+  }
+  g_spectroscopyPages[kEcSlot] = nullptr;
+}
+
 TEST_F(SweepDataMembers, ElectrochemistryCurvesGoInAndComeBackWithTheirImagePosition)
 {
   std::vector<Value> none{CurveLayout(), Value::MakeLong(1), Value{}, Value{}};

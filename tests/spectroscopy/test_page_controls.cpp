@@ -242,7 +242,7 @@ TEST_F(PageControls, SweepOptionsSetTheirSwitches)
   EXPECT_EQ(controller.fast->averages, 1.0f);
 }
 
-TEST_F(PageControls, ClearAllAsksFirstAboutUnsavedCurvesOnly)
+TEST_F(PageControls, ClearAllAsksFirstEveryTime)
 {
   FillY(3, {1, 2});
   page->dataSaved[0] = 0;
@@ -256,12 +256,14 @@ TEST_F(PageControls, ClearAllAsksFirstAboutUnsavedCurvesOnly)
   EXPECT_TRUE(ClearAllCurves(*page));
   EXPECT_EQ(page->buffers[3].points[1].valid, 0u);
   EXPECT_STREQ(page->fileNames[3], "");
-  // Curves a file holds lose nothing: they are cleared without a question.
+  // Curves a file holds are asked about as well: No keeps them.
   FillY(3, {1, 2});
   page->dataSaved[0] = 1;
-  EXPECT_TRUE(ClearAllCurves(*page));
-  EXPECT_EQ(page->buffers[3].points[1].valid, 0u);
-  EXPECT_EQ(messages.Boxes().size(), 2u);
+  messages.QueueAnswer(kIdNo);
+  EXPECT_FALSE(ClearAllCurves(*page));
+  EXPECT_EQ(page->buffers[3].points[1].valid, 1u);
+  ASSERT_EQ(messages.Boxes().size(), 3u);
+  EXPECT_EQ(messages.Boxes()[2].text, "All data in all Spectr. buffers will be lost.\nDo you want to continue?");
 }
 
 TEST_F(PageControls, AssociatedImageIsTheStpFileWithTheIdentifierInItsFirstFiveLines)

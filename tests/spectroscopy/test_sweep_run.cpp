@@ -524,13 +524,14 @@ TEST_F(SweepRun, InputFiveIsTheAuxiliaryReadingInCurvesAndReadOuts)
 
 class SavingViewer : public SpectroscopyServicesStandIn {
  public:
-  void SaveData(int slot, int buffer, bool askName) override
+  bool SaveData(int slot, int buffer, bool askName) override
   {
     Save save{slot, buffer, askName, page->sweepRunning, page->fileNames[buffer], {}};
     // What the file gets: the curve the buffer holds while it is written.
     for (int i = 0; i < kMaxSweepPoints; ++i)
       if (page->buffers[buffer].points[i].valid) save.curve.push_back(page->buffers[buffer].points[i].y);
     saves.push_back(save);
+    return true;
   }
   struct Save {
     int slot, buffer;

@@ -370,6 +370,8 @@ void CMainFrameDlg::ExitProgram()
         if (g_settingsChanged & kCalibrationChanged)
           SaveCalibrationFile(current, g_scanSettings, g_settingsFileNames.scannerCalibration);
         if (g_settingsChanged & kApproachChanged) SaveMicroscopeFile(current, g_settingsFileNames.microscopeDefinition);
+        if (g_settingsChanged & kControllerChanged)
+          SaveControllerDefinition(current, g_scanSettings, g_settingsFileNames.controllerDefinition);
       }
     }
     // Of what a view-only run changed, only the basics of the start-up file are kept.
@@ -382,6 +384,8 @@ void CMainFrameDlg::ExitProgram()
     if (g_settingsChanged & kCalibrationChanged)
       SaveCalibrationFile(current, g_scanSettings, g_settingsFileNames.scannerCalibration);
     if (g_settingsChanged & kApproachChanged) SaveMicroscopeFile(current, g_settingsFileNames.microscopeDefinition);
+    if (g_settingsChanged & kControllerChanged)
+      SaveControllerDefinition(current, g_scanSettings, g_settingsFileNames.controllerDefinition);
     SavePreferenceFile(1);
   }
 
@@ -1017,14 +1021,18 @@ void CMainFrameDlg::ReloadPreferenceSet()
 
 void CMainFrameDlg::LeaveViewOnly()
 {
-  // The put-aside preference file brings its colour file back over the Color Editor's edits:
-  // they are asked about before anything changes.
+  // The put-aside preference file brings its colour file back over the Color Editor's edits, the
+  // kept images take the place of those shown and the comment shown goes: they are asked about
+  // before anything changes.
   PreferenceLoadGuard guard;
-  if (!guard.Ask("Switch to Live Mode", kUnsavedColors)) return;
+  if (!guard.Ask("Switch to Live Mode", kUnsavedColors | kUnsavedImages | kUnsavedComments)) return;
   ClearComments();
   g_viewOnly = 0;
   EnableScanControls(1);
-  LoadControllerDefinition(g_bufferTable, g_scanSettings, g_settingsFileNames.controllerDefinition);
+  // A controller definition still waiting for its write holds the values in force, and Exit writes
+  // them: the file only has the older ones.
+  if (!(g_settingsChanged & kControllerChanged))
+    LoadControllerDefinition(g_bufferTable, g_scanSettings, g_settingsFileNames.controllerDefinition);
   LoadStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder, false);
   const ResolutionSnapshot before = ResolutionSnapshot::Take();
 

@@ -394,13 +394,18 @@ void FilePreviewPanel::ResetSlideshow()
   SetSlideshowButtons(0, 0, 0, 1);
 }
 
+// The dialog reports a folder entered from its list, not one reached by a path typed into its
+// name box: the folder it shows now is the one the slideshow lists, and another one resets it.
+void FilePreviewPanel::TakeShownFolder()
+{
+  if (m_dialog && m_dialog->directory().absolutePath().toLocal8Bit().toStdString().substr(0, 511) != m_folderPath)
+    FolderChanged(m_dialog->directory().absolutePath());
+}
+
 void FilePreviewPanel::StartSlideshow(int direction)
 {
   auto* list = static_cast<QListWidget*>(control(kSlideListId));
-  // The dialog reports a folder entered from its list, not one reached by a path typed into its
-  // name box: the folder it shows now is the one to list.
-  if (m_dialog && m_dialog->directory().absolutePath().toLocal8Bit().toStdString().substr(0, 511) != m_folderPath)
-    FolderChanged(m_dialog->directory().absolutePath());
+  TakeShownFolder();
   if (!m_listBuilt) {
     SetStatus("Sorting files ... may take several minutes", 253);
     const std::string pattern = SlideshowPattern(m_imageMode, m_fileTypeIndex);
@@ -476,6 +481,7 @@ void FilePreviewPanel::ClickControl(int id)
       StartSlideshow(id == kSlideForwardId ? 1 : -1);
       break;
     case kSlideRewindId:
+      TakeShownFolder();
       SetSlideshowButtons(0, 0, 0, m_slideLast > 0);
       m_slideIndex = 0;
       m_slideDirection = 1;

@@ -86,6 +86,7 @@ class FilePreviewPanel : public QWidget {
   void SetSlideshowButtons(int rewindUp, int backwardUp, int stopUp, int forwardUp);
   void PreviewFile(const std::string& name, int imageIndex);
   void ResetSlideshow();
+  void TakeShownFolder();
   void StartSlideshow(int direction);
   void ShowSlideEntry(int index);
   void SetStatus(const char* text, int colorIndex);

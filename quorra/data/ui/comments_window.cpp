@@ -41,6 +41,7 @@ CCommentsDlg::CCommentsDlg(QWidget* parent)
   connect(m_box, &QTextEdit::textChanged, this, [this] {
     m_storing = true;
     SetCommentsText(CommentTextFromBox(QStringToAnsi(m_box->toPlainText())));
+    SetCommentsTypedSinceFile(true);
     m_storing = false;
   });
 }

@@ -29,6 +29,7 @@
 #include "app/ui/main_frame.h"
 #include "app/work_blocks.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
 #include "data/data_folder.h"
 #include "display/bitmap_save.h"
 #include "display/image_copy.h"
@@ -456,6 +457,7 @@ void CBitmapViewDlg::CopyToBuffer()
   if (!PasteBitmapToBuffer(this, kPasteToBufferCommand, g_displayBitmapInfo, r)) return;
   r.partial_data = 0;
   StoreValidCount(r, r.samples_x * r.samples_y);
+  MarkBuffersChanged(g_currentBuffer, g_currentBuffer);
   RedrawBufferTile(g_currentBuffer, 0);
 }
 

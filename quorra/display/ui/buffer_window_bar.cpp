@@ -436,14 +436,17 @@ constexpr const char* kBarLayoutHeader = "DataBuffersBar\t1";
 
 bool CBufferWindowDlg::SaveToolbarLayout(const std::string& path) const
 {
-  // Made whole in memory and written through the checked write; a failure is said.
+  // Written through the checked write; a failure is said.
   FileStream file;
-  if (!file.OpenInMemory(true)) return false;
+  std::string reason;
+  if (!file.OpenChecked(path, true, &reason)) {
+    ShowWarning(nullptr, WriteFailureText(path, reason).c_str());
+    return false;
+  }
   file.Print("%s\n", kBarLayoutHeader);
   for (const auto& [name, band] : m_bands) file.Print("band\t%s\t%d\n", name.c_str(), band->isHidden() ? 0 : 1);
   file.Print("end\n");
-  std::string reason;
-  if (file.WriteTo(path, &reason)) return true;
+  if (file.Commit(&reason)) return true;
   ShowWarning(nullptr, WriteFailureText(path, reason).c_str());
   return false;
 }

@@ -583,9 +583,13 @@ constexpr const char* kLayoutHeader = "ToolBandLayout\t1";
 
 bool ToolBandBar::SaveLayout(const std::string& path) const
 {
-  // Made whole in memory and written through the checked write; a failure is said.
+  // Written through the checked write; a failure is said.
   FileStream file;
-  if (!file.OpenInMemory(true)) return false;
+  std::string reason;
+  if (!file.OpenChecked(path, true, &reason)) {
+    ShowWarning(nullptr, WriteFailureText(path, reason).c_str());
+    return false;
+  }
   file.Print("%s\n", kLayoutHeader);
   for (const auto& [name, band] : m_bands) {
     QString caption;
@@ -602,8 +606,7 @@ bool ToolBandBar::SaveLayout(const std::string& path) const
                  t->visible ? 1 : 0, Escape(t->caption).c_str(), Escape(t->name).c_str(), Escape(t->subBand).c_str(),
                  Escape(t->text).c_str());
   file.Print("end\n");
-  std::string reason;
-  if (file.WriteTo(path, &reason)) return true;
+  if (file.Commit(&reason)) return true;
   ShowWarning(nullptr, WriteFailureText(path, reason).c_str());
   return false;
 }

@@ -64,9 +64,10 @@ void ViewerFrameServices::FillPlotMenu(int slot, const std::vector<std::string>&
   if (CIVFrameNew* frame = ViewerFrame(slot)) frame->FillPlotMenu(names, firstId);
 }
 
-void ViewerFrameServices::SaveData(int slot, int buffer, bool askName)
+bool ViewerFrameServices::SaveData(int slot, int buffer, bool askName)
 {
-  if (CIVFrameNew* frame = ViewerFrame(slot)) SavePageData(frame->Page(), buffer, askName, frame->PageWindow());
+  CIVFrameNew* frame = ViewerFrame(slot);
+  return frame && SavePageData(frame->Page(), buffer, askName, frame->PageWindow()) == SaveOutcome::Written;
 }
 
 bool ViewerFrameServices::IsViewerVisible(int slot)

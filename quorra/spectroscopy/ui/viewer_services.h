@@ -15,7 +15,7 @@ class ViewerFrameServices : public SpectroscopyServicesStandIn {
   void PrintViewer(int slot, bool recorderPage, bool atOnce) override;
   bool IsPlotMenuShown(int slot) override;
   void FillPlotMenu(int slot, const std::vector<std::string>& names, int firstId) override;
-  void SaveData(int slot, int buffer, bool askName) override;
+  bool SaveData(int slot, int buffer, bool askName) override;
   bool IsViewerVisible(int slot) override;
   void ShowViewer(int slot, bool toTop) override;
   void SaveEpilog(int slot) override;

@@ -44,6 +44,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "analysis/filter_commands.h"
+#include "analysis/filter_engine.h"
 #include "analysis/services.h"
 #include "app/data_file_open.h"
 #include "app/enable_all_windows.h"
@@ -79,6 +81,7 @@
 #include "data/calibration_file.h"
 #include "data/color_table.h"
 #include "data/comments_text.h"
+#include "data/controller_definition.h"
 #include "data/data_file.h"
 #include "data/data_folder.h"
 #include "data/preference_file.h"
@@ -88,7 +91,9 @@
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "data/setup_pages.h"
+#include "data/setup_sheet.h"
 #include "data/startup_file.h"
+#include "data/ui/comments_window.h"
 #include "data/ui/setup_controller_page.h"
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
@@ -881,6 +886,78 @@ TEST(MainFrame, ViewOnlyExitAsksAboutChangedCalibrationAndKeepsThePreferenceFile
   g_viewOnly = 0;
   g_settingsChanged = 0;
   g_showNoEnvList = 0;
+}
+
+// A controller definition that could not be written when the setup sheet was left with Cancel
+// and "discard?" No is written at Exit, live or view-only (there after Yes to saving the changes).
+// View and then Live on the way keep the edit in force: the file still holds the old values.
+TEST(MainFrame, ControllerDefinitionNotWrittenAtSetupIsWrittenAtExit)
+{
+  quorra_test::EnsureWidgetsApp();
+  struct Case {
+    const char* name;
+    int viewOnly;
+    bool viewThenLive;
+  };
+  for (const Case& c : {Case{"live", 0, false}, Case{"view-only", 1, false}, Case{"live, View, Live", 0, true}}) {
+    SCOPED_TRACE(c.name);
+    const int viewOnly = c.viewOnly;
+    FrameFixture f;
+    RecordingController controller;
+    g_controller = &controller;
+    // The sheet, closed with Cancel after an edit of the inputs calibration.
+    struct Sheet : DataServicesStandIn {
+      int ShowSetupSheet() override
+      {
+        g_setupIoCalibration.adc1Gain = 2.5f;
+        g_setupChangedController = 1;
+        return 0;
+      }
+    } sheet;
+    RegisterDataServices(&sheet);
+    g_viewOnly = viewOnly;
+    g_interfaceType = 4;
+    g_settingsChanged = 0;
+    CopyField(g_settingsFileNames.controllerDefinition, "lab");
+    const QString file = QString::fromLocal8Bit(g_programFolder) + "Hardware/lab.def";
+    ASSERT_TRUE(QDir().mkpath(file));  // a folder where the file goes: it cannot be written
+    f.boxes.QueueAnswer(kIdNo);        // do not discard the changes
+
+    f.frame.OnToolClick(36, {}, {});
+
+    EXPECT_EQ(f.Texts(), (std::vector<std::string>{"Do you want to discard the changes you made ?",
+                                                   "Unable to write " + file.toStdString() + ": Is a directory"}));
+    EXPECT_EQ(g_ioCalibration.adc1Gain, 2.5f);
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    if (c.viewThenLive) {
+      // The file holds the values from before the edit.
+      QFile older(file);
+      ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+      older.write(QByteArray("AuxADC1_gain").leftJustified(14, ' ') + "1.000000\r\nlast_entry\r\n");
+      older.close();
+      f.boxes.Clear();
+      f.frame.OnToolClick(38, {}, {});
+      ASSERT_EQ(g_viewOnly, 1);
+      g_viewMode = 0;
+      f.frame.OnToolClick(39, {}, {});
+      ASSERT_EQ(g_viewOnly, 0);
+      EXPECT_EQ(g_ioCalibration.adc1Gain, 2.5f);
+    }
+    f.boxes.Clear();
+    f.boxes.QueueAnswer(kIdYes);                // terminate
+    if (viewOnly) f.boxes.QueueAnswer(kIdYes);  // save the changes
+
+    f.frame.OnToolClick(124, {}, {});
+
+    bool written = false;
+    for (const QByteArray& line : f.Read(file).split('\n'))
+      if (line.startsWith(QByteArray("AuxADC1_gain").leftJustified(14, ' ')))
+        written = line.mid(14).trimmed() == "2.500000";
+    EXPECT_TRUE(written);
+    ResetAllServices();
+    g_settingsChanged = 0;
+    g_ioCalibration.adc1Gain = 1.0f;
+  }
 }
 
 TEST(MainFrame, HandedOverFileOpensByItsKindOnlyWhileViewOnly)
@@ -2668,7 +2745,8 @@ TEST(MainFrame, CommentTypedForTheLiveImagesComesBackWithThemOnLive)
 // A group that cannot be kept in its temporary file (its name taken by a folder, a full disk) is
 // said, and View ends with everything as it was: the program stays live with its images, and no
 // file of the other groups is left behind. A kept file that does not load back on Live is said
-// and stays, the only copy of its images.
+// and stays, the only copy of its images: under a name of its own, which the next View does not
+// write, and named by Exit as unsaved data while its image was never saved.
 TEST(MainFrame, TemporaryKeepFileThatCannotBeWrittenOrReadIsSaidAndLosesNothing)
 {
   quorra_test::EnsureWidgetsApp();
@@ -2704,6 +2782,7 @@ TEST(MainFrame, TemporaryKeepFileThatCannotBeWrittenOrReadIsSaidAndLosesNothing)
     g_controller = &controller;
     const QString folder = QString::fromLocal8Bit(g_programFolder);
     PutImageInBufferZero();
+    g_bufferTable[0]->image_id_ole = 46000.25;  // scanned, never saved
     f.boxes.QueueAnswer(kIdYes);
     f.frame.OnToolClick(38, {}, {});
     ASSERT_EQ(g_viewOnly, 1);
@@ -2720,9 +2799,54 @@ TEST(MainFrame, TemporaryKeepFileThatCannotBeWrittenOrReadIsSaidAndLosesNothing)
     EXPECT_EQ(g_viewOnly, 0);
     ASSERT_GE(f.Texts().size(), 2u);
     EXPECT_EQ(f.Texts().back(), "Unable to load the kept data back from the temporary file " +
-                                    std::string(g_programFolder) + "templ0.STP.\nThe file has been kept.");
+                                    std::string(g_programFolder) + "templ0.STP.\nThe file has been kept as " +
+                                    std::string(g_programFolder) + "templ0-1.STP.");
+    EXPECT_EQ(f.Read(folder + "templ0-1.STP"), "not a data file\r\n");
+
+    // Exit names it although the buffers are empty; No keeps the program.
+    f.boxes.Clear();
+    f.boxes.QueueAnswer(kIdNo);
+    f.frame.OnToolClick(124, {}, {});
+    EXPECT_EQ(f.Texts(), std::vector<std::string>{"Terminate Program with unsaved data?\nThis will cause all unsaved "
+                                                  "data to be lost (SPS buffers, EC buffers, and image buffers)"});
+    EXPECT_FALSE(f.frame.ExitStarted());
+
+    // A new image in buffer 0, and View again with Yes: the new image is kept, the old file stays.
+    for (int s = 0; s < 256; ++s) g_bufferTable[0]->samples[s] = static_cast<uint16_t>(3 * s);
+    StoreValidCount(*g_bufferTable[0], 256);
+    f.boxes.QueueAnswer(kIdYes);
+    f.frame.OnToolClick(38, {}, {});
+    ASSERT_EQ(g_viewOnly, 1);
     EXPECT_TRUE(QFileInfo::exists(folder + "templ0.STP"));
-    QFile::remove(folder + "templ0.STP");
+    EXPECT_EQ(f.Read(folder + "templ0-1.STP"), "not a data file\r\n");
+    g_viewMode = 0;
+    f.frame.OnToolClick(39, {}, {});
+    EXPECT_EQ(g_bufferTable[0]->samples[255], 3 * 255);
+    QFile::remove(folder + "templ0-1.STP");
+    g_keptImagesUnsaved = 0;
+    FreeBufferMemory();
+  }
+  {
+    // A kept file removed before Live is not said to be kept.
+    FrameFixture f;
+    RecordingController controller;
+    g_controller = &controller;
+    const QString folder = QString::fromLocal8Bit(g_programFolder);
+    PutImageInBufferZero();
+    f.boxes.QueueAnswer(kIdYes);
+    f.frame.OnToolClick(38, {}, {});
+    ASSERT_EQ(g_viewOnly, 1);
+    ASSERT_TRUE(QFile::remove(folder + "templ0.STP"));
+    g_viewMode = 0;
+
+    f.frame.OnToolClick(39, {}, {});
+
+    EXPECT_EQ(g_viewOnly, 0);
+    ASSERT_GE(f.Texts().size(), 2u);
+    EXPECT_EQ(f.Texts().back(), "Unable to load the kept data back from the temporary file " +
+                                    std::string(g_programFolder) + "templ0.STP.");
+    EXPECT_FALSE(QFileInfo::exists(folder + "templ0-1.STP"));
+    g_keptImagesUnsaved = 0;
     FreeBufferMemory();
   }
 }
@@ -3416,7 +3540,7 @@ namespace {
 // The live state with one kind of unsaved work: an image scanned into buffer 0 (stamped, never
 // saved, its record giving bias 0.8 V), curves measured on the point-spectroscopy page, or an edit
 // of the colour table in the Color Editor.
-enum class UnsavedKind { Image, Curves, Colors };
+enum class UnsavedKind { Image, Curves, Colors, Nothing };
 
 struct UnsavedWorkFixture : LiveViewersFixture {
   QWidget switchWindows[4];
@@ -3458,6 +3582,8 @@ struct UnsavedWorkFixture : LiveViewersFixture {
       case UnsavedKind::Colors:
         g_colorTable[10] = {1, 2, 3};
         g_colorTableChanged = 1;
+        break;
+      case UnsavedKind::Nothing:
         break;
     }
   }
@@ -3594,6 +3720,8 @@ TEST(MainFrame, CommandsAskBeforeReplacingUnsavedWorkAndCancelKeepsEverything)
             EXPECT_EQ(g_colorTableChanged, 0);
             EXPECT_EQ(g_colorTable[10].red, f.loadedColor.red);
           }
+          break;
+        case UnsavedKind::Nothing:
           break;
       }
     }
@@ -3747,6 +3875,269 @@ TEST(MainFrame, ProgramEndInTheViewOnlyStateNamesTheImagePutAside)
   EXPECT_GT(LoadValidCount(*g_bufferTable[0]), 0);
   EXPECT_EQ(g_bufferTable[0]->samples[15], 1015);
   EXPECT_EQ(IsBufferUnsaved(0), 1);
+}
+
+namespace {
+
+// A script member called as a script calls it.
+automation::Value CallMember(const char* member, std::vector<automation::Value> args)
+{
+  automation::AutomationObject object;
+  return object.Dispatch({automation::Kind::Call, 0, member, std::move(args)}).result;
+}
+
+std::vector<automation::Value> SampleArray(int count, int16_t value)
+{
+  return {
+      automation::Value::MakeArray(std::vector<automation::Value>(size_t(count), automation::Value::MakeShort(value)))};
+}
+
+void SaveBufferZero(const char* name)
+{
+  int first = 0, last = 0;
+  ASSERT_EQ(DataFileEngine(nullptr, kSaveOneFile, first, last, true, false, g_bufferTable, g_scanSettings, "",
+                           g_programFolder, name, -1),
+            1);
+}
+
+}  // namespace
+
+// An image is unsaved when it changed since it was last written or read, whatever changed it: a
+// saved scan then filtered, new samples a script puts into a buffer saved earlier that day (the
+// script's stamp holds the day only), samples a script puts into a buffer never scanned into.
+// Each command that empties the image asks as it asks about a scanned one, Cancel keeps it; an
+// image saved and left alone is asked about by none.
+TEST(MainFrame, CommandsAskAboutAnImageChangedSinceItWasSaved)
+{
+  quorra_test::EnsureWidgetsApp();
+  enum class Change { Unchanged, Filter, ScriptPutOverSaved, ScriptPutNoScan };
+  const int kExitTool = 124, kModeAfmTool = 128;
+  const int kAll = 256 * 256;  // the buffers' samples
+  struct ChangeCase {
+    const char* name;
+    Change change;
+    uint16_t sample15;  // buffer 0's sample 15 after the change
+    int32_t valid;      // its valid samples
+  };
+  const ChangeCase changes[] = {
+      {"saved scan", Change::Unchanged, 1015, 16},
+      {"saved scan, inverted", Change::Filter, 65536 - 1015, 16},
+      {"script image saved, put again", Change::ScriptPutOverSaved, 6, kAll},
+      {"script image, no scan", Change::ScriptPutNoScan, 3, kAll},
+  };
+  struct CommandCase {
+    const char* name;
+    int tool;  // with the menu entry's text and key, as the frame's tools carry them
+    const char* text;
+    const char* key;
+    const char* question;
+  };
+  const CommandCase commands[] = {
+      {"Mode > AFM", kModeAfmTool, "", "",
+       "Unsaved image data (image buffers) will be lost.\nSwitch the microscope mode anyway ?"},
+      {"Reload Environment", 62, "", "",
+       "Unsaved image data (image buffers) will be lost.\nReload the Preference File anyway ?"},
+      {"Preferences > other", 20002, "other", "ENV2",
+       "Unsaved image data (image buffers) will be lost.\nSwitch to the new Preference File anyway ?"},
+      {"Exit", kExitTool, "", "",
+       "Terminate Program with unsaved data?\nThis will cause all unsaved data to be lost (SPS buffers, EC buffers, "
+       "and image buffers)"},
+  };
+  for (const ChangeCase& change : changes) {
+    for (const CommandCase& command : commands) {
+      for (const int answer : {kIdCancel, kIdOk}) {
+        if (command.tool == kExitTool && answer == kIdOk) continue;  // the end of the program
+        SCOPED_TRACE(std::string(change.name) + ", " + command.name + (answer == kIdOk ? ", OK" : ", Cancel"));
+        UnsavedWorkFixture f(UnsavedKind::Nothing);
+        QDir().mkpath(QString::fromLocal8Bit(g_programFolder) + "Undo");
+        BufferRecord& r = *g_bufferTable[0];
+        g_currentBuffer = 0;
+        switch (change.change) {
+          case Change::Unchanged:
+          case Change::Filter:
+            for (int s = 0; s < 16; ++s) r.samples[s] = static_cast<uint16_t>(1000 + s);
+            StoreValidCount(r, 16);
+            r.image_id_ole = 46372.25;
+            SaveBufferZero("scan");
+            if (change.change == Change::Filter) ApplyAreaFilter(kInvertTool, kInvertCode);
+            break;
+          case Change::ScriptPutOverSaved:
+            ASSERT_EQ(CallMember("PutBufferDataEx", {automation::Value::MakeShort(1), SampleArray(kAll, 5)[0]}),
+                      automation::Value::MakeShort(0));
+            SaveBufferZero("put");
+            ASSERT_EQ(CallMember("PutBufferDataEx", {automation::Value::MakeShort(1), SampleArray(kAll, 6)[0]}),
+                      automation::Value::MakeShort(0));
+            break;
+          case Change::ScriptPutNoScan:
+            ASSERT_EQ(CallMember("PutBufferData", SampleArray(kAll, 3)), automation::Value::MakeShort(0));
+            break;
+        }
+        ASSERT_EQ(r.samples[15], change.sample15);
+        ASSERT_EQ(LoadValidCount(r), change.valid);
+        ASSERT_TRUE(f.Texts().empty()) << f.Texts().front();
+        f.boxes.QueueAnswer(command.tool == kExitTool ? kIdNo : answer);
+
+        f.frame.OnToolClick(command.tool, command.text, command.key);
+
+        const bool unsaved = change.change != Change::Unchanged;
+        const std::vector<std::string> texts = f.Texts();
+        if (command.tool == kExitTool) {
+          EXPECT_EQ(texts, std::vector<std::string>{unsaved ? command.question : "Terminate Program?"});
+          EXPECT_FALSE(f.frame.ExitStarted());
+        } else if (unsaved) {
+          ASSERT_FALSE(texts.empty());
+          EXPECT_EQ(texts.front(), command.question);
+        } else {
+          for (const std::string& text : texts) EXPECT_EQ(text.find("will be lost"), std::string::npos) << text;
+        }
+        if (command.tool == kModeAfmTool) {
+          EXPECT_EQ(g_bufferTable[0]->op_mode, unsaved && answer == kIdCancel ? 'S' : 'A');
+        }
+        if (unsaved && answer == kIdCancel) {
+          EXPECT_EQ(LoadValidCount(r), change.valid);
+          EXPECT_EQ(r.samples[15], change.sample15);
+        }
+        if (unsaved && answer == kIdOk) {
+          EXPECT_EQ(LoadValidCount(r), 0);
+        }
+      }
+    }
+  }
+}
+
+// A comment typed in the Comments window is unsaved until it is written or read: Open Data of
+// another file and Live, which replace it, name it first (and, in the view-only state, an image
+// a script changed there), and Cancel keeps it and what the buffers show.
+TEST(MainFrame, OpenDataAndLiveAskAboutACommentTypedSinceTheLastReadOrWrite)
+{
+  quorra_test::EnsureWidgetsApp();
+  enum class Command { OpenOther, Live };
+  struct Case {
+    const char* name;
+    const char* typed;  // into the Comments window after the first Open Data
+    bool scriptPut;     // a script puts samples into buffer 0 as well
+    Command command;
+    const char* question;
+  };
+  const char* const commentsLost = "Unsaved typed comments (Comments window) will be lost.\n";
+  const Case cases[] = {
+      {"typed comment, Open Data", "tip changed at line 40", false, Command::OpenOther, "Open Data anyway ?"},
+      {"typed comment, Live", "tip changed at line 40", false, Command::Live, "Switch to Live Mode anyway ?"},
+      {"script image, Open Data", "", true, Command::OpenOther,
+       "Unsaved image data (image buffers) will be lost.\nOpen Data anyway ?"},
+  };
+  for (const Case& c : cases) {
+    for (const int answer : {kIdCancel, kIdOk}) {
+      SCOPED_TRACE(std::string(c.name) + (answer == kIdOk ? ", OK" : ", Cancel"));
+      FrameFixture f;
+      RecordingController controller;
+      g_controller = &controller;
+      ClearComments();
+      SetCommentsText("from the other file");
+      WriteImageFileFromEmptyBuffers(g_programFolder);  // image.STP: samples 9, this comment
+      ASSERT_EQ(std::rename((std::string(g_programFolder) + "image.STP").c_str(),
+                            (std::string(g_programFolder) + "other.STP").c_str()),
+                0);
+      ClearComments();
+      WriteImageFileFromEmptyBuffers(g_programFolder);  // image.STP: samples 9, no comment
+      CCommentsDlg* comments = CreateCommentsWindow(nullptr);
+      OpenDataFileCommand(kOpenDataCommand, nullptr, (std::string(g_programFolder) + "image.STP").c_str());
+      ASSERT_EQ(g_viewOnly, 1);
+      ASSERT_TRUE(f.Texts().empty()) << f.Texts().front();
+      comments->Box()->insertPlainText(c.typed);
+      ASSERT_EQ(CommentsText(), c.typed);
+      if (c.scriptPut) {
+        ASSERT_EQ(CallMember("PutBufferData", SampleArray(256, 4)), automation::Value::MakeShort(0));
+      }
+      const uint16_t shown = c.scriptPut ? 4 : 9;
+      f.boxes.QueueAnswer(answer);
+
+      if (c.command == Command::OpenOther) {
+        OpenDataFileCommand(kOpenDataCommand, nullptr, (std::string(g_programFolder) + "other.STP").c_str());
+      } else {
+        g_viewMode = 0;
+        f.frame.OnToolClick(39, {}, {});
+      }
+
+      const std::string question = (*c.typed ? commentsLost : "") + std::string(c.question);
+      ASSERT_FALSE(f.Texts().empty());
+      EXPECT_EQ(f.Texts().front(), question);
+      if (answer == kIdCancel) {
+        EXPECT_EQ(f.Texts().size(), 1u);
+        EXPECT_EQ(g_viewOnly, 1);
+        EXPECT_EQ(CommentsText(), c.typed);
+        EXPECT_EQ(comments->Box()->toPlainText().toStdString(), c.typed);
+        EXPECT_EQ(g_bufferTable[0]->samples[100], shown);
+      } else if (c.command == Command::OpenOther) {
+        EXPECT_EQ(CommentsText(), "from the other file");
+        EXPECT_EQ(g_bufferTable[0]->samples[100], 9);
+      } else {
+        EXPECT_EQ(g_viewOnly, 0);
+        EXPECT_EQ(CommentsText(), "");  // the live images had none
+      }
+      if (g_viewOnly) {
+        g_viewOnly = 0;
+        for (int32_t& kept : g_savedForRestore) kept = 0;
+      }
+      delete comments;
+      ClearComments();
+      FreeBufferMemory();
+    }
+  }
+}
+
+// The end of the program names a comment typed since it was last written or read, also the live
+// one that the view-only state put aside; a saved one is not named. No keeps the program.
+TEST(MainFrame, ProgramEndNamesACommentTypedSinceItWasSaved)
+{
+  quorra_test::EnsureWidgetsApp();
+  const std::string named =
+      "Terminate Program with unsaved data?\nUnsaved typed comments (Comments window) will be lost.";
+  enum class Then { Nothing, Save, View };
+  struct Case {
+    const char* name;
+    Then then;
+    std::string question;
+  };
+  const Case cases[] = {
+      {"typed", Then::Nothing, named},
+      {"typed, saved", Then::Save, "Terminate Program?"},
+      {"typed, put aside by View", Then::View, named},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameFixture f;
+    RecordingController controller;
+    g_controller = &controller;
+    ClearComments();
+    WriteImageFileFromEmptyBuffers(g_programFolder);  // buffers of 16 x 16, none holding data
+    CCommentsDlg* comments = CreateCommentsWindow(nullptr);
+    comments->Box()->insertPlainText("tip changed at line 40");
+    if (c.then == Then::Save) {
+      StoreValidCount(*g_bufferTable[0], 256);
+      SaveBufferZero("saved");
+    }
+    if (c.then == Then::View) {
+      f.frame.OnToolClick(38, {}, {});
+      ASSERT_EQ(g_viewOnly, 1);
+      ASSERT_EQ(CommentsText(), "");
+    }
+    f.boxes.QueueAnswer(kIdNo);
+
+    f.frame.OnToolClick(124, {}, {});
+
+    EXPECT_EQ(f.Texts(), std::vector<std::string>{c.question});
+    EXPECT_FALSE(f.frame.ExitStarted());
+    if (c.then == Then::View) {
+      g_viewMode = 0;
+      f.frame.OnToolClick(39, {}, {});
+      EXPECT_EQ(g_viewOnly, 0);
+    }
+    EXPECT_EQ(CommentsText(), "tip changed at line 40");
+    delete comments;
+    ClearComments();
+    FreeBufferMemory();
+  }
 }
 
 // A set saved with a tip bias of 1.25 V, reloaded: the current buffer's group takes 1.25 V again,

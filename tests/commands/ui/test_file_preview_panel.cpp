@@ -65,6 +65,16 @@ class FilePreviewPanelTest : public BufferTest {
   }
 
   // `images` live buffers written as one file, each a different slope, stamped `hoursAgo`.
+  // A path typed into the dialog's name box and entered with Return.
+  static void TypeIntoNameBox(QFileDialog& dialog, const std::string& path)
+  {
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(path));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(name, &enter);
+    QApplication::processEvents();
+  }
   void WriteFile(const char* name, int images, int hoursAgo)
   {
     for (int i = 0; i < images; ++i) {
@@ -425,12 +435,7 @@ TEST_F(FilePreviewPanelTest, TheSlideshowListsTheFolderReachedByTypingItsPath)
   ASSERT_NE(panel, nullptr);
   dialog.show();
   QApplication::processEvents();
-  auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  ASSERT_NE(name, nullptr);
-  name->setText(QString::fromStdString(inner.string()));
-  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QApplication::sendEvent(name, &enter);
-  QApplication::processEvents();
+  TypeIntoNameBox(dialog, inner.string());
   ASSERT_TRUE(dialog.isVisible()) << "a folder typed is entered, not chosen";
   EXPECT_EQ(dialog.directory().absolutePath(), QString::fromStdString(inner.string()));
   static_cast<QAbstractButton*>(panel->control(kSlideForwardId))->click();
@@ -438,6 +443,45 @@ TEST_F(FilePreviewPanelTest, TheSlideshowListsTheFolderReachedByTypingItsPath)
   ASSERT_EQ(list->count(), 2);
   EXPECT_EQ(list->item(0)->text(), "first.STP");
   EXPECT_EQ(list->item(1)->text(), "second.STP");
+  panel->ClickControl(kSlideStopId);
+  dialog.reject();
+}
+
+// A show that ended in one folder, then another folder typed into the name box: rewind starts
+// over in the folder the dialog shows, and no file of the folder left is previewed.
+TEST_F(FilePreviewPanelTest, RewindAfterAFolderWasTypedDoesNotGoBackToTheFolderLeft)
+{
+  WriteFile("early", 1, 2);
+  WriteFile("late", 1, 1);
+  const fs::path inner = dir_ / "inner";
+  fs::create_directories(inner);
+  std::ofstream(inner / "only.STP") << "x";
+  QFileDialog dialog;
+  FilePreviewPanel* panel = OpenDialog(dialog);
+  ASSERT_NE(panel, nullptr);
+  dialog.show();
+  QApplication::processEvents();
+  auto* list = static_cast<QListWidget*>(panel->control(kSlideListId));
+  auto* period = static_cast<QLineEdit*>(panel->control(kSlidePeriodId));
+  period->setText("0.1");
+  panel->ClickControl(kSlideForwardId);
+  ASSERT_EQ(list->count(), 2);
+  QElapsedTimer clock;
+  clock.start();
+  while (panel->SlideshowRunning() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_FALSE(panel->SlideshowRunning());
+  ASSERT_EQ(Text(panel, kPreviewNameId), "late");
+
+  TypeIntoNameBox(dialog, inner.string());
+  ASSERT_EQ(dialog.directory().absolutePath(), QString::fromStdString(inner.string()));
+  static_cast<QAbstractButton*>(panel->control(kSlideRewindId))->click();
+
+  EXPECT_NE(Text(panel, kPreviewNameId), "early");
+  EXPECT_EQ(list->count(), 0);
+  period->setText("20");
+  panel->ClickControl(kSlideForwardId);
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_EQ(list->item(0)->text(), "only.STP");
   panel->ClickControl(kSlideStopId);
   dialog.reject();
 }

@@ -1,6 +1,7 @@
 // The Color Editor window: generated tables and "Undo ", lines drawn with the mouse in line mode,
 // closing with changes answered No, and the graph's curves, axes and label.
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "../../data/buffer_test_support.h"
 #include "../text_recording_device.h"
 #include "app/file_list_commands.h"
+#include "commands/unsaved_work.h"
 #include "data/color_table.h"
 #include "data/scan_settings.h"
 #include "data/settings_io.h"
@@ -28,6 +30,7 @@
 #include "display/ui/color_editor.h"
 #include "display/ui/display_services.h"
 #include "platform/ansi_text.h"
+#include "platform/file_dialog_service.h"
 #include "platform/message_service.h"
 #include "platform/window_registry.h"
 #include "widgets_app_support.h"
@@ -125,6 +128,50 @@ TEST_F(ColorEditorTest, ClosingWithChangesAnsweredNoRestoresTheTable)
   EXPECT_EQ(g_colorTable[2].red, g_colorTableBackup[2].red);
   EXPECT_EQ(g_colorTableChanged, 0);
   EXPECT_FALSE(editor_->isVisible());
+}
+
+// Yes to keeping the changes, then Cancel in the save dialog: the edited table stays, and stays
+// unsaved, whether the window was closed or another colour file chosen; the end asks about it.
+TEST_F(ColorEditorTest, YesThenCancelInTheSaveDialogKeepsTheEditsUnsaved)
+{
+  ASSERT_TRUE(QDir(folder_.path()).mkpath(QStringLiteral("Colors")));
+  ASSERT_EQ(SaveColorTable("warm"), 1);  // the default table, as a file to choose
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"closing the editor", [&] { editor_->close(); }},
+      {"choosing another colour file",
+       [&] {
+         InstallDisplayServices();
+         SelectColorTable("warm");
+         RegisterDisplayServices(nullptr);
+       }},
+  };
+  for (const auto& [what, leave] : ways) {
+    SCOPED_TRACE(what);
+    TestMessageService boxes;
+    ScopedMessageService scoped(boxes);
+    TestFileDialogService dialogs;  // nothing queued: the dialog is cancelled
+    ScopedFileDialogService scopedDialogs(dialogs);
+    CopyField(g_settingsFileNames.colorTable, "grey");
+    InitDefaultColorTable();
+    std::copy(std::begin(g_colorTable), std::end(g_colorTable), g_colorTableBackup);
+    g_colorTableChanged = 0;
+    ASSERT_NE(g_colorTable[2].red, g_colorTable[242].red);
+    editor_->show();
+    Control<QPushButton>(113)->click();  // invert: entry 2 takes entry 242's colour
+    boxes.QueueAnswer(kIdYes);
+
+    leave();
+
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Do you want to keep the changes you made ?");
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].title, "save color table");
+    EXPECT_EQ(g_colorTableChanged, 1);
+    EXPECT_EQ(g_colorTable[2].red, g_colorTableBackup[242].red);
+    EXPECT_EQ(g_colorTable[2].blue, g_colorTableBackup[242].blue);
+    EXPECT_STREQ(g_settingsFileNames.colorTable, "grey");
+    EXPECT_NE(CloseQuestion().find("\nUnsaved Color Editor changes (color table) will be lost."), std::string::npos);
+  }
 }
 
 TEST_F(ColorEditorTest, CurvesStepTwoPixelsAndLeaveOutTheSegmentsAtTheBorders)

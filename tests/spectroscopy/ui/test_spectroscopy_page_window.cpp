@@ -2,6 +2,7 @@
 // the pump's completion message drawn, and the close question while it sweeps; what its kind
 // leaves out, the Swp and Fix buttons, the log axis controls, the pan bar, "dflt colors", the
 // quick redraw of a plot and the signs of its axis labels.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -39,6 +40,7 @@
 #include "../../app/ui/ui_test_env.h"
 #include "../../display/text_recording_device.h"
 #include "../file_fixture.h"
+#include "commands/unsaved_work.h"
 #include "control/controller_state.h"
 #include "control/private_message.h"
 #include "control/ui/ac_mode_window.h"
@@ -63,6 +65,7 @@
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_data_file.h"
+#include "spectroscopy/sweep_run.h"
 #include "spectroscopy/ui/spectroscopy_mult_buffer.h"
 #include "spectroscopy/ui/spectroscopy_page_controls.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
@@ -116,19 +119,33 @@ class PageWindowTest : public FileTest {
       if (w->accessibleName() == name) return w;
     return nullptr;
   }
-  // What the pump does with a fast curve of buffer A: it stores the curve, marks it pending and posts.
+  // What the pump does with a fast curve of buffer A: it stores the curve (the page's curves are
+  // now unsaved), marks it pending and posts.
   void DeliverCurve(float base = 0.0f)
   {
     for (int i = 0; i < page->data_channels; ++i) {
       page->buffers[0].points[i].y = base + 0.01f * i;
       page->buffers[0].points[i].valid = 1;
     }
+    MarkCurvesChanged(*page);
     page->sweep.curvePending[0] = 1;
     PrivateMessage message;
     message.wParam = 0;
     message.lParam = 0;
     PostPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
     QApplication::processEvents();
+  }
+  // Clicks the tool of the page's tool bar with this id (the one action that has a caption).
+  void TriggerTool(int id)
+  {
+    int found = 0;
+    for (WrappingBand* bar : window->findChildren<WrappingBand*>())
+      for (QAction* action : bar->actions())
+        if (action->data().toInt() == id && !action->text().isEmpty()) {
+          action->trigger();
+          ++found;
+        }
+    ASSERT_EQ(found, 1) << id;
   }
   CSpectroscopyPlotArea* PlotOf(int channel)
   {
@@ -271,16 +288,7 @@ TEST_F(PageWindowTest, TypedOperatorsMultiplyAndDivideBuffersFromTheToolBar)
 TEST_F(PageWindowTest, UndoOnTheSecondPlotGivesBackWhatItsToolChanged)
 {
   QApplication::processEvents();
-  auto trigger = [&](int id) {
-    int found = 0;
-    for (WrappingBand* bar : window->findChildren<WrappingBand*>())
-      for (QAction* action : bar->actions())
-        if (action->data().toInt() == id && !action->text().isEmpty()) {
-          action->trigger();
-          ++found;
-        }
-    ASSERT_EQ(found, 1) << id;
-  };
+  auto trigger = [&](int id) { TriggerTool(id); };
   // The tool bar's own text tools ("Limit" is also the input limit's field).
   auto edit = [&](const char* name, const char* text) {
     QLineEdit* field = nullptr;
@@ -361,6 +369,125 @@ TEST_F(PageWindowTest, UndoOnTheSecondPlotGivesBackWhatItsToolChanged)
       EXPECT_EQ(page->buffers[26 + c.letter].points[i].x, xs[i]) << i;
       EXPECT_EQ(page->buffers[c.letter].points[i].y, newest[i]) << "the first channel keeps its newest curve " << i;
     }
+  }
+}
+
+// Saved curves (a Save As wrote them) that a curve tool or Undo then changes differ from their file:
+// Exit, a switch of the microscope mode and a switch of the profile name them, and Clear All asks
+// before it empties them, as it asks for curves a file holds; No keeps every curve.
+TEST_F(PageWindowTest, CurvesAToolChangedAfterTheirSaveAreNamedAndClearAllAlwaysAsks)
+{
+  state.Keep(g_spectroscopyPages);
+  g_spectroscopyPages[0] = page.get();
+  g_spectroscopyPages[1] = nullptr;
+  const std::string terminate = "Terminate Program?";
+  const std::string terminateUnsaved =
+      "Terminate Program with unsaved data?\nThis will cause all unsaved data to be lost (SPS buffers, EC "
+      "buffers, and image buffers)";
+  const std::string clearAll = "All data in all Spectr. buffers will be lost.\nDo you want to continue?";
+  page->data_channels = 4;
+  page->output_low = -1;  // the sweep crosses 0 V: Background finds the current there
+  page->output_high = 1;
+  struct Case {
+    const char* what;
+    int tool;  // 0: the "Undo" button
+  } const cases[] = {
+      {"SmoothXY", kToolSmooth}, {"MedianXY", kToolMedian}, {"Background", kToolBackground}, {"MirrorX", kToolMirrorX},
+      {"MirrorY", kToolMirrorY}, {"SetZero", kToolSetZero}, {"A + B -> C", kToolArithmetic}, {"Undo", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.Clear();
+    const float xs[4] = {-1.0f, -0.5f, 0.0f, 0.5f}, ys[4] = {1, 5, 2, 8};
+    for (int b : {0, 1, 2})
+      for (int i = 0; i < 4; ++i) {
+        page->buffers[b].points[i] = {xs[i], ys[i] + b, xs[i], 0, {}, 1};
+        page->buffers[b].points[kMaxSweepPoints + i] = page->buffers[b].points[i];
+        page->undo[b].points[i] = {xs[i], -1, xs[i], 0, {}, 1};
+      }
+    page->currentBuffer = 0;
+    page->selectedPlot = 0;
+    page->zero_interval = 100;
+    page->arithOperator = '+';
+    page->arithSources[0] = 0;
+    page->arithSources[1] = 1;
+    page->arithDestination = 2;
+    std::strcpy(page->fileNames[0], "iv001");
+    // Save As: every curve of the page (A, B and C) is in the file.
+    page->multiBufferCount = 3;
+    ASSERT_EQ(SaveDataFile(*page, root + "iv001.ivs", true, 0, true), 0);
+    window->OnRefresh();
+    ASSERT_EQ(FindUnsavedWork(kModeSwitchLoses), 0u);
+    ASSERT_EQ(CloseQuestion(), terminate);
+
+    if (c.tool)
+      TriggerTool(c.tool);
+    else
+      Button("Undo")->click();
+
+    EXPECT_EQ(FindUnsavedWork(kModeSwitchLoses), unsigned(kUnsavedCurves)) << "a mode switch names the curves";
+    EXPECT_EQ(CloseQuestion(), terminateUnsaved) << "Exit names them";
+    messages.QueueAnswer(kIdCancel);
+    EXPECT_EQ(SwitchPageProfile(*page, "iv", nullptr), -1);
+    ASSERT_FALSE(messages.Boxes().empty());
+    EXPECT_EQ(messages.Boxes().back().text,
+              "Unsaved spectroscopy curves (SPS or EC buffers) will be lost.\nSwitch the profile anyway ?");
+    EXPECT_STREQ(page->profileName, "STM IV") << "Cancel keeps the profile";
+    std::vector<float> changed;  // x and y of the laid points of A, B and C as the tool left them
+    for (int b : {0, 1, 2})
+      for (int i = 0; i < 4; ++i)
+        changed.insert(changed.end(), {page->buffers[b].points[i].x, page->buffers[b].points[i].y});
+    messages.QueueAnswer(kIdNo);
+    Button("Clear All")->click();
+    EXPECT_EQ(messages.Boxes().back().text, clearAll);
+    for (int b : {0, 1, 2})
+      for (int i = 0; i < 4; ++i) {
+        const SpectroscopyPoint& p = page->buffers[b].points[i];
+        EXPECT_EQ(p.valid, 1u) << "No keeps the curves " << b << i;
+        EXPECT_EQ(p.x, changed[size_t(8 * b + 2 * i)]) << b << i;
+        EXPECT_EQ(p.y, changed[size_t(8 * b + 2 * i + 1)]) << b << i;
+      }
+    EXPECT_STREQ(page->fileNames[0], "iv001");
+  }
+  // Curves a file holds are asked about too; Yes empties every buffer and name.
+  messages.Clear();
+  ASSERT_EQ(SaveDataFile(*page, root + "iv001.ivs", true, 0, true), 0);
+  messages.QueueAnswer(kIdYes);
+  Button("Clear All")->click();
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text, clearAll);
+  EXPECT_EQ(messages.Boxes()[0].buttons, BoxButtons::YesNo);
+  EXPECT_FALSE(HasData(*page, -1));
+  EXPECT_STREQ(page->fileNames[0], "");
+}
+
+// A file written with one buffer holds only that buffer's curve: a sweep into A stays unsaved after
+// B alone is saved, so Exit and a mode switch still name it, until a file holding A is written.
+TEST_F(PageWindowTest, SavingOneBufferLeavesTheOtherBuffersSweptCurvesUnsaved)
+{
+  state.Keep(g_spectroscopyPages);
+  g_spectroscopyPages[0] = page.get();
+  g_spectroscopyPages[1] = nullptr;
+  page->data_channels = 4;
+  for (int i = 0; i < 4; ++i) page->buffers[1].points[i] = {float(i), 2, float(i), 0, {}, 1};
+  ASSERT_EQ(SaveDataFile(*page, root + "iv000.ivs", true, 1, false), 0);
+  ASSERT_EQ(FindUnsavedWork(kModeSwitchLoses), 0u);
+  page->sweepRunning = 1;
+  for (int i = 0; i < 4; ++i) StorePoint(*page, 0, i, 0, float(i + 1), 0, 0);
+  ASSERT_TRUE(HasData(*page, 0));
+  struct Step {
+    const char* what;
+    int buffer;  // the buffer Save As writes
+    bool unsaved;
+  } const steps[] = {{"B alone is saved", 1, true}, {"A is saved", 0, false}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    page->currentBuffer = s.buffer;
+    ASSERT_EQ(SaveDataFile(*page, root + "iv001.ivs", true, s.buffer, false), 0);
+    EXPECT_EQ(FindUnsavedWork(kModeSwitchLoses), s.unsaved ? unsigned(kUnsavedCurves) : 0u);
+    EXPECT_EQ(CloseQuestion(), s.unsaved ? "Terminate Program with unsaved data?\nThis will cause all unsaved data to "
+                                           "be lost (SPS buffers, EC buffers, and image buffers)"
+                                         : "Terminate Program?");
   }
 }
 
@@ -949,6 +1076,89 @@ TEST_F(PageWindowTest, PointsInsideAPhaseDrawWithoutRebuildingThePageAndItsEndRe
   arrive(n - 1);
   EXPECT_EQ(page->sweepRunning, 0) << "a single sweep ends with its last point";
   EXPECT_GT(rebuilt, 0) << "the end of the sweep refreshes the page";
+}
+
+// The pass a multiple sweep saves automatically, when its file cannot be written or its name is
+// cancelled, is the only copy of that pass: the next pass would empty the buffer and its undo copy
+// take the next curve. The multiple sweep ends instead, the pass stays in its buffer, the undo copy
+// keeps the curve before it, and the page says so. Fast and slow roads alike.
+class WritingViewer : public SpectroscopyServicesStandIn {
+ public:
+  bool SaveData(int, int buffer, bool askName) override
+  {
+    return SavePageData(*page, buffer, askName, nullptr) == SaveOutcome::Written;
+  }
+  SpectroscopyPage* page = nullptr;
+};
+
+TEST_F(PageWindowTest, AMultipleSweepWhosePassIsNotSavedEndsWithThePassAndItsUndoCopyKept)
+{
+  WritingViewer viewer;
+  viewer.page = page.get();
+  RegisterSpectroscopyServices(&viewer);
+  state.Keep(g_spectroscopyLastFolder);
+  WriteBytes(root + "pass001.ivs", "an earlier file");
+  struct Case {
+    const char* what;
+    bool slow;
+    const char* folder;
+    bool refuseOverwrite;  // the file exists: No to overwriting, No to Auto Save off, then the name dialog is cancelled
+    const char* errorBox;  // the save's own box before the page's, nullptr for none
+  } const cases[] = {
+      {"fast, Auto Save into a missing folder", false, "missing/", false, "The file could not be saved: "},
+      {"slow, Auto Save into a missing folder", true, "missing/", false, "The file could not be saved: "},
+      {"fast, overwrite refused and the name cancelled", false, "", true, nullptr},
+      {"slow, overwrite refused and the name cancelled", true, "", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.Clear();
+    controller.commands.clear();
+    std::snprintf(g_spectroscopyLastFolder[0], kLastFolderSize, "%s", (root + c.folder).c_str());
+    std::strcpy(page->fileNames[0], "pass001");
+    page->currentBuffer = 0;
+    page->mult_sweep = 1;
+    page->auto_save = 1;
+    page->slowSweep = c.slow ? 1 : 0;
+    // The curve before this sweep: START takes it as the undo copy.
+    for (int i = 0; i < page->data_channels; ++i) page->buffers[0].points[i] = {0, 7, 0, 0, {}, 1};
+    if (c.refuseOverwrite) {
+      messages.QueueAnswer(kIdNo);  // overwrite pass001.ivs?
+      messages.QueueAnswer(kIdNo);  // turn Auto Save off?
+    }
+    Button("START")->click();
+    ASSERT_EQ(page->sweepRunning, 1);
+    if (c.slow) {
+      for (int i = 0; i < page->data_channels; ++i) SendSlowPoint(0, i, 3277);
+    } else {
+      DeliverCurve(5.0f);
+    }
+    QApplication::processEvents();
+
+    EXPECT_EQ(page->sweepRunning, 0) << "the multiple sweep has ended";
+    EXPECT_EQ(page->sweepDone, 1);
+    EXPECT_EQ(std::count(controller.commands.begin(), controller.commands.end(), 1), 1) << "no next pass started";
+    int kept = 0;
+    for (int i = 0; i < page->data_channels; ++i) kept += page->buffers[0].points[i].valid ? 1 : 0;
+    EXPECT_EQ(kept, page->data_channels) << "the pass stays in buffer A";
+    if (!c.slow) {
+      EXPECT_FLOAT_EQ(page->buffers[0].points[10].y, 5.1f) << "the curve the pump delivered";
+    }
+    EXPECT_FLOAT_EQ(page->undo[0].points[10].y, 7.0f) << "the undo copy is the curve before the sweep";
+    EXPECT_EQ(page->dataSaved[0], 0) << "the pass is unsaved work";
+    ASSERT_FALSE(messages.Boxes().empty());
+    EXPECT_EQ(messages.Boxes().back().text,
+              "The multiple sweep has ended: its last pass was not saved.\nThe pass stays in buffer A.");
+    if (c.errorBox) {
+      ASSERT_GE(messages.Boxes().size(), 2u);
+      EXPECT_EQ(messages.Boxes()[messages.Boxes().size() - 2].text.rfind(c.errorBox, 0), 0u);
+      // The failure switched Auto Save off, and the name counts up only while it is on.
+      EXPECT_EQ(page->auto_save, 0);
+      EXPECT_STREQ(page->fileNames[0], "pass001") << "the name does not count up";
+    }
+    EXPECT_EQ(ReadBytes(root + "pass001.ivs"), "an earlier file");
+  }
+  RegisterSpectroscopyServices(nullptr);
 }
 
 // An electrochemistry sweep leaves its output where its last point put it (the page sends that
@@ -1736,9 +1946,10 @@ TEST_F(PageWindowTest, LeftClickOnTheColourColumnTogglesTheBufferOfTheCell)
 
 class ViewerCommands : public SpectroscopyServicesStandIn {
  public:
-  void SaveData(int slot, int buffer, bool askName) override
+  bool SaveData(int slot, int buffer, bool askName) override
   {
     calls.push_back(FormatC("save %d %d %d", slot, buffer, askName ? 1 : 0));
+    return true;
   }
   void OpenDataCommand(int slot) override { calls.push_back(FormatC("open %d", slot)); }
   void PrintViewer(int slot, bool recorderPage, bool atOnce) override
