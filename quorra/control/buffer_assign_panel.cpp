@@ -1,7 +1,6 @@
 #include "control/buffer_assign_panel.h"
 
 #include <cstring>
-#include <functional>
 
 #include "commands/acquired_data_saving.h"
 #include "control/acquisition_timer_driver.h"
@@ -478,16 +477,24 @@ void ChooseAutoSaveFolder()
 
 // ---- name
 
-std::string OnNameUpdate(const std::string& text, const std::function<void(const std::string&)>& showCleaned)
+std::string CleanBufferName(const std::string& text, bool& refused)
 {
   char name[65] = {};
   std::strncpy(name, text.c_str(), 64);
-  if (!IsValidFileName(name)) {
-    // The edit shows the cleaned name before the warning takes the focus from it: losing the focus
-    // hands on the name without the character dropped.
-    if (showCleaned) showCleaned(name);
-    ShowWarning(MainFrameWindow(), "Character not allowed for Windows file name!");
-  }
+  refused = !IsValidFileName(name);
+  return name;
+}
+
+void SayBufferNameRefused()
+{
+  ShowWarning(MainFrameWindow(), "Character not allowed for Windows file name!");
+}
+
+std::string OnNameUpdate(const std::string& text)
+{
+  bool refused = false;
+  std::string name = CleanBufferName(text, refused);
+  if (refused) SayBufferNameRefused();
   return name;
 }
 

@@ -4,7 +4,6 @@
 // the line direction, the real-time filters, the data source and the grid sampling. The window
 // (control/ui/buffer_assign_window.cpp) only reads and writes its controls and calls these.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,10 +73,15 @@ void OnNameIncrement();
 void OnStore(bool checked);
 void ChooseAutoSaveFolder();
 
-// The name edit: the text cleaned of characters a file name may not hold; when any was dropped,
-// `showCleaned` writes the cleaned text back into the edit, then the warning comes. On loss of
-// focus the name goes to the buffer or its whole group.
-std::string OnNameUpdate(const std::string& text, const std::function<void(const std::string&)>& showCleaned = {});
+// The name edit: the text cleaned of characters a file name may not hold (at most 64), and in
+// `refused` whether any was dropped. The window shows the cleaned text before the warning takes the
+// focus from the edit, so that losing the focus hands on the name without the dropped character.
+std::string CleanBufferName(const std::string& text, bool& refused);
+// The warning for a character a file name may not hold.
+void SayBufferNameRefused();
+// CleanBufferName, then the warning when a character was dropped. On loss of focus the name goes
+// to the buffer or its whole group.
+std::string OnNameUpdate(const std::string& text);
 void OnNameKillFocus(const std::string& text);
 
 // 1 "Right (->)", 2 "Left (<-)".

@@ -361,7 +361,13 @@ void CBufferAssignDlg::OnScriptedScan()
 
 void CBufferAssignDlg::OnNameEdited(const QString& text)
 {
-  OnNameUpdate(QStringToAnsi(text), [this](const std::string& cleaned) { m_name->setText(Ansi(cleaned)); });
+  // The edit shows the cleaned name before the warning takes the focus from it: losing the focus
+  // hands on the name without the character dropped.
+  bool refused = false;
+  const std::string cleaned = CleanBufferName(QStringToAnsi(text), refused);
+  if (!refused) return;
+  m_name->setText(Ansi(cleaned));
+  SayBufferNameRefused();
 }
 
 void CBufferAssignDlg::OnNameFinished()
