@@ -301,10 +301,16 @@ void ChangeGain(SpectroscopyPage& page, int item)
     }
     const int b = std::clamp(page.currentBuffer, 0, 25);
     const int half = page.shownHalf ? kMaxSweepPoints : 0;
+    bool rescaled = false;
     for (int i = 0; i < kMaxSweepPoints; ++i) {
       SpectroscopyPoint& p = page.buffers[b].points[half + i];
-      if (p.valid) p.y *= f;
+      if (!p.valid) continue;
+      const float y = p.y * f;
+      rescaled |= y != p.y;
+      p.y = y;
     }
+    // The curve now differs from the file it came from.
+    if (rescaled) MarkCurvesChanged(page, b);
   }
 
   for (int output : {1, 5, 8}) {

@@ -242,8 +242,15 @@ int DefineSweep(SpectroscopyPage& page, int mode)
   }
   SpectroscopyBuffer& buffer = page.buffers[current];
   if (page.slowSweep && Letter(page, 4) != 'F') {
+    bool moved = false;
     for (int half : {0, kMaxSweepPoints})
-      for (int i = 0; i < n; ++i) buffer.points[half + i].x = buffer.points[half + i].commanded;
+      for (int i = 0; i < n; ++i) {
+        SpectroscopyPoint& p = buffer.points[half + i];
+        moved |= p.valid && p.x != p.commanded;
+        p.x = p.commanded;
+      }
+    // A curve whose points take their commanded x differs from the file that held it.
+    if (moved) MarkCurvesChanged(page, current);
   }
   if (mode == kSweepGridSetUp) {
     for (int i = 0; i < kSpectroscopyLetters; ++i) {

@@ -1173,6 +1173,8 @@ void CSpectroscopyPageControls::OnToolClick(int tool)
       break;
     case ToolOutcome::kRedrawPlots:
       RepaintPlots();
+      // The tool took an undo copy: Undo is offered at once.
+      ApplyControlStates(ComputeControlStates(page));
       break;
     case ToolOutcome::kRefresh:
     case ToolOutcome::kArrangePlots:

@@ -39,6 +39,7 @@
 
 #include "../../app/ui/ui_test_env.h"
 #include "../../display/text_recording_device.h"
+#include "../../value_field_said.h"
 #include "../file_fixture.h"
 #include "commands/unsaved_work.h"
 #include "control/controller_state.h"
@@ -153,6 +154,18 @@ class PageWindowTest : public FileTest {
       if (area->Channel() == channel) return area;
     return nullptr;
   }
+  // The program's one point-spectroscopy page is this one, with no electrochemistry page: what
+  // Exit asks about unsaved curves is this page's.
+  void MakeTheOnlySpectroscopyPage()
+  {
+    state.Keep(g_spectroscopyPages);
+    g_spectroscopyPages[0] = page.get();
+    g_spectroscopyPages[1] = nullptr;
+  }
+  const std::string terminate = "Terminate Program?";
+  const std::string terminateUnsaved =
+      "Terminate Program with unsaved data?\nThis will cause all unsaved data to be lost (SPS buffers, EC "
+      "buffers, and image buffers)";
   CIVSpectroscopyXY* window = nullptr;
   QtWindowService windows_;
   ScopedWindowService scopedWindows_{windows_};
@@ -377,13 +390,7 @@ TEST_F(PageWindowTest, UndoOnTheSecondPlotGivesBackWhatItsToolChanged)
 // before it empties them, as it asks for curves a file holds; No keeps every curve.
 TEST_F(PageWindowTest, CurvesAToolChangedAfterTheirSaveAreNamedAndClearAllAlwaysAsks)
 {
-  state.Keep(g_spectroscopyPages);
-  g_spectroscopyPages[0] = page.get();
-  g_spectroscopyPages[1] = nullptr;
-  const std::string terminate = "Terminate Program?";
-  const std::string terminateUnsaved =
-      "Terminate Program with unsaved data?\nThis will cause all unsaved data to be lost (SPS buffers, EC "
-      "buffers, and image buffers)";
+  MakeTheOnlySpectroscopyPage();
   const std::string clearAll = "All data in all Spectr. buffers will be lost.\nDo you want to continue?";
   page->data_channels = 4;
   page->output_low = -1;  // the sweep crosses 0 V: Background finds the current there
@@ -465,9 +472,7 @@ TEST_F(PageWindowTest, CurvesAToolChangedAfterTheirSaveAreNamedAndClearAllAlways
 // B alone is saved, so Exit and a mode switch still name it, until a file holding A is written.
 TEST_F(PageWindowTest, SavingOneBufferLeavesTheOtherBuffersSweptCurvesUnsaved)
 {
-  state.Keep(g_spectroscopyPages);
-  g_spectroscopyPages[0] = page.get();
-  g_spectroscopyPages[1] = nullptr;
+  MakeTheOnlySpectroscopyPage();
   page->data_channels = 4;
   for (int i = 0; i < 4; ++i) page->buffers[1].points[i] = {float(i), 2, float(i), 0, {}, 1};
   ASSERT_EQ(SaveDataFile(*page, root + "iv000.ivs", true, 1, false), 0);
@@ -485,9 +490,98 @@ TEST_F(PageWindowTest, SavingOneBufferLeavesTheOtherBuffersSweptCurvesUnsaved)
     page->currentBuffer = s.buffer;
     ASSERT_EQ(SaveDataFile(*page, root + "iv001.ivs", true, s.buffer, false), 0);
     EXPECT_EQ(FindUnsavedWork(kModeSwitchLoses), s.unsaved ? unsigned(kUnsavedCurves) : 0u);
-    EXPECT_EQ(CloseQuestion(), s.unsaved ? "Terminate Program with unsaved data?\nThis will cause all unsaved data to "
-                                           "be lost (SPS buffers, EC buffers, and image buffers)"
-                                         : "Terminate Program?");
+    EXPECT_EQ(CloseQuestion(), s.unsaved ? terminateUnsaved : terminate);
+  }
+}
+
+// A saved curve that the page itself then rewrites differs from its file: the gain combo scales
+// the current curve's y by 1000 when the gain crosses 1000, and a slow page's sweep, defined anew
+// when a value is typed, moves each point to its commanded x. Exit names such a curve; a gain
+// change within one side of 1000 and a curve already at its commanded x leave it saved.
+TEST_F(PageWindowTest, SavedCurvesTheGainOrASlowSweepRewritesAreNamedAsUnsaved)
+{
+  MakeTheOnlySpectroscopyPage();
+  page->data_channels = 4;
+  page->gainDependence = 1;
+  page->profile.gainDependent[1] = 1;  // the swept output follows the gain
+  page->sweep_index = 1;
+  QComboBox* gain = Named<QComboBox>("Gain");
+  QLineEdit* sweeps = Named<QLineEdit>("Sweeps");
+  ASSERT_NE(gain, nullptr);
+  ASSERT_NE(sweeps, nullptr);
+  struct Case {
+    const char* what;
+    float gainBefore;
+    int gainItem;          // -1: the Sweeps count is typed on a slow page instead
+    float measuredOffset;  // x of each point minus its commanded x
+    float y;               // the curve's first y afterwards (laid as 2)
+    bool unsaved;
+  } const cases[] = {
+      {"gain 10 -> 1000 scales y by 1/1000", 10, 4, 0, 0.002f, true},
+      {"gain 1000 -> 10 scales y by 1000", 1000, 2, 0, 2000, true},
+      {"gain 100 -> 10 scales nothing", 100, 2, 0, 2, false},
+      {"slow sweep moves x to the commanded x", 100, -1, 0.02f, 2, true},
+      {"slow sweep with x at the commanded x", 100, -1, 0, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    page->y_gain = c.gainBefore;
+    page->slowSweep = c.gainItem < 0 ? 1 : 0;
+    page->currentBuffer = 0;
+    const float commanded[4] = {-1.0f, -0.5f, 0.0f, 0.5f};
+    for (int i = 0; i < 4; ++i) {
+      page->buffers[0].points[i] = {commanded[i] + c.measuredOffset, 2.0f, commanded[i], 0, {}, 1};
+      page->buffers[0].points[kMaxSweepPoints + i] = page->buffers[0].points[i];
+    }
+    std::strcpy(page->fileNames[0], "iv001");
+    ASSERT_EQ(SaveDataFile(*page, root + "iv001.ivs", true, 0, false), 0);
+    window->OnRefresh();
+    ASSERT_EQ(CloseQuestion(), terminate);
+    if (c.gainItem >= 0) {
+      ASSERT_TRUE(gain->isEnabled());
+      gain->setCurrentIndex(c.gainItem);
+      Q_EMIT gain->activated(c.gainItem);
+    } else {
+      TypeKeysIntoField(sweeps, "3");
+      EXPECT_EQ(page->cycle_preset, 3);
+      EXPECT_EQ(page->buffers[0].points[1].x, -0.5f) << "the point is at its commanded x";
+    }
+    EXPECT_FLOAT_EQ(page->buffers[0].points[0].y, c.y);
+    EXPECT_EQ(FindUnsavedWork(kModeSwitchLoses), c.unsaved ? unsigned(kUnsavedCurves) : 0u);
+    EXPECT_EQ(CloseQuestion(), c.unsaved ? terminateUnsaved : terminate);
+  }
+}
+
+// After a curve tool the page offers Undo at once, without waiting for a refresh, and Undo gives
+// the curve back as it was before the tool.
+TEST_F(PageWindowTest, ACurveToolOffersUndoAtOnce)
+{
+  page->data_channels = 4;
+  page->zero_interval = 100;
+  page->output_low = -1;
+  page->output_high = 1;
+  const int tools[] = {kToolSmooth, kToolMedian, kToolBackground, kToolMirrorX, kToolMirrorY, kToolSetZero};
+  const float xs[4] = {-1.0f, -0.5f, 0.0f, 0.5f}, ys[4] = {1, 5, 2, 8};
+  for (int tool : tools) {
+    SCOPED_TRACE(tool);
+    for (int i = 0; i < 4; ++i) {
+      page->buffers[0].points[i] = {xs[i], ys[i], xs[i], 0, {}, 1};
+      page->buffers[0].points[kMaxSweepPoints + i] = page->buffers[0].points[i];
+      page->undo[0].points[i] = {};
+    }
+    page->currentBuffer = 0;
+    page->selectedPlot = 0;
+    window->OnRefresh();
+    QPushButton* undo = Button("Undo");
+    ASSERT_NE(undo, nullptr);
+    ASSERT_FALSE(undo->isEnabled()) << "nothing to undo yet";
+    TriggerTool(tool);
+    ASSERT_TRUE(undo->isEnabled());
+    undo->click();
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(page->buffers[0].points[i].x, xs[i]) << i;
+      EXPECT_EQ(page->buffers[0].points[i].y, ys[i]) << i;
+    }
   }
 }
 
