@@ -75,11 +75,11 @@ std::vector<std::string> SavedBaseNames(int first, int n)
 
 // Whether "Save Data" of the current group would take a file name from a buffer without a name
 // (nothing before its first '.').
-bool SavesUnnamedBuffer()
+bool SavesUnnamedBuffer(int buffer)
 {
-  int first = g_currentBuffer;
-  FindGroupFirstBuffer(g_currentBuffer, first);
-  const int n = OneFileForm() ? 1 : GetGroupSize(g_currentBuffer);
+  int first = buffer;
+  FindGroupFirstBuffer(buffer, first);
+  const int n = OneFileForm() ? 1 : GetGroupSize(buffer);
   for (int k = first; k < first + n; ++k) {
     if (CutAtDot(g_bufferTable[k]->buffername).empty()) return true;
   }
@@ -195,6 +195,68 @@ std::string FileTitle(const std::string& path)
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The "Save As" dialog for the group of `buffer` (the buffer alone when buffers are saved one by
+// one): the chosen name goes to each buffer it names, recorded in `given`, and the chosen folder
+// and file form become the data folder's and the save's. False when the dialog was cancelled.
+bool AskSaveName(int buffer, std::vector<GivenName>& given)
+{
+  ScanSettings& s = g_scanSettings;
+  int first = buffer;
+  FindGroupFirstBuffer(buffer, first);
+  FileDialogRequest request;
+  request.owner = MainFrameWindow();
+  request.title = "Save As";
+  request.initialName = g_bufferTable[buffer]->buffername;
+  request.initialFolder = std::string(g_dataFolder.drive) + g_dataFolder.directory;
+  request.mustExist = false;
+  // A typed name may lead into a missing folder, which would become the data folder that every
+  // later save aims at; the dialog asks again instead.
+  request.folderMustExist = true;
+  // The save itself asks about every existing file of the chosen form (the name can change there),
+  // so the dialog does not ask as well.
+  request.saveDialog = true;
+  request.dialogAsksOverwrite = false;
+  if (NeedsOneFile(g_bufferTable[first]->source_mode)) {
+    request.filters = {{"Binary File(*.STP)", "*.STP"}};
+    request.filterIndex = 1;
+  } else {
+    request.filters = {{"Binary File(*.STP)", "*.STP"},
+                       {"Text File(*.DAT)", "*.DAT"},
+                       {"Split Binary(*.STD;*.TXT;*.STP)", "*.STD"},
+                       {"Split Text(*.DAT;*.TXT;*.STP)", "*.DAT"}};
+    request.filterIndex = (s.Combine_files ? 1 : 3) + (s.SaveAsASCII ? 1 : 0);
+  }
+  EnableToolWindows(false);
+  const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
+  EnableToolWindows(true);
+  // A cancelled dialog leaves every setting as it was.
+  if (!result.accepted || result.paths.empty()) return false;
+
+  const int filter = request.filters.size() == 1 ? 1 : result.filterIndex;
+  s.SaveAsASCII = (filter == 2 || filter == 4) ? 1 : 0;
+  s.save_split_once = filter >= 3 ? 1 : 0;
+
+  const std::string& path = result.paths.front();
+  const std::string title = CutAtDot(FileTitle(path).substr(0, kNameLimit).c_str());
+  auto giveName = [&](int b) {
+    GivenName& name = given.emplace_back();
+    name.buffer = b;
+    std::memcpy(name.before, g_bufferTable[b]->buffername, sizeof name.before);
+    CopyName(g_bufferTable[b]->buffername, title);
+    std::memcpy(name.given, g_bufferTable[b]->buffername, sizeof name.given);
+  };
+  if (s.buffer_mode != 0) {
+    giveName(buffer);
+  } else {
+    const int32_t group = g_bufferTable[buffer]->Group_id;
+    for (int i = first; i < LoadBufferCount() && g_bufferTable[i]->Group_id == group; ++i) giveName(i);
+  }
+  SplitDataFolder(path.c_str(), g_dataFolder);
+  FixDriveLetter();
+  UpdateScanControlWindow();
+  return true;
+}
+
 }  // namespace
 
 void RequestSave(int groupWise)
@@ -246,7 +308,13 @@ int SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName)
   if (s.file_auto_nbr) PropagateGroupNames(g_bufferTable);
 
   int result = 1;
-  for (;;) {
+  // A buffer whose name was emptied while its frame ran has no file to be saved under (the bare
+  // extension would make a hidden ".STP"): the name is asked for, and without one nothing is written.
+  if (SavesUnnamedBuffer(first)) {
+    std::vector<GivenName> named;
+    if (!AskSaveName(first, named) || SavesUnnamedBuffer(first)) result = 0;
+  }
+  while (result == 1) {
     const std::string existing = FirstExistingFile(first, n);
     if (existing.empty()) break;
     const std::string question =
@@ -275,64 +343,11 @@ int SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName)
 
 int SaveDataCommand(int code, WindowHandle)
 {
-  ScanSettings& s = g_scanSettings;
   // A buffer without a name has no file to be saved under: the name is asked for.
-  if (code == 235 && SavesUnnamedBuffer()) code = 236;
+  if (code == 235 && SavesUnnamedBuffer(g_currentBuffer)) code = 236;
   std::vector<GivenName> given;
   if (code == 236 || code == 3) {
-    int first = g_currentBuffer;
-    FindGroupFirstBuffer(g_currentBuffer, first);
-    FileDialogRequest request;
-    request.owner = MainFrameWindow();
-    request.title = "Save As";
-    request.initialName = g_bufferTable[g_currentBuffer]->buffername;
-    request.initialFolder = std::string(g_dataFolder.drive) + g_dataFolder.directory;
-    request.mustExist = false;
-    // A typed name may lead into a missing folder, which would become the data folder that every
-    // later save aims at; the dialog asks again instead.
-    request.folderMustExist = true;
-    // The save itself asks about every existing file of the chosen form (the name can change there),
-    // so the dialog does not ask as well.
-    request.saveDialog = true;
-    request.dialogAsksOverwrite = false;
-    if (NeedsOneFile(g_bufferTable[first]->source_mode)) {
-      request.filters = {{"Binary File(*.STP)", "*.STP"}};
-      request.filterIndex = 1;
-    } else {
-      request.filters = {{"Binary File(*.STP)", "*.STP"},
-                         {"Text File(*.DAT)", "*.DAT"},
-                         {"Split Binary(*.STD;*.TXT;*.STP)", "*.STD"},
-                         {"Split Text(*.DAT;*.TXT;*.STP)", "*.DAT"}};
-      request.filterIndex = (s.Combine_files ? 1 : 3) + (s.SaveAsASCII ? 1 : 0);
-    }
-    EnableToolWindows(false);
-    const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
-    EnableToolWindows(true);
-    // A cancelled dialog leaves every setting as it was.
-    if (!result.accepted || result.paths.empty()) return 0;
-
-    const int filter = request.filters.size() == 1 ? 1 : result.filterIndex;
-    s.SaveAsASCII = (filter == 2 || filter == 4) ? 1 : 0;
-    s.save_split_once = filter >= 3 ? 1 : 0;
-
-    const std::string& path = result.paths.front();
-    const std::string title = CutAtDot(FileTitle(path).substr(0, kNameLimit).c_str());
-    auto giveName = [&](int b) {
-      GivenName& name = given.emplace_back();
-      name.buffer = b;
-      std::memcpy(name.before, g_bufferTable[b]->buffername, sizeof name.before);
-      CopyName(g_bufferTable[b]->buffername, title);
-      std::memcpy(name.given, g_bufferTable[b]->buffername, sizeof name.given);
-    };
-    if (s.buffer_mode != 0) {
-      giveName(g_currentBuffer);
-    } else {
-      const int32_t group = g_bufferTable[g_currentBuffer]->Group_id;
-      for (int i = first; i < LoadBufferCount() && g_bufferTable[i]->Group_id == group; ++i) giveName(i);
-    }
-    SplitDataFolder(path.c_str(), g_dataFolder);
-    FixDriveLetter();
-    UpdateScanControlWindow();
+    if (!AskSaveName(g_currentBuffer, given)) return 0;
     if (code == 3) return 1;
   }
   if (g_autoSave.scheduled || LoadScanning() == 1) {

@@ -25,6 +25,7 @@
 #include "data/buffer_contrast.h"
 #include "data/data_folder.h"
 #include "data/window_layout.h"
+#include "platform/file_dialog_service.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/services.h"
 
@@ -512,6 +513,37 @@ TEST_F(FrameSaveTest, TimerTicksDuringTheSaveQuestionWaitForTheSave)
   EXPECT_EQ(g_scanSettings.frames_done, 1);
   ProcessDeferredAction(1);
   EXPECT_EQ(exits, 1);
+}
+
+// A buffer whose name was emptied while its frame ran is not written under the bare extension (a
+// hidden ".STP"): the frame end's save asks for a name with "Save As"; cancelled, it writes nothing
+// and the buffer keeps no name; named, the file takes the name.
+TEST_F(FrameSaveTest, AFrameEndSaveOfABufferWithoutANameAsksForOneAndWritesNothingNameless)
+{
+  TestFileDialogService dialogs;
+  ScopedFileDialogService scopedDialogs(dialogs);
+  g_scanSettings.ScanPreset = -1;
+  StoreScanning(1);
+  const struct {
+    const char* what;
+    bool named;
+    std::vector<std::string> files;
+  } cases[] = {{"cancelled", false, {}}, {"named", true, {"probe.STP"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs.requests.clear();
+    for (int b : {0, 1}) Buffer(b).buffername[0] = '\0';
+    if (c.named) dialogs.QueueAccept({(dir_ / "probe").string()});
+    g_currentBuffer = 0;
+    g_autoSave = AutoSave{1, 0};
+    EndFrame();
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].title, "Save As");
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir_)) files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, c.files);
+    EXPECT_STREQ(Buffer(0).buffername, c.named ? "probe" : "");
+  }
 }
 
 TEST_F(FrameSaveTest, StoppedScanKeepsTheScheduleUnsaved)

@@ -2750,6 +2750,12 @@ TEST(MainFrame, CommentTypedForTheLiveImagesComesBackWithThemOnLive)
 TEST(MainFrame, TemporaryKeepFileThatCannotBeWrittenOrReadIsSaidAndLosesNothing)
 {
   quorra_test::EnsureWidgetsApp();
+  // View, answering Yes to keeping the buffers' data.
+  const auto viewKeepingTheBuffers = [](FrameFixture& f) {
+    f.boxes.QueueAnswer(kIdYes);
+    f.frame.OnToolClick(38, {}, {});
+    ASSERT_EQ(g_viewOnly, 1);
+  };
   {
     FrameFixture f;
     RecordingController controller;
@@ -2783,9 +2789,7 @@ TEST(MainFrame, TemporaryKeepFileThatCannotBeWrittenOrReadIsSaidAndLosesNothing)
     const QString folder = QString::fromLocal8Bit(g_programFolder);
     PutImageInBufferZero();
     g_bufferTable[0]->image_id_ole = 46000.25;  // scanned, never saved
-    f.boxes.QueueAnswer(kIdYes);
-    f.frame.OnToolClick(38, {}, {});
-    ASSERT_EQ(g_viewOnly, 1);
+    viewKeepingTheBuffers(f);
     ASSERT_TRUE(QFileInfo::exists(folder + "templ0.STP"));
     {
       QFile damaged(folder + "templ0.STP");
@@ -2833,9 +2837,7 @@ TEST(MainFrame, TemporaryKeepFileThatCannotBeWrittenOrReadIsSaidAndLosesNothing)
     g_controller = &controller;
     const QString folder = QString::fromLocal8Bit(g_programFolder);
     PutImageInBufferZero();
-    f.boxes.QueueAnswer(kIdYes);
-    f.frame.OnToolClick(38, {}, {});
-    ASSERT_EQ(g_viewOnly, 1);
+    viewKeepingTheBuffers(f);
     ASSERT_TRUE(QFile::remove(folder + "templ0.STP"));
     g_viewMode = 0;
 
