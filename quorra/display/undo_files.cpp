@@ -15,6 +15,7 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_data.h"
 #include "data/buffer_window_utils.h"
+#include "data/comments_text.h"
 #include "data/data_file.h"
 #include "data/deferred_action.h"
 #include "data/settings_names.h"
@@ -128,9 +129,17 @@ bool RestoreUndoBackup()
   // groups would otherwise come back as one group.
   int32_t groups[MaxBuffers];
   for (int b = 0; b < MaxBuffers; ++b) groups[b] = g_bufferTable[b]->Group_id;
+  // Undo gives back images: a comment typed since it was last written or read is not in the undo
+  // file and stays as typed (and unsaved); an untyped one comes back with the images.
+  const bool typed = CommentsUnsaved();
+  const std::string comment = typed ? CommentsText() : std::string();
   int first = 0, last = 0;
   const int loaded = DataFileEngine(BufferWindow(), kLoadDataFile, first, last, true, true, g_bufferTable,
                                     g_scanSettings, "", g_programFolder, name.c_str(), -1);
+  if (typed) {
+    SetCommentsText(comment);
+    SetCommentsTypedSinceFile(true);
+  }
   if (loaded == 1 && first >= 0 && last >= 0)
     for (int b = first; b <= last && b < MaxBuffers; ++b) g_bufferTable[b]->Group_id = groups[b];
   // The level is used up whatever the load gave: a file that could not be read, or a

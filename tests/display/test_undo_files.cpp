@@ -14,6 +14,7 @@
 #include "control/group_enable.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_data.h"
+#include "data/comments_text.h"
 #include "data/data_file.h"
 #include "data/deferred_action.h"
 #include "data/settings_names.h"
@@ -149,6 +150,36 @@ TEST_F(UndoTest, AnUndoAfterASaveLeavesTheRestoredBufferUnsaved)
   EXPECT_EQ(Sample(0), 100);
   EXPECT_EQ(IsBufferUnsaved(0), 1);
   EXPECT_EQ(IsBufferUnsaved(1), 0);
+}
+
+// Undo gives back the images of its level. A comment typed after the level was taken is in no
+// file: it stays as typed and still counts as unsaved; a comment nobody typed since the last file
+// comes back with the images.
+TEST_F(UndoTest, UndoKeepsACommentTypedSinceTheLastFile)
+{
+  const struct {
+    const char* what;
+    bool typedAfter;
+    std::string comment;  // after the Undo
+    bool unsaved;
+  } cases[] = {{"typed after the level", true, "first part SECOND", true}, {"not typed", false, "first part", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fill(0, 100);
+    SetCommentsText("first part");
+    SetCommentsTypedSinceFile(false);
+    BackupForUndo(0, 1);
+    Fill(0, 200);
+    SetCommentsText(c.typedAfter ? "first part SECOND" : "replaced by a script");
+    SetCommentsTypedSinceFile(c.typedAfter);
+
+    OnUndo();
+
+    EXPECT_EQ(Sample(0), 100);
+    EXPECT_EQ(CommentsText(), c.comment);
+    EXPECT_EQ(CommentsUnsaved(), c.unsaved);
+  }
+  ClearComments();
 }
 
 TEST_F(UndoTest, ScopesCoverTheBufferItsGroupOrEveryBufferInUse)
