@@ -151,9 +151,10 @@ void PreferenceLoadGuard::Loaded() const
 
 bool HasUnsavedAcquisition()
 {
-  // Images the view-only state put aside in its temporary files are lost at the end as well.
+  // Images the view-only state put aside in its temporary files, and curves of a file that a tool
+  // changed in its viewer, are lost at the end as well.
   return FindUnsavedWork(kUnsavedImages | kUnsavedCurves | kUnsavedRecordings | kAcquisitionRunning) != 0 ||
-         g_keptImagesUnsaved != 0;
+         g_keptImagesUnsaved != 0 || ViewerCurvesUnsaved();
 }
 
 namespace {

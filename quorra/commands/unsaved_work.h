@@ -88,10 +88,10 @@ class PreferenceLoadGuard {
 };
 
 // The program's end: the unsaved-data form of the question while a scan runs, any spectroscopy page
-// sweeps, either live recorder records or holds a recording never saved, a live spectroscopy page
-// holds curves never saved, or a live image buffer (or the view-only state's temporary files)
-// holds an image never saved; the Color Editor's unsaved edits and a typed comment never saved
-// (also the live one the view-only state put aside) are named on lines of their own.
+// sweeps, either live recorder records or holds a recording never saved, a spectroscopy page (live,
+// or a viewer whose file a tool changed) holds curves never saved, or a live image buffer (or the view-only state's
+// temporary files) holds an image never saved; the Color Editor's unsaved edits and a typed comment never saved (also
+// the live one the view-only state put aside) are named on lines of their own.
 bool HasUnsavedAcquisition();
 // Anything the end of the program loses: the above or the Color Editor's edits.
 bool HasUnsavedWorkAtEnd();

@@ -106,6 +106,13 @@ bool LiveCurvesUnsaved()
   return false;
 }
 
+bool ViewerCurvesUnsaved()
+{
+  for (int slot = 2; slot < kSpectroscopySlots; ++slot)
+    if (const SpectroscopyPage* page = g_spectroscopyPages[slot]; page && HoldsUnsavedCurves(*page)) return true;
+  return false;
+}
+
 namespace {
 
 struct KeptPageCurves {

@@ -35,6 +35,9 @@ bool HasData(const SpectroscopyPage& page, int buffer);
 bool HoldsUnsavedCurves(const SpectroscopyPage& page);
 // Either live page (point spectroscopy, electrochemistry) holds unsaved curves.
 bool LiveCurvesUnsaved();
+// A viewer of a file holds curves a tool changed since the file was read or last saved: lost when
+// the program ends.
+bool ViewerCurvesUnsaved();
 // The curves of both live pages (with their records, tags, current letter and saved state), put
 // aside while the view-only state shows other data in the pages and given back when the live
 // images come back. Keeping again replaces what was kept; giving back without a kept set, or

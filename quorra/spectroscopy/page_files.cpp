@@ -158,6 +158,9 @@ int OpenPageDataFile(SpectroscopyPage& page, int bufferIndex, const std::string&
     if (!result.accepted || result.paths.empty()) return 1;
     path = result.paths.front();
   }
+  // A viewer, closed or not, still holds the curves of its last file: those a tool changed since go
+  // only when the operator lets them.
+  if (page.viewerSlot >= 2 && bufferIndex < 0 && !MayDiscardPageWork(page, kUnsavedCurves, "Open the file")) return 1;
   // A refused file switches the program to VIEW mode once and is loaded again into the page,
   // which is view-only by then. A live page learns of the refusal from the file's header before it
   // takes anything: when the operator cancels the switch, the page, its buffer names and the

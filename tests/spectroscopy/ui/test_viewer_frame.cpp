@@ -46,6 +46,7 @@
 #include "app/ui/print_helpers.h"
 #include "commands/deferred_actions.h"
 #include "commands/setup_sheet_sequence.h"
+#include "commands/unsaved_work.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/private_message.h"
@@ -1190,6 +1191,68 @@ TEST_F(ViewerFrameTest, AFileWithCurvesNamesItsViewerAndASettingsFileDoesNot)
   dialogs.QueueAccept({root + "curves.v2.ivs"});
   ViewerFrame(2)->OpenInNewViewer(-1);
   EXPECT_EQ(ViewerFrame(2)->windowTitle(), "SPS Viewer: ..\\curves.v2");
+}
+
+// A file's curves smoothed in its viewer differ from the file: the program's end names them as it
+// names a live page's; the file just read asks nothing, and a save from the viewer clears it.
+TEST_F(ViewerFrameTest, CurvesAToolChangedInAViewerAreNamedAtTheProgramsEnd)
+{
+  state.Keep(g_spectroscopyPages);
+  g_spectroscopyPages[0] = page.get();
+  g_spectroscopyPages[1] = nullptr;
+  page->data_channels = 4;
+  FillY(0, {1, 5, 2, 8});
+  ASSERT_EQ(SaveDataFile(*page, root + "curves.ivs", true, 0, false), 0);
+  ViewerFrameServices services;
+  RegisterSpectroscopyServices(&services);
+  ASSERT_EQ(CreateViewerSlot(2, 0, 1), 1);
+  TestFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  dialogs.QueueAccept({root + "curves.ivs"});
+  ViewerFrame(2)->OpenInNewViewer(-1);
+  SpectroscopyPage& viewer = ViewerFrame(2)->Page();
+  ASSERT_TRUE(HasData(viewer, 0));
+  EXPECT_EQ(CloseQuestion(), "Terminate Program?");
+
+  const auto triggerSmooth = [] {
+    int found = 0;
+    for (WrappingBand* bar : ViewerFrame(2)->PageWindow()->findChildren<WrappingBand*>())
+      for (QAction* action : bar->actions())
+        if (action->data().toInt() == kToolSmooth && !action->text().isEmpty()) {
+          action->trigger();
+          ++found;
+        }
+    ASSERT_EQ(found, 1);
+  };
+  triggerSmooth();
+  EXPECT_EQ(CloseQuestion(),
+            "Terminate Program with unsaved data?\nThis will cause all unsaved data to be lost (SPS "
+            "buffers, EC buffers, and image buffers)");
+  EXPECT_EQ(FindUnsavedWork(kModeSwitchLoses), 0u) << "a mode switch leaves the viewer's curves alone";
+
+  // Closed, the viewer is the one the next file goes into: it asks first, and Cancel keeps the
+  // smoothed curve and shows it again.
+  const float smoothed = viewer.buffers[0].points[1].y;
+  ASSERT_NE(smoothed, 5.0f);
+  const std::string question = "Unsaved spectroscopy curves (SPS or EC buffers) will be lost.\nOpen the file anyway ?";
+  for (const int answer : {kIdCancel, kIdOk}) {
+    SCOPED_TRACE(answer);
+    ViewerFrame(2)->close();
+    ASSERT_TRUE(ViewerFrame(2)->isHidden());
+    messages.Clear();
+    messages.QueueAnswer(answer);
+    dialogs.QueueAccept({root + "curves.ivs"});
+    ViewerFrame(2)->OpenInNewViewer(-1);
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text, question);
+    EXPECT_EQ(viewer.buffers[0].points[1].y, answer == kIdOk ? 5.0f : smoothed);
+    EXPECT_FALSE(ViewerFrame(2)->isHidden());
+  }
+  EXPECT_EQ(CloseQuestion(), "Terminate Program?") << "the file read again";
+
+  triggerSmooth();
+  ASSERT_EQ(SaveDataFile(viewer, root + "smoothed.ivs", true, viewer.currentBuffer, false), 0);
+  EXPECT_EQ(CloseQuestion(), "Terminate Program?");
 }
 
 // A file whose log axis has a lower limit of 0.5, opened as the program opens files by kind, is
