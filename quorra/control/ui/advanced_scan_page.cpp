@@ -186,8 +186,9 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent)
       if (m_refreshing) return;
       const auto showKept = [this] { UpdateControls(); };
       const std::optional<float> v = TakeFieldNumber(m_driftValue[axis], showKept);
-      if (!v || RefuseBeyondFloatRange(m_driftValue[axis], *v, showKept)) return;
-      (axis == 0 ? CurrentRecord().driftcorrectX : CurrentRecord().driftcorrectY) = *v;
+      float& drift = axis == 0 ? CurrentRecord().driftcorrectX : CurrentRecord().driftcorrectY;
+      if (!v || RefuseBeyondFloatRange(m_driftValue[axis], *v, Fixed("%0.2f", drift))) return;
+      drift = *v;
     });
   }
   OnBoxChanged(m_drift, m_refreshing, [this](bool on) {

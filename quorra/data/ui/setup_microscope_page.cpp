@@ -338,7 +338,7 @@ void PrefPage3::OnValueEdited(int id)
   const bool limited = LimitTypedApproachValue(value, number);
   // A value without limits (a stepper's micrometres per step) takes any number a float holds;
   // digits beyond that range are refused rather than stored as the largest float.
-  if (RefuseBeyondFloatRange(box, number, [this, box, id] { box->setText(StoredText(id)); })) return;
+  if (RefuseBeyondFloatRange(box, number, StoredText(id))) return;
   const QString old = StoredText(id);
   SetApproachValue(value, number);
   if (!limited) return;

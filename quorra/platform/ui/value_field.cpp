@@ -172,10 +172,11 @@ void SayTextLimited(const std::string& typed, const std::string& reason, const s
   ShowWarning(nullptr, LimitedMessage(typed, reason, setWords).c_str());
 }
 
-bool RefuseBeyondFloatRange(QLineEdit* field, float value, const std::function<void()>& showKept)
+bool RefuseBeyondFloatRange(QLineEdit* field, float value, const QString& keptText)
 {
   if (std::fabs(value) != FLT_MAX) return false;
-  RefuseFieldNumber(field, FormatC("a number is within %g to %g", double(-FLT_MAX), double(FLT_MAX)).c_str(), showKept);
+  RefuseFieldNumber(field, FormatC("a number is within %g to %g", double(-FLT_MAX), double(FLT_MAX)).c_str(),
+                    [field, keptText] { field->setText(keptText); });
   return true;
 }
 

@@ -75,7 +75,7 @@ void SayTextLimited(const std::string& typed, const std::string& reason, const s
 
 // For a value without limits of its own: a number beyond a float's range, which a field reads as
 // the largest float of its sign, is refused ("a number is within -3.40282e+38 to 3.40282e+38") and
-// `showKept` shows the kept value again. True when refused.
-bool RefuseBeyondFloatRange(QLineEdit* field, float value, const std::function<void()>& showKept);
+// the field shows `keptText`, the value it keeps, again. True when refused.
+bool RefuseBeyondFloatRange(QLineEdit* field, float value, const QString& keptText);
 
 }  // namespace quorra
