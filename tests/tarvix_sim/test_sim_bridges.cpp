@@ -15,6 +15,7 @@
 #include "TarvixCmd.h"
 #include "acquisition.h"
 #include "demo.h"
+#include "firmware/main.h"
 #include "sim_harness.h"
 
 namespace {
@@ -63,9 +64,16 @@ void ScanOneFrame()
   gTarvix.acq_disable_data();
 }
 
+// The simulated firmware's state is the library's own and outlives a transport (a real controller
+// keeps running between connections): a test before this one in the process may have left it
+// active, sending meter replies that the boot's module query would take for its answer. The
+// firmware is reset before its thread starts, so every test meets a quiet controller.
+struct QuietFirmware {
+  QuietFirmware() { firmware::ResetFirmware(); }
+};
+
 // The simulated controller and a firmware folder; the connection is closed before either goes.
 struct BridgeRig {
-  // The simulated firmware starts afresh with its transport.
   BridgeRig()
   {
     ResetAcquisitionGlobals();
@@ -84,6 +92,7 @@ struct BridgeRig {
     std::filesystem::remove_all(folder);
   }
   FakeClock clock;
+  QuietFirmware quiet;
   std::unique_ptr<CTransport> controller = CreateDemoTransport();
   std::filesystem::path folder;
 };
