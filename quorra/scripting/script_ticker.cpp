@@ -41,8 +41,10 @@ void ScriptTicker::Disarm()
 int ScriptTicker::StartRamp(int slot, int id, float start, float end, float seconds)
 {
   if (start == end) return 0;
-  const float ticks = std::max(seconds * 1000.0f / kRampTickMs, 1.0f);
-  m_step = (end - start) / ticks;
+  // In double, so that any two finite ends and any finite time give a finite step: the difference
+  // of two Singles and a time in ticks both fit a double where they overflow a float.
+  const double ticks = std::max(double(seconds) * 1000.0 / kRampTickMs, 1.0);
+  m_step = (double(end) - double(start)) / ticks;
   m_start = start;
   m_end = end;
   m_paramId = id;
@@ -97,12 +99,13 @@ void ScriptTicker::Tick()
   }
   if (m_rampRunning) {
     ++m_tickCount;
-    float value = m_start + float(m_tickCount) * m_step;
+    double value = double(m_start) + double(m_tickCount) * m_step;
     if ((m_start < m_end && value > m_end) || (m_start > m_end && value < m_end)) {
       value = m_end;
       m_rampRunning = 0;
     }
-    spectroscopy().ApplyParameter(m_targetSlot, m_paramId, value);
+    // Between the two ends, so a float holds it.
+    spectroscopy().ApplyParameter(m_targetSlot, m_paramId, float(value));
   }
   if (!m_rampRunning && m_countdown < 0) Disarm();
 }

@@ -66,8 +66,8 @@ class ScriptTicker {
   QTimer* m_timer = nullptr;
   ScriptResumeListener* m_listener = nullptr;
   int32_t m_rampRunning = 0;
-  float m_step = 0;
-  int32_t m_tickCount = 0;
+  double m_step = 0;
+  int64_t m_tickCount = 0;  // a ramp over years of ticks still counts on
   float m_start = 0;
   float m_end = 0;
   int32_t m_paramId = 0;

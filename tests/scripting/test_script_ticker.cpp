@@ -1,3 +1,5 @@
+#include <cmath>
+#include <limits>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -112,6 +114,52 @@ TEST_F(ScriptTickerTest, ZeroSecondRampAndEqualEnds)
   pages.applied.clear();
   EXPECT_EQ(Ramp("RampVtipEC", 0.2f, 0.2f, 5).result, Value::MakeBool(false));
   EXPECT_TRUE(pages.applied.empty());
+}
+
+// Ends and times at the ends of a Single: every step is a finite number between the two ends. A
+// ramp over a very long time creeps from its start (each value still the start, as a float shows
+// it) and runs on; a short one across the whole range passes through its middle.
+TEST_F(ScriptTickerTest, RampsBetweenHugeEndsTakeFiniteStepsTowardTheirEnd)
+{
+  constexpr float kHuge = 3e38f;
+  const struct {
+    const char* member;
+    float start, end, seconds;
+    int ticks;                    // ticks driven
+    bool running;                 // RampInProgress after them
+    std::vector<float> expected;  // the start, then one value per tick
+  } cases[] = {
+      // 3e39 ticks of -0.2: the first steps round back to the start.
+      {"RampTipBiasSPS", kHuge, -kHuge, kHuge, 5, true, {kHuge, kHuge, kHuge, kHuge, kHuge, kHuge}},
+      // 1e37 ticks of -60.
+      {"RampTipBiasEC", kHuge, -kHuge, 1e36f, 5, true, {kHuge, kHuge, kHuge, kHuge, kHuge, kHuge}},
+      // 1e37 ticks of 30.
+      {"RampVtipEC", 0, kHuge, 1e36f, 3, true, {0, 30, 60, 90}},
+      // 2.5 ticks of -2.4e38: the third step passes the end, which it sends and ends on.
+      {"RampTipBiasSPS", kHuge, -kHuge, 0.25f, 3, false, {kHuge, 6e37f, -1.8e38f, -kHuge}},
+      // No time, or a negative one: one tick of 6e38 lands on the end.
+      {"RampVSampleEC", -kHuge, kHuge, 0, 2, false, {-kHuge, kHuge, kHuge}},
+      {"RampTipBiasSPS", 1, 2, -kHuge, 2, false, {1, 2, 2}},
+  };
+  for (const auto& c : cases) {
+    pages.applied.clear();
+    ASSERT_EQ(Ramp(c.member, c.start, c.end, c.seconds).result, Value::MakeBool(true)) << c.member;
+    for (int i = 0; i < c.ticks; ++i) ticker.Tick();
+    EXPECT_EQ(Get("RampInProgress").result, Value::MakeBool(c.running)) << c.member << " " << c.seconds;
+    const std::vector<float> v = Values();
+    ASSERT_EQ(v.size(), c.expected.size()) << c.member << " " << c.seconds;
+    for (size_t i = 0; i < v.size(); ++i)
+      EXPECT_NEAR(v[i], c.expected[i], 1e-6 * std::fabs(c.expected[i])) << c.member << " " << c.seconds << " #" << i;
+    ticker.EndRamp();
+  }
+
+  // A time no Single holds is refused: nothing is sent and no ramp runs.
+  pages.applied.clear();
+  std::vector<Value> args{Value::MakeSingle(0), Value::MakeSingle(1),
+                          Value::MakeDouble(std::numeric_limits<double>::quiet_NaN())};
+  EXPECT_EQ(Call("RampTipBiasEC", args).status, kOverflow);
+  EXPECT_TRUE(pages.applied.empty());
+  EXPECT_EQ(Get("RampInProgress").result, Value::MakeBool(false));
 }
 
 TEST_F(ScriptTickerTest, PauseCountsDownInTicksAndSuspendsAreCounted)
