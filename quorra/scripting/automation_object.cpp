@@ -117,6 +117,13 @@ float MemberCall::SingleSum(float value, float step)
   return float(sum);
 }
 
+double MemberCall::Truncated(const Value& v, double low, double high)
+{
+  const double whole = std::trunc(Number(v));
+  if (whole < low || whole > high) throw NumberOverflow{};
+  return whole;
+}
+
 std::string MemberCall::Ansi(size_t i) const
 {
   return QStringToAnsi(m_args.at(i).text);

@@ -39,6 +39,9 @@ class MemberCall {
   static float SingleNumber(const Value& v);
   // A Single setting moved by `step`; a sum no Single can hold refuses the call with Overflow.
   static float SingleSum(float value, float step);
+  // A number (as Number reads it) truncated to a whole one; one outside [low, high] refuses the
+  // call with Overflow.
+  static double Truncated(const Value& v, double low, double high);
   // A by-reference argument: what the member writes reaches the caller's variable.
   Value& Out(size_t i) { return m_args.at(i); }
   // The script stays suspended in this call: its answer waits until every suspend is lifted.

@@ -2,6 +2,7 @@
 // reserved members. The DSP answer is the one the pump stored; reading it clears its new flag.
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "app/shell_state.h"
 #include "control/ac_mode_controller.h"
@@ -196,10 +197,12 @@ void PutAcMode(int property, AcModeValue value)
   } catch (const AcModeControlError&) {
   }
 }
-// Frequency and gain are whole numbers on the controller: the value truncated.
+// Frequency and gain are whole numbers on the controller: the value truncated. One that the
+// controller's integer cannot hold is refused with Overflow, as an argument beyond its type is.
 void PutAcFrequency(MemberCall& c)
 {
-  PutAcMode(kAcFrequency, int32_t(std::clamp(std::trunc(double(c.Single(0))), -2.0e9, 2.0e9)));
+  PutAcMode(kAcFrequency, int32_t(MemberCall::Truncated(c.Arg(0), std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max())));
 }
 void PutAcDrive(MemberCall& c)
 {
@@ -211,7 +214,7 @@ void PutAcPhaseOffset(MemberCall& c)
 }
 void PutAcGain(MemberCall& c)
 {
-  PutAcMode(kAcPhaseGain, int16_t(std::clamp(std::trunc(double(c.Single(0))), -32768.0, 32767.0)));
+  PutAcMode(kAcPhaseGain, int16_t(MemberCall::Truncated(c.Arg(0), -32768.0, 32767.0)));
 }
 void PutAcDriveOn(MemberCall& c)
 {

@@ -47,10 +47,7 @@ MessageBoxRequest MessageBoxFromStyle(int style)
 // The buttons read as a number and truncated; one that no Long holds refuses the call.
 int ButtonsStyle(const Value& buttons)
 {
-  const double d = std::trunc(MemberCall::Number(buttons));
-  if (d < double(std::numeric_limits<int32_t>::min()) || d > double(std::numeric_limits<int32_t>::max()))
-    throw NumberOverflow{};
-  return int(d);
+  return int(MemberCall::Truncated(buttons, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 Value CallMsgBox(MemberCall& c)

@@ -2,6 +2,7 @@
 // offscreen platform: the Enable* switches on the Scan pages and the Buffer Assignment window, the
 // approach script's labels and arguments on the approach page, and the AC-mode controller.
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -260,6 +261,42 @@ TEST_F(ControlWindowMembers, AcModeMembersReachTheControllerOnlyWithItsWindow)
   EXPECT_EQ(ac.GetProperty(kAcFrequency), AcModeValue(int32_t{151234}));
   EXPECT_EQ(ac.GetProperty(kAcPhaseGain), AcModeValue(int16_t{-2}));
   EXPECT_EQ(ac.GetProperty(kAcMacMode), AcModeValue(true));
+}
+
+// The controller holds the frequency in a 32-bit integer and the gain in a 16-bit one: a truncated
+// value that they cannot hold is refused with Overflow and the controller keeps what it had.
+TEST_F(ControlWindowMembers, AcModeWholeNumbersBeyondTheControllersIntegersAreRefused)
+{
+  BuildWindows();
+  acMode = CreateAcModeWindow(nullptr);
+  SimulatedAcModeController& ac = acMode->Controller();
+  ASSERT_EQ(Put("ACmodeFrequency", Value::MakeSingle(151234.0f)).status, automation::kOk);
+  ASSERT_EQ(Put("ACmodeGain", Value::MakeSingle(12.0f)).status, automation::kOk);
+  const struct {
+    const char* member;
+    float given;
+    bool taken;
+    float read;  // what the member reads back after it
+  } cases[] = {
+      {"ACmodeFrequency", 3e38f, false, 151234.0f},
+      {"ACmodeFrequency", -3e38f, false, 151234.0f},
+      {"ACmodeFrequency", 2147483648.0f, false, 151234.0f},  // 2^31, one past the largest
+      {"ACmodeFrequency", 2e9f, true, 2e9f},
+      {"ACmodeFrequency", -2147483648.0f, true, -2147483648.0f},
+      {"ACmodeGain", 32768.0f, false, 12.0f},
+      {"ACmodeGain", -32769.0f, false, 12.0f},
+      {"ACmodeGain", 1e20f, false, 12.0f},
+      {"ACmodeGain", 32767.9f, true, 32767.0f},
+      {"ACmodeGain", -32768.5f, true, -32768.0f},
+  };
+  for (const auto& c : cases) {
+    const automation::Reply r = Put(c.member, Value::MakeSingle(c.given));
+    EXPECT_EQ(r.status, c.taken ? automation::kOk : automation::kOverflow) << c.member << " " << c.given;
+    EXPECT_EQ(r.error, c.taken ? QString() : QStringLiteral("Overflow")) << c.member << " " << c.given;
+    EXPECT_EQ(Get(c.member).result, Value::MakeSingle(c.read)) << c.member << " " << c.given;
+  }
+  EXPECT_EQ(ac.GetProperty(kAcFrequency), AcModeValue(std::numeric_limits<int32_t>::min()));
+  EXPECT_EQ(ac.GetProperty(kAcPhaseGain), AcModeValue(int16_t{-32768}));
 }
 
 // SelectBuffer makes a buffer current without a question, a redraw or anything sent to the
