@@ -331,6 +331,59 @@ TEST(VBScriptInterpreter, ErrorsCarryVBScriptNumbersAndLines)
   }
 }
 
+// Arithmetic and conversions whose result no Double (or no narrower type) holds: VBScript has no
+// infinities, so they raise Overflow, which a script under On Error Resume Next reads in Err; the
+// functions outside their domain raise Invalid procedure call; a nonzero number over nought is a
+// division by zero.
+TEST(VBScriptInterpreter, NumbersBeyondTheirTypeRaiseTheErrorsScriptsTest)
+{
+  constexpr const char* kOverflow = "6|Overflow|";
+  constexpr const char* kDivision = "11|Division by zero|";
+  constexpr const char* kInvalid = "5|Invalid procedure call or argument|";
+  const Case cases[] = {
+      {"1e308 * 10", kOverflow},
+      {"-1e308 * 10", kOverflow},
+      {"1e308 + 1e308", kOverflow},
+      {"-1e308 - 1e308", kOverflow},
+      {"\"1e308\" * 10", kOverflow},
+      {"1e308 / 0.1", kOverflow},
+      {"0 / 0", kOverflow},
+      {"0.0 / Empty", kOverflow},
+      {"1 / 0", kDivision},
+      {"-1.5 / 0", kDivision},
+      {"5 Mod 0", kDivision},
+      {"5 \\ 0", kDivision},
+      {"1e10 \\ 1", kOverflow},
+      {"1e10 Mod 3", kOverflow},
+      {"10 ^ 309", kOverflow},
+      {"0 ^ -1", kOverflow},
+      {"(-8) ^ (1 / 3)", kInvalid},
+      {"CSng(1e39)", kOverflow},
+      {"CDbl(1e308) * 2", kOverflow},
+      {"CInt(32768)", kOverflow},
+      {"CLng(2147483648)", kOverflow},
+      {"CByte(256)", kOverflow},
+      {"CByte(-1)", kOverflow},
+      {"CCur(1e15)", kOverflow},
+      {"CCur(9e14) * 2", kOverflow},
+      {"Exp(710)", kOverflow},
+      {"Sqr(-1)", kInvalid},
+      {"Log(0)", kInvalid},
+      {"Log(-1)", kInvalid},
+      // Results at the ends that a type does hold.
+      {"1e308 * 1.5", "0||1.5E+308"},
+      {"-1e308 / 1.5", "0||-6.66666666666667E+307"},
+      {"Abs(-1e308)", "0||1E+308"},
+      {"Sqr(0)", "0||0"},
+      {"TypeName(Abs(CInt(-32768))) & Abs(CInt(-32768))", "0||Long32768"},
+  };
+  for (const Case& c : cases) {
+    const std::string source = std::string("On Error Resume Next\nx = ") + c.source +
+                               "\nWScript.Echo Err.Number & \"|\" & Err.Description & \"|\" & x";
+    EXPECT_EQ(OutputOrError(source), c.expected) << c.source;
+  }
+}
+
 TEST(VBScriptInterpreter, ObjectsAreReachedByNameAndWriteBackByReferenceArguments)
 {
   RecordingHost host;

@@ -133,6 +133,9 @@ Value FnFix(Args& a, BuiltinContext&)
 Value FnAbs(Args& a, BuiltinContext&)
 {
   if (a[0].IsNull()) return a[0];
+  // The lowest Integer or Long has no opposite of its type: negation widens it.
+  const Type t = a[0].type();
+  if ((t == Type::Integer || t == Type::Long) && a[0].AsInt() < 0) return ApplyUnary(Op::Neg, a[0]);
   return IntegerTyped(std::fabs(ToDouble(a[0])), a[0]);
 }
 Value FnSgn(Args& a, BuiltinContext&)

@@ -80,10 +80,16 @@ bool SingleResult(const Value& a, const Value& b)
   if (!as && !bs) return false;
   return (as || IsSmallIntegral(a)) && (bs || IsSmallIntegral(b));
 }
+// VBScript has no infinities and no NaN: a result that a Double cannot hold is an overflow.
+Value DoubleResult(double r)
+{
+  if (!std::isfinite(r)) throw ScriptError(6, "Overflow");
+  return Value::Double(r);
+}
 Value SingleOrDouble(double r)
 {
-  if (std::isfinite(r) && std::fabs(r) > 3.4028234663852886e38) return Value::Double(r);
-  return Value::Single(r);
+  if (std::isfinite(r) && std::fabs(r) <= 3.4028234663852886e38) return Value::Single(r);
+  return DoubleResult(r);
 }
 
 std::string ConcatText(const Value& v)
@@ -307,12 +313,14 @@ Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits, W
       } else {
         const double x = ToDouble(a), y = ToDouble(b);
         const double r = op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y;
-        return SingleResult(a, b) ? SingleOrDouble(r) : Value::Double(r);
+        return SingleResult(a, b) ? SingleOrDouble(r) : DoubleResult(r);
       }
     case Op::Div: {
       const double x = ToDouble(a), y = ToDouble(b);
+      // Nought by nought has no value at all: VBScript calls it an overflow.
+      if (y == 0 && x == 0) throw ScriptError(6, "Overflow");
       if (y == 0) throw ScriptError(11, "Division by zero");
-      return SingleResult(a, b) ? SingleOrDouble(x / y) : Value::Double(x / y);
+      return SingleResult(a, b) ? SingleOrDouble(x / y) : DoubleResult(x / y);
     }
     case Op::IntDiv:
     case Op::Mod: {
@@ -326,7 +334,7 @@ Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits, W
     case Op::Pow: {
       const double r = std::pow(ToDouble(a), ToDouble(b));
       if (std::isnan(r)) throw ScriptError(5, "Invalid procedure call or argument");
-      return Value::Double(r);
+      return DoubleResult(r);
     }
     default:
       throw ScriptError(1002, "Syntax error");
