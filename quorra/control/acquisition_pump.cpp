@@ -124,11 +124,19 @@ void ComputeScopeTracePoints(const ScopeArea& a, const int32_t* samples, int n, 
     k = SafeDivide(s.conversCoeff * (h - 1) * 3.0518e-05f, s.scopeMult * s.gain);
   // Half the height in whole pixels.
   // NOLINTNEXTLINE(bugprone-integer-division)
-  const int32_t y0 = static_cast<int32_t>(s.scopeOffset * 0.2f * (h / 2) + a.top + h / 2);
+  const float zeroLine = s.scopeOffset * 0.2f * static_cast<float>(h / 2) + static_cast<float>(a.top + h / 2);
+  // A huge vertical position puts the trace far beyond the area: it is held at the area's edge while
+  // still a float, so that no point beyond what a pixel number holds is converted.
+  const int32_t top = a.top + 2, bottom = std::max(a.top + 2, a.bottom - 2);
+  const auto pixel = [top, bottom](float v) {
+    if (!(v > static_cast<float>(top))) return top;  // a NaN too
+    if (v >= static_cast<float>(bottom)) return bottom;
+    return static_cast<int32_t>(v);
+  };
+  const float y0 = std::trunc(zeroLine);
   for (int i = 0; i < n; ++i, x += step) {
-    const int32_t y = static_cast<int32_t>(y0 - samples[i] * k);
     points[i][0] = static_cast<int32_t>(x);
-    points[i][1] = std::clamp(y, a.top + 2, std::max(a.top + 2, a.bottom - 2));
+    points[i][1] = pixel(y0 - static_cast<float>(samples[i]) * k);
   }
 }
 

@@ -40,6 +40,13 @@ bool IsStepperDevice()
   return MotorDevice() == 2 || MotorDevice() == 6;
 }
 
+// A stepper's travel is in µm only with a step length above 0 to count its steps by; with none (or a
+// negative one from a microscope file, which would turn the travel around) it is kept as typed.
+bool TravelInMicrometres()
+{
+  return IsStepperDevice() && MotorParameter(2) > 0.0f;
+}
+
 void SendMotor(int command)
 {
   g_controller->DefineApproach(g_approachDirection.load(), command);
@@ -222,15 +229,14 @@ std::string TravelText(float shown)
 
 float LongestShownTravel()
 {
-  if (IsStepperDevice() && MotorParameter(2) != 0.0f) return std::fabs(MotorParameter(2)) * kMostTravelSteps;
+  if (TravelInMicrometres()) return MotorParameter(2) * kMostTravelSteps;
   return IsDcMotorDevice() ? kLongestTravelSeconds : kMostTravelSteps;
 }
 
 TravelShown SetTravel(int parameter, float value)
 {
   TravelShown t;
-  // Without a step size a stepper's travel is kept as typed: there is nothing to convert it with.
-  if (IsStepperDevice() && MotorParameter(2) != 0.0f) {
+  if (TravelInMicrometres()) {
     // The field is in µm: its limits are said in µm, with the steps they are.
     const float perStep = MotorParameter(2);
     const float steps = value / perStep + 0.4f;
@@ -269,7 +275,7 @@ TravelShown SetTravel(int parameter, float value)
 
 float ShownTravel(int parameter)
 {
-  return IsStepperDevice() ? MotorParameter(2) * MotorParameter(parameter) : MotorParameter(parameter);
+  return TravelInMicrometres() ? MotorParameter(2) * MotorParameter(parameter) : MotorParameter(parameter);
 }
 
 StopAtResult SetStopAt(float value)

@@ -60,7 +60,7 @@ class MotorApproach {
 
 // Travel (parameter 8 manual, 9 automatic) typed in µm, steps or seconds by the device: what is
 // stored, and the text the field shows afterwards (empty: leave the typed text). While the
-// stepper's µm per step (parameter 2) is 0 the typed value is stored as it is.
+// stepper's µm per step (parameter 2) is not above 0 the typed value is stored as it is.
 // The longest travel: the controller counts steps in 32 bits (the largest float that fits), the
 // DC motor's move is timed in whole milliseconds of a 32-bit count.
 constexpr float kMostTravelSteps = 2147483520.0f;

@@ -228,6 +228,12 @@ bool LimitTypedApproachValue(int value, float& number)
   return limits && LimitTo(number, *limits);
 }
 
+bool IsRefusedStepLength(int value, float number)
+{
+  const int device = WorkingDevice();
+  return value == 2 && (device == 2 || device == 6) && !(number > 0.0f);
+}
+
 bool ApplyMicroscopePage(std::vector<int>& clamped)
 {
   const ApproachParameters liveRow = g_approachParameters[0];

@@ -97,6 +97,11 @@ std::vector<int> ClampApproachValues();
 // A number typed into the box of approach value `value`, brought within the limits OK holds the
 // value to (none for the stepper devices' micrometres per step). True when that changed it.
 bool LimitTypedApproachValue(int value, float& number);
+// A stepper device's micrometres per step (value 2 of codes 2 and 6) is a length above 0: a step of
+// none or of a negative length would turn the approach's travel into no steps or the wrong way.
+// True when `number` is refused as that value; the reason is kStepLengthRefusal.
+bool IsRefusedStepLength(int value, float number);
+inline constexpr char kStepLengthRefusal[] = "a step length is above 0 \xB5m";
 // The page's Apply: the working values go to the controller and into the microscope file in use,
 // the live row and gain stay; with a new name from NEW waiting, no file is written (OK writes the
 // new one). `clamped` receives the clamped value numbers. False when the file could not be

@@ -756,6 +756,11 @@ TEST(ScopeTrace, PointsScaledIntoTheMonitorArea)
       {"STM uses the conversion", {'1', 10.0f, 0.0f, 2.0f, false, 10.0f}, 58, 108, 12, 60},
       {"offset moves the zero line", {'2', 2.0f, 1.0f, 1.0f, false, 1.0f}, 68, 108, 20, 70},
       {"no scope multiplier", {'2', 0.0f, 0.0f, 1.0f, false, 1.0f}, 60, 60, 60, 60},
+      // A vertical position far beyond the area holds the whole trace at the nearer edge.
+      {"offset 1e12 below the area", {'2', 2.0f, 1e12f, 1.0f, false, 1.0f}, 108, 108, 108, 108},
+      {"offset -1e12 above the area", {'2', 2.0f, -1e12f, 1.0f, false, 1.0f}, 12, 12, 12, 12},
+      {"offset 3e38 below the area", {'2', 2.0f, 3e38f, 1.0f, false, 1.0f}, 108, 108, 108, 108},
+      {"offset -3e38 above the area", {'2', 2.0f, -3e38f, 1.0f, false, 1.0f}, 12, 12, 12, 12},
   };
   for (const Case& k : cases) {
     int32_t points[50][2];

@@ -230,7 +230,10 @@ TEST_F(MotorApproachTest, TravelInMicronsBecomesWholeSteps)
       {6, 9, 4.0f, 10.0f, 2.0f, true, 8.0f},   // 2.5 + 0.4 -> 2 steps
       {2, 8, 4.0f, 10.5f, 3.0f, true, 12.0f},  // 2.625 + 0.4 -> 3 steps
       {2, 9, 3.0f, 0.2f, 1.0f, true, 3.0f},    // below one step: one step
-      {3, 8, 3.0f, -2.0f, 1.0f, true, 1.0f},   // DC seconds: negative becomes 1
+      // A step length not above 0 (a microscope file's -3) counts no steps: the travel stays as typed.
+      {2, 8, -3.0f, 10.0f, 10.0f, false, 0.0f},
+      {6, 9, 0.0f, 7.0f, 7.0f, false, 0.0f},
+      {3, 8, 3.0f, -2.0f, 1.0f, true, 1.0f},  // DC seconds: negative becomes 1
       {3, 9, 3.0f, 2.5f, 2.5f, false, 0.0f},
   };
   for (const Case& c : cases) {

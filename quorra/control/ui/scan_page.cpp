@@ -33,6 +33,7 @@
 #include "data/color_table.h"
 #include "data/view_only_state.h"
 #include "display/slider_scale.h"
+#include "platform/ansi_text.h"
 #include "platform/axis_drawing.h"
 #include "platform/cformat.h"
 #include "platform/compact_value_format.h"
@@ -593,9 +594,13 @@ void CScanCntrlPage2::OnOriginEdited(int axis)
   if (std::fabs(kept - *typed) <= 1e-3 * std::max(1.0, std::fabs(double(*typed)))) return;
   UpdateControls();
   const char* what = axis == 0 ? "an X origin" : "a Y origin";
-  SayFieldLimited(m_origin[axis], text,
-                  FormatC("%s is at %s %g in the scanner's range", what, kept < *typed ? "most" : "least", kept),
-                  SetWords(kept != (axis == 0 ? shown.x : shown.y), what, m_origin[axis]->text(), ""));
+  // In the unit the label beside the field shows.
+  const QString label = m_unit[axis]->text();
+  const std::string unit = label.isEmpty() ? std::string() : " " + QStringToAnsi(label);
+  SayFieldLimited(
+      m_origin[axis], text,
+      FormatC("%s is at %s %g%s in the scanner's range", what, kept < *typed ? "most" : "least", kept, unit.c_str()),
+      SetWords(kept != (axis == 0 ? shown.x : shown.y), what, m_origin[axis]->text(), unit.c_str()));
 }
 
 void CScanCntrlPage2::OnOriginStep(int axis, int direction)

@@ -803,9 +803,17 @@ void CServoControlPage1::OnEdit(int id)
       const float old = r.setpoint;
       ApplyCurrentSetpoint(b, *value);
       const float kept = r.setpoint;
-      if (kept != *value)
-        sayLimited(FormatC("a set-point is at %s %g nA", kept < *value ? "most" : "least", double(kept)), kept != old,
-                   "the set-point", " nA", false);
+      if (kept == *value) break;
+      const std::string reason = FormatC("a set-point is at %s %g nA", kept < *value ? "most" : "least", double(kept));
+      // The logarithmic scale's field shows "0.0" below 0.1 nA: the message gives the set-point itself.
+      if (kept != 0.0f && ReadFieldNumber(QStringToAnsi(field->text()).c_str()) == 0.0f) {
+        const std::string exact = FormatC("%g", double(kept));
+        SayFieldLimited(field, typed, reason,
+                        kept != old ? SetWords(true, "the set-point", QString::fromLatin1(exact.c_str()), " nA")
+                                    : "the set-point is kept at " + exact + " nA");
+      } else {
+        sayLimited(reason, kept != old, "the set-point", " nA", false);
+      }
       break;
     }
     case 141: {
@@ -1068,7 +1076,8 @@ void CServoControlPage2::OnPulseEdit(int id)
   if (id == 143) {
     const float old = g_scanSettings.pulse_length;
     SetPulseDuration(g_currentBuffer, *value);
-    SayFieldBounded(field, typed, *value, 0.0f, 65535.0f, "a pulse duration", "", g_scanSettings.pulse_length != old);
+    SayFieldBounded(field, typed, *value, 0.0f, 65535.0f, "a pulse duration", " \xB5s",
+                    g_scanSettings.pulse_length != old);
   }
   if (id == 120) {
     const float old = g_scanSettings.pulse_dz;
@@ -1078,8 +1087,8 @@ void CServoControlPage2::OnPulseEdit(int id)
       ShowPulseValues();
       SayFieldLimited(
           field, typed,
-          FormatC("a pulse lift is at %s %g within the Z range", kept < *value ? "most" : "least", double(kept)),
-          SetWords(kept != old, "the pulse lift", field->text(), "", true));
+          FormatC("a pulse lift is at %s %g \xC5 within the Z range", kept < *value ? "most" : "least", double(kept)),
+          SetWords(kept != old, "the pulse lift", field->text(), " \xC5", true));
     }
     m_edited->Set();
   }

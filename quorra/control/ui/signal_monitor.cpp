@@ -366,7 +366,8 @@ void CScopeDlg::OnOffsetStep(int direction)
 void CScopeDlg::OnOffsetEdited()
 {
   const std::optional<float> offset = TakeFieldNumber(m_offset, [this] { ShowOffset(); });
-  if (offset) g_scanSettings.scope_offset = *offset;
+  if (!offset || RefuseBeyondFloatRange(m_offset, *offset, PrintedNumber("%0.1f", g_scanSettings.scope_offset))) return;
+  g_scanSettings.scope_offset = *offset;
 }
 
 void CScopeDlg::ShowOffset()

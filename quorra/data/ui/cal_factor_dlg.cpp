@@ -318,6 +318,7 @@ void CCalFactorDlg::OnBoxEdited(int id)
     RefuseFieldNumber(box, kHysteresisRefusal, [box, &storedText] { box->setText(storedText()); });
     return;
   }
+  if (!limits && RefuseBeyondFloatRange(box, *value, storedText())) return;
   bool limited = false;
   const float old = *stored;
   *stored = limits ? limits->Limit(*value, limited) : *value;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include "data/cal_factor_tabulator.h"
 #include "data/settings_names.h"
 #include "data/setup_sheet.h"
+#include "platform/ansi_text.h"
 #include "platform/cformat.h"
 #include "platform/input_request_dlg.h"
 #include "platform/message_boxes.h"
@@ -151,23 +153,30 @@ void PrefPageRQNCal::OnBoxEdited(int id)
         TakeEditedFieldNumber(m_boxes[id], QString::fromLatin1(FormatCalibrationValue(field).c_str()));
     if (!typed) return;
     const float value = *typed;
+    const auto keptText = [&field] {
+      float kept = field;
+      char text[kValueTextSize];
+      FormatValue(&kept, text);
+      return QString::fromLatin1(text);
+    };
     if ((id == kHysteresisXBox || id == kHysteresisYBox) && !IsAcceptedHysteresis(value)) {
       QLineEdit* box = m_boxes[id];
-      RefuseFieldNumber(box, kHysteresisRefusal, [box, &field] {
-        float kept = field;
-        char text[kValueTextSize];
-        FormatValue(&kept, text);
-        box->setText(QString::fromLatin1(text));
-      });
+      RefuseFieldNumber(box, kHysteresisRefusal, [box, &keptText] { box->setText(keptText()); });
       return;
     }
     bool limited = false;
     const std::optional<ValueLimits> limits = CalibrationValueLimits(entry.index);
+    // A hysteresis has no lower limit: digits below what a float holds are refused, not kept as the
+    // lowest float.
+    if (!limits && RefuseBeyondFloatRange(m_boxes[id], value, keptText())) return;
     const float old = field;
     field = limits ? limits->Limit(value, limited) : value;
     if (limited) {
       m_boxes[id]->setText(QString::fromLatin1(FormatCalibrationValue(field).c_str()));
-      SayFieldBounded(m_boxes[id], text, value, limits->low, limits->high, "this value", "", field != old);
+      // In the unit the box's caption names (the conversion coefficient's stands beside it).
+      const std::string unit =
+          id == 111 ? " " + QStringToAnsi(m_unit->text()) : CaptionUnit(m_boxes[id]->accessibleName());
+      SayFieldBounded(m_boxes[id], text, value, limits->low, limits->high, "this value", unit.c_str(), field != old);
     }
     RaiseFlag(m_state.changedScanner);
     if (entry.twin >= 0) m_boxes[entry.twin]->setText(m_boxes[id]->text());

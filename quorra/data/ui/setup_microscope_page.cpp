@@ -334,6 +334,10 @@ void PrefPage3::OnValueEdited(int id)
   }
   // A number beyond the value's limits is brought within them, and the box shows it at once.
   const int value = kValueOfEdit.at(id);
+  if (IsRefusedStepLength(value, *typed)) {
+    RefuseFieldNumber(box, kStepLengthRefusal, [this, box, id] { box->setText(StoredText(id)); });
+    return;
+  }
   float number = *typed;
   const bool limited = LimitTypedApproachValue(value, number);
   // A value without limits (a stepper's micrometres per step) takes any number a float holds;
@@ -343,8 +347,12 @@ void PrefPage3::OnValueEdited(int id)
   SetApproachValue(value, number);
   if (!limited) return;
   box->setText(StoredText(id));
-  SayFieldLimited(box, text, FormatC("this value is at %s %g", number < *typed ? "most" : "least", double(number)),
-                  SetWords(StoredText(id) != old, "this value", box->text(), ""));
+  // In the unit the box's caption names.
+  const QLabel* caption = findChild<QLabel*>(QString("label%1").arg(id));
+  const std::string unit = caption ? CaptionUnit(caption->text()) : std::string();
+  SayFieldLimited(box, text,
+                  FormatC("this value is at %s %g%s", number < *typed ? "most" : "least", double(number), unit.c_str()),
+                  SetWords(StoredText(id) != old, "this value", box->text(), unit.c_str()));
 }
 
 void PrefPage3::OnRangeEditFinished()
@@ -357,8 +365,12 @@ void PrefPage3::OnRangeEditFinished()
   const QString old = StoredText(112);
   if (!SetCheckOrIncrementalRange(number)) return;
   box->setText(WorkingCode() == 3 ? StoredText(112) : Text(FormatC("%0.3f", number)));
-  SayFieldLimited(box, text, FormatC("this value is at %s %g", number < *typed ? "most" : "least", double(number)),
-                  SetWords(StoredText(112) != old, "this value", box->text(), ""));
+  // The incremental range in the unit beside the box; the DC motor's samples have none.
+  const QString unitText = findChild<QLabel*>("unit112")->text();
+  const std::string unit = unitText.isEmpty() ? std::string() : " " + QStringToAnsi(unitText);
+  SayFieldLimited(box, text,
+                  FormatC("this value is at %s %g%s", number < *typed ? "most" : "least", double(number), unit.c_str()),
+                  SetWords(StoredText(112) != old, "this value", box->text(), unit.c_str()));
 }
 
 void PrefPage3::ShowClamped(const std::vector<int>& values)

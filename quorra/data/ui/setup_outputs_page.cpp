@@ -115,7 +115,8 @@ void CPrefPageCalibDAC::OnBoxChanged(int id)
   *field = limits ? limits->Limit(*typed, limited) : *typed;
   if (limited) {
     box->setText(QString::fromLatin1(FormatOutputBox(id, *field).c_str()));
-    SayFieldBounded(box, text, *typed, limits->low, limits->high, "this value", "", *field != old);
+    SayFieldBounded(box, text, *typed, limits->low, limits->high, "this value",
+                    CaptionUnit(box->accessibleName()).c_str(), *field != old);
   }
   RaiseFlag(m_state.changedController);
   if (m_initialized) m_modified = true;

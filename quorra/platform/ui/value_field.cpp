@@ -144,6 +144,15 @@ std::optional<float> TakeEditedFieldNumber(QLineEdit* field, const QString& show
   return TakeFieldNumber(field, [field, shown] { field->setText(shown); });
 }
 
+std::string CaptionUnit(const QString& caption)
+{
+  const QString text = caption.trimmed();
+  const qsizetype open = text.lastIndexOf(QLatin1Char('['));
+  if (!text.endsWith(QLatin1Char(']')) || open < 0) return {};
+  const QString unit = text.mid(open + 1, text.size() - open - 2).trimmed();
+  return unit.isEmpty() ? std::string() : " " + QStringToAnsi(unit);
+}
+
 void FitFieldWidth(QLineEdit* field, const QString& widest)
 {
   if (!field) return;

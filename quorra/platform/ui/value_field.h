@@ -61,6 +61,11 @@ void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float 
 void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float low, float high,
                      const std::string& what, const char* unit, bool changed, bool signedValue = false);
 
+// The unit a field's caption names in its closing brackets, to follow the field's value in a
+// message: " A/V" for "X first order [A/V]", " V" for "Range +/-[V]"; nothing for a caption
+// without one.
+std::string CaptionUnit(const QString& caption);
+
 // Makes `field` as wide as it needs to show `widest`, the text of its widest value, whole: no digit
 // of a value it keeps is scrolled out of view.
 void FitFieldWidth(QLineEdit* field, const QString& widest);

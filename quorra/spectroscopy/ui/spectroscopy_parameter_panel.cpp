@@ -17,6 +17,7 @@
 
 #include "app/gdi_primitives.h"
 #include "app/value_scale.h"
+#include "data/microscope_file.h"
 #include "platform/ansi_text.h"
 #include "platform/cformat.h"
 #include "platform/number_text.h"
@@ -24,8 +25,10 @@
 #include "platform/ui/window_service_qt.h"
 #include "spectroscopy/page_controls.h"
 #include "spectroscopy/page_cursors.h"
+#include "spectroscopy/page_refresh.h"
 #include "spectroscopy/parameter_controls.h"
 #include "spectroscopy/plot_layout.h"
+#include "spectroscopy/plot_texts.h"
 #include "spectroscopy/services.h"
 
 namespace quorra {
@@ -285,8 +288,20 @@ void CSpectroscopyParameterPanel::TakeTyped(int row, const QString& typed, float
   const QString caption = m_captions[row]->text().trimmed();
   const bool named = row < 4 && !caption.isEmpty() && !caption.startsWith(QLatin1Char('['));
   const std::string what = named ? QStringToAnsi(caption) : std::string(kParameterNouns[row]);
-  SayFieldLimited(field, typed, FormatC("%s is at %s %g", what.c_str(), kept < value ? "most" : "least", double(kept)),
-                  SetWords(kept != old, what, field->text(), ""));
+  // A named output's caption carries its unit. The sweep range is in the unit its caption shows,
+  // the plot's ends in those of the cursor read-outs beside the plot.
+  std::string unit;
+  if (id == kParamSweepStart || id == kParamSweepEnd) {
+    unit = CaptionUnit(caption);
+  } else if (!named && row >= 6 && !RecorderPlotSelected(m_page)) {
+    const PlotTexts texts = ComputePlotTexts(m_page, LiveBiasTarget(), g_corvan2Electronics != 0, nullptr);
+    const std::string& shown = id == kParamXLow || id == kParamXHigh ? texts.cursorX.text : texts.cursorY.text;
+    if (!shown.empty()) unit = " " + shown;
+  }
+  SayFieldLimited(
+      field, typed,
+      FormatC("%s is at %s %g%s", what.c_str(), kept < value ? "most" : "least", double(kept), unit.c_str()),
+      SetWords(kept != old, what, field->text(), unit.c_str()));
 }
 
 void CSpectroscopyParameterPanel::ApplyFromBar(int row, int scrollCode, int position)

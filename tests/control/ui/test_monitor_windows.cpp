@@ -15,6 +15,7 @@
 
 #include "../../app/ui/ui_test_env.h"
 #include "../../program_state.h"
+#include "../../value_field_said.h"
 #include "../servo_fixture.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_base.h"
@@ -146,6 +147,38 @@ TEST_F(MonitorWindowTest, AnAuxOutputTypedBeyondItsRangeIsLimitedAndSaid)
     edit->setText(QString::fromLatin1(c.typed));
     Q_EMIT edit->editingFinished();
     EXPECT_FLOAT_EQ(g_auxOutputs[c.channel], c.kept);
+    std::vector<std::string> said;
+    for (const auto& box : boxes.Boxes()) said.push_back(box.text);
+    EXPECT_EQ(said, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+  }
+}
+
+// "Vpos" takes any number a float holds as the vertical position, typed key by key; digits beyond
+// that range are refused, not kept as the largest float: the field shows the position kept.
+TEST_F(MonitorWindowTest, AVerticalPositionBeyondAFloatIsRefusedAndTheKeptOneShown)
+{
+  monitor.reset(CreateSignalMonitor(nullptr));
+  monitor->show();
+  auto* offset = Control<QLineEdit>(monitor.get(), "1561");
+  const struct {
+    const char* typed;
+    float kept;
+    const char* shown;
+    const char* said;  // the whole message, or nullptr
+  } cases[] = {
+      {"1.5", 1.5f, "1.5", nullptr},
+      {"1e39", 1.5f, "1.5",
+       "\"1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps 1.5."},
+      {"-1e39", 1.5f, "1.5",
+       "\"-1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps 1.5."},
+      {"-1e12", -1e12f, "-1e12", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    boxes.Clear();
+    test::TypeKeysIntoField(offset, c.typed);
+    EXPECT_FLOAT_EQ(g_scanSettings.scope_offset, c.kept);
+    EXPECT_EQ(offset->text(), QString::fromLatin1(c.shown));
     std::vector<std::string> said;
     for (const auto& box : boxes.Boxes()) said.push_back(box.text);
     EXPECT_EQ(said, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});

@@ -777,6 +777,10 @@ TEST_F(ScanPageWindowTest, NumbersBeyondTheRangeAreLimitedAndSaid)
       {112, "0.01", [] { return BufferAt(0).line_freq; }, 0.1f, "a scan speed is at least 0.1 lines/s",
        "the scan speed is set to ", " lines/s"},
       {112, "10", [] { return BufferAt(0).line_freq; }, 9.765625f, ""},
+      // A rate below 0 is said as any rate below the least; it is asked as 0.1 lines/s, which whole
+      // clock units make 1e6 / (512 x 25 x 781) lines/s.
+      {112, "-3", [] { return BufferAt(0).line_freq; }, 1e6f / (12800.0f * 781.0f),
+       "a scan speed is at least 0.1 lines/s", "the scan speed is set to ", " lines/s"},
       {223, "1e12", [] { return BufferAt(0).length_x; }, largest, "an X size is at most ", "the X size is set to ",
        " nm"},
       {223, "-50", [] { return BufferAt(0).length_x; }, 1.0f, "an X size is at least 1 nm", "the X size is set to ",
@@ -808,7 +812,8 @@ TEST_F(ScanPageWindowTest, NumbersBeyondTheRangeAreLimitedAndSaid)
 }
 
 // An origin typed beyond the scanner's range is held where the area stays inside it: the field shows
-// the origin kept, and a line names it as the end reached and the origin set. An origin
+// the origin kept, and a line names it as the end reached and the origin set, in nm as the label
+// beside the field shows. An origin
 // inside the range is taken without a word.
 TEST_F(ScanPageWindowTest, AnOriginBeyondTheRangeIsHeldAtItsEdgeAndSaid)
 {
@@ -839,8 +844,9 @@ TEST_F(ScanPageWindowTest, AnOriginBeyondTheRangeIsHeldAtItsEdgeAndSaid)
     const std::string text = edit->text().toStdString();
     EXPECT_NEAR(edit->text().toDouble(), kept, 0.01);
     ASSERT_EQ(shown.size(), 1u);
+    // In the unit beside the field.
     EXPECT_EQ(shown[0].text, "\"" + std::string(c.typed) + "\" is limited (" + c.said + FormatC("%g", kept) +
-                                 " in the scanner's range): " + c.set + text + ".");
+                                 " nm in the scanner's range): " + c.set + text + " nm.");
   }
 }
 

@@ -194,6 +194,44 @@ TEST_F(ServoWindowTest, NumbersBeyondTheirRangeAreLimitedAndSaid)
   }
 }
 
+// On the logarithmic set-point scale of a preamplifier of 10 nA/V the set-point runs from 0.01 to
+// 100 nA, and the field shows "0.0" below 0.1 nA: a set-point typed below the least says the 0.01 nA
+// set, not the field's "0.0". Typed key by key.
+TEST_F(ServoWindowTest, ALogarithmicSetPointSaysTheValueSetWithItsUnit)
+{
+  TestMessageService boxes;
+  ScopedMessageService scopedBoxes{boxes};
+  for (int b = 0; b < 4; ++b) {
+    g_bufferTable[b]->calibration.values[kCalConversion] = 10.0f;
+    g_bufferTable[b]->stm_log_on = 1;
+    g_bufferTable[b]->setpoint = 1.0f;
+  }
+  page->Refresh();
+  const struct {
+    const char* typed;
+    float kept;
+    const char* shown;
+    const char* said;  // the whole message, or nullptr
+  } cases[] = {
+      {"0.005", 0.01f, "0.0",
+       "\"0.005\" is limited (a set-point is at least 0.01 nA): the set-point is set to 0.01 nA."},
+      {"-3", 0.01f, "0.0", "\"-3\" is limited (a set-point is at least 0.01 nA): the set-point is kept at 0.01 nA."},
+      {"1e6", 100.0f, "100.00",
+       "\"1e6\" is limited (a set-point is at most 100 nA): the set-point is set to 100.00 nA."},
+      {"0.5", 0.5f, "0.500", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    boxes.Clear();
+    test::TypeKeysIntoField(Control<QLineEdit>(page, 113), c.typed);
+    EXPECT_FLOAT_EQ(g_bufferTable[0]->setpoint, c.kept);
+    EXPECT_EQ(Text(page, 113), c.shown);
+    std::vector<std::string> said;
+    for (const MessageBoxRequest& box : boxes.Boxes()) said.push_back(box.text);
+    EXPECT_EQ(said, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+  }
+}
+
 // The advanced page's pulse values typed beyond their range are limited at either end alike and
 // said with what was set (or that the field keeps the value already at that end): the pulse bias
 // within the maximum bias of 10 V, the duration within 0 to 65535, the lift within the Z range of
@@ -218,15 +256,17 @@ TEST_F(ServoWindowTest, PulseValuesBeyondTheirRangeAreLimitedAndSaid)
       {142, "25", &ScanSettings::pulse_bias, 10.0f, "\"25\" is limited (a pulse bias is at most 10 V)", nullptr, ""},
       {142, "-99", &ScanSettings::pulse_bias, -10.0f, "\"-99\" is limited (a pulse bias is at least -10 V)",
        "the pulse bias is set to ", " V"},
-      {143, "-5", &ScanSettings::pulse_length, 0.0f, "\"-5\" is limited (a pulse duration is at least 0)",
-       "the pulse duration is set to ", ""},
-      {143, "70000", &ScanSettings::pulse_length, 65535.0f, "\"70000\" is limited (a pulse duration is at most 65535)",
-       "the pulse duration is set to ", ""},
+      {143, "-5", &ScanSettings::pulse_length, 0.0f, "\"-5\" is limited (a pulse duration is at least 0 \xB5s)",
+       "the pulse duration is set to ", " \xB5s"},
+      {143, "70000", &ScanSettings::pulse_length, 65535.0f,
+       "\"70000\" is limited (a pulse duration is at most 65535 \xB5s)", "the pulse duration is set to ", " \xB5s"},
       {143, "100", &ScanSettings::pulse_length, 100.0f, "", nullptr, ""},
       {120, "5000", &ScanSettings::pulse_dz, 1000.0f,
-       "\"5000\" is limited (a pulse lift is at most 1000 within the Z range)", "the pulse lift is set to +", ""},
+       "\"5000\" is limited (a pulse lift is at most 1000 \xC5 within the Z range)", "the pulse lift is set to +",
+       " \xC5"},
       {120, "-3000", &ScanSettings::pulse_dz, -1000.0f,
-       "\"-3000\" is limited (a pulse lift is at least -1000 within the Z range)", "the pulse lift is set to ", ""},
+       "\"-3000\" is limited (a pulse lift is at least -1000 \xC5 within the Z range)", "the pulse lift is set to ",
+       " \xC5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -21,6 +21,7 @@
 #include <QTabWidget>
 
 #include "../../platform/ui/modal_helpers.h"
+#include "../../value_field_said.h"
 #include "../settings_test_support.h"
 #include "app/services.h"
 #include "commands/setup_sheet_sequence.h"
@@ -466,7 +467,7 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsRefuseTextThatIsNoNumberWhenLeft)
       {109, [] { return g_setupApproach.values[4]; }, "500.00", "5000", 5000.0f, "5000", nullptr},
       {1906, [] { return g_setupDeflectionGain; }, "2.50", "0.75", 0.75f, "0.75", nullptr},
       {112, [] { return g_setupApproach.values[14]; }, "40.0", "-3", 1.0f, "1.000",
-       "\"-3\" is limited (this value is at least 1): this value is set to 1.000."},
+       "\"-3\" is limited (this value is at least 1 nm): this value is set to 1.000 nm."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -522,13 +523,17 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsBringANumberWithinItsLimitsAndShowIt
     const char* typed;
     float stored;
     const char* shown;
-    const char* end;  // the limit said, or nullptr
+    const char* end;        // the limit said, or nullptr
+    const char* unit = "";  // the unit the box's caption names
   };
   const Case cases[] = {
-      {6.0f, 107, 2, "1e12", 1e12f, "1e12", nullptr},   {6.0f, 107, 2, "-5", -5.0f, "-5", nullptr},
-      {6.0f, 107, 2, "150", 150.0f, "150", nullptr},    {2.0f, 107, 2, "1e12", 1e12f, "1e12", nullptr},
-      {2.0f, 107, 2, "250", 250.0f, "250", nullptr},    {3.0f, 111, 10, "500", 100.0f, "100.00", "most 100"},
-      {3.0f, 112, 11, "0", 1.0f, "1.00", "least 1"},    {1.0f, 109, 4, "20000", 10000.0f, "10000.00", "most 10000"},
+      {6.0f, 107, 2, "1e12", 1e12f, "1e12", nullptr},
+      {6.0f, 107, 2, "150", 150.0f, "150", nullptr},
+      {2.0f, 107, 2, "1e12", 1e12f, "1e12", nullptr},
+      {2.0f, 107, 2, "250", 250.0f, "250", nullptr},
+      {3.0f, 111, 10, "500", 100.0f, "100.00", "most 100"},
+      {3.0f, 112, 11, "0", 1.0f, "1.00", "least 1"},
+      {1.0f, 109, 4, "20000", 10000.0f, "10000.00", "most 10000", " \xB5sec"},
       {1.0f, 109, 4, "5000", 5000.0f, "5000", nullptr},
   };
   for (const Case& c : cases) {
@@ -543,25 +548,39 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsBringANumberWithinItsLimitsAndShowIt
     EXPECT_FLOAT_EQ(g_setupApproach.values[c.value], c.stored);
     EXPECT_EQ(box->text(), c.shown);
     if (c.end) {
-      EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"") + c.typed + "\" is limited (this value is at " +
-                                                     c.end + "): this value is set to " + c.shown + "."});
+      EXPECT_EQ(BoxTexts(),
+                std::vector<std::string>{std::string("\"") + c.typed + "\" is limited (this value is at " + c.end +
+                                         c.unit + "): this value is set to " + c.shown + c.unit + "."});
     } else {
       EXPECT_TRUE(boxes_.Boxes().empty());
     }
   }
-  // A number no float can hold is refused, the value kept.
-  g_setupApproach.values[0] = 6.0f;
-  g_setupApproach.values[2] = 2.5f;
-  page.Refresh();
-  auto* perStep = static_cast<QLineEdit*>(page.Control(107));
-  boxes_.Clear();
-  perStep->setText("1e39");
-  Q_EMIT perStep->editingFinished();
-  EXPECT_FLOAT_EQ(g_setupApproach.values[2], 2.5f);
-  EXPECT_EQ(perStep->text(), "2.50");
-  EXPECT_EQ(BoxTexts(),
-            std::vector<std::string>{
-                "\"1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps 2.50."});
+  // A stepper's micrometres per step that is no length above 0, or a number no float can hold, is
+  // refused and the value kept, for either stepper device: typed key by key.
+  const struct {
+    float device;
+    const char* typed;
+    const char* reason;
+  } refusals[] = {
+      {6.0f, "1e39", "a number is within -3.40282e+038 to 3.40282e+038"},
+      {6.0f, "-5", "a step length is above 0 \xB5m"},
+      {6.0f, "-1e12", "a step length is above 0 \xB5m"},
+      {2.0f, "0", "a step length is above 0 \xB5m"},
+      {2.0f, "-1e39", "a step length is above 0 \xB5m"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.typed);
+    g_setupApproach.values[0] = c.device;
+    g_setupApproach.values[2] = 2.5f;
+    page.Refresh();
+    auto* perStep = static_cast<QLineEdit*>(page.Control(107));
+    boxes_.Clear();
+    TypeKeysIntoField(perStep, c.typed);
+    EXPECT_FLOAT_EQ(g_setupApproach.values[2], 2.5f);
+    EXPECT_EQ(perStep->text(), "2.50");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"") + c.typed + "\" is refused (" + c.reason +
+                                                   "): the field keeps 2.50."});
+  }
   g_setupChangedMicroscope = 0;  // closed as Cancel without a question
   CloseSetupSheet(0);
 }

@@ -775,8 +775,8 @@ TEST_F(PageWindowTest, ATimePerPointIsBoundedToTheTimeAxisAndShownAsStored)
 // The other parameters of the page are limited at either end alike and said, each as typed in turn:
 // output 1, captioned "Tip Bias [V]", within its scroll range -10 .. 10 V (10^6 and then -99 end at opposite ends), the
 // sweep start below the end of 1 V by a thousandth of it (0.999), the sweep end above the start of -1 V likewise
-// (-0.999), the first plot's y range within its limits, here -10 .. 10. A value within its range is taken without a
-// word.
+// (-0.999), the first plot's y range within its limits, here -10 .. 10 nA, the current its cursor read-outs show. A
+// value within its range is taken without a word. The sweep range is said in the unit of its caption.
 TEST_F(PageWindowTest, ParameterNumbersBeyondTheirRangeAreLimitedAtEitherEndAndSaid)
 {
   page->yLimitLow[0] = -10.0f;
@@ -789,18 +789,21 @@ TEST_F(PageWindowTest, ParameterNumbersBeyondTheirRangeAreLimitedAtEitherEndAndS
     const char* shown;
     const char* reason;         // nullptr: nothing said
     const char* set = nullptr;  // what was set, before the field's text; nullptr: the field keeps it
+    const char* unit = "";      // after what was set: the unit its caption or plot shows
   } cases[] = {
       {"Output 1", kParamOutput1, "1e6", 10.0f, "10.0000", "Tip Bias [V] is at most 10", "Tip Bias [V] is set to "},
       {"Output 1", kParamOutput1, "-99", -10.0f, "-10.0000", "Tip Bias [V] is at least -10", "Tip Bias [V] is set to "},
       {"Output 1", kParamOutput1, "-500", -10.0f, "-10.0000", "Tip Bias [V] is at least -10"},
       {"Output 1", kParamOutput1, "0.5", 0.5f, "0.5000", nullptr},
-      {"From", kParamSweepStart, "5", 0.999f, "0.9990", "a sweep start is at most 0.999", "the sweep start is set to "},
+      {"From", kParamSweepStart, "5", 0.999f, "0.9990", "a sweep start is at most 0.999 V",
+       "the sweep start is set to ", " V"},
       {"From", kParamSweepStart, "-1", -1.0f, "-1.0000", nullptr},
-      {"To", kParamSweepEnd, "-5", -0.999f, "-0.9990", "a sweep end is at least -0.999", "the sweep end is set to "},
+      {"To", kParamSweepEnd, "-5", -0.999f, "-0.9990", "a sweep end is at least -0.999 V", "the sweep end is set to ",
+       " V"},
       {"To", kParamSweepEnd, "1", 1.0f, "1.0000", nullptr},
       // The plot shows its whole range -10 .. 10 already: the fields keep its ends.
-      {"Y low", kParamYLow, "-99", -10.0f, "-10.0000", "the plot's Y low end is at least -10"},
-      {"Y high", kParamYHigh, "1e6", 10.0f, "10.0000", "its Y high end is at most 10"},
+      {"Y low", kParamYLow, "-99", -10.0f, "-10.0000", "the plot's Y low end is at least -10 nA"},
+      {"Y high", kParamYHigh, "1e6", 10.0f, "10.0000", "its Y high end is at most 10 nA"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " " + c.typed);
@@ -814,8 +817,8 @@ TEST_F(PageWindowTest, ParameterNumbersBeyondTheirRangeAreLimitedAtEitherEndAndS
     const auto said = messages.Boxes();
     ASSERT_EQ(said.size(), c.reason ? 1u : 0u);
     if (c.reason) {
-      EXPECT_EQ(said[0].text, FormatC("\"%s\" is limited (%s): %s%s.", c.typed, c.reason,
-                                      c.set ? c.set : "the field keeps ", c.shown));
+      EXPECT_EQ(said[0].text, FormatC("\"%s\" is limited (%s): %s%s%s.", c.typed, c.reason,
+                                      c.set ? c.set : "the field keeps ", c.shown, c.set ? c.unit : ""));
     }
   }
 }
