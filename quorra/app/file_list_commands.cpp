@@ -68,11 +68,9 @@ void SelectScannerCalibration(const char* caption, const char* extension)
   // The new scanner's calibration goes into every record: an image never saved would be saved
   // with a calibration it was not scanned with.
   PreferenceLoadGuard guard;
-  if (!guard.Ask("Choose another scanner", kUnsavedImages | kAcquisitionRunning)) return;
-  const BufferRecord& current = *g_bufferTable[g_currentBuffer];
-  if (g_settingsChanged & kCalibrationChanged)
-    SaveCalibrationFile(current, g_scanSettings, g_settingsFileNames.scannerCalibration);
-  if (g_settingsChanged & kApproachChanged) SaveMicroscopeFile(current, g_settingsFileNames.microscopeDefinition);
+  // The scanner in use is written first when a change of it waits for its write.
+  if (!guard.Ask("Choose another scanner", kUnsavedImages | kAcquisitionRunning | kUnsavedCalibration)) return;
+  WritePendingSettings(kUnsavedMicroscope);
   CopyField(g_settingsFileNames.scannerCalibration, caption);
 
   if (LoadScanning()) {

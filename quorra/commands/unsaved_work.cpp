@@ -6,8 +6,15 @@
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_data.h"
+#include "data/calibration_file.h"
 #include "data/comments_text.h"
+#include "data/controller_definition.h"
+#include "data/microscope_file.h"
+#include "data/preference_sets.h"
 #include "data/scan_settings.h"
+#include "data/settings_names.h"
+#include "data/view_only_state.h"
+#include "data/window_layout.h"
 #include "display/color_editing.h"
 #include "display/services.h"
 #include "platform/app_windows.h"
@@ -61,7 +68,68 @@ bool KeptCommentsUnsaved()
   return g_keptCommentsTyped && !g_keptComments.empty();
 }
 
+// Each settings file kind: what the question calls its change, whether a change of it waits to be
+// written, its file, and the write (which says its own failure and leaves the change waiting).
+struct PendingFile {
+  unsigned kind;
+  const char* what;
+  bool (*waiting)();
+  std::string (*path)();
+  void (*write)();
+};
+constexpr PendingFile kPendingFiles[] = {
+    {kUnsavedCalibration, "scanner calibration changes", [] { return (g_settingsChanged & kCalibrationChanged) != 0; },
+     [] { return CalibrationFilePath(CurrentRecord().op_mode, g_settingsFileNames.scannerCalibration); },
+     [] { SaveCalibrationFile(CurrentRecord(), g_scanSettings, g_settingsFileNames.scannerCalibration); }},
+    {kUnsavedMicroscope, "microscope definition changes", [] { return (g_settingsChanged & kApproachChanged) != 0; },
+     [] { return MicroscopePath(g_settingsFileNames.microscopeDefinition); },
+     [] { SaveMicroscopeFile(CurrentRecord(), g_settingsFileNames.microscopeDefinition); }},
+    {kUnsavedControllerDefinition, "controller definition changes",
+     [] { return (g_settingsChanged & kControllerChanged) != 0; },
+     [] { return DefinitionPath(g_settingsFileNames.controllerDefinition); },
+     [] { SaveControllerDefinition(CurrentRecord(), g_scanSettings, g_settingsFileNames.controllerDefinition); }},
+    {kUnsavedLayout, "window layout changes", [] { return g_layoutChanged != 0; },
+     [] { return PreferenceSetFolder(g_settingsFileNames.preferenceSet) + "COMP.STA"; },
+     [] { SaveLayoutFile(PreferenceSetFolder(g_settingsFileNames.preferenceSet)); }},
+};
+
+unsigned FindPendingSettings(unsigned kinds)
+{
+  unsigned found = 0;
+  for (const PendingFile& file : kPendingFiles)
+    if ((kinds & file.kind) && file.waiting()) found |= file.kind;
+  return found;
+}
+
+// "scanner calibration changes (<path>), ...": the settings files of `found` by name.
+std::string PendingSettingsNames(unsigned found)
+{
+  std::string text;
+  for (const PendingFile& file : kPendingFiles) {
+    if (!(found & file.kind)) continue;
+    text += text.empty() ? "" : ", ";
+    text += std::string(file.what) + " (" + file.path() + ")";
+  }
+  return text;
+}
+
+// OK to a question that named them: the changes are let go, and the files read as they stand.
+void DropPendingSettings(unsigned found)
+{
+  if (found & kUnsavedCalibration) g_settingsChanged &= ~kCalibrationChanged;
+  if (found & kUnsavedMicroscope) g_settingsChanged &= ~kApproachChanged;
+  if (found & kUnsavedControllerDefinition) g_settingsChanged &= ~kControllerChanged;
+  if (found & kUnsavedLayout) g_layoutChanged = 0;
+}
+
 }  // namespace
+
+unsigned WritePendingSettings(unsigned kinds)
+{
+  for (const PendingFile& file : kPendingFiles)
+    if ((kinds & file.kind) && file.waiting()) file.write();
+  return FindPendingSettings(kinds);
+}
 
 unsigned FindUnsavedWork(unsigned kinds)
 {
@@ -72,6 +140,7 @@ unsigned FindUnsavedWork(unsigned kinds)
   if ((kinds & kUnsavedColors) && g_colorTableChanged) found |= kUnsavedColors;
   if ((kinds & kAcquisitionRunning) && AcquisitionRunning()) found |= kAcquisitionRunning;
   if ((kinds & kUnsavedComments) && CommentsUnsaved()) found |= kUnsavedComments;
+  found |= FindPendingSettings(kinds);
   return found;
 }
 
@@ -83,14 +152,21 @@ std::string UnsavedWorkQuestion(unsigned found, const char* action)
     text += text.empty() ? "Unsaved " : ", ";
     text += kWorkNames[k];
   }
+  if (const unsigned pending = found & kPendingSettings) {
+    text += text.empty() ? "Unsaved " : ", ";
+    text += PendingSettingsNames(pending);
+  }
   return text + " will be lost.\n" + action + " anyway ?";
 }
 
 bool MayDiscardUnsavedWork(unsigned kinds, const char* action)
 {
+  WritePendingSettings(kinds);
   const unsigned found = FindUnsavedWork(kinds);
   if (!found) return true;
-  return AskOkCancel(MainFrameWindow(), UnsavedWorkQuestion(found, action).c_str()) == kIdOk;
+  if (AskOkCancel(MainFrameWindow(), UnsavedWorkQuestion(found, action).c_str()) != kIdOk) return false;
+  DropPendingSettings(found);
+  return true;
 }
 
 bool HoldsUnsavedRecording(const XtRecorder& recorder)
@@ -166,9 +242,27 @@ bool CommentsUnsavedAtEnd()
 
 }  // namespace
 
+namespace {
+
+// The settings file changes the end of the program writes without a question of their own: all of
+// them, or in the view-only state (which asks whether to write the others) the window layouts.
+unsigned SettingsWrittenAtEnd()
+{
+  return g_viewOnly ? kUnsavedLayout : kPendingSettings;
+}
+
+// Those whose write failed, which the end loses.
+unsigned PendingSettingsAtEnd()
+{
+  return FindUnsavedWork(SettingsWrittenAtEnd());
+}
+
+}  // namespace
+
 bool HasUnsavedWorkAtEnd()
 {
-  return HasUnsavedAcquisition() || FindUnsavedWork(kUnsavedColors) != 0 || CommentsUnsavedAtEnd();
+  return HasUnsavedAcquisition() || FindUnsavedWork(kUnsavedColors) != 0 || CommentsUnsavedAtEnd() ||
+         PendingSettingsAtEnd() != 0;
 }
 
 std::string CloseQuestion()
@@ -176,16 +270,19 @@ std::string CloseQuestion()
   const bool acquired = HasUnsavedAcquisition();
   const bool colors = FindUnsavedWork(kUnsavedColors) != 0;
   const bool comments = CommentsUnsavedAtEnd();
-  if (!acquired && !colors && !comments) return "Terminate Program?";
+  const unsigned pending = PendingSettingsAtEnd();
+  if (!acquired && !colors && !comments && !pending) return "Terminate Program?";
   std::string text = "Terminate Program with unsaved data?";
   if (acquired) text += "\nThis will cause all unsaved data to be lost (SPS buffers, EC buffers, and image buffers)";
   if (colors) text += std::string("\nUnsaved ") + kWorkNames[3] + " will be lost.";
   if (comments) text += std::string("\nUnsaved ") + kWorkNames[5] + " will be lost.";
+  if (pending) text += "\nUnsaved " + PendingSettingsNames(pending) + " will be lost.";
   return text;
 }
 
 bool MayEndProgram()
 {
+  WritePendingSettings(SettingsWrittenAtEnd());
   char answer = 0;
   AskConfirmation(MainFrameWindow(), 0, CloseQuestion().c_str(), 'O', &answer);
   return answer == 'O';

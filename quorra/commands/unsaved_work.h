@@ -21,14 +21,34 @@ enum UnsavedWork : unsigned {
   kAcquisitionRunning = 1u << 4,  // a scan, a sweep or a recording is running
   kUnsavedComments = 1u << 5,     // the Comments window holds text typed since it was written or read
   kAllUnsavedWork = (1u << 6) - 1,
+  // A settings file change kept to write later (set by a change the end of the program writes, or
+  // left by a write that failed): lost when the file is read again before it was written.
+  kUnsavedCalibration = 1u << 6,           // the current scanner calibration
+  kUnsavedMicroscope = 1u << 7,            // the microscope definition
+  kUnsavedControllerDefinition = 1u << 8,  // the controller definition
+  kUnsavedLayout = 1u << 9,                // the window layouts of the current preference set
 };
+
+// Every settings file change kept to write later.
+inline constexpr unsigned kPendingSettings =
+    kUnsavedCalibration | kUnsavedMicroscope | kUnsavedControllerDefinition | kUnsavedLayout;
+
+// Writes the settings files of `kinds` whose change waits to be written; a write that fails is
+// said by it and leaves the change waiting. The kinds among `kinds` still waiting afterwards.
+unsigned WritePendingSettings(unsigned kinds);
 
 // What a switch to another microscope mode empties: every image buffer, both pages' curves and the
 // recorders' (the new profiles' settings empty them), and the sweeps it stops.
-inline constexpr unsigned kModeSwitchLoses = kUnsavedImages | kUnsavedCurves | kUnsavedRecordings | kAcquisitionRunning;
+// The scanner calibration of the mode left is read again on return: a change of it not yet written
+// is written first.
+inline constexpr unsigned kModeSwitchLoses =
+    kUnsavedImages | kUnsavedCurves | kUnsavedRecordings | kAcquisitionRunning | kUnsavedCalibration;
 
 // What a load of a preference file over the live state replaces: all but the typed comment.
-inline constexpr unsigned kPreferenceLoadLoses = kAllUnsavedWork & ~kUnsavedComments;
+// The file names the scanner calibrations, read again, and sets the approach values the
+// microscope definition holds.
+inline constexpr unsigned kPreferenceLoadLoses =
+    (kAllUnsavedWork & ~kUnsavedComments) | kUnsavedCalibration | kUnsavedMicroscope;
 
 // The action named when the image buffers take another size: their memory is allocated anew and
 // every image in them is emptied.
@@ -67,7 +87,8 @@ std::string UnsavedWorkQuestion(unsigned found, const char* action);
 
 // Asks OK/Cancel (owner the main window) when any of `kinds` holds unsaved work. True when nothing
 // is unsaved or the operator answered OK; the caller changes nothing before asking and nothing
-// after a false.
+// after a false. Settings file changes among `kinds` are written first (WritePendingSettings) and
+// named only when their write failed again; OK lets them go, so the file is read as it stands.
 bool MayDiscardUnsavedWork(unsigned kinds, const char* action);
 
 // A load of a preference file over the live state: its records replace those of the images in the
@@ -91,7 +112,9 @@ class PreferenceLoadGuard {
 // sweeps, either live recorder records or holds a recording never saved, a spectroscopy page (live,
 // or a viewer whose file a tool changed) holds curves never saved, or a live image buffer (or the view-only state's
 // temporary files) holds an image never saved; the Color Editor's unsaved edits and a typed comment never saved (also
-// the live one the view-only state put aside) are named on lines of their own.
+// the live one the view-only state put aside) are named on lines of their own, and so is a settings
+// file change the end writes without asking whose write failed again (MayEndProgram writes them
+// first; the view-only state asks its own question about all but the window layouts).
 bool HasUnsavedAcquisition();
 // Anything the end of the program loses: the above or the Color Editor's edits.
 bool HasUnsavedWorkAtEnd();

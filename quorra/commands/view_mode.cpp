@@ -343,8 +343,7 @@ bool EnterViewMode()
   SaveSpectroscopySettings();
   SaveEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, ".bak", 1);
   SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder);
-  if (g_settingsChanged & kApproachChanged)
-    SaveMicroscopeFile(*g_bufferTable[g_currentBuffer], g_settingsFileNames.microscopeDefinition);
+  WritePendingSettings(kUnsavedMicroscope);
 
   if (g_keptTempFileCount == 0) {
     ResetBufferGroups();
@@ -368,11 +367,12 @@ short SwitchPreferenceFile(const char* setName)
 {
   if (strcasecmp(setName, g_settingsFileNames.preferenceSet) == 0) return -1;
   PreferenceLoadGuard guard;
-  if (!guard.Ask("Switch to the new Preference File")) return -1;
+  // The window layouts are read from the new set's folder: a change of the current set's is
+  // written there first.
+  if (!guard.Ask("Switch to the new Preference File", kPreferenceLoadLoses | kUnsavedLayout)) return -1;
   StopRunningScan();
   spectroscopy().StopSweeps();
   ForgetControllerGroup();
-  if (g_layoutChanged) SaveLayoutFile(PreferenceSetFolder(g_settingsFileNames.preferenceSet));
   SavePreferenceFile(1);
 
   const ResolutionSnapshot before = ResolutionSnapshot::Take();

@@ -38,6 +38,18 @@ class FileMembers : public test::AutomationBuffers {
     std::snprintf(g_programFolder, sizeof g_programFolder, "%s/", qPrintable(program.path()));
   }
   std::string Data(const char* tail) const { return (data.path() + "/" + tail).toStdString(); }
+  // The default set's folder and the scanner files its banks name.
+  void WriteDefaultSetFolders()
+  {
+    for (const char* sub : {"Hardware", "Preferences/default"}) QDir(program.path()).mkpath(sub);
+    SetDefaultSettingsFileNames();
+    BufferRecord scanner = BufferAt(0);
+    const std::pair<char, const char*> scanners[] = {{'S', "default"}, {'A', "defaultAFM"}, {'A', "defaultACAFM"}};
+    for (const auto& [mode, name] : scanners) {
+      scanner.op_mode = mode;
+      ASSERT_EQ(SaveCalibrationFile(scanner, g_scanSettings, name), 0) << name;
+    }
+  }
 
   QTemporaryDir data, program;
 };
@@ -181,15 +193,7 @@ TEST_F(FileMembers, RawFilesFillTheCurrentBufferInTheirSize)
 
 TEST_F(FileMembers, EnvironmentIsReadAgainButTheRunningResolutionStays)
 {
-  // The default set and the scanner files its banks name.
-  for (const char* sub : {"Hardware", "Preferences/default"}) QDir(program.path()).mkpath(sub);
-  SetDefaultSettingsFileNames();
-  BufferRecord scanner = BufferAt(0);
-  const std::pair<char, const char*> scanners[] = {{'S', "default"}, {'A', "defaultAFM"}, {'A', "defaultACAFM"}};
-  for (const auto& [mode, name] : scanners) {
-    scanner.op_mode = mode;
-    ASSERT_EQ(SaveCalibrationFile(scanner, g_scanSettings, name), 0) << name;
-  }
+  WriteDefaultSetFolders();
   BufferAt(0).tip_bias = 0.5f;
   std::vector<Value> none;
   ASSERT_EQ(Call("UpdateEnvironment", none).result, Value::MakeBool(true));
@@ -215,14 +219,7 @@ TEST_F(FileMembers, EnvironmentIsReadAgainButTheRunningResolutionStays)
 // file and empties the image that no longer has its record.
 TEST_F(FileMembers, EnvironmentLoadAsksBeforeReplacingAnUnsavedImagesRecord)
 {
-  for (const char* sub : {"Hardware", "Preferences/default"}) QDir(program.path()).mkpath(sub);
-  SetDefaultSettingsFileNames();
-  BufferRecord scanner = BufferAt(0);
-  const std::pair<char, const char*> scanners[] = {{'S', "default"}, {'A', "defaultAFM"}, {'A', "defaultACAFM"}};
-  for (const auto& [mode, name] : scanners) {
-    scanner.op_mode = mode;
-    ASSERT_EQ(SaveCalibrationFile(scanner, g_scanSettings, name), 0) << name;
-  }
+  WriteDefaultSetFolders();
   BufferAt(0).tip_bias = 0.5f;
   std::vector<Value> none;
   ASSERT_EQ(Call("UpdateEnvironment", none).result, Value::MakeBool(true));
@@ -402,4 +399,56 @@ TEST_F(FileMembers, LoadRawFileAsksBeforeReplacingAnUnsavedImageOfTheCurrentBuff
       EXPECT_EQ(LoadValidCount(scanned), 64);
     }
   }
+}
+
+// A calibration a script changed waits to be written at the end of the program; a script's
+// preference load, which reads the scanner file again, writes it first. While the file cannot be
+// written the question names it, and Cancel keeps the change with nothing read; with the file
+// back, the change is written and is what the load reads.
+TEST_F(FileMembers, EnvironmentLoadWritesAWaitingCalibrationChangeFirst)
+{
+  WriteDefaultSetFolders();
+  BufferAt(0).op_mode = 'S';
+  std::vector<Value> none;
+  ASSERT_EQ(Call("UpdateEnvironment", none).result, Value::MakeBool(true));
+  const QString stm = program.filePath("Hardware/default.stm");
+  QFile file(stm);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray filed = file.readAll();
+  file.close();
+  const float changed = BufferAt(0).calibration.values[kCalConversion] * 2.0f + 1.0f;
+  TestMessageService boxes;
+  ScopedMessageService scopedBoxes(boxes);
+  const auto texts = [&boxes] {
+    std::vector<std::string> said;
+    for (const MessageBoxRequest& box : boxes.Boxes()) said.push_back(box.text);
+    return said;
+  };
+  g_settingsChanged = 0;
+  Put("TipCalibration", Value::MakeSingle(changed));
+  ASSERT_TRUE(g_settingsChanged & kCalibrationChanged);
+
+  ASSERT_TRUE(QFile::remove(stm));
+  ASSERT_TRUE(QDir().mkpath(stm));  // a folder where the file goes
+  boxes.QueueAnswer(kIdOk);         // the failed write said
+  boxes.QueueAnswer(kIdCancel);
+  EXPECT_EQ(Call("LoadEnvironment", none).result, Value::MakeBool(false));
+  EXPECT_EQ(texts(), (std::vector<std::string>{
+                         "Unable to write " + stm.toStdString() + ": Is a directory",
+                         "Unsaved scanner calibration changes (" + stm.toStdString() +
+                             ") will be lost.\nLoad the Preference File anyway ?",
+                     }));
+  EXPECT_TRUE(g_settingsChanged & kCalibrationChanged);
+  EXPECT_EQ(Get("TipCalibration").result, Value::MakeSingle(changed));
+
+  ASSERT_TRUE(QDir(stm).removeRecursively());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(filed);
+  file.close();
+  boxes.Clear();
+  EXPECT_EQ(Call("LoadEnvironment", none).result, Value::MakeBool(true));
+  for (const std::string& text : texts()) EXPECT_EQ(text.find("default.stm"), std::string::npos) << text;
+  EXPECT_FALSE(g_settingsChanged & kCalibrationChanged);
+  EXPECT_EQ(Get("TipCalibration").result, Value::MakeSingle(changed));
+  g_settingsChanged = 0;
 }

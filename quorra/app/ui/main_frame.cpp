@@ -355,24 +355,17 @@ void CMainFrameDlg::ExitProgram()
 {
   if (m_exitRun) return;
   m_exitRun = true;
-  if (g_layoutChanged) SaveLayoutFile(SetFolder());
+  WritePendingSettings(kUnsavedLayout);
 
   const char* drive = "";
   const char* directory = g_programFolder;
-  BufferRecord& current = *g_bufferTable[g_currentBuffer];
   if (g_viewOnly) {
     if (g_settingsChanged) {
       char answer = 0;
       AskConfirmation(MainFrameWindow(), 0,
                       "Calibration and/or approach parameter changed.\nDo you want to save these changes?", 'O',
                       &answer);
-      if (answer == 'O') {
-        if (g_settingsChanged & kCalibrationChanged)
-          SaveCalibrationFile(current, g_scanSettings, g_settingsFileNames.scannerCalibration);
-        if (g_settingsChanged & kApproachChanged) SaveMicroscopeFile(current, g_settingsFileNames.microscopeDefinition);
-        if (g_settingsChanged & kControllerChanged)
-          SaveControllerDefinition(current, g_scanSettings, g_settingsFileNames.controllerDefinition);
-      }
+      if (answer == 'O') WritePendingSettings(kPendingSettings);
     }
     // Of what a view-only run changed, only the basics of the start-up file are kept.
     ScanSettings settings = g_scanSettings;
@@ -381,11 +374,7 @@ void CMainFrameDlg::ExitProgram()
     SaveToolbarLayouts();
   } else {
     SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, drive, directory);
-    if (g_settingsChanged & kCalibrationChanged)
-      SaveCalibrationFile(current, g_scanSettings, g_settingsFileNames.scannerCalibration);
-    if (g_settingsChanged & kApproachChanged) SaveMicroscopeFile(current, g_settingsFileNames.microscopeDefinition);
-    if (g_settingsChanged & kControllerChanged)
-      SaveControllerDefinition(current, g_scanSettings, g_settingsFileNames.controllerDefinition);
+    WritePendingSettings(kPendingSettings);
     SavePreferenceFile(1);
   }
 
@@ -1025,14 +1014,15 @@ void CMainFrameDlg::LeaveViewOnly()
   // kept images take the place of those shown and the comment shown goes: they are asked about
   // before anything changes.
   PreferenceLoadGuard guard;
-  if (!guard.Ask("Switch to Live Mode", kUnsavedColors | kUnsavedImages | kUnsavedComments)) return;
+  if (!guard.Ask("Switch to Live Mode", kUnsavedColors | kUnsavedImages | kUnsavedComments | kUnsavedCalibration |
+                                            kUnsavedMicroscope | kUnsavedControllerDefinition))
+    return;
   ClearComments();
   g_viewOnly = 0;
   EnableScanControls(1);
-  // A controller definition still waiting for its write holds the values in force, and Exit writes
-  // them: the file only has the older ones.
-  if (!(g_settingsChanged & kControllerChanged))
-    LoadControllerDefinition(g_bufferTable, g_scanSettings, g_settingsFileNames.controllerDefinition);
+  // A settings change that waited for its write was written by the question above, or let go with
+  // its OK: the files hold what is read now.
+  LoadControllerDefinition(g_bufferTable, g_scanSettings, g_settingsFileNames.controllerDefinition);
   LoadStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder, false);
   const ResolutionSnapshot before = ResolutionSnapshot::Take();
 

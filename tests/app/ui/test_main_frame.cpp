@@ -3730,6 +3730,129 @@ TEST(MainFrame, CommandsAskBeforeReplacingUnsavedWorkAndCancelKeepsEverything)
   }
 }
 
+// A scanner calibration change that the setup sheet could not write (its file a folder, Cancel and
+// then No to discarding) waits to be written at Exit. Every command that reads that file again
+// writes the change first: with the file back, the change reaches the file and is what the
+// command reads. With the file still a folder, the question names the change and its file, and
+// Cancel keeps the change waiting with nothing read; OK lets it go.
+TEST(MainFrame, CommandsWriteAWaitingCalibrationChangeBeforeReadingItsFileAgain)
+{
+  quorra_test::EnsureWidgetsApp();
+  enum class Command { ModeAfmThenStm, ReloadSet, OtherSet, Live, Scanner, Exit };
+  const struct {
+    const char* name;
+    Command command;
+    int tool;             // the command's tool (Mode > AFM for the mode switch, Mode > STM follows)
+    const char* caption;  // of a file-list entry
+    const char* entry;
+    const char* action;  // what the question asks to do anyway
+  } cases[] = {
+      {"Mode > AFM, Mode > STM", Command::ModeAfmThenStm, 128, "", "", "Switch the microscope mode"},
+      {"Reload Environment", Command::ReloadSet, 62, "", "", "Reload the Preference File"},
+      {"Preferences > other", Command::OtherSet, 20002, "other", "ENV2", "Switch to the new Preference File"},
+      {"View, then Live", Command::Live, 39, "", "", "Switch to Live Mode"},
+      {"Scanner > default", Command::Scanner, 20065, "default", "STM", "Choose another scanner"},
+      {"Exit", Command::Exit, 124, "", "", nullptr},
+  };
+  struct Sheet : DataServicesStandIn {
+    float x = 0.0f;
+    int ShowSetupSheet() override
+    {
+      g_setupRecord.calibration.values[kCalXSens0] = x;
+      g_setupChangedScanner = 1;
+      return 0;  // Cancel
+    }
+  };
+  for (const auto& c : cases) {
+    for (const bool fileBack : {true, false}) {
+      for (const int answer : {kIdCancel, kIdOk}) {
+        if (fileBack && answer == kIdOk) continue;  // nothing is asked
+        if (c.command != Command::ModeAfmThenStm && answer == kIdOk) continue;
+        SCOPED_TRACE(std::string(c.name) + (fileBack ? ", file back" : answer == kIdOk ? ", folder, OK" : ", folder"));
+        UnsavedWorkFixture f(UnsavedKind::Nothing);
+        const std::string stm = std::string(g_programFolder) + "Hardware/default.stm";
+        const QString stmFile = QString::fromStdString(stm);
+        const QByteArray filed = f.Read(stmFile);
+        const float filedX = g_bufferTable[0]->calibration.values[kCalXSens0];
+        const float changedX = filedX + 10.0f;
+        Sheet sheet;
+        sheet.x = changedX;
+        RegisterDataServices(&sheet);
+        g_settingsChanged = 0;
+        ASSERT_TRUE(QFile::remove(stmFile));
+        ASSERT_TRUE(QDir().mkpath(stmFile));  // a folder where the file goes
+        f.boxes.QueueAnswer(kIdNo);           // do not discard the changes
+        f.frame.OnToolClick(36, {}, {});
+        const std::string failure = "Unable to write " + stm + ": Is a directory";
+        ASSERT_EQ(f.Texts(), (std::vector<std::string>{"Do you want to discard the changes you made ?", failure}));
+        ASSERT_EQ(g_bufferTable[0]->calibration.values[kCalXSens0], changedX);
+        ASSERT_TRUE(g_settingsChanged & kCalibrationChanged);
+        if (c.command == Command::Live) {
+          f.frame.OnToolClick(38, {}, {});
+          ASSERT_EQ(g_viewOnly, 1);
+          g_viewMode = 0;
+        }
+        if (fileBack) {
+          ASSERT_TRUE(QDir(stmFile).removeRecursively());
+          QFile back(stmFile);
+          ASSERT_TRUE(back.open(QIODevice::WriteOnly));
+          back.write(filed);
+          back.close();
+        }
+        f.boxes.Clear();
+        if (!fileBack) f.boxes.QueueAnswer(kIdOk);  // the failed write said again
+        if (c.command == Command::Exit)
+          f.boxes.QueueAnswer(kIdNo);  // do not end the program
+        else if (!fileBack)
+          f.boxes.QueueAnswer(answer);
+
+        f.frame.OnToolClick(c.tool, c.caption, c.entry);
+        if (c.command == Command::ModeAfmThenStm && fileBack) f.frame.OnToolClick(125, {}, {});
+
+        const std::vector<std::string> texts = f.Texts();
+        if (fileBack) {
+          // Written, then read back: the file and the live records hold the change.
+          for (const std::string& text : texts) EXPECT_EQ(text.find("default.stm"), std::string::npos) << text;
+          EXPECT_FALSE(g_settingsChanged & kCalibrationChanged);
+          EXPECT_NE(f.Read(stmFile), filed);
+          EXPECT_EQ(g_bufferTable[0]->calibration.values[kCalXSens0], changedX);
+          if (c.command == Command::Exit) {
+            EXPECT_EQ(texts, std::vector<std::string>{"Terminate Program?"});
+          }
+        } else if (c.command == Command::Exit) {
+          EXPECT_EQ(texts, (std::vector<std::string>{failure,
+                                                     "Terminate Program with unsaved data?\nUnsaved scanner "
+                                                     "calibration changes (" +
+                                                         stm + ") will be lost."}));
+          EXPECT_TRUE(g_settingsChanged & kCalibrationChanged);
+          EXPECT_EQ(g_bufferTable[0]->calibration.values[kCalXSens0], changedX);
+        } else {
+          const std::string question =
+              "Unsaved scanner calibration changes (" + stm + ") will be lost.\n" + c.action + " anyway ?";
+          ASSERT_GE(texts.size(), 2u);
+          EXPECT_EQ(texts[0], failure);
+          EXPECT_EQ(texts[1], question);
+          if (answer == kIdCancel) {
+            // Nothing was read or switched: the change still waits, in force.
+            EXPECT_EQ(texts.size(), 2u);
+            EXPECT_TRUE(g_settingsChanged & kCalibrationChanged);
+            EXPECT_EQ(g_bufferTable[0]->calibration.values[kCalXSens0], changedX);
+            EXPECT_EQ(g_bufferTable[0]->op_mode, 'S');
+            EXPECT_STREQ(g_settingsFileNames.preferenceSet, "default");
+            EXPECT_EQ(g_viewOnly, c.command == Command::Live ? 1 : 0);
+          } else {
+            EXPECT_FALSE(g_settingsChanged & kCalibrationChanged);  // let go: Exit does not write it
+            EXPECT_EQ(g_bufferTable[0]->op_mode, 'A');
+          }
+        }
+        ResetAllServices();
+        QDir(stmFile).removeRecursively();
+        g_settingsChanged = 0;
+      }
+    }
+  }
+}
+
 // View (or Open Data) keeping the images, then Live: the measured curves stay on the page with
 // the images, still unsaved; colour edits that the put-aside set's colour file would replace are
 // asked about before anything changes, and Cancel stays view-only with the edits.
