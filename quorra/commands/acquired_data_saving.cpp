@@ -86,15 +86,15 @@ bool SavesUnnamedBuffer(int buffer)
   return false;
 }
 
-// The first existing file the save would overwrite, empty when there is none.
+// The first existing file the save would overwrite, empty when there is none. Only files the
+// save writes count: a text image leaves the binary image of its name as it is (a name opened
+// without its extension still reads that one, and a chosen .DAT reads itself).
 std::string FirstExistingFile(int first, int n)
 {
   const ScanSettings& s = g_scanSettings;
   std::vector<const char*> extensions;
-  if (OneFileForm() && s.SaveAsASCII)
-    extensions = {".stp", ".dat"};  // the binary image of the name is what opening the name reads
-  else if (OneFileForm())
-    extensions = {".stp"};
+  if (OneFileForm())
+    extensions = {s.SaveAsASCII ? ".dat" : ".stp"};
   else if (s.SaveAsASCII)
     extensions = {".stp", ".txt", ".dat"};  // the set's header is an ".stp" as well
   else

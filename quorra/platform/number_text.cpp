@@ -1,6 +1,8 @@
 #include "platform/number_text.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -115,6 +117,12 @@ std::optional<float> ReadFieldNumber(const char* text)
     value = std::copysign(FLT_MAX, value);
   }
   return value;
+}
+
+int TruncatedToInt(double value)
+{
+  if (std::isnan(value)) return 0;
+  return static_cast<int>(std::clamp(std::trunc(value), double(INT_MIN), double(INT_MAX)));
 }
 
 void ZeroIfBelow(float* value, float threshold)

@@ -36,6 +36,10 @@ std::optional<float> ReadFieldNumber(const char* text);
 
 // Sets *value to 0 when its magnitude is below `threshold`.
 void ZeroIfBelow(float* value, float threshold);
+
+// `value` truncated to a whole number, held within an int's range at the nearer end; NaN gives 0.
+// For pixel and dot positions worked out from a value the operator chose, however large.
+int TruncatedToInt(double value);
 // A capital letter stays, a small letter becomes capital, anything else gives 'A'.
 char ToUpperLetter(char c);
 // Stores 'A' + n in *out and returns it.

@@ -292,9 +292,8 @@ TEST_F(SavingTest, ASplitSetAsksAboutAnExistingMembersFile)
   EXPECT_EQ(fs::file_size(dir_ / "scan001'2.STD"), 3u);
 }
 
-// "Split Text" writes the set's header as an ".STP", and a "Text File" of a name is read in place
-// of its binary image whenever the name is opened without its extension: a one-file binary image
-// of that name is asked about, and No (then a cancelled dialog) or Cancel keeps it byte for byte.
+// "Split Text" writes the set's header as an ".STP": a one-file binary image of that name is asked
+// about, and No (then a cancelled dialog) or Cancel keeps it byte for byte.
 TEST_F(SavingTest, SplitTextAsksAboutAnImageInTheHeadersName)
 {
   Name(0, "probe");
@@ -304,15 +303,14 @@ TEST_F(SavingTest, SplitTextAsksAboutAnImageInTheHeadersName)
   std::ifstream in(image, std::ios::binary);
   const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_NE(before.find("Data_section"), std::string::npos);
-  for (const auto& [filter, answer] : {std::pair{4, 7}, {4, 2}, {2, 7}, {2, 2}}) {
-    SCOPED_TRACE(filter == 4 ? "Split Text" : "Text File");
+  for (const int answer : {7, 2}) {
     SCOPED_TRACE(answer);
     boxes_.Clear();
     boxes_.QueueAnswer(answer);
     FileDialogResult result;
     result.accepted = true;
     result.paths = {(dir_ / "probe").string()};
-    result.filterIndex = filter;
+    result.filterIndex = 4;  // Split Text
     dialogs_.QueueResult(result);
     SaveDataCommand(236, nullptr);
     EXPECT_EQ(BoxTexts(),
@@ -324,6 +322,56 @@ TEST_F(SavingTest, SplitTextAsksAboutAnImageInTheHeadersName)
     EXPECT_TRUE(after == before) << "the image's bytes changed";
     EXPECT_EQ(Files(), std::vector<std::string>{"probe.STP"});
   }
+}
+
+// A "Text File" save writes only the .DAT of its name. Beside a binary image of that name alone it
+// overwrites nothing and asks nothing; once the .DAT is there the question names that file, and Yes
+// replaces it while the binary image stays byte for byte.
+TEST_F(SavingTest, ATextFileSaveNamesTheTextFileItReplaces)
+{
+  Name(0, "both");
+  const auto image = [&](int first) {
+    for (int i = 0; i < 16; ++i) Buffer(0).samples[i] = static_cast<uint16_t>(first + i);
+  };
+  const auto saveAs = [&](int filter) {
+    FileDialogResult result;
+    result.accepted = true;
+    result.paths = {(dir_ / "both").string()};
+    result.filterIndex = filter;
+    dialogs_.QueueResult(result);
+    return SaveDataCommand(236, nullptr);
+  };
+  const auto bytes = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const auto textFileHolds = [&](int first) {
+    for (int i = 0; i < 16; ++i) Buffer(0).samples[i] = 0;
+    int count = 0;
+    ASSERT_EQ(LoadFileIntoBuffers(nullptr, 0, "", g_dataFolder.directory, "both.DAT", count), 1);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(Buffer(0).samples[i], first + i) << i;
+  };
+
+  image(100);
+  ASSERT_EQ(saveAs(1), 1);  // Binary File
+  const std::string binary = bytes(dir_ / "both.STP");
+  ASSERT_NE(binary.find("Data_section"), std::string::npos);
+
+  image(200);
+  EXPECT_EQ(saveAs(2), 1);  // Text File, beside the binary image only
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+  EXPECT_EQ(Files(), (std::vector<std::string>{"both.DAT", "both.STP"}));
+  textFileHolds(200);
+
+  image(300);
+  boxes_.QueueAnswer(6);    // Yes
+  EXPECT_EQ(saveAs(2), 1);  // Text File again: now the .DAT is there
+  EXPECT_EQ(BoxTexts(),
+            std::vector<std::string>{(dir_ / "both.dat").string() +
+                                     " already exists!\nOverwrite old file(Yes), Assign new name(No) or Cancel ?"});
+  EXPECT_EQ(Files(), (std::vector<std::string>{"both.DAT", "both.STP"}));
+  EXPECT_TRUE(bytes(dir_ / "both.STP") == binary) << "the binary image's bytes changed";
+  textFileHolds(300);
 }
 
 // A set saved again under its name leaves none of the older set's files that the new one lacks:

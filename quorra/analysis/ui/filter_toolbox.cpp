@@ -467,9 +467,12 @@ void CToolboxFrame::ReadFilterTexts()
   ToolBandBar& b = *m_filter;
   // Text that is no number is refused as in every value field: the text shows the kept value
   // again. A period is held within 1 to 19 and a sharpen factor at 1 or more: the text shows the
-  // value kept and a line says why.
-  const auto take = [&b](const QString& band, int id, const QString& kept) {
-    return TakeToolNumber(b, band, id, kept);
+  // value kept and a line says why. The percent, the factor and the sharpen factor have no upper
+  // limit: a number beyond a float's range is refused.
+  const auto take = [&b](const QString& band, int id, const QString& kept) -> std::optional<float> {
+    const std::optional<float> number = TakeToolNumber(b, band, id, kept);
+    if (number && RefuseBeyondFloatRange(b.TextBox(band, id), *number, kept)) return std::nullopt;
+    return number;
   };
   if (const std::optional<float> percent = take(kParameterBand, kPercent, FormatC("%3.0f", s.percent).c_str()))
     s.percent = *percent;

@@ -14,6 +14,7 @@
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "platform/message_boxes.h"
+#include "platform/number_text.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
@@ -26,11 +27,12 @@ PrintViewport ComputePrintViewport(float left, float top, float width, float pag
   const float w = static_cast<float>(W);
   const float h = static_cast<float>(H);
   if (width > 0.0f && pageWidth > 0.0f && pageHeight > 0.0f && W > 0) {
-    v.extent = QSize(static_cast<int>(width * w / pageWidth), static_cast<int>(width * (h / pageHeight) * (h / w)));
-    v.origin = QPoint(static_cast<int>(left * w / pageWidth), static_cast<int>(top * h / pageHeight));
+    // Margins and a width far off the page still give whole dots: held at an int's ends.
+    v.extent = QSize(TruncatedToInt(width * w / pageWidth), TruncatedToInt(width * (h / pageHeight) * (h / w)));
+    v.origin = QPoint(TruncatedToInt(left * w / pageWidth), TruncatedToInt(top * h / pageHeight));
   } else {
     v.extent = QSize(W, H);
-    v.origin = QPoint(static_cast<int>(left * 300.0f), static_cast<int>(top * 300.0f));
+    v.origin = QPoint(TruncatedToInt(left * 300.0f), TruncatedToInt(top * 300.0f));
   }
   return v;
 }

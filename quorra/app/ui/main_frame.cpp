@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -75,6 +74,7 @@
 #include "display/ui/buffer_info_dlg.h"
 #include "display/ui/rendering_pages.h"
 #include "platform/app_windows.h"
+#include "platform/file_dialog_service.h"
 #include "platform/file_stream.h"
 #include "platform/framework_calls.h"
 #include "platform/message_boxes.h"
@@ -830,16 +830,21 @@ void CMainFrameDlg::SwitchMode(char letter, char subMode, bool setSubMode)
 
 void CMainFrameDlg::DesktopSaveAs()
 {
-  QFileDialog dlg(this, QStringLiteral("store desktop file"), QString::fromLocal8Bit(g_programFolder),
-                  QStringLiteral("desktop files(*.des) (*.des)"));
-  dlg.setAcceptMode(QFileDialog::AcceptSave);
-  dlg.selectFile(QString::fromLocal8Bit(g_settingsFileNames.desktop).left(255));
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+  FileDialogRequest request;
+  request.owner = this;
+  request.title = "store desktop file";
+  request.filters = {{"desktop files(*.des)", "*.des"}};
+  request.initialFolder = g_programFolder;
+  request.initialName = QString::fromLocal8Bit(g_settingsFileNames.desktop).left(255).toLocal8Bit().toStdString();
+  request.mustExist = false;
+  request.saveDialog = true;
+  const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
+  if (!result.accepted || result.paths.empty()) return;
   struct Rebuild {
     CMainFrameDlg* frame;
     ~Rebuild() { frame->BuildFolderMenus(); }
   } rebuild{this};
-  QString name = QFileInfo(dlg.selectedFiles().first()).fileName();
+  QString name = QFileInfo(QString::fromLocal8Bit(result.paths.front())).fileName();
   name = name.left(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
   const QByteArray n = name.toLocal8Bit();
   if (!n.isEmpty() && SaveDesktopFile("", g_programFolder, n.constData()) == 0) {

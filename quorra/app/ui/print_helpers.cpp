@@ -14,6 +14,7 @@
 #include "display/tile_drawing.h"
 #include "display/ui/print_layout_dlg.h"
 #include "platform/message_boxes.h"
+#include "platform/number_text.h"
 
 namespace quorra {
 
@@ -151,10 +152,11 @@ void PrintWindowArea(WindowHandle window, QPainter* printerDC, uint8_t* bitmapIn
   const QSize windowSize = WindowSize(window);
   const float pixelsPerInchX = static_cast<float>(windowSize.width()) / g_pageWidthInches * scaleX;
   const float pixelsPerInchY = static_cast<float>(windowSize.height()) / g_pageHeightInches * scaleY;
-  const int destX = static_cast<int>(left * pixelsPerInchX);
-  const int destY = static_cast<int>(top * pixelsPerInchY);
-  const int destW = static_cast<int>(width * pixelsPerInchX);
-  const int destH = static_cast<int>(width * static_cast<float>(h) / static_cast<float>(w) * pixelsPerInchX);
+  // Margins and a width far off the page still give whole dots: held at an int's ends.
+  const int destX = TruncatedToInt(left * pixelsPerInchX);
+  const int destY = TruncatedToInt(top * pixelsPerInchY);
+  const int destW = TruncatedToInt(width * pixelsPerInchX);
+  const int destH = TruncatedToInt(width * static_cast<float>(h) / static_cast<float>(w) * pixelsPerInchX);
   const QRect dest(destX, destY, destW, destH);
 
   if (!asDib) {

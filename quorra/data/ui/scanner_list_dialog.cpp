@@ -3,7 +3,6 @@
 #include <memory>
 
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -14,7 +13,7 @@
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "platform/ansi_text.h"
-#include "platform/ui/qt_file_dialog_service.h"
+#include "platform/file_dialog_service.h"
 
 namespace quorra {
 
@@ -62,21 +61,19 @@ void InstallScannerListWindow(QWidget* owner)
 
 int ChooseControllerDefinitionFile(QWidget* owner, char (&path)[255], char (&name)[255])
 {
-  QFileDialog dialog(owner, "Open Controller Definition Files",
-                     AnsiToQString(std::string(g_programFolder) + "Hardware/"), "Controller Definition Files(*.DEF)");
-  // The program's own dialog matches the pattern without regard to case, so "sim.def" is listed
-  // under "*.DEF" as it is where file names ignore case.
-  UseProgramFileDialog(dialog);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setDefaultSuffix("DEF");
-  dialog.setOption(QFileDialog::ReadOnly, true);
+  FileDialogRequest request;
+  request.owner = owner;
+  request.title = "Open Controller Definition Files";
+  request.filters = {{"Controller Definition Files(*.DEF)", "*.DEF"}};
+  request.defaultExtension = "DEF";
+  request.initialFolder = std::string(g_programFolder) + "Hardware/";
   // The name field starts as the pattern, so typing over it or pressing Enter lists the definitions.
-  dialog.selectFile("*.def");
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return -1;
-  const QString chosen = dialog.selectedFiles().first();
-  CopyField(path, QStringToAnsi(chosen).c_str());
-  CopyField(name, QStringToAnsi(QFileInfo(chosen).fileName()).c_str());
+  request.initialName = "*.def";
+  const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
+  if (!result.accepted || result.paths.empty()) return -1;
+  const std::string& chosen = result.paths.front();
+  CopyField(path, chosen.c_str());
+  CopyField(name, QStringToAnsi(QFileInfo(QString::fromLocal8Bit(chosen)).fileName()).c_str());
   StripShortExtension(name);
   return 0;
 }

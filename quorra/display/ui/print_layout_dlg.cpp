@@ -1,7 +1,10 @@
 #include "display/ui/print_layout_dlg.h"
 
+#include <cfloat>
+#include <cmath>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include <QAction>
 #include <QLabel>
@@ -14,9 +17,12 @@
 #include "app/ui/image_printing.h"
 #include "app/ui/print_helpers.h"
 #include "app/work_blocks.h"
+#include "platform/ansi_text.h"
 #include "platform/app_windows.h"
 #include "platform/cformat.h"
 #include "platform/message_boxes.h"
+#include "platform/number_text.h"
+#include "platform/ui/value_field.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
@@ -90,6 +96,7 @@ CPrintLayoutDlg::CPrintLayoutDlg(QWidget* parent) : QDialog(parent)
     m_fields[f.id] = edit;
     const int id = f.id;
     connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& text) { OnTextChange(id, text); });
+    connect(edit, &QLineEdit::editingFinished, this, [this, id] { OnTextFinished(id); });
   }
   m_pageInfo = m_toolBar->addAction(QString());
   m_pageInfo->setEnabled(false);
@@ -133,13 +140,15 @@ QRect CPrintLayoutDlg::PreviewRect() const
 {
   const QSize c = PreviewSize();
   const PrintSelection area = LimitedPrintSelection();
-  const int left = static_cast<int>(m_leftMargin * c.width() / m_pageWidth);
-  const int top = static_cast<int>(m_topMargin * c.height() / m_pageHeight);
-  const int right = left + static_cast<int>(m_imageWidth * c.width() / m_pageWidth);
+  // A margin or width far off the page still gives whole pixels: held at an int's ends.
+  const int left = TruncatedToInt(m_leftMargin * c.width() / m_pageWidth);
+  const int top = TruncatedToInt(m_topMargin * c.height() / m_pageHeight);
+  const int right = TruncatedToInt(double(left) + TruncatedToInt(m_imageWidth * c.width() / m_pageWidth));
   const int areaWidth = area.right - area.left;
-  const int bottom = top + (areaWidth != 0 ? static_cast<int>(static_cast<float>(right - left) *
-                                                              static_cast<float>(area.bottom - area.top) / areaWidth)
-                                           : 0);
+  const int bottom = TruncatedToInt(
+      double(top) + (areaWidth != 0 ? TruncatedToInt(static_cast<float>(right - left) *
+                                                     static_cast<float>(area.bottom - area.top) / areaWidth)
+                                    : 0));
   return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
@@ -269,24 +278,60 @@ void CPrintLayoutDlg::OnToolClick(int id)
 
 void CPrintLayoutDlg::OnTextChange(int id, const QString& text)
 {
-  const float value = static_cast<float>(LeadingDoubleC(text.toLatin1().constData()));
-  switch (id) {
-    case kLayoutImageWidthTool:
-      if (value <= 1.0f) return;
-      m_imageWidth = value;
-      break;
-    case kLayoutTopMarginTool:
-      m_topMargin = value;
-      break;
-    case kLayoutLeftMarginTool:
-      m_leftMargin = value;
-      break;
-    default:
-      return;
-  }
+  // Taken as it is typed: only text that is one number within a float's range; text that is no
+  // number yet ("", "-", "2e") or a number beyond a float waits for the field to be finished,
+  // which says so.
+  float* target = ToolValue(id);
+  if (!target) return;
+  m_beforeTyping.try_emplace(id, *target);
+  const std::optional<float> value = ReadFieldNumber(QStringToAnsi(text).c_str());
+  if (!value || std::fabs(*value) == FLT_MAX) return;
+  if (id == kLayoutImageWidthTool && *value <= 1.0f) return;
+  *target = *value;
   m_typingTool = id;
   Preview();
   m_typingTool = 0;
+}
+
+float* CPrintLayoutDlg::ToolValue(int id)
+{
+  switch (id) {
+    case kLayoutImageWidthTool:
+      return &m_imageWidth;
+    case kLayoutTopMarginTool:
+      return &m_topMargin;
+    case kLayoutLeftMarginTool:
+      return &m_leftMargin;
+    default:
+      return nullptr;
+  }
+}
+
+void CPrintLayoutDlg::OnTextFinished(int id)
+{
+  const auto it = m_fields.find(id);
+  float* target = ToolValue(id);
+  if (it == m_fields.end() || !target) return;
+  // A refused text changes nothing: a number its first keys made (the 1e3 of 1e39) goes back to
+  // the value the field held before the typing.
+  const auto before = m_beforeTyping.find(id);
+  const float kept = before != m_beforeTyping.end() ? before->second : *target;
+  if (before != m_beforeTyping.end()) m_beforeTyping.erase(before);
+  QLineEdit* field = it->second;
+  const QString keptText = OneDecimal(kept);
+  const auto showKept = [this, field, target, kept, keptText] {
+    field->setText(keptText);
+    if (*target != kept) {
+      *target = kept;
+      Preview();
+    }
+  };
+  const std::optional<float> value = TakeFieldNumber(field, showKept);
+  if (!value) return;
+  if (RefuseBeyondFloatRange(field, *value, keptText))
+    showKept();
+  else if (id == kLayoutImageWidthTool && *value <= 1.0f)
+    RefuseFieldNumber(field, "an image width is more than 1 inch", showKept);
 }
 
 namespace quorra {

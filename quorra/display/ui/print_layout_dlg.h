@@ -62,6 +62,9 @@ class CPrintLayoutDlg : public QDialog {
   // The bar's events.
   void OnToolClick(int id);
   void OnTextChange(int id, const QString& text);
+  // A field left or finished with Enter: text the field did not take is refused or said, and the
+  // field shows the value kept.
+  void OnTextFinished(int id);
   // The preview's mouse events, in preview pixels.
   void OnMouseMove(QPoint point, Qt::MouseButtons buttons);
   void OnLButtonUp(QPoint point);
@@ -72,11 +75,13 @@ class CPrintLayoutDlg : public QDialog {
  private:
   void UpdateTexts();
   void SetToolText(int id, const QString& text);
+  float* ToolValue(int id);  // the value a text tool edits, or null
 
   quorra::PrintLayoutPreview* m_preview = nullptr;
   std::map<int, QLineEdit*> m_fields;
   QAction* m_pageInfo = nullptr;
-  int m_typingTool = 0;  // the field being typed in keeps its text as typed
+  int m_typingTool = 0;                 // the field being typed in keeps its text as typed
+  std::map<int, float> m_beforeTyping;  // each field's value before its typing began
 };
 
 namespace quorra {

@@ -117,6 +117,15 @@ void ShowUntyped(QLineEdit* edit, const QString& text)
 {
   if (!edit->isModified() && edit->text() != text) edit->setText(text);
 }
+// The texts of a tilt and of the sensitivity as the page shows them.
+QString TiltText(float tilt)
+{
+  return QString::fromLatin1(FormatC("%0.2f", static_cast<double>(tilt)).c_str());
+}
+QString SensitivityText(const BufferRecord& r)
+{
+  return QString::fromLatin1(FormatC("%2.2f", static_cast<double>(r.histogr_thresh)).c_str());
+}
 // The control id for the scale helpers, or -1 (left alone) while the edit holds typed text.
 int UntypedId(const QLineEdit* edit, int id)
 {
@@ -327,7 +336,7 @@ class OptimizingPage : public QWidget {
     connect(m_sensitivity, &QLineEdit::editingFinished, this, [this] {
       m_sensitivity->setModified(false);
       const std::optional<float> typed = TakeFieldNumber(m_sensitivity, [this] { Update(); });
-      if (!typed) return;
+      if (!typed || RefuseBeyondFloatRange(m_sensitivity, *typed, SensitivityText(CurrentRecord()))) return;
       double value = *typed;
       if (value < 0.01) {
         ShowWarning(this, "Value below minimum.\nAdjusted to minimum of 0.01.");
@@ -454,7 +463,7 @@ class OptimizingPage : public QWidget {
       connect(t.edit, &QLineEdit::editingFinished, this, [this, &t] {
         t.edit->setModified(false);
         const std::optional<float> typed = TakeFieldNumber(t.edit, [this] { Update(); });
-        if (!typed) return;
+        if (!typed || RefuseBeyondFloatRange(t.edit, *typed, TiltText(CurrentRecord().*t.value))) return;
         const double value = *typed;
         CurrentRecord().*t.value = static_cast<float>(value);
         t.spin->position = static_cast<int>(std::clamp(value, -1e9, 1e9));  // no wrap for a huge tilt
@@ -463,7 +472,7 @@ class OptimizingPage : public QWidget {
       t.spin->OnStep(this, [this, &t](int delta) {
         float& tilt = CurrentRecord().*t.value;
         tilt = static_cast<float>(tilt + 0.1 * delta);
-        t.edit->setText(QString::fromLatin1(FormatC("%0.2f", static_cast<double>(tilt)).c_str()));
+        t.edit->setText(TiltText(tilt));
         RedrawAfterRenderingChange();
         DrawSignalHistogram(g_currentBuffer);
       });
@@ -533,9 +542,8 @@ class OptimizingPage : public QWidget {
   {
     const BufferRecord& r = CurrentRecord();
     const QSignalBlocker b1(m_mode), b2(m_order), b3(m_duringScan), b4(m_group), b5(m_screen);
-    for (const Tilt& t : m_tilt)
-      ShowUntyped(t.edit, QString::fromLatin1(FormatC("%0.2f", static_cast<double>(r.*t.value)).c_str()));
-    ShowUntyped(m_sensitivity, QString::fromLatin1(FormatC("%2.2f", static_cast<double>(r.histogr_thresh)).c_str()));
+    for (const Tilt& t : m_tilt) ShowUntyped(t.edit, TiltText(r.*t.value));
+    ShowUntyped(m_sensitivity, SensitivityText(r));
     ShowUntyped(m_period, QString::number(g_scanSettings.auto_adj_time));
     m_duringScan->setChecked(g_scanSettings.auto_adjust);
     m_screen->setChecked(g_scanSettings.adjust_screen);

@@ -8,7 +8,9 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QMimeDatabase>
 #include <QSize>
 
@@ -42,6 +44,30 @@ class NameOnlyIconProvider : public QFileIconProvider {
     return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
   }
 };
+
+// A name the field shows without the operator having typed it (the proposed one, or a file picked
+// in the list) is selected whenever the field takes the focus other than by a click, which places
+// the cursor. Qt selects it only for focus by the keyboard, not when the window manager activates
+// the dialog; the system's own dialogs select it either way, so that typing replaces it.
+class ProposedNameSelector : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    auto* name = qobject_cast<QLineEdit*>(watched);
+    if (name && event->type() == QEvent::FocusIn && !name->isModified()) {
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason) name->selectAll();
+    }
+    return false;
+  }
+};
+
+void SelectProposedName(QLineEdit& name)
+{
+  name.selectAll();
+  name.installEventFilter(new ProposedNameSelector(&name));
+}
 
 }  // namespace
 
@@ -108,7 +134,10 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
         });
   }
   if (!request.initialFolder.empty()) dialog.setDirectory(QString::fromLocal8Bit(request.initialFolder));
-  if (!request.initialName.empty()) dialog.selectFile(QString::fromLocal8Bit(request.initialName));
+  if (!request.initialName.empty()) {
+    dialog.selectFile(QString::fromLocal8Bit(request.initialName));
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) SelectProposedName(*name);
+  }
   if (request.panel.empty()) return;
   const auto factory = PanelFactories().find(request.panel);
   auto* grid = qobject_cast<QGridLayout*>(dialog.layout());

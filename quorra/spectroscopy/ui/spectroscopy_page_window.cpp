@@ -74,6 +74,13 @@ namespace quorra {
 
 namespace {
 
+// A typed number of points per sweep as a whole number: held within what an int holds before it
+// is taken as one, the page then limiting it.
+int WholePoints(float typed)
+{
+  return static_cast<int>(std::clamp(typed, -1e9f, 1e9f));
+}
+
 // What a sweep's progress may change beyond its curve and its swept output: the page refreshes
 // whole when any of it moved.
 struct SweepShape {
@@ -370,10 +377,8 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent) : 
         TakeFieldNumber(m_points, [this] { m_points->setText(QString::number(m_page.user_channels)); });
     if (!typed) return;
     m_page.userPointsOn = 1;
-    // Within what a whole number holds before it is taken as one.
-    const float points = std::clamp(*typed, -1e9f, 1e9f);
     const auto old = m_page.user_channels;
-    m_points->setText(QString::number(TakePointsPerSweep(m_page, static_cast<int>(points))));
+    m_points->setText(QString::number(TakePointsPerSweep(m_page, WholePoints(*typed))));
     SayFieldBounded(m_points, text, *typed, 20.0f, float(kMaxSweepPoints), "a number of points per sweep", "",
                     m_page.user_channels != old);
     OnRefresh();
@@ -801,8 +806,8 @@ void CIVSpectroscopyXY::ArmAcModeStart()
 void CIVSpectroscopyXY::TakeEdits()
 {
   if (m_page.userPointsOn)
-    TakePointsPerSweep(m_page, static_cast<int>(ReadFieldNumber(QStringToAnsi(m_points->text()).c_str())
-                                                    .value_or(static_cast<float>(m_page.user_channels))));
+    TakePointsPerSweep(m_page, WholePoints(ReadFieldNumber(QStringToAnsi(m_points->text()).c_str())
+                                               .value_or(static_cast<float>(m_page.user_channels))));
 }
 
 void CIVSpectroscopyXY::OnStart()

@@ -109,6 +109,7 @@
 #include "platform/app_windows.h"
 #include "platform/cformat.h"
 #include "platform/dialog_service.h"
+#include "platform/file_dialog_service.h"
 #include "platform/message_service.h"
 #include "platform/program_folder.h"
 #include "platform/ui/tool_band.h"
@@ -1413,6 +1414,9 @@ TEST(MainFrame, EveryCommandOfTheBarHasAnEffect)
     FrameFixture f;
     RecordingController controller;
     g_controller = &controller;
+    // File dialogs (the desktop's Save As) are cancelled as they open.
+    TestFileDialogService fileDialogs;
+    ScopedFileDialogService useFileDialogs(fileDialogs);
     f.boxes.QueueAnswer(kIdNo);  // the close request is declined
     // The program's help beside it, as installed.
     QFile help(QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Tarvix5.chm"));
@@ -1487,6 +1491,7 @@ TEST(MainFrame, EveryCommandOfTheBarHasAnEffect)
     closer.stop();
 
     std::vector<std::string> effects = modals;
+    for (const FileDialogRequest& request : fileDialogs.requests) effects.push_back("file dialog " + request.title);
     for (ServiceStandInBase* standIn : standIns)
       for (const std::string& call : standIn->Calls()) effects.push_back("asked " + call);
     effects.insert(effects.end(), controller.calls.begin(), controller.calls.end());

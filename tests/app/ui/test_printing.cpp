@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -13,6 +15,7 @@
 
 #include "../../file_write_failure.h"
 #include "../../program_state.h"
+#include "../../value_field_said.h"
 #include "app/ui/image_printing.h"
 #include "app/ui/print_helpers.h"
 #include "app/ui/shell_services.h"
@@ -851,6 +854,46 @@ TEST_F(PageLayout, TypedValues)
   }
   // The preview follows: 2.5 inches are 105 of 360 pixels.
   EXPECT_EQ(dialog().PreviewRect().width() - 1, 105);
+}
+
+// Each field typed key by key and finished with Enter, from 6.5 wide at 1.0 and 1.0 inches: text
+// that is no number, a number beyond a float's range and a width of 1 inch or less are refused and
+// said, and the field shows the value kept, which the keys typed on the way ("1e3" of "1e39") no
+// longer hold; a margin far off the page is taken, and its preview stays at the ends of an int.
+TEST_F(PageLayout, TypedTextsAndNumbersBeyondTheirTypeAreRefusedAndSaid)
+{
+  const char* beyondFloat = "is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps ";
+  const struct {
+    int tool;
+    const char* typed;
+    std::string said;  // empty: nothing is said
+    float width, top, left;
+    const char* shown;
+  } cases[] = {
+      {kLayoutImageWidthTool, "1e39", std::string("\"1e39\" ") + beyondFloat + "6.5.", 6.5f, 1.0f, 1.0f, "6.5"},
+      {kLayoutTopMarginTool, "-1e39", std::string("\"-1e39\" ") + beyondFloat + "1.0.", 6.5f, 1.0f, 1.0f, "1.0"},
+      {kLayoutLeftMarginTool, "abc", "\"abc\" is not a number: the field keeps 1.0.", 6.5f, 1.0f, 1.0f, "1.0"},
+      {kLayoutLeftMarginTool, "2x", "\"2x\" is not a number: the field keeps 1.0.", 6.5f, 1.0f, 1.0f, "1.0"},
+      {kLayoutTopMarginTool, "nan", "\"nan\" is not a number: the field keeps 1.0.", 6.5f, 1.0f, 1.0f, "1.0"},
+      {kLayoutImageWidthTool, "inf", "\"inf\" is not a number: the field keeps 6.5.", 6.5f, 1.0f, 1.0f, "6.5"},
+      {kLayoutImageWidthTool, "0.5", "\"0.5\" is refused (an image width is more than 1 inch): the field keeps 6.5.",
+       6.5f, 1.0f, 1.0f, "6.5"},
+      {kLayoutImageWidthTool, "2.5", "", 2.5f, 1.0f, 1.0f, "2.5"},
+      {kLayoutLeftMarginTool, "1e12", "", 2.5f, 1.0f, 1e12f, "1e12"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QLineEdit* field = dialog().findChildren<QLineEdit*>().at(c.tool - kLayoutImageWidthTool);
+    boxes_.Clear();
+    test::TypeKeysIntoField(field, c.typed);
+    EXPECT_EQ(BoxTexts(), c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
+    EXPECT_FLOAT_EQ(dialog().m_imageWidth, c.width);
+    EXPECT_FLOAT_EQ(dialog().m_topMargin, c.top);
+    EXPECT_FLOAT_EQ(dialog().m_leftMargin, c.left);
+    EXPECT_EQ(field->text(), QString::fromLatin1(c.shown));
+  }
+  EXPECT_EQ(dialog().PreviewRect().left(), INT_MAX);
+  EXPECT_EQ(dialog().PreviewRect().right(), INT_MAX);
 }
 
 TEST_F(PageLayout, DraggingMovesTheMargins)

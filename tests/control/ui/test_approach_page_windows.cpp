@@ -438,6 +438,33 @@ TEST_F(ApproachPageWindowTest, AnArgumentSetWithItsSpinIsAppliedAndKeptOverARefr
   EXPECT_EQ(shown, std::vector<std::string>{"\"abc\" is not a number: the field keeps 0.1."});
   EXPECT_FLOAT_EQ(g_approachScriptArgs[0], 0.1f);
   EXPECT_EQ(editor.runs, std::vector<std::string>{"appr.scr with 0.1"});
+
+  // An argument has no range of its own; a number beyond a float's is refused on Apply as by the
+  // spin, and the argument keeps 0.1.
+  const struct {
+    const char* typed;
+    bool byApply;
+    const char* said;
+  } beyond[] = {
+      {"1e39", true, "\"1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps 0.1."},
+      {"-1e39", false, "\"-1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps 0.1."},
+      {"nan", true, "\"nan\" is not a number: the field keeps 0.1."},
+  };
+  for (const auto& c : beyond) {
+    SCOPED_TRACE(c.typed);
+    boxes.Clear();
+    test::TypeKeysIntoField(arg, c.typed);
+    ASSERT_TRUE(apply->isEnabled());
+    if (c.byApply)
+      apply->click();
+    else
+      Q_EMIT spin->Stepped(1);
+    EXPECT_EQ(arg->text(), QStringLiteral("0.1"));
+    shown.clear();
+    for (const MessageBoxRequest& box : boxes.Boxes()) shown.push_back(box.text);
+    EXPECT_EQ(shown, std::vector<std::string>{c.said});
+    EXPECT_FLOAT_EQ(g_approachScriptArgs[0], 0.1f);
+  }
   RegisterScriptingServices(nullptr);
   g_settingsFileNames.approachScript[0] = 0;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -19,6 +20,8 @@
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "data/ui/scanner_list_dialog.h"
+#include "platform/file_dialog_service.h"
+#include "platform/ui/qt_file_dialog_service.h"
 
 namespace quorra::test {
 namespace {
@@ -48,6 +51,8 @@ class ScannerListWindowTest : public ::testing::Test {
   }
   void TearDown() override { InstallScannerListBackEnd(nullptr); }
   QTemporaryDir folder;
+  QtFileDialogService qtDialogs;
+  ScopedFileDialogService useQtDialogs{qtDialogs};
 };
 
 TEST_F(ScannerListWindowTest, ShowsTheMessageAndTheFilesOfOneKind)
@@ -123,7 +128,10 @@ TEST_F(ScannerListWindowTest, ControllerDefinitionDialogListsLowerCaseFilesUnder
   QStringList filters;
   QStringList listed;
   WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
-    filters = dialog->nameFilters();
+    // The filters as the dialog shows them.
+    if (auto* shown = dialog->findChild<QComboBox*>("fileTypeCombo")) {
+      for (int i = 0; i < shown->count(); ++i) filters << shown->itemText(i);
+    }
     auto* view = dialog->findChild<QListView*>("listView");
     ASSERT_NE(view, nullptr) << "the program's own dialog, not the desktop's";
     quorra_test::ServeEventsUntil(

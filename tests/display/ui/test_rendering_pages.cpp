@@ -635,6 +635,51 @@ TEST_F(RenderingPagesTest, ADisplayWindowNumberItHoldsOrRefusesIsSaid)
   }
 }
 
+// The sensitivity and the tilts have no limits of their own: a number beyond a float's range is
+// refused and said, the field showing the value kept; a number within it is taken without a word.
+TEST_F(RenderingPagesTest, ANumberBeyondAFloatInAFieldWithoutLimitsIsRefusedAndSaid)
+{
+  BufferRecord& r = Buffer(0);
+  r.drawmode = 7;
+  r.linefit_order = 0;
+  const char* beyond = "is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps ";
+  const struct {
+    int id;
+    float BufferRecord::*value;
+    const char* typed;
+    float kept;
+    std::string said;  // empty: nothing is said
+  } cases[] = {
+      {1091, &BufferRecord::histogr_thresh, "1e39", 2.5f, std::string("\"1e39\" ") + beyond + "2.50."},
+      {1091, &BufferRecord::histogr_thresh, "nan", 2.5f, "\"nan\" is not a number: the field keeps 2.50."},
+      {1091, &BufferRecord::histogr_thresh, "30", 30.0f, ""},
+      {1389, &BufferRecord::DisplayTiltX, "-1e39", 0.5f, std::string("\"-1e39\" ") + beyond + "0.50."},
+      {1389, &BufferRecord::DisplayTiltX, "x", 0.5f, "\"x\" is not a number: the field keeps 0.50."},
+      {1388, &BufferRecord::DisplayTiltY, "1e39", -0.25f, std::string("\"1e39\" ") + beyond + "-0.25."},
+      {1388, &BufferRecord::DisplayTiltY, "-inf", -0.25f, "\"-inf\" is not a number: the field keeps -0.25."},
+      {1388, &BufferRecord::DisplayTiltY, "1.5", 1.5f, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
+    r.histogr_thresh = 2.5f;
+    r.DisplayTiltX = 0.5f;
+    r.DisplayTiltY = -0.25f;
+    UpdateOptimizingPage();
+    QLineEdit* edit = Control<QLineEdit>("Optimizing", c.id);
+    ASSERT_NE(edit, nullptr);
+    const size_t before = BoxTexts().size();
+    test::TypeIntoField(edit, c.typed);
+    EXPECT_FLOAT_EQ(r.*c.value, c.kept);
+    const std::vector<std::string> all = BoxTexts();
+    const std::vector<std::string> said(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    EXPECT_EQ(said, c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
+    // A refused number gives the field back the value kept, as the message names it.
+    if (!c.said.empty()) {
+      EXPECT_EQ(" " + edit->text().toStdString() + ".", c.said.substr(c.said.rfind(' ')));
+    }
+  }
+}
+
 // A width raised to the least one (10^-4 nm in 0 ... 10 nm) is kept at least that wide, whatever
 // the centre: near 9 nm the floats of the window's ends lie about 10^-6 apart, and a window cut
 // at the nearest ones would be narrower than the least width the line names. The field shows the

@@ -38,6 +38,7 @@
 #include "../../app/app_test_env.h"
 #include "../../app/ui/ui_test_env.h"
 #include "../../platform/ui/modal_helpers.h"
+#include "../../value_field_said.h"
 #include "app/ui/browser_dlg.h"
 #include "app/work_blocks.h"
 #include "data/buffer_banks.h"
@@ -98,6 +99,15 @@ class ScriptEditorTest : public ::testing::Test {
   {
     QFile f(Scripts(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  }
+  // The editor's tool of that caption, nullptr when there is none.
+  QAction* Tool(const char* caption) const
+  {
+    QAction* found = nullptr;
+    for (QAction* a : editor->findChild<WrappingBand*>()->actions()) {
+      if (a->text() == QLatin1String(caption)) found = a;
+    }
+    return found;
   }
   void Select(const char* name)
   {
@@ -208,10 +218,7 @@ TEST_F(ScriptEditorTest, ANameTypedWithoutSuffixTakesTheChosenFiltersSuffix)
 {
   QtFileDialogService qtDialogs;
   ScopedFileDialogService useDialogs(qtDialogs);
-  QAction* saveAs = nullptr;
-  for (QAction* a : editor->findChild<WrappingBand*>()->actions()) {
-    if (a->text() == QStringLiteral("Save As")) saveAs = a;
-  }
+  QAction* saveAs = Tool("Save As");
   ASSERT_NE(saveAs, nullptr);
   const struct {
     int downs;  // presses of the down key on the filter list, which starts at "Scripts(*.vbs)"
@@ -251,6 +258,53 @@ TEST_F(ScriptEditorTest, ANameTypedWithoutSuffixTakesTheChosenFiltersSuffix)
   }
   EXPECT_EQ(Read("probe.vbs"), "<missing>");
   EXPECT_EQ(Read("plain.js"), "<missing>");
+}
+
+// The save dialog of a new script proposes "Untitled.vbs" selected, as the system's dialogs do,
+// however the name field gets the focus: the name the operator types key by key replaces it and
+// takes the dialog's suffix, and the script of the proposed name stays as it was.
+TEST_F(ScriptEditorTest, ANameTypedIntoTheSaveDialogReplacesTheProposedOne)
+{
+  QtFileDialogService qtDialogs;
+  ScopedFileDialogService useDialogs(qtDialogs);
+  QAction* saveAs = Tool("Save As");
+  ASSERT_NE(saveAs, nullptr);
+  editor->show();
+  Write("Untitled.vbs", "old");
+  const struct {
+    const char* how;
+    bool activatedLater;  // the focus comes back when the window manager activates the dialog
+    const char* typed;
+  } cases[] = {{"focus as the dialog opens", false, "bias7"}, {"focus from the window manager", true, "bias8"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    editor->OnToolClick(12);  // New
+    editor->Editor()->setPlainText("x = 7");
+    QString proposed;
+    quorra_test::OnModal<QFileDialog>([&](QFileDialog* dialog) {
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      // The keys go where the dialog put the focus as it opened.
+      if (!name || !quorra_test::ServeEventsUntil([name] { return QApplication::focusWidget() == name; }, 5000)) {
+        ADD_FAILURE() << "the save dialog's keys do not go to its name field";
+        dialog->reject();
+        return;
+      }
+      if (c.activatedLater) {
+        name->clearFocus();
+        name->setFocus(Qt::ActiveWindowFocusReason);
+      }
+      proposed = name->text();
+      TypeKeys(name, c.typed);
+      PressKey(name, Qt::Key_Return);
+    });
+    saveAs->trigger();
+    const std::string saved = std::string(c.typed) + ".vbs";
+    EXPECT_EQ(proposed, "Untitled.vbs");
+    EXPECT_EQ(Read(saved.c_str()), "x = 7");
+    EXPECT_EQ(Read("Untitled.vbs"), "old");
+    EXPECT_STREQ(g_settingsFileNames.script, saved.c_str());
+  }
+  EXPECT_EQ(QDir(folder.path() + "/Scripts").entryList({"Untitled.vbs?*"}), QStringList{});
 }
 
 TEST_F(ScriptEditorTest, ShowingAnotherScriptEndsARunningRampAndItsTimer)

@@ -129,19 +129,27 @@ TEST_F(ProfileEditorDlgTest, NumberFieldsRefuseTextThatIsNoNumber)
   p.formulaFactor[1] = 1.5f;
   ASSERT_EQ(SaveProfile(p, root + "Plots/iv.pro"), 0);
   Edit([this](CEditProfileDlg& d) {
+    // A number beyond a float's range is refused as well: the limits, outputs and factors have no
+    // range of their own to hold it in.
+    const std::string beyond = "is refused (a number is within -3.40282e+038 to 3.40282e+038)";
     const struct {
       int id;
       const char* typed;
       const char* kept;
-    } cases[] = {{2111, "abc", "0.1"}, {2131, "fast", "3"}, {2154, "1.5x", "2.5"}, {1073, "", "1.5000"}};
+      std::string reason = "is not a number";
+    } cases[] = {{2111, "abc", "0.1"},          {2131, "fast", "3"},
+                 {2154, "1.5x", "2.5"},         {1073, "", "1.5000"},
+                 {2111, "1e39", "0.1", beyond}, {2121, "-1e39", "4.0", beyond},
+                 {2154, "1e39", "2.5", beyond}, {1073, "-1e39", "1.5000", beyond},
+                 {2111, "nan", "0.1"},          {1073, "inf", "1.5000"}};
     for (const auto& c : cases) {
-      SCOPED_TRACE(c.id);
+      SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
       messages.Clear();
       Type(d, c.id, c.typed);
       EXPECT_EQ(Field(d, c.id)->text(), c.kept);
       ASSERT_EQ(messages.Boxes().size(), 1u);
       EXPECT_EQ(messages.Boxes()[0].text,
-                std::string("\"") + c.typed + "\" is not a number: the field keeps " + c.kept + ".");
+                std::string("\"") + c.typed + "\" " + c.reason + ": the field keeps " + c.kept + ".");
     }
     messages.Clear();
     Type(d, 2111, "1.25");
@@ -178,6 +186,7 @@ TEST_F(ProfileEditorDlgTest, AModeBeyondAWholeNumberIsLimitedAndSaid)
         {2131, "1e12", "2147483647",
          "\"1e12\" is limited (a mode is at most 2147483647): the mode is set to 2147483647."},
         {2131, "5e12", "2147483647", "\"5e12\" is limited (a mode is at most 2147483647): the field keeps 2147483647."},
+        {2131, "1e39", "2147483647", "\"1e39\" is limited (a mode is at most 2147483647): the field keeps 2147483647."},
         {2134, "-1e12", "-2147483648",
          "\"-1e12\" is limited (a mode is at least -2147483648): the mode is set to -2147483648."},
         {2135, "4", "4", nullptr},

@@ -945,6 +945,29 @@ TEST_F(PageWindowTest, CountsAndDelaysBeyondTheirRangeAreLimitedAtEitherEndAndSa
   }
 }
 
+// A number of points typed and started with START before the field was left is taken as leaving
+// would take it: one beyond an int is held at the page's most points, never converted into an int
+// it cannot be (which wrapped round to the least, 20).
+TEST_F(PageWindowTest, PointsTypedAndStartedBeforeTheFieldIsLeftAreHeldNotWrapped)
+{
+  const struct {
+    const char* typed;
+    int points;
+  } cases[] = {{"1e10", 2048}, {"1e39", 2048}, {"-1e10", 20}, {"600", 600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QLineEdit* points = Named<QLineEdit>("Datapoints");
+    ASSERT_NE(points, nullptr);
+    page->userPointsOn = 1;
+    page->user_channels = page->data_channels = 100;
+    points->setText(QString::fromLatin1(c.typed));
+    ASSERT_NE(Button("START"), nullptr);
+    Button("START")->click();
+    Button("STOP")->click();
+    EXPECT_EQ(int(page->user_channels), c.points);
+  }
+}
+
 // START and STOP of a sweep hold the controller for a while: the sweep is defined under the wait
 // cursor, and afterwards the cursor before is back on top, also when START in VIEW mode returns
 // at once.
