@@ -90,6 +90,14 @@ std::string RecentName(const std::string& name)
   return HasTextExtension(name) ? base + name.substr(name.rfind('.')) : base;
 }
 
+// The path of a data file without its extension: drive, folder and the name up to its first '.'.
+std::string FileBase(const char* drive, const char* folder, const char* name)
+{
+  std::string stem(name);
+  stem.resize(std::min(stem.size(), stem.find('.')));
+  return std::string(drive ? drive : "") + (folder ? folder : "") + stem;
+}
+
 // The data folder becomes the folder of the dialog's first file.
 void TakeDataFolder(const FileDialogResult& result)
 {
@@ -275,7 +283,12 @@ class OpenPreparation {
 int LoadData(WindowHandle owner)
 {
   BufferRecord& current = *g_bufferTable[g_currentBuffer];
-  if (!MayLoadOverViewOnlyWork("Load Data", kUnsavedImages | kUnsavedComments)) return 0;
+  // The comment shown goes only when the file brings its own; otherwise it stays beside the image.
+  const bool replacesComments =
+      g_viewOnly && !std::strpbrk(current.buffername, "/\\") &&
+      DataFileBringsComments(FileBase(g_dataFolder.drive, g_dataFolder.directory, current.buffername));
+  if (!MayLoadOverViewOnlyWork("Load Data", kUnsavedImages | (replacesComments ? unsigned(kUnsavedComments) : 0u)))
+    return 0;
   if (!g_viewOnly) {
     char name[sizeof current.buffername];
     std::memcpy(name, current.buffername, sizeof name);
@@ -580,9 +593,7 @@ enum class LiveImagesLoad { Go, Kept, Unreadable };
 LiveImagesLoad MayLoadOverLiveImages(const char* drive, const char* folder, const char* name, LoadFailure& failure)
 {
   if (g_viewOnly) return LiveImagesLoad::Go;  // the live images wait aside in the view-only state
-  std::string stem(name);
-  stem.resize(std::min(stem.size(), stem.find('.')));
-  const std::string base = std::string(drive ? drive : "") + (folder ? folder : "") + stem;
+  const std::string base = FileBase(drive, folder, name);
   auto header = std::make_unique<DataFileHeader>();
   DataFileHeaderInfo info;
   if (ReadDataFileHeader(base + ".STP", g_currentBuffer, -1, false, g_scanSettings, *header, info) != 0) {

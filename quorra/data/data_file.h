@@ -129,5 +129,9 @@ int ResampleArea(const BufferRecord& source, BufferRecord& destination, float le
                  float bottom);
 
 int LoadCommentsFile(const std::string& path);
+// Whether a load of base (".STP", else ".DAT") takes the place of the comment text: the one-file
+// form's header is followed by its comment, or a split set has its comment file ".TXT". A file
+// without a comment leaves the text as it is.
+bool DataFileBringsComments(const std::string& base);
 
 }  // namespace quorra

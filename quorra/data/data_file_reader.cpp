@@ -1069,6 +1069,24 @@ std::string LoadFailureText(LoadFailure failure, const char* name)
   return {};
 }
 
+bool DataFileBringsComments(const std::string& base)
+{
+  auto header = std::make_unique<DataFileHeader>();
+  DataFileHeaderInfo info;
+  std::string path = base + ".STP";
+  if (ReadDataFileHeader(path, 0, -1, false, g_scanSettings, *header, info) != 0) {
+    path = base + ".DAT";
+    if (ReadDataFileHeader(path, 0, -1, false, g_scanSettings, *header, info) != 0) return false;
+  }
+  if (!info.attached) return FileStream(base + ".TXT", "rb").IsOpen();
+  FileStream f(path, "rb");
+  if (!f.IsOpen() || !f.Seek(info.textLength, SEEK_SET)) return false;
+  char line[kLineBufferSize];
+  int32_t n = 0;
+  ReadLine(f, line, n);
+  return std::strstr(line, "Comments") != nullptr;
+}
+
 int LoadCommentsFile(const std::string& path)
 {
   // Read as stored: the text-mode writer turned each line feed into CR LF, so the window's CR LF

@@ -1,7 +1,9 @@
 // Buffers and image data: choosing buffers, their names and units, samples in and out as arrays.
 // Script buffer numbers count from 1; live buffer n - 1 is script buffer n.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include <QDate>
 #include <QDateTime>
@@ -22,6 +24,7 @@
 #include "data/channel_names.h"
 #include "data/data_folder.h"
 #include "data/deferred_action.h"
+#include "data/keyword_line.h"
 #include "data/ole_date.h"
 #include "display/length_unit.h"
 #include "display/rendering.h"
@@ -424,6 +427,29 @@ bool IsPlainFileName(const std::string& name)
          name.find("..") == std::string::npos;
 }
 
+// Whether the file at `path` (found in any letter case) is a data file whose header holds more
+// than the compact header's keys: a full file of Save Data or the header of a split set, holding
+// an image's record, calibration and comment that the compact form does not hold.
+bool HoldsFullDataFile(const std::string& path)
+{
+  FileStream f(path, "rb");
+  if (!f.IsOpen()) return false;
+  char line[kLineBufferSize];
+  int32_t n = 0;
+  if (!ReadLine(f, line, n) || std::strncmp(line, kFileSignature, std::strlen(kFileSignature)) != 0) return false;
+  static constexpr std::string_view kCompactKeys[] = {"software",  "image_id_ole", "Date",        "time",
+                                                      "Data_type", "op_mode",      "buffer_id",   "samples_y",
+                                                      "samples_x", "last_entry",   "Data_section"};
+  while (ReadLine(f, line, n)) {
+    std::string key(line, strnlen(line, kKeyLength));
+    key.erase(key.find_last_not_of(' ') + 1);
+    if (key.empty()) continue;
+    if (std::find(std::begin(kCompactKeys), std::end(kCompactKeys), key) == std::end(kCompactKeys)) return true;
+    if (key == "last_entry" || key == "Data_section") return false;
+  }
+  return false;
+}
+
 Value CallSaveBufferDataEx(MemberCall& c)
 {
   const int first = c.Short(0), last = c.Short(1);
@@ -438,8 +464,10 @@ Value CallSaveBufferDataEx(MemberCall& c)
   if (header.size() > 512) return Value::MakeShort(-101);
   const std::string path = std::string(g_dataFolder.drive) + g_dataFolder.directory + name + ".stp";
   // The file is made whole in memory and written through the checked write: a file that cannot
-  // be written leaves the old one, and the name does not advance.
-  if (!CanWriteFile(path)) return Value::MakeShort(-103);
+  // be written leaves the old one, and the name does not advance. A full data file of that name
+  // is not replaced either: the compact form would lose the record, calibration and comment it
+  // holds, which no other file may hold.
+  if (!CanWriteFile(path) || HoldsFullDataFile(path)) return Value::MakeShort(-103);
   std::string bytes = header;
   bytes.resize(512, '\0');
   for (int b = first; b <= last; ++b) {

@@ -59,10 +59,14 @@ Value GetTipCalibration(MemberCall&)
 }
 void PutTipCalibration(MemberCall& c)
 {
-  if (g_viewOnly)
+  // The records taking the coefficient describe their images otherwise now.
+  if (g_viewOnly) {
     CurrentRecord().calibration.values[kCalConversion] = c.Single(0);
-  else
+    MarkBuffersChanged(g_currentBuffer, g_currentBuffer);
+  } else {
     for (int i = 0; i < MaxBuffers; ++i) BufferAt(i).calibration.values[kCalConversion] = c.Single(0);
+    MarkBuffersChanged(0, MaxBuffers - 1);
+  }
   spectroscopy().UpdateCalibration(kSpsSlot);
   spectroscopy().UpdateScaleFactors(kSpsSlot);
   spectroscopy().RefreshPage(kSpsSlot);

@@ -159,8 +159,10 @@ int OpenPageDataFile(SpectroscopyPage& page, int bufferIndex, const std::string&
     path = result.paths.front();
   }
   // A viewer, closed or not, still holds the curves of its last file: those a tool changed since go
-  // only when the operator lets them.
-  if (page.viewerSlot >= 2 && bufferIndex < 0 && !MayDiscardPageWork(page, kUnsavedCurves, "Open the file")) return 1;
+  // only when the operator lets them. In the view-only state the live window's slot takes files as
+  // a viewer does, closed or not.
+  const bool viewer = page.viewerSlot >= 2 || g_viewOnly;
+  if (viewer && bufferIndex < 0 && !MayDiscardPageWork(page, kUnsavedCurves, "Open the file")) return 1;
   // A refused file switches the program to VIEW mode once and is loaded again into the page,
   // which is view-only by then. A live page learns of the refusal from the file's header before it
   // takes anything: when the operator cancels the switch, the page, its buffer names and the

@@ -1063,7 +1063,9 @@ TEST_F(OpenCommandTest, CancellingTheKeepQuestionFromTheLiveStateChangesNothing)
 TEST_F(OpenCommandTest, LoadsInTheViewOnlyStateAskAboutAChangedImageAndATypedComment)
 {
   SizeBuffers(8, 8);
+  SetCommentsText("from the file");
   WriteDataFile("other", 7);
+  ClearComments();
   QImage picture(8, 8, QImage::Format_RGB32);
   picture.fill(qRgb(40, 40, 40));
   ASSERT_TRUE(picture.save(QString::fromStdString(Path("pic.bmp")), "BMP"));

@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "control/services.h"
 #include "data/buffer_data.h"
+#include "data/comments_text.h"
+#include "data/data_file.h"
 #include "data/data_folder.h"
 #include "data/scan_settings.h"
 #include "display/services.h"
@@ -338,6 +341,57 @@ TEST_F(BufferMembers, SaveBufferDataExWritesHeaderAndSampleBlocksInTheDataFolder
     EXPECT_EQ(Call("SaveBufferDataEx", a).result, Value::MakeShort(int16_t(r.code))) << r.name;
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"grid01.stp"});
+}
+
+// A full data file (record, calibration, comment) of the buffer's name is not replaced by the
+// compact form, which holds none of them: the member fails as for a file it cannot create, the
+// file and the buffer's saved state stay. A compact file of that name is replaced as before.
+TEST_F(BufferMembers, SaveBufferDataExKeepsAFullDataFileOfTheSameName)
+{
+  QTemporaryDir dir;
+  CopyText(g_dataFolder.drive, "");
+  CopyText(g_dataFolder.directory, (dir.path() + "/").toLocal8Bit().constData());
+  g_scanSettings.file_auto_nbr = 0;
+  g_scanSettings.SaveAsASCII = 0;
+  const int64_t n = 64 * 64;
+  for (int b = 0; b < 2; ++b) {
+    Fill(b, uint16_t(300 + b));
+    StoreValidCount(BufferAt(b), int32_t(n));
+  }
+  SetCommentsText("tip changed at noon");
+  struct Case {
+    const char* name;
+    bool splitSet;  // the full file is the header of a split set
+  };
+  for (const Case& c : {Case{"full", false}, Case{"split", true}}) {
+    SCOPED_TRACE(c.name);
+    CopyText(BufferAt(0).buffername, c.name);
+    int first = 0, last = 0;
+    ASSERT_EQ(DataFileEngine(nullptr, c.splitSet ? kSaveSplitSet : kSaveOneFile, first, last, true, false,
+                             g_bufferTable, g_scanSettings, "", g_dataFolder.directory, c.name, -1),
+              1);
+    QFile saved(dir.filePath(QString(c.name) + ".STP"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+    ASSERT_EQ(IsBufferUnsaved(0), 0);
+
+    std::vector<Value> args{Value::MakeShort(1), Value::MakeShort(1)};
+    EXPECT_EQ(Call("SaveBufferDataEx", args).result, Value::MakeShort(-103));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
+    saved.close();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QString(c.name) + ".stp")));
+    EXPECT_EQ(IsBufferUnsaved(0), 0);
+  }
+
+  // A compact file is replaced by the next one.
+  CopyText(BufferAt(0).buffername, "compact");
+  std::vector<Value> both{Value::MakeShort(1), Value::MakeShort(2)};
+  ASSERT_EQ(Call("SaveBufferDataEx", both).result, Value::MakeShort(0));
+  std::vector<Value> one{Value::MakeShort(1), Value::MakeShort(1)};
+  EXPECT_EQ(Call("SaveBufferDataEx", one).result, Value::MakeShort(0));
+  EXPECT_EQ(QFileInfo(dir.filePath("compact.stp")).size(), 512 + n * 2);
 }
 
 TEST_F(BufferMembers, DisplaySettingsOfTheCurrentBuffer)

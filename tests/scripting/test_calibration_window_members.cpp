@@ -134,14 +134,19 @@ TEST_F(CalibrationAndWindowMembers, CalibrationChangesOfTheRecordsLeaveTheirImag
     const char* member;
     bool put;
     bool everyRecord;  // all records take the value, not record 0 alone
+    bool viewOnly = false;
   };
   const Case cases[] = {
       {"calfactorX", true, true},
       {"CalfactorZ", true, true},
       {"UseCalibration", false, false},
+      {"TipCalibration", true, true},
+      {"TipCalibration", true, false, true},  // view-only: the current buffer's record alone
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.member);
+    g_viewOnly = c.viewOnly ? 1 : 0;
+    g_currentBuffer = 0;
     for (int b = 0; b < 2; ++b) StoreValidCount(BufferAt(b), BufferAt(b).samples_x * BufferAt(b).samples_y);
     NoteBuffersInFile(0, 1);
     ASSERT_EQ(IsBufferUnsaved(0), 0);

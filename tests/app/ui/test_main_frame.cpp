@@ -65,6 +65,7 @@
 #include "commands/acquired_data_saving.h"
 #include "commands/open_commands.h"
 #include "commands/preference_set_commands.h"
+#include "commands/unsaved_work.h"
 #include "commands/view_mode.h"
 #include "control/acquisition_thread.h"
 #include "control/acquisition_timer_driver.h"
@@ -4135,6 +4136,23 @@ TEST(MainFrame, CommandsAskAboutAnImageChangedSinceItWasSaved)
   }
 }
 
+namespace {
+
+// other.STP: samples 9 and the comment "from the other file"; image.STP: samples 9, no comment.
+void WriteImageFileAndOneWithAComment()
+{
+  ClearComments();
+  SetCommentsText("from the other file");
+  WriteImageFileFromEmptyBuffers(g_programFolder);
+  ASSERT_EQ(std::rename((std::string(g_programFolder) + "image.STP").c_str(),
+                        (std::string(g_programFolder) + "other.STP").c_str()),
+            0);
+  ClearComments();
+  WriteImageFileFromEmptyBuffers(g_programFolder);
+}
+
+}  // namespace
+
 // A comment typed in the Comments window is unsaved until it is written or read: Open Data of
 // another file and Live, which replace it, name it first (and, in the view-only state, an image
 // a script changed there), and Cancel keeps it and what the buffers show.
@@ -4162,14 +4180,7 @@ TEST(MainFrame, OpenDataAndLiveAskAboutACommentTypedSinceTheLastReadOrWrite)
       FrameFixture f;
       RecordingController controller;
       g_controller = &controller;
-      ClearComments();
-      SetCommentsText("from the other file");
-      WriteImageFileFromEmptyBuffers(g_programFolder);  // image.STP: samples 9, this comment
-      ASSERT_EQ(std::rename((std::string(g_programFolder) + "image.STP").c_str(),
-                            (std::string(g_programFolder) + "other.STP").c_str()),
-                0);
-      ClearComments();
-      WriteImageFileFromEmptyBuffers(g_programFolder);  // image.STP: samples 9, no comment
+      ASSERT_NO_FATAL_FAILURE(WriteImageFileAndOneWithAComment());
       CCommentsDlg* comments = CreateCommentsWindow(nullptr);
       OpenDataFileCommand(kOpenDataCommand, nullptr, (std::string(g_programFolder) + "image.STP").c_str());
       ASSERT_EQ(g_viewOnly, 1);
@@ -4213,6 +4224,55 @@ TEST(MainFrame, OpenDataAndLiveAskAboutACommentTypedSinceTheLastReadOrWrite)
       ClearComments();
       FreeBufferMemory();
     }
+  }
+}
+
+// A script's LoadData in the view-only state: a file that brings a comment takes the place of the
+// one typed, which is named first; a file without one leaves it beside the image and asks nothing.
+// What a file was read into is what the file holds: the end of the program names no image.
+TEST(MainFrame, ScriptLoadDataNamesATypedCommentOnlyWhenTheFileBringsOne)
+{
+  quorra_test::EnsureWidgetsApp();
+  const std::string typed = "tip changed at line 40";
+  struct Case {
+    const char* file;
+    bool bringsComment;
+  };
+  for (const Case& c : {Case{"other", true}, Case{"image", false}}) {
+    SCOPED_TRACE(c.file);
+    FrameFixture f;
+    RecordingController controller;
+    g_controller = &controller;
+    ASSERT_NO_FATAL_FAILURE(WriteImageFileAndOneWithAComment());
+    CCommentsDlg* comments = CreateCommentsWindow(nullptr);
+    OpenDataFileCommand(kOpenDataCommand, nullptr, (std::string(g_programFolder) + "image.STP").c_str());
+    ASSERT_EQ(g_viewOnly, 1);
+    ASSERT_EQ(LoadValidCount(*g_bufferTable[0]), 256);
+    EXPECT_EQ(CloseQuestion(), "Terminate Program?") << "Open Data";
+    comments->Box()->insertPlainText(QString::fromStdString(typed));
+    CopyText(g_bufferTable[0]->buffername, c.file);
+    g_bufferTable[0]->samples[100] = 1;
+    NoteBuffersInFile(0, 0);  // what buffer 0 shows is in a file
+    f.boxes.QueueAnswer(kIdOk);
+
+    EXPECT_EQ(CallMember("LoadData", {}), automation::Value::MakeShort(0));
+    EXPECT_EQ(g_bufferTable[0]->samples[100], 9);
+    if (c.bringsComment) {
+      ASSERT_EQ(f.Texts().size(), 1u);
+      EXPECT_EQ(f.Texts()[0], "Unsaved typed comments (Comments window) will be lost.\nLoad Data anyway ?");
+      EXPECT_EQ(CommentsText(), "from the other file");
+      EXPECT_EQ(CloseQuestion(), "Terminate Program?") << "LoadData";
+    } else {
+      EXPECT_TRUE(f.Texts().empty()) << f.Texts().front();
+      EXPECT_EQ(CommentsText(), typed);
+      EXPECT_EQ(CloseQuestion(),
+                "Terminate Program with unsaved data?\nUnsaved typed comments (Comments window) will be lost.");
+    }
+    g_viewOnly = 0;
+    for (int32_t& kept : g_savedForRestore) kept = 0;
+    delete comments;
+    ClearComments();
+    FreeBufferMemory();
   }
 }
 

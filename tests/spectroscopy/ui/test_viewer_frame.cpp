@@ -1255,6 +1255,52 @@ TEST_F(ViewerFrameTest, CurvesAToolChangedInAViewerAreNamedAtTheProgramsEnd)
   EXPECT_EQ(CloseQuestion(), "Terminate Program?");
 }
 
+// In the view-only state the live window's slot takes files as a viewer does: closed, it is the one
+// the next file goes into, and curves a tool changed there are asked about before they are replaced.
+TEST_F(ViewerFrameTest, AFileOpenedIntoTheClosedLiveWindowOfTheViewOnlyStateAsksFirst)
+{
+  state.Keep(g_spectroscopyPages);
+  page->data_channels = 4;
+  FillY(0, {1, 5, 2, 8});
+  ASSERT_EQ(SaveDataFile(*page, root + "curves.ivs", true, 0, false), 0);
+  ViewerFrameServices services;
+  RegisterSpectroscopyServices(&services);
+  g_viewOnly = 1;
+  ASSERT_EQ(CreateViewerSlot(0, 0, 1), 1);
+  CIVFrameNew* frame = ViewerFrame(0);
+  SpectroscopyPage& shown = frame->Page();
+  TestFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  dialogs.QueueAccept({root + "curves.ivs"});
+  frame->OpenInNewViewer(-1);
+  ASSERT_TRUE(HasData(shown, 0));
+  int found = 0;
+  for (WrappingBand* bar : frame->PageWindow()->findChildren<WrappingBand*>())
+    for (QAction* action : bar->actions())
+      if (action->data().toInt() == kToolSmooth && !action->text().isEmpty()) {
+        action->trigger();
+        ++found;
+      }
+  ASSERT_EQ(found, 1);
+  const float smoothed = shown.buffers[0].points[1].y;
+  ASSERT_NE(smoothed, 5.0f);
+
+  const std::string question = "Unsaved spectroscopy curves (SPS or EC buffers) will be lost.\nOpen the file anyway ?";
+  for (const int answer : {kIdCancel, kIdOk}) {
+    SCOPED_TRACE(answer);
+    frame->close();
+    ASSERT_TRUE(frame->isHidden());
+    messages.Clear();
+    messages.QueueAnswer(answer);
+    dialogs.QueueAccept({root + "curves.ivs"});
+    frame->OpenInNewViewer(-1);
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text, question);
+    EXPECT_EQ(shown.buffers[0].points[1].y, answer == kIdOk ? 5.0f : smoothed);
+  }
+  delete frame;
+}
+
 // A file whose log axis has a lower limit of 0.5, opened as the program opens files by kind, is
 // shown on the live viewer with that limit, and the axis drawn says "invalid" for it.
 TEST_F(ViewerFrameTest, AFilesLogLimitThatIsNoDecadeIsShownAndReported)
