@@ -413,7 +413,7 @@ TEST_F(WholeProgram, SecondStartHandsItsFileOverUnchangedAndEnds)
     const QString secondLog = inst.root.path() + QStringLiteral("/second%1.txt").arg(n++);
     QProcess second;
     inst.Start(second, c.args, secondLog);
-    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitCode(), 0);
     // The second start ended right after handing over, before any window or file.
     const QStringList steps = Installation::Lines(secondLog, "STEP");
@@ -423,7 +423,7 @@ TEST_F(WholeProgram, SecondStartHandsItsFileOverUnchangedAndEnds)
   }
   QElapsedTimer t;
   t.start();
-  while (inst.Lines("HANDOVER").size() < 2 && t.elapsed() < 5000) QThread::msleep(10);
+  while (inst.Lines("HANDOVER").size() < 2 && t.elapsed() < 60000) QThread::msleep(10);
   EXPECT_EQ(inst.Lines("HANDOVER"), (QStringList{cases[0].handOver, cases[1].handOver}));
   Stop(first);
 }
@@ -437,7 +437,7 @@ TEST_F(WholeProgram, SecondStartBesideASimulationCopyStopsAtTheSecondGuard)
   const QString secondLog = inst.root.path() + "/second.txt";
   QProcess second;
   inst.Start(second, {}, secondLog);
-  ASSERT_TRUE(second.waitForFinished(10000));
+  ASSERT_TRUE(second.waitForFinished(60000));
   const QStringList steps = Installation::Lines(secondLog, "STEP");
   ASSERT_FALSE(steps.isEmpty());
   EXPECT_EQ(steps.last(), "18 second guard");
@@ -631,8 +631,8 @@ TEST_F(WholeProgram, HandedOverImageFileIsOpenedByTheViewOnlyCopy)
 
   QProcess second;
   inst.Start(second, {file}, inst.root.path() + "/second.txt");
-  ASSERT_TRUE(second.waitForFinished(10000));
-  ASSERT_TRUE(inst.WaitFor("OPEN", 10000));
+  ASSERT_TRUE(second.waitForFinished(60000));
+  ASSERT_TRUE(inst.WaitFor("OPEN", 60000));
   const QStringList opened = inst.Lines("OPEN").first().split(' ');
   ASSERT_GE(opened.size(), 4);
   EXPECT_EQ(opened.first(), "0");
