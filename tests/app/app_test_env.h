@@ -48,7 +48,7 @@ struct IsolatedSettings {
 
 // Runs fn on its own thread while this thread serves events; returns when fn has returned.
 template <class Fn>
-void RunBesideEventLoop(Fn fn, int timeoutMs = 10000)
+void RunBesideEventLoop(Fn fn, int timeoutMs = 60000)
 {
   std::atomic<bool> done{false};
   std::thread t([&] {
@@ -66,9 +66,10 @@ void RunBesideEventLoop(Fn fn, int timeoutMs = 10000)
   t.join();
 }
 
-// Serves this thread's events until `done` holds or `timeoutMs` have passed; whether it holds.
+// Serves this thread's events until `done` holds or `timeoutMs` have passed; whether it holds. The
+// default is a guard that no loaded sanitizer run reaches.
 template <class Pred>
-bool ServeEventsUntil(Pred done, int timeoutMs = 10000)
+bool ServeEventsUntil(Pred done, int timeoutMs = 60000)
 {
   QElapsedTimer clock;
   clock.start();

@@ -57,7 +57,8 @@ class UpdateServerTest : public ::testing::Test {
   void WaitForServer()
   {
     running = false;
-    for (int i = 0; i < 150 && !running && ServerAlive(); ++i) {
+    // Up to a minute: a server started on a loaded machine may take seconds to listen.
+    for (int i = 0; i < 3000 && !running && ServerAlive(); ++i) {
       running = PortAnswers();
       if (!running) usleep(20000);
     }

@@ -46,11 +46,12 @@ struct PolledLibrary {
     return &current;
   }
 
-  // Waits for the pass after pass number `after` (counted from 1); its time, or nothing after 5 s.
+  // Waits for the pass after pass number `after` (counted from 1); its time, or nothing after a
+  // minute (a guard only: the slowest pause is a few seconds).
   static bool WaitPass(size_t after, Clock::time_point& at)
   {
     std::unique_lock<std::mutex> lock(gate);
-    if (!polled.wait_for(lock, std::chrono::seconds(5), [&] { return passes.size() > after; })) return false;
+    if (!polled.wait_for(lock, std::chrono::seconds(60), [&] { return passes.size() > after; })) return false;
     at = passes[after];
     return true;
   }
@@ -63,6 +64,10 @@ struct PolledLibrary {
 
 class AcquisitionPaceTest : public ControlTest {
  protected:
+  // A pause the worker reaches only while nothing comes: a pass woken by a command or brought by a
+  // reply follows well within it even on a loaded machine, one that is not follows after twice it.
+  static constexpr milliseconds kSlowPause{500};
+
   void SetUp() override
   {
     ControlTest::SetUp();
@@ -71,8 +76,9 @@ class AcquisitionPaceTest : public ControlTest {
     PolledLibrary::repliesDue = 0;
     PolledLibrary::repliesTaken = 0;
     PolledLibrary::replyType = rcCustomAnswer;
-    // A pause long enough that a pass taken without a wake cannot pass for a woken one.
-    SetSlowestAcquisitionPoll(milliseconds(400));
+    // Pauses long enough that a pass taken without a wake cannot pass for a woken one, however
+    // late a loaded machine runs the woken one.
+    SetSlowestAcquisitionPoll(kSlowPause * 8);
     g_controller = &controller;
     g_acquisitionRunning = 1;
     StartAcquisitionThread();
@@ -85,14 +91,15 @@ class AcquisitionPaceTest : public ControlTest {
     ControlTest::TearDown();
   }
 
-  // Waits until the worker has slowed down to pauses of at least 100 ms; the number of passes.
+  // Waits until the worker has slowed down to pauses of at least kSlowPause; the number of passes.
+  // The pause after that one is twice as long unless something wakes the worker.
   size_t WaitForSlowPace()
   {
     Clock::time_point previous, next;
     size_t n = PolledLibrary::Count();
-    for (const auto deadline = Clock::now() + std::chrono::seconds(5); Clock::now() < deadline; ++n) {
+    for (const auto deadline = Clock::now() + std::chrono::seconds(60); Clock::now() < deadline; ++n) {
       if (!PolledLibrary::WaitPass(n, next)) break;
-      if (n > 0 && PolledLibrary::WaitPass(n - 1, previous) && next - previous >= milliseconds(100)) return n + 1;
+      if (n > 0 && PolledLibrary::WaitPass(n - 1, previous) && next - previous >= kSlowPause) return n + 1;
     }
     ADD_FAILURE() << "the worker never slowed down while nothing came";
     return n;
@@ -101,14 +108,14 @@ class AcquisitionPaceTest : public ControlTest {
 
 TEST_F(AcquisitionPaceTest, ACommandWakesTheSlowedWorkerAndAReplyBringsBackItsPace)
 {
-  // Right after a slow pass a command goes out: the next pass follows at once, not 200-400 ms on.
+  // Right after a slow pass a command goes out: the next pass follows at once, not a second on.
   size_t n = WaitForSlowPace();
   Clock::time_point sent, next;
   ASSERT_TRUE(PolledLibrary::WaitPass(n, next));
   sent = Clock::now();
   controller.DefineTest(3);
   ASSERT_TRUE(PolledLibrary::WaitPass(n + 1, next));
-  EXPECT_LT(next - sent, milliseconds(60)) << "the command did not wake the worker";
+  EXPECT_LT(next - sent, kSlowPause) << "the command did not wake the worker";
 
   // A reply taken in a pass: the passes after it come at the fastest pace again, although nothing
   // was sent.
@@ -121,8 +128,8 @@ TEST_F(AcquisitionPaceTest, ACommandWakesTheSlowedWorkerAndAReplyBringsBackItsPa
   ASSERT_TRUE(PolledLibrary::WaitPass(n, replied));  // the pass that took the reply
   ASSERT_TRUE(PolledLibrary::WaitPass(n + 1, first));
   ASSERT_TRUE(PolledLibrary::WaitPass(n + 2, second));
-  EXPECT_LT(first - replied, milliseconds(60)) << "a reply did not bring back the fast pace";
-  EXPECT_LT(second - first, milliseconds(60));
+  EXPECT_LT(first - replied, kSlowPause) << "a reply did not bring back the fast pace";
+  EXPECT_LT(second - first, kSlowPause);
 }
 
 // The controller reports its meter ten times a second, also while nothing else happens: that reply

@@ -2443,9 +2443,12 @@ struct PumpingThread {
   CControllerBase* previous;
 };
 
+// Waits until `done` holds; false after thirty seconds, a guard that no loaded sanitizer run reaches.
 bool WaitFor(const std::function<bool()>& done)
 {
-  for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return done();
 }
 

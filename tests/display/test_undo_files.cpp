@@ -273,7 +273,7 @@ TEST_F(UndoTest, AbortEndsTheWaitForTheScanToStop)
   StoreScanning(1);
   const auto began = std::chrono::steady_clock::now();
   EXPECT_FALSE(RestoreUndoBackup());
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5)) << "the time-out is a minute";
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30)) << "the time-out is a minute";
   EXPECT_EQ(dialogs.viewParents.size(), 1u) << "the wait showed its window";
   EXPECT_EQ(Sample(2), 7);
   StoreScanning(0);
@@ -318,7 +318,9 @@ TEST_F(UndoTest, AnUndoDuringAScanThatRestoresNothing)
       boxes_.QueueAnswer(kIdNo);
     }
     scanner_.lostStopReply = k.lostStopReply;
-    g_undoScanStopTimeoutMs = 150;
+    // An aborted wait is given a time-out no loaded machine reaches, so that ending before it shows
+    // the abort; a wait left to time out is given a short one.
+    g_undoScanStopTimeoutMs = k.abort ? 60000 : 150;
     StoreScanning(1);
     scanner_.calls.clear();
     scanner_.scanCommands.clear();
@@ -335,7 +337,7 @@ TEST_F(UndoTest, AnUndoDuringAScanThatRestoresNothing)
       EXPECT_EQ(scanner_.scanCommands[1].waitsMade, 1u) << "the scan goes on after the wait";
       const auto waited = scanner_.scanCommands[1].at - scanner_.scanCommands[0].at;
       if (k.abort) {
-        EXPECT_LT(waited, std::chrono::milliseconds(150));
+        EXPECT_LT(waited, std::chrono::seconds(30)) << "the time-out is a minute";
       } else {
         EXPECT_GE(waited, std::chrono::milliseconds(150));
       }

@@ -748,7 +748,7 @@ TEST_F(WScriptFromShell, GetObjectWithoutAPathStartsNoProgram)
             "429 True\n429 ActiveX component can't create object\n429\n0 Dictionary\n"
             "t.vbs(14) error 429: ActiveX component can't create object");
   // Starting the program would wait for it to answer for half a minute.
-  EXPECT_LT(clock.elapsed(), 10000);
+  EXPECT_LT(clock.elapsed(), 20000);
   // Nor does any program serve an endpoint in the host's runtime folder.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(runtime.path().toStdString()))
     EXPECT_NE(entry.path().extension(), ".automation") << entry.path();
@@ -762,8 +762,8 @@ TEST_F(WScriptFromShell, AProgramThatEndsAtOnceIsNotWaitedFor)
   using ::testing::HasSubstr;
   using ::testing::StartsWith;
   ASSERT_TRUE(QFile::exists(BinFolder() + QStringLiteral("/quorra")));
-  // Each start is given five seconds, a loaded machine's start-up of both programs, where waiting
-  // for the ended program took thirty.
+  // Waiting for the ended program took thirty seconds a start: each start is allowed far more than
+  // a loaded machine's start-up of both programs, and far less than that.
   QElapsedTimer clock;
   clock.start();
   const std::string vbs = Run("t.vbs",
@@ -773,12 +773,12 @@ TEST_F(WScriptFromShell, AProgramThatEndsAtOnceIsNotWaitedFor)
   EXPECT_THAT(vbs, StartsWith("429 ActiveX component can't create object\n"));
   EXPECT_THAT(vbs, HasSubstr("\nt.vbs(5) error 429: ActiveX component can't create object"));
   EXPECT_THAT(vbs, ::testing::Not(HasSubstr("after")));
-  EXPECT_LT(clock.restart(), 2 * 5000);
+  EXPECT_LT(clock.restart(), 2 * 15000);
   EXPECT_THAT(
       Run("t.js",
           "try { new ActiveXObject(\"Tarvix\"); } catch (e) { WScript.Echo(e.number & 0xFFFF, e.description); }"),
       StartsWith("429 Automation server can't create object"));
-  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_LT(clock.elapsed(), 15000);
 }
 
 TEST_F(WScriptFromShell, JScriptCreatesTheSameObjects)

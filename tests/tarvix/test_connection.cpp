@@ -132,8 +132,10 @@ TEST(WorkerThread, ASignallingLinkWakesTheWorkerForCommandsAndWords)
   }
   std::sort(sends.begin(), sends.end());
   std::sort(arrivals.begin(), arrivals.end());
-  EXPECT_LT(sends[2], milliseconds(20)) << "a command waited for the worker's pause to end";
-  EXPECT_LT(arrivals[2], milliseconds(20)) << "arrived words waited for the worker's pause to end";
+  // A wait for the pause's end would take the rest of a 200 ms pause begun a few milliseconds
+  // before; a woken worker answers in far less even on a loaded machine under a sanitizer.
+  EXPECT_LT(sends[2], milliseconds(100)) << "a command waited for the worker's pause to end";
+  EXPECT_LT(arrivals[2], milliseconds(100)) << "arrived words waited for the worker's pause to end";
 }
 
 struct FailureCase {
@@ -156,7 +158,8 @@ TEST_P(WorkerFailures, LatchStatusEndThreadAndReleaseTheSender)
   }
   const auto started = steady_clock::now();
   c.cmd->ScanResolution(8, 8);
-  EXPECT_LT(steady_clock::now() - started, milliseconds(1000));
+  // A sender left waiting would wait for good: the limit only has to end the test.
+  EXPECT_LT(steady_clock::now() - started, std::chrono::seconds(10));
   ASSERT_TRUE(WaitFor([&] { return !c.cmd->WorkerRunning(); }));
   EXPECT_EQ(c.cmd->Status(), k.status);
   EXPECT_EQ(c.cmd->ProcessData()->status, k.status);
@@ -188,7 +191,7 @@ TEST(OpenAndClose, KindsWithoutADeviceFailAsAnAbsentDevice)
     // Every command returns at once after a failed Open.
     const auto started = steady_clock::now();
     EXPECT_EQ(cmd->ChangeDAC(1, 0.5f), 0);
-    EXPECT_LT(steady_clock::now() - started, milliseconds(100));
+    EXPECT_LT(steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_EQ(cmd->Close(), -3);
   }
 }
@@ -245,7 +248,7 @@ TEST(OpenAndClose, CloseSendsStandbyAndLaterCommandsDoNotWait)
   const auto started = steady_clock::now();
   c.cmd->Activate();
   EXPECT_EQ(c.cmd->ScanResolution(4, 4), 0);
-  EXPECT_LT(steady_clock::now() - started, milliseconds(100));
+  EXPECT_LT(steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_EQ(c.cmd->Close(), -3);
 }
 

@@ -212,7 +212,7 @@ TEST(SimThroughExports, ScanFramesAndReconnectAsACallerSeesThem)
   disableData();
   auto start = Clock::now();
   EXPECT_EQ(caller.close(), 0);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(sim::FirmwareThreads(0), 0);
 
   // Opened again, the simulation runs again in exactly one thread.

@@ -20,12 +20,13 @@ inline int CountThreadsNamed(const std::string& name)
   return count;
 }
 
-// The firmware threads once the count has reached `expected`, or after two seconds. A joined
+// The firmware threads once the count has reached `expected`, or after thirty seconds (a loaded
+// sanitizer run starts and ends threads slowly). A joined
 // thread's entry can stay listed for a moment after the join returns (the kernel wakes the joiner
 // before it has taken the thread off the list), so a count right after a join can be one too high.
 inline int FirmwareThreads(int expected, const std::string& name = "tarvix-fw")
 {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int count = CountThreadsNamed(name);
   while (count != expected && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

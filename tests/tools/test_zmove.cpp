@@ -119,7 +119,7 @@ TEST_F(ZmoveTest, ExitHandsTheBatchToTheHelperAndTheNextStartReportsAFailure)
   chmod((folder + "record.sh").c_str(), 0755);
   ASSERT_TRUE(InstallPendingUpdate(folder, folder + "record.sh"));
   // The shell creates the file before it writes the line: wait for the whole line.
-  for (int i = 0; i < 200 && Read("given.txt").find('\n') == std::string::npos; ++i) usleep(10000);
+  for (int i = 0; i < 6000 && Read("given.txt").find('\n') == std::string::npos; ++i) usleep(10000);
   EXPECT_EQ(Read("given.txt"), folder + "zmove.bat " + std::to_string(getpid()) + "\n");
   EXPECT_EQ(Read("zmove.bat"), BuildInstallBatch(Read("Updates/UpdateList.txt"), folder, true));
   EXPECT_FALSE(InstallPendingUpdate(folder, folder + "no-helper"));

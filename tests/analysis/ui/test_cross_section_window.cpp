@@ -115,10 +115,10 @@ TEST_F(CrossSectionWindowTest, ActivatedItBringsTheMainWindowUpBehindIt)
   main.installEventFilter(&raiseLog);
   window_->installEventFilter(&raiseLog);
   main.activateWindow();  // the operator was working in the main window
-  ASSERT_TRUE(quorra_test::ServeEventsUntil([&] { return main.isActiveWindow(); }, 1000));
+  ASSERT_TRUE(quorra_test::ServeEventsUntil([&] { return main.isActiveWindow(); }));
   raised.clear();
   window_->activateWindow();
-  EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return !raised.empty(); }, 1000));
+  EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return !raised.empty(); }));
   QCoreApplication::processEvents();
   EXPECT_EQ(raised, (std::vector<std::string>{"main", "cross section"}));
   EXPECT_TRUE(main.isVisible());

@@ -1304,7 +1304,7 @@ TEST(MainFrame, StatusTickAnimatesTheShownApproachPageAndShowsTheCoarseZPosition
     bool seen[2] = {false, false};
     QElapsedTimer waited;
     waited.start();
-    while (!(seen[0] && seen[1]) && waited.elapsed() < 3000) {
+    while (!(seen[0] && seen[1]) && waited.elapsed() < 60000) {
       const int second = QTime::currentTime().second();
       f.frame.UpdateStatusBar();
       if (QTime::currentTime().second() != second || seen[second % 2]) {

@@ -66,7 +66,7 @@ struct Installation {
     p.setWorkingDirectory(folder);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(program, args);
-    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(p.waitForStarted(60000));
   }
 
   static QStringList Lines(const QString& file, const QString& kind)
@@ -81,7 +81,7 @@ struct Installation {
   QStringList Lines(const QString& kind) const { return Lines(log, kind); }
 
   // Waits until the log holds a line of the kind (start-up writes its title once it is done).
-  bool WaitFor(const QString& kind, int timeoutMs = 20000, const QString& file = {}) const
+  bool WaitFor(const QString& kind, int timeoutMs = 120000, const QString& file = {}) const
   {
     QElapsedTimer t;
     t.start();
@@ -234,7 +234,7 @@ TEST_F(WholeProgram, StartFromAnotherFolderFindsTheDefaultProgramFolder)
   p.setProcessEnvironment(inst.Environment(inst.log));
   p.setWorkingDirectory(elsewhere.path());
   p.start(QuorraPath(), {});
-  ASSERT_TRUE(p.waitForStarted(5000));
+  ASSERT_TRUE(p.waitForStarted(60000));
   ASSERT_TRUE(inst.WaitFor("TITLE"));
   EXPECT_EQ(inst.Lines("TITLE"), QStringList{kSimulationTitle});
   EXPECT_TRUE(inst.Lines("STEP").contains("46 worker thread"));
@@ -279,7 +279,7 @@ TEST_F(WholeProgram, TwoCopiesEachRunInTheProgramFolderBesideThem)
     layout.setProcessEnvironment(env);
     layout.setProcessChannelMode(QProcess::ForwardedChannels);
     layout.start(bin + "/quorra_program_folder", {copyBin + "/program"});
-    ASSERT_TRUE(layout.waitForFinished(20000));
+    ASSERT_TRUE(layout.waitForFinished(120000));
     ASSERT_EQ(layout.exitCode(), 0);
     ASSERT_TRUE(QFileInfo::exists(copies.back().folder + "startup.sta"));
     // The build records the folder in the user's configuration only.
@@ -298,10 +298,10 @@ TEST_F(WholeProgram, TwoCopiesEachRunInTheProgramFolderBesideThem)
     p.setWorkingDirectory(elsewhere);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(copy.program, {});
-    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(p.waitForStarted(60000));
     ASSERT_TRUE(inst.WaitFor("TITLE"));
     ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGTERM), 0);
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(inst.Lines("EXIT"), QStringList{"0"});
     // The exit wrote this copy's start-up file and left the other copy's alone.
     for (int i = 0; i < 2; ++i) {
@@ -375,7 +375,7 @@ TEST_F(WholeProgram, StartupFailuresGiveTheirTextAndOutcome)
     if (c.keepsRunning) {
       ASSERT_TRUE(inst.WaitFor("TITLE"));
     } else {
-      ASSERT_TRUE(p.waitForFinished(20000));
+      ASSERT_TRUE(p.waitForFinished(120000));
       EXPECT_EQ(p.exitCode(), 0);
     }
     const QStringList steps = inst.Lines("STEP");
@@ -413,7 +413,7 @@ TEST_F(WholeProgram, SecondStartHandsItsFileOverUnchangedAndEnds)
     const QString secondLog = inst.root.path() + QStringLiteral("/second%1.txt").arg(n++);
     QProcess second;
     inst.Start(second, c.args, secondLog);
-    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(second.waitForFinished(120000));
     EXPECT_EQ(second.exitCode(), 0);
     // The second start ended right after handing over, before any window or file.
     const QStringList steps = Installation::Lines(secondLog, "STEP");
@@ -423,7 +423,7 @@ TEST_F(WholeProgram, SecondStartHandsItsFileOverUnchangedAndEnds)
   }
   QElapsedTimer t;
   t.start();
-  while (inst.Lines("HANDOVER").size() < 2 && t.elapsed() < 5000) QThread::msleep(10);
+  while (inst.Lines("HANDOVER").size() < 2 && t.elapsed() < 60000) QThread::msleep(10);
   EXPECT_EQ(inst.Lines("HANDOVER"), (QStringList{cases[0].handOver, cases[1].handOver}));
   Stop(first);
 }
@@ -437,7 +437,7 @@ TEST_F(WholeProgram, SecondStartBesideASimulationCopyStopsAtTheSecondGuard)
   const QString secondLog = inst.root.path() + "/second.txt";
   QProcess second;
   inst.Start(second, {}, secondLog);
-  ASSERT_TRUE(second.waitForFinished(10000));
+  ASSERT_TRUE(second.waitForFinished(120000));
   const QStringList steps = Installation::Lines(secondLog, "STEP");
   ASSERT_FALSE(steps.isEmpty());
   EXPECT_EQ(steps.last(), "18 second guard");
@@ -448,7 +448,7 @@ TEST_F(WholeProgram, SecondStartBesideASimulationCopyStopsAtTheSecondGuard)
   const QString clientLog = inst.root.path() + "/client.txt";
   QProcess client;
   inst.Start(client, {"-Embedding"}, clientLog);
-  ASSERT_TRUE(inst.WaitFor("TITLE", 20000, clientLog));
+  ASSERT_TRUE(inst.WaitFor("TITLE", 120000, clientLog));
   EXPECT_TRUE(Installation::Lines(clientLog, "STEP").contains("25 data and controller"));
   Stop(client);
   Stop(first);
@@ -473,8 +473,8 @@ TEST_F(WholeProgram, CloseRequestRunsTheExitSequenceAndReleasesEverything)
   p.setProcessEnvironment(env);
   p.setWorkingDirectory(inst.folder);
   p.start(QuorraPath(), {});
-  ASSERT_TRUE(p.waitForStarted(5000));
-  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_TRUE(p.waitForStarted(60000));
+  ASSERT_TRUE(p.waitForFinished(120000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 0);
   EXPECT_EQ(inst.Lines("EXIT"), QStringList{"0"});
@@ -506,7 +506,7 @@ TEST_F(WholeProgram, TerminationSignalsRunTheExitSequenceWithoutAsking)
     inst.Start(p);
     ASSERT_TRUE(inst.WaitFor("TITLE"));
     ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), signal), 0);
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(inst.Lines("EXIT"), QStringList{"0"});
@@ -537,11 +537,11 @@ TEST_F(WholeProgram, BoxesOfAnEndBySignalAreWrittenToStandardError)
   p.setWorkingDirectory(inst.folder);
   p.setProcessChannelMode(QProcess::SeparateChannels);
   p.start(QuorraPath(), {});
-  ASSERT_TRUE(p.waitForStarted(5000));
+  ASSERT_TRUE(p.waitForStarted(60000));
   ASSERT_TRUE(inst.WaitFor("TITLE"));
   const qsizetype boxesBefore = inst.Lines("BOX").size();
   ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGTERM), 0);
-  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_TRUE(p.waitForFinished(120000));
   EXPECT_EQ(inst.Lines("EXIT"), QStringList{"0"});
 
   QStringList said;
@@ -590,7 +590,7 @@ TEST_F(WholeProgram, DataFileOpensRightAfterTheBuildLaidOutTheProgramFolder)
     layout.setProcessEnvironment(layoutEnv);
     layout.setProcessChannelMode(QProcess::ForwardedChannels);
     layout.start(tool, {built});
-    ASSERT_TRUE(layout.waitForFinished(20000));
+    ASSERT_TRUE(layout.waitForFinished(120000));
     ASSERT_EQ(layout.exitCode(), 0);
     ASSERT_TRUE(QFileInfo::exists(built + "/startup.sta"));
     EXPECT_EQ(QFileInfo::exists(inst.root.path() + "/user/Veltrane/Tarvix5.ini"), recorded);
@@ -607,7 +607,7 @@ TEST_F(WholeProgram, DataFileOpensRightAfterTheBuildLaidOutTheProgramFolder)
     p.setWorkingDirectory(QFileInfo(file).path());
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(program, {file});
-    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(p.waitForStarted(60000));
     // Start-up opens the file before it writes its steps and title.
     ASSERT_TRUE(inst.WaitFor("TITLE"));
     ASSERT_EQ(inst.Lines("OPEN").size(), 1);
@@ -631,8 +631,8 @@ TEST_F(WholeProgram, HandedOverImageFileIsOpenedByTheViewOnlyCopy)
 
   QProcess second;
   inst.Start(second, {file}, inst.root.path() + "/second.txt");
-  ASSERT_TRUE(second.waitForFinished(10000));
-  ASSERT_TRUE(inst.WaitFor("OPEN", 10000));
+  ASSERT_TRUE(second.waitForFinished(120000));
+  ASSERT_TRUE(inst.WaitFor("OPEN", 120000));
   const QStringList opened = inst.Lines("OPEN").first().split(' ');
   ASSERT_GE(opened.size(), 4);
   EXPECT_EQ(opened.first(), "0");
@@ -657,7 +657,7 @@ TEST_F(WholeProgram, PrintStartPrintsTheImageOnTheDefaultPrinterAndEnds)
   QProcess p;
   inst.Start(p, {"/p", file});
   // The start prints, then leaves through the exit sequence on the first timer tick; no worker runs.
-  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_TRUE(p.waitForFinished(120000));
   EXPECT_EQ(p.exitCode(), 0);
   EXPECT_FALSE(inst.Lines("STEP").contains("46 worker thread"));
   ASSERT_EQ(inst.Lines("OPEN").size(), 1);

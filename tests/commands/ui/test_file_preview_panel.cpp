@@ -384,7 +384,7 @@ TEST_F(FilePreviewPanelTest, SlideshowRunsToTheLastFileAndStops)
 
   QElapsedTimer clock;
   clock.start();
-  while (panel->SlideshowRunning() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (panel->SlideshowRunning() && clock.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_FALSE(panel->SlideshowRunning());
   EXPECT_EQ(Text(panel, kPreviewNameId), "late") << "the last file written is shown last";
   EXPECT_EQ(panel->SlideIndex(), 2);
@@ -468,7 +468,7 @@ TEST_F(FilePreviewPanelTest, RewindAfterAFolderWasTypedDoesNotGoBackToTheFolderL
   ASSERT_EQ(list->count(), 2);
   QElapsedTimer clock;
   clock.start();
-  while (panel->SlideshowRunning() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (panel->SlideshowRunning() && clock.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_FALSE(panel->SlideshowRunning());
   ASSERT_EQ(Text(panel, kPreviewNameId), "late");
 
@@ -506,7 +506,7 @@ TEST_F(FilePreviewPanelTest, ARunningSlideshowTakesAPeriodSetWithoutTyping)
   EXPECT_EQ(g_slidePeriodMs, 125);
   QElapsedTimer clock;
   clock.start();
-  while (panel->SlideshowRunning() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (panel->SlideshowRunning() && clock.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_FALSE(panel->SlideshowRunning()) << "the show ran on with the new period";
   EXPECT_EQ(panel->SlideIndex(), 1);
   EXPECT_EQ(Text(panel, kPreviewNameId), "second");

@@ -34,12 +34,12 @@ class AcModeWindowTest : public ::testing::Test {
     window.reset();
     ResetWindowRegistry();
   }
-  // Runs the event loop until done holds or two seconds pass; whether it held.
+  // Runs the event loop until done holds or a minute passes (a guard only); whether it held.
   static bool RunUntil(const std::function<bool()>& done)
   {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done() && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
   }
   // Runs the event loop for ms milliseconds.
@@ -82,8 +82,7 @@ TEST_F(AcModeWindowTest, PollsOnlyWhileTheControllerHasSomethingDueShownOrHidden
   window->findChild<QPushButton*>(QStringLiteral("1114"))->click();
   EXPECT_TRUE(poll->isActive());
   ASSERT_TRUE(RunUntil([&] { return ac.Connected(); }));
-  Run(60);
-  EXPECT_FALSE(poll->isActive());
+  EXPECT_TRUE(RunUntil([&] { return !poll->isActive(); }));
 
   // A sweep of 10 intervals started while the window is hidden runs to its 11th point, then
   // the polling stops.
@@ -93,10 +92,9 @@ TEST_F(AcModeWindowTest, PollsOnlyWhileTheControllerHasSomethingDueShownOrHidden
   ASSERT_TRUE(ac.Invoke(kAcStartSweep, 0));
   EXPECT_TRUE(poll->isActive());
   ASSERT_TRUE(RunUntil([&] { return ac.LastSweep().size() == 11u; }));
-  Run(60);
+  EXPECT_TRUE(RunUntil([&] { return !poll->isActive(); }));
   EXPECT_EQ(ac.LastSweep().size(), 11u);
   EXPECT_EQ(ac.LastSweep().back().frequency, 200000.0);
-  EXPECT_FALSE(poll->isActive());
 
   // Shown, a changed setting is polled once, for the panel to show it, and the window rests again.
   window->show();

@@ -740,7 +740,7 @@ TEST_F(ApproachPageWindowTest, ADcMotorManualMoveStopsAfterItsTravelTime)
     if (c.ms > 0) {
       EXPECT_EQ(moves().size(), 1u);  // still moving
     }
-    while (moves().size() < 2 && clock.elapsed() < c.ms + 1000)
+    while (moves().size() < 2 && clock.elapsed() < c.ms + 60000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(moves(), (std::vector<std::string>{c.start, "DefineApproach(0, 48)"}));
     EXPECT_GE(clock.elapsed(), c.ms);

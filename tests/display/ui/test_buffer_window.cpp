@@ -1202,7 +1202,7 @@ TEST_F(BufferWindowTest, AbortOnTheUndoWaitTakesAClickWhileOtherWindowsStayBlock
   BackupForUndo(0, 1);
   ASSERT_EQ(g_undoCount, 1);
   const int savedTimeout = g_undoScanStopTimeoutMs;
-  g_undoScanStopTimeoutMs = 5000;
+  g_undoScanStopTimeoutMs = 60000;
   StoreScanning(1);  // the recording controller never reports the stop
 
   QWidget other;
@@ -1229,7 +1229,7 @@ TEST_F(BufferWindowTest, AbortOnTheUndoWaitTakesAClickWhileOtherWindowsStayBlock
   StoreScanning(0);
 
   EXPECT_TRUE(abortShown);
-  EXPECT_LT(waited, std::chrono::milliseconds(2000)) << "the time-out is 5 s";
+  EXPECT_LT(waited, std::chrono::seconds(30)) << "the time-out is a minute";
   EXPECT_FALSE(otherClicked);
   EXPECT_EQ(g_undoCount, 1) << "an aborted wait keeps the undo level";
   EXPECT_EQ(controller_.calls, (std::vector<std::string>{"DefineScan 0", "DefineScan 1"}));

@@ -99,7 +99,7 @@ TEST_F(ImageExportTest, ActivatingTheBitmapViewShowsTheMainWindow)
   view_->activateWindow();
   QElapsedTimer waited;
   waited.start();
-  while (!main.isVisible() && waited.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!main.isVisible() && waited.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_TRUE(main.isVisible());
   RegisterWindow(WindowId::MainFrame, nullptr);
   view_->hide();

@@ -23,8 +23,9 @@ TEST(TitleBitmap, CentredAcrossTheWindowAtY100ForASecondWhileStartUpRuns)
   QElapsedTimer clock;
   clock.start();
   DrawTitleBitmap(&window);
-  // Start-up goes on at once: the title holds nothing up.
-  EXPECT_LT(clock.elapsed(), 500);
+  // Start-up goes on at once: the title holds nothing up (a wait for the title's second would take
+  // the whole second).
+  EXPECT_LT(clock.elapsed(), 900);
   auto* title = window.findChild<QLabel*>("TitleBitmap");
   ASSERT_NE(title, nullptr);
   EXPECT_TRUE(title->isVisible());

@@ -258,12 +258,16 @@ TEST_F(View3DPagesTest, EditsInQuickSuccessionGiveOneFullRedrawAfterThePause)
   RunEventsUntil(clock, 500);
   Type(124, "3");
   RunEventsUntil(clock, 900);
+  // The pause runs from the last edit, whenever a loaded machine gets to it.
+  const qint64 lastEdit = clock.elapsed();
   Type(124, "4");
-  RunEventsUntil(clock, 1800);
+  RunEventsUntil(clock, lastEdit + 900);
   EXPECT_EQ(counting.tiles, 0);
-  RunEventsUntil(clock, 2000);
+  QElapsedTimer guard;
+  guard.start();
+  while (counting.tiles == 0 && guard.elapsed() < 60000) RunEventsUntil(clock, clock.elapsed() + 10);
   EXPECT_EQ(counting.tiles, 1);
-  RunEventsUntil(clock, 3000);
+  RunEventsUntil(clock, clock.elapsed() + 1000);
   EXPECT_EQ(counting.tiles, 1);
   RegisterWindow(WindowId::DataBuffers, nullptr);
 }

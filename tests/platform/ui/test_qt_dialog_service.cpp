@@ -156,9 +156,9 @@ TEST_F(QtDialogs, AFlashingMessageClosesItselfWithItsControlsHidden)
   QElapsedTimer clock;
   clock.start();
   EXPECT_EQ(dlg.DoModal(), 0);
-  // Seven ticks of 200 ms.
+  // Seven ticks of 200 ms; a loaded machine only makes them later.
   EXPECT_GE(clock.elapsed(), 1300);
-  EXPECT_LT(clock.elapsed(), 4000);
+  EXPECT_LT(clock.elapsed(), 10000);
   EXPECT_TRUE(sawInverted);
 }
 

@@ -79,10 +79,10 @@ TEST(QtFileDialogService, TheListingNeverReadsTheFilesItShows)
   QElapsedTimer waited;
   waited.start();
   QModelIndex index;
-  while (waited.elapsed() < 5000 && !(index = model->index(dir.filePath(QStringLiteral("picture")))).isValid())
+  while (waited.elapsed() < 60000 && !(index = model->index(dir.filePath(QStringLiteral("picture")))).isValid())
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   ASSERT_TRUE(index.isValid());
-  while (waited.elapsed() < 5000 && model->type(index).isEmpty())
+  while (waited.elapsed() < 60000 && model->type(index).isEmpty())
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_FALSE(model->type(index).contains(QStringLiteral("PNG"))) << model->type(index).toStdString();
   EXPECT_FALSE(model->type(index).isEmpty());

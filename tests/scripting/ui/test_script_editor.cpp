@@ -509,7 +509,7 @@ TEST_F(ScriptEditorTest, ProgramEntryStartsFromItsPathWithoutAShell)
   EXPECT_EQ(editor->RunScript("run me.exe", 0), 1);
   QElapsedTimer waited;
   waited.start();
-  while (!QFile::exists(marker) && waited.elapsed() < 5000) QThread::msleep(20);
+  while (!QFile::exists(marker) && waited.elapsed() < 60000) QThread::msleep(20);
   EXPECT_TRUE(QFile::exists(marker));
   EXPECT_EQ(editor->Editor()->toPlainText(), "unsaved");  // the editor's text is not touched
   EXPECT_FALSE(QFile::exists(Scripts("keep.vbs")));
@@ -534,17 +534,16 @@ TEST_F(ScriptEditorTest, RunningScriptIsSuspendedCountedResumedAndAborted)
   EXPECT_EQ(boxes.Boxes()[0].text, "Do you want to abort the script ?");
   EXPECT_EQ(TheScriptProcess().Pid(), pid);
 
-  // Two suspends (the operator's and a pause) need two resumes.
+  // Two suspends (the operator's and a pause) need two resumes. A stop or a continue takes effect
+  // once the host is scheduled, which on a loaded machine can take a while.
   editor->OnToolClick(9);
   EXPECT_EQ(TheScriptProcess().SetThreadState(0), 1);
-  QThread::msleep(100);
-  EXPECT_EQ(ProcessState(pid), 'T');
+  EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return ProcessState(pid) == 'T'; }));
   editor->OnToolClick(10);
   QThread::msleep(100);
   EXPECT_EQ(ProcessState(pid), 'T');
   editor->OnToolClick(10);
-  QThread::msleep(100);
-  EXPECT_NE(ProcessState(pid), 'T');
+  EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return ProcessState(pid) != 'T'; }));
 
   // Aborting a suspended script ends it too; the process is reaped before the abort returns.
   editor->OnToolClick(9);
@@ -562,7 +561,7 @@ TEST_F(ScriptEditorTest, ActivatedWithoutAClickTheEditorShowsTheMainWindow)
   RegisterWindow(WindowId::MainFrame, &main);
   editor->show();
   editor->activateWindow();
-  EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return main.isVisible(); }, 1000));
+  EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return main.isVisible(); }));
   RegisterWindow(WindowId::MainFrame, nullptr);
 }
 
@@ -663,7 +662,7 @@ TEST_F(ScriptEditorWithProgram, HostKilledFromOutsideWhileItsAnswerIsHeld)
   ::kill(pid_t(pid), SIGKILL);
   QElapsedTimer waited;
   waited.start();
-  while (ProcessState(pid) != 'Z' && waited.elapsed() < 5000) QThread::msleep(10);
+  while (ProcessState(pid) != 'Z' && waited.elapsed() < 60000) QThread::msleep(10);
   ASSERT_EQ(ProcessState(pid), 'Z');
   // The pause ends (the script editor's timer ticks) before the program has seen the host go.
   for (int tick = 0; tick <= 300; ++tick) ticker.Tick();

@@ -1513,7 +1513,7 @@ TEST_F(PageWindowTest, ReadoutsAreBlueAndTheLiveOutputGreenOnTheReadoutGrey)
   QElapsedTimer waited;
   waited.start();
   auto blank = [&](const char* name) { return Named<QLabel>(name)->text().trimmed().isEmpty(); };
-  while ((blank("Live y") || blank("Live second input") || blank("Live third input")) && waited.elapsed() < 3000)
+  while ((blank("Live y") || blank("Live second input") || blank("Live third input")) && waited.elapsed() < 60000)
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   // The darkest pixel of a label is its text's ink; its corner is the background.
   auto ink = [](QLabel* label) {
@@ -3017,12 +3017,12 @@ void CloseLivePage(int slot)
   g_spectroscopyPages[slot] = nullptr;
 }
 
-// The events run until the page's sweep has ended, at most 5 s.
+// The events run until the page's sweep has ended, at most a minute (a guard only).
 void WaitForSweepEnd(const SpectroscopyPage& pg)
 {
   QElapsedTimer waited;
   waited.start();
-  while (pg.sweepRunning && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (pg.sweepRunning && waited.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 TEST_F(FileTest, AnElectrochemistryTimeSweepFromStartIsRecordedByThePagesTimer)
@@ -3112,11 +3112,11 @@ TEST_F(FileTest, AnElectrochemistryTimeSweepStartedOnAHiddenPageIsRecorded)
       EXPECT_EQ(live.buffers[0].points[k].valid, 1u) << fromScript << " " << k;
       EXPECT_FLOAT_EQ(live.buffers[0].points[k].y, 6.5f) << fromScript << " " << k;
     }
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
     QTimer* timer = window->findChild<QTimer*>("liveTimer");
     ASSERT_NE(timer, nullptr);
+    QElapsedTimer settle;
+    settle.start();
+    while (timer->isActive() && settle.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(timer->isActive()) << fromScript << ": the hidden page's timer ends with the sweep";
     CloseLivePage(1);
   }
@@ -3248,7 +3248,7 @@ TEST_F(FileTest, AnAcModeFrequencySweepShowsItsValuesInTheLiveReadouts)
   acWindow->findChild<QPushButton*>(QStringLiteral("1114"))->click();
   QElapsedTimer waited;
   waited.start();
-  while (!acWindow->Controller().Connected() && waited.elapsed() < 3000)
+  while (!acWindow->Controller().Connected() && waited.elapsed() < 60000)
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_TRUE(acWindow->Controller().Connected());
   CIVSpectroscopyXY* window = CreatePointSpectroscopyPage(nullptr);
@@ -3278,7 +3278,7 @@ TEST_F(FileTest, AnAcModeFrequencySweepShowsItsValuesInTheLiveReadouts)
   ASSERT_TRUE(x && y && lamp);
   bool followed = false;  // a point inside the sweep showed its next frequency
   waited.restart();
-  while (live.sweepRunning && waited.elapsed() < 5000) {
+  while (live.sweepRunning && waited.elapsed() < 60000) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
     followed = followed || x->text() == "111.1 kHz";
   }
