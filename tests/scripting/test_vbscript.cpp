@@ -318,6 +318,7 @@ TEST(VBScriptInterpreter, ErrorsCarryVBScriptNumbersAndLines)
       {"Sub A()\nEnd Sub\nSub a()\nEnd Sub", 1041, 3},
       {"For i = 1 To 2\n x = 1\nLoop", 1038, 3},
       {"If 1 Then\n Sub S()\n End Sub\nEnd If", 1002, 2},
+      {"WScript.Echo \"a\"\nWScript.Echo 1e309", 6, 2},
   };
   for (const ErrorCase& c : cases) {
     RecordingHost host;
@@ -370,6 +371,15 @@ TEST(VBScriptInterpreter, NumbersBeyondTheirTypeRaiseTheErrorsScriptsTest)
       {"Sqr(-1)", kInvalid},
       {"Log(0)", kInvalid},
       {"Log(-1)", kInvalid},
+      {"CDbl(\"1e309\")", kOverflow},
+      {"CDbl(\"-1e309\")", kOverflow},
+      {"CSng(\"1e309\")", kOverflow},
+      {"CInt(\"1e309\")", kOverflow},
+      {"CLng(\"1e309\")", kOverflow},
+      {"CByte(\"1e309\")", kOverflow},
+      // A literal no Double holds stops the script before it runs, so On Error does not catch it.
+      {"1e309", "error 6 line 2: Overflow"},
+      {"-1e400", "error 6 line 2: Overflow"},
       // Results at the ends that a type does hold.
       {"1e308 * 1.5", "0||1.5E+308"},
       {"-1e308 / 1.5", "0||-6.66666666666667E+307"},

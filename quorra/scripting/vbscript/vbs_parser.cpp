@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "scripting/vbscript/vbs_dates.h"
@@ -154,7 +157,14 @@ std::vector<Token> Tokenize(std::string_view src)
       }
       double d = 0;
       const auto r = std::from_chars(src.data() + i, src.data() + j, d, std::chars_format::general);
-      if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range) Fail(1031, "Invalid number", line);
+      if (r.ec == std::errc::result_out_of_range) {
+        // from_chars leaves d unset here: strtod tells a literal no Double holds (an error before the
+        // script runs) from one too small for it (which reads as nought or the nearest tiny value).
+        d = std::strtod(std::string(src.substr(i, j - i)).c_str(), nullptr);
+        if (std::isinf(d)) Fail(6, "Overflow", line);
+      } else if (r.ec != std::errc()) {
+        Fail(1031, "Invalid number", line);
+      }
       Token t;
       t.kind = Tok::Number;
       if (!isFloat && d <= 2147483647.0)

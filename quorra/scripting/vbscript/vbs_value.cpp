@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "scripting/vbscript/vbs_dates.h"
@@ -262,7 +263,12 @@ bool ParseNumber(std::string_view text, double& out)
   digits.append(t.substr(i));
   double v = 0;
   const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v, std::chars_format::general);
-  if (r.ec != std::errc() || r.ptr != digits.data() + digits.size()) return false;
+  if (r.ptr != digits.data() + digits.size()) return false;
+  if (r.ec == std::errc::result_out_of_range) {
+    v = std::strtod(digits.c_str(), nullptr);  // infinite past a Double's end, which callers refuse
+  } else if (r.ec != std::errc()) {
+    return false;
+  }
   out = negative || parens ? -v : v;
   return true;
 }
@@ -288,6 +294,7 @@ double ToDouble(const Value& v)
     case Type::String: {
       double d = 0;
       if (!ParseNumber(v.AsString(), d)) throw ScriptError(13, "Type mismatch");
+      if (std::isinf(d)) throw ScriptError(6, "Overflow");
       return d;
     }
     case Type::Object:
