@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "app/services.h"
@@ -229,7 +230,10 @@ std::string TravelText(float shown)
 
 float LongestShownTravel()
 {
-  if (TravelInMicrometres()) return MotorParameter(2) * kMostTravelSteps;
+  // Steps so long that the most of them are beyond a float show at most the largest float.
+  if (TravelInMicrometres())
+    return static_cast<float>(
+        std::min(double(MotorParameter(2)) * kMostTravelSteps, double(std::numeric_limits<float>::max())));
   return IsDcMotorDevice() ? kLongestTravelSeconds : kMostTravelSteps;
 }
 

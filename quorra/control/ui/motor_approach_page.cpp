@@ -323,12 +323,26 @@ void CScanCntrlPage1::ShowStoredSpeeds()
   }
 }
 
+namespace {
+
+// A travel as its field shows it: micrometres of a stepper with their decimal, else the number.
+QString ShownTravelText(int parameter)
+{
+  const int device = static_cast<int>(g_approachParameters[0].values[0]);
+  return device == 2 || device == 6 ? QString::fromLatin1(TravelText(ShownTravel(parameter)))
+                                    : GeneralNumberText(ShownTravel(parameter));
+}
+
+}  // namespace
+
 void CScanCntrlPage1::OnTravelEdited(int parameter, QLineEdit* edit)
 {
   const QString text = edit->text();
   const std::optional<float> typed =
       TakeFieldNumber(edit, [edit, parameter] { edit->setText(GeneralNumberText(ShownTravel(parameter))); });
   if (!typed) return;
+  // A step length so long that the most steps are beyond a float leaves no upper limit to say.
+  if (RefuseBeyondFloatRange(edit, *typed, ShownTravelText(parameter))) return;
   const float old = ShownTravel(parameter);
   const TravelShown t = SetTravel(parameter, *typed);
   if (t.showBack) edit->setText(QString::fromLatin1(TravelText(t.shown)));
@@ -407,7 +421,6 @@ void CScanCntrlPage1::UpdateControls()
   m_travelCaption->setText(QString::fromUtf8(dc ? "Travel[s]" : "Travel[µm]"));
   m_speedGroup->setTitle(dc ? QStringLiteral("Motor Speed (Manual && Automatic)")
                             : QStringLiteral("Motor Speed (Automatic)"));
-  const bool stepper = device == 2 || device == 6;
   // Each travel field is as wide as the longest travel it can show with this device and step size:
   // a limited travel is seen whole, yet the field is no wider than it needs.
   const QString longest = QString::fromLatin1(TravelText(LongestShownTravel()));
@@ -417,9 +430,7 @@ void CScanCntrlPage1::UpdateControls()
       edit->setFixedWidth(kTravelFieldWidth);
       ShowWidestWhole(edit, longest);
     }
-    if (!edit->hasFocus())
-      edit->setText(stepper ? QString::fromLatin1(TravelText(ShownTravel(parameter)))
-                            : GeneralNumberText(ShownTravel(parameter)));
+    if (!edit->hasFocus()) edit->setText(ShownTravelText(parameter));
   }
 
   const bool acAfm = b.op_mode != 'S' && b.sub_mode == 'M';

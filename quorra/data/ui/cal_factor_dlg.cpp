@@ -32,6 +32,7 @@ constexpr int kClearListButton = 1023;
 constexpr int kClearPointButton = 1024;
 constexpr int kReactivateButton = 1480;
 constexpr int kSpacingBox = 1021;
+constexpr const char* kSpacingCaption = "Grid spacing [nm]";
 
 // Tabulator box and the calibration value it shows.
 struct TabulatorBox {
@@ -136,7 +137,7 @@ CCalFactorDlg::CCalFactorDlg(QWidget* parent) : QDialog(parent)
     ++index;
   }
   int row = 2 + index / 2;
-  layout->addWidget(new QLabel(QStringLiteral("Grid spacing [nm]"), this), row, 0);
+  layout->addWidget(new QLabel(QString::fromLatin1(kSpacingCaption), this), row, 0);
   m_boxes[kSpacingBox] = new QLineEdit(this);
   m_boxes[kSpacingBox]->setObjectName(QString::number(kSpacingBox));
   layout->addWidget(m_boxes[kSpacingBox], row++, 1);
@@ -324,7 +325,9 @@ void CCalFactorDlg::OnBoxEdited(int id)
   *stored = limits ? limits->Limit(*value, limited) : *value;
   if (!limited) return;
   box->setText(storedText());
-  SayFieldBounded(box, text, *value, limits->low, limits->high, "this value", "", *stored != old);
+  // The file keys that caption the calibration values name no unit; the grid spacing's caption does.
+  const std::string unit = id == kSpacingBox ? CaptionUnit(QString::fromLatin1(kSpacingCaption)) : std::string();
+  SayFieldBounded(box, text, *value, limits->low, limits->high, "this value", unit.c_str(), *stored != old);
 }
 
 void CCalFactorDlg::DrawPoints()

@@ -557,6 +557,10 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSaysASpeedTravelOrStopAtItLimits)
        "\"1e12\" is limited (a travel is at most 429496696832.0 \xB5m (2147483520 steps of 200 \xB5m))", 200.0f},
       {6, 'A', "1611", "-5", [] { return g_approachParameters[0].values[9]; }, 1.0f,
        "\"-5\" is limited (a travel is at least 200 \xB5m (one step))", 200.0f},
+      // Steps of 1e30 µm: the most steps are beyond a float, so a number beyond a float is refused.
+      {6, 'A', "1611", "2e30", [] { return g_approachParameters[0].values[9]; }, 2.0f, nullptr, 1e30f},
+      {6, 'A', "1611", "1e39", [] { return g_approachParameters[0].values[9]; }, 2.0f,
+       "\"1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038)", 1e30f},
   };
   int built = 0;
   for (const auto& c : cases) {

@@ -271,9 +271,9 @@ TEST_F(CalFactorWindowTest, NumbersBeyondAValuesLimitsAreBroughtWithinThemAndSho
     EXPECT_EQ(BoxTexts(), c.messages);
   };
   const std::string hysteresisRefused = "is refused (a hysteresis is at most 10 %): the field keeps 1.50.";
-  const auto limited = [](const char* typed, const char* end, const char* set) {
-    return "\"" + std::string(typed) + "\" is limited (this value is at " + end + "): this value is set to " + set +
-           ".";
+  const auto limited = [](const char* typed, const char* end, const char* set, const std::string& unit = "") {
+    return "\"" + std::string(typed) + "\" is limited (this value is at " + end + unit + "): this value is set to " +
+           set + unit + ".";
   };
   float* p = setup_.calibration.values;
   int checked = 0;
@@ -284,13 +284,13 @@ TEST_F(CalFactorWindowTest, NumbersBeyondAValuesLimitsAreBroughtWithinThemAndSho
                &g_calFactorTabulator.m_gridSpacing,
                0.1f,
                "0.100000",
-               {limited("0", "least 0.1", "0.100000")}},
+               {limited("0", "least 0.1", "0.100000", " nm")}},
           Case{1021,
                "1e12",
                &g_calFactorTabulator.m_gridSpacing,
                100000.0f,
                "100000.000000",
-               {limited("1e12", "most 100000", "100000.000000")}},
+               {limited("1e12", "most 100000", "100000.000000", " nm")}},
           Case{1093, "12", &p[kCalHysteresisX], 1.5f, " 1.50", {"\"12\" " + hysteresisRefused}},
           Case{1093, "1e12", &p[kCalHysteresisX], 1.5f, " 1.50", {"\"1e12\" " + hysteresisRefused}},
           Case{103, "1e12", &p[27], 100000.0f, "100000.0", {limited("1e12", "most 100000", "100000.0")}},
