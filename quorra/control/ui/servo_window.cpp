@@ -780,7 +780,7 @@ void CServoControlPage1::OnEdit(int id)
   // that the field keeps the value when it was already at that end.
   const auto sayLimited = [field, &typed](const std::string& reason, bool changed, const char* what, const char* unit,
                                           bool signedValue) {
-    SayFieldLimited(field, typed, reason, SetWords(changed, what, field->text(), unit, signedValue));
+    SayFieldLimited(field, typed, reason, SetWords(changed, what, field->text(), unit, signedValue), unit);
   };
   BufferRecord& r = CurrentRecord();
   switch (id) {

@@ -89,6 +89,7 @@ PrefPage3::PrefPage3(QWidget* parent)
   gainLabel->setObjectName("gainLabel");
   electronicsRow->addWidget(gainLabel);
   electronicsRow->addWidget(AddEdit(1906));
+  gainLabel->setBuddy(m_controls[1906]);
   layout->addLayout(electronicsRow);
 
   auto* deviceRow = new QHBoxLayout;
@@ -127,13 +128,15 @@ PrefPage3::PrefPage3(QWidget* parent)
   QLabel* permitted = AddLabel(0, "Permitted Values   Minimum    Maximum");
   permitted->setObjectName("permittedHeading");
   approach->addWidget(permitted, 0, 0, 1, 4);
-  // A value row: its explanation, the edit and the permitted minimum and maximum.
+  // A value row: its explanation, the edit and the permitted minimum and maximum. The edit is named
+  // by the explanation, whose words follow the working device.
   auto addValueRow = [this](QGridLayout* grid, int row, int id, const QString& caption, const QString& name) {
     QLabel* explanation = AddLabel(0, caption);
     explanation->setObjectName(name);
     explanation->setWordWrap(true);
     grid->addWidget(explanation, row, 0);
     grid->addWidget(AddEdit(id), row, 1);
+    explanation->setBuddy(m_controls[id]);
     for (const char* limit : {"min", "max"}) {
       QLabel* label = AddLabel(0);
       label->setObjectName(QString("%1%2").arg(limit).arg(id));
@@ -159,10 +162,13 @@ PrefPage3::PrefPage3(QWidget* parent)
   layout->addWidget(m_rampGroup);
 
   auto* speed = new QGridLayout(m_speedGroup);
-  speed->addWidget(AddLabel(0, "speed assignment at 1 %"), 0, 0);
-  speed->addWidget(AddEdit(130), 0, 1);
-  speed->addWidget(AddLabel(0, "speed assignment at 100 %"), 1, 0);
-  speed->addWidget(AddEdit(115), 1, 1);
+  int speedRow = 0;
+  for (const auto& [id, caption] : {std::pair{130, "speed assignment at 1 %"}, {115, "speed assignment at 100 %"}}) {
+    QLabel* label = AddLabel(0, caption);
+    speed->addWidget(label, speedRow, 0);
+    speed->addWidget(AddEdit(id), speedRow++, 1);
+    label->setBuddy(m_controls[id]);
+  }
   layout->addWidget(m_speedGroup);
   layout->addStretch(1);
 

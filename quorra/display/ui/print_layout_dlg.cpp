@@ -91,6 +91,7 @@ CPrintLayoutDlg::CPrintLayoutDlg(QWidget* parent) : QDialog(parent)
   for (const auto& f : fields) {
     m_toolBar->addWidget(new QLabel(QString::fromLatin1(f.label) + QLatin1Char(' '), m_toolBar));
     auto* edit = new QLineEdit(m_toolBar);
+    edit->setAccessibleName(QString::fromLatin1(f.label));
     edit->setFixedWidth(40);
     m_toolBar->addWidget(edit);
     m_fields[f.id] = edit;

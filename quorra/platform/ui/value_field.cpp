@@ -43,11 +43,11 @@ class RefusedEnterStop : public QObject {
   }
 };
 
-// How the message names what the field shows after it: "keeps 2.5" for a value, "shows \"invalid\""
-// for a text of the field's own that is no number.
-std::string KeptWords(const std::string& kept)
+// How the message names what the field shows after it: "keeps 2.5" for a value (followed by its
+// `unit`), "shows \"invalid\"" for a text of the field's own that is no number.
+std::string KeptWords(const std::string& kept, const char* unit = "")
 {
-  if (ReadFieldNumber(kept.c_str())) return "keeps " + kept;
+  if (ReadFieldNumber(kept.c_str())) return "keeps " + kept + unit;
   return FormatC("shows \"%s\"", kept.c_str());
 }
 
@@ -97,13 +97,14 @@ void RefuseFieldNumber(QLineEdit* field, const char* reason, const std::function
   });
 }
 
-void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& reason, const std::string& setWords)
+void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& reason, const std::string& setWords,
+                     const char* keptUnit)
 {
   if (!field) return;
   const QString kept = field->text().trimmed();
   if (kept.compare(typed.trimmed(), Qt::CaseInsensitive) == 0) return;
   const bool byEnter = field->hasFocus();
-  const std::string tail = setWords.empty() ? "the field " + KeptWords(QStringToAnsi(kept)) : setWords;
+  const std::string tail = setWords.empty() ? "the field " + KeptWords(QStringToAnsi(kept), keptUnit) : setWords;
   ShowWarning(nullptr, LimitedMessage(QStringToAnsi(typed), reason, tail).c_str());
   if (byEnter && field->window()) new RefusedEnterStop(field->window());
 }

@@ -41,8 +41,9 @@ void RefuseFieldNumber(QLineEdit* field, const char* reason, const std::function
 // when the field shows what was typed. The Enter that finished the field stays in its window.
 // With `setWords` (the value was changed to the one kept, and goes on to the instrument) the
 // message ends in them instead: "... is limited (<reason>): <setWords>.", saying what was set.
+// `keptUnit` follows a kept number, the unit the field's value is in (" nA").
 void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& reason,
-                     const std::string& setWords = {});
+                     const std::string& setWords = {}, const char* keptUnit = "");
 
 // What a limited value was set to, the words that end its message when the value changed: "the
 // tilt is set to 45 degrees" for `what` "a tilt" ("a" or "an" becomes "the"), `shown` being the

@@ -47,9 +47,9 @@ const char* const kParameterNouns[10] = {"a time per point",
                                          "a sweep start",
                                          "a sweep end",
                                          "the plot's Y low end",
-                                         "its Y high end",
+                                         "the plot's Y high end",
                                          "the plot's X low end",
-                                         "its X high end"};
+                                         "the plot's X high end"};
 
 // The row after which each control group's range bar stands.
 constexpr int kBarAfterRow[kRangeBarGroups] = {0, 1, 2, 3, 5, 7, 9};
@@ -301,7 +301,7 @@ void CSpectroscopyParameterPanel::TakeTyped(int row, const QString& typed, float
   SayFieldLimited(
       field, typed,
       FormatC("%s is at %s %g%s", what.c_str(), kept < value ? "most" : "least", double(kept), unit.c_str()),
-      SetWords(kept != old, what, field->text(), unit.c_str()));
+      SetWords(kept != old, what, field->text(), unit.c_str()), unit.c_str());
 }
 
 void CSpectroscopyParameterPanel::ApplyFromBar(int row, int scrollCode, int position)

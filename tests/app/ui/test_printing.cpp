@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFile>
 #include <QLineEdit>
 #include <QPageLayout>
@@ -819,6 +820,19 @@ TEST_F(PageLayout, PreviewShowsThePictureWhereItWillPrint)
   EXPECT_EQ(dialog().ToolText(kLayoutTopMarginTool), "1.0");
   EXPECT_EQ(dialog().ToolText(kLayoutLeftMarginTool), "1.0");
   EXPECT_EQ(dialog().ToolText(kLayoutPageInfoTool), "8.5x11.0");
+}
+
+// The three fields on the tool bar are read by the captions before them.
+TEST_F(PageLayout, FieldsAreNamedByTheirCaptions)
+{
+  const QList<QLineEdit*> fields = dialog().findChildren<QLineEdit*>();
+  ASSERT_EQ(fields.size(), 3);
+  const char* names[] = {"Width", "Top", "Left"};
+  for (int i = 0; i < 3; ++i) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(fields.at(i));
+    ASSERT_NE(accessible, nullptr) << names[i];
+    EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromLatin1(names[i]));
+  }
 }
 
 TEST_F(PageLayout, MaximizeThenCenter)

@@ -79,7 +79,7 @@ class ServoWindowTest : public ServoFixture {
   }
   std::string Text(QWidget* dialog, int id) { return Control<QLineEdit>(dialog, id)->text().toStdString(); }
   // With `message`, `boxes` holds that one message followed by ": " and what was set (`set`, the
-  // field's text `field`, `unit`) or, without `set`, "the field keeps <field>"; else nothing.
+  // field's text `field`, `unit`) or, without `set`, "the field keeps <field><unit>"; else nothing.
   static void ExpectLimitedSaid(const TestMessageService& boxes, const std::string& field, const std::string& message,
                                 const char* set, const char* unit)
   {
@@ -89,7 +89,7 @@ class ServoWindowTest : public ServoFixture {
       EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0]);
       return;
     }
-    const std::string tail = set ? set + field + unit : "the field keeps " + field;
+    const std::string tail = (set ? set : "the field keeps ") + field + unit;
     EXPECT_EQ(shown, std::vector<std::string>{message + ": " + tail + "."});
   }
 
@@ -159,7 +159,8 @@ TEST_F(ServoWindowTest, NumbersBeyondTheirRangeAreLimitedAndSaid)
       {115, "5", &BufferRecord::p_servo_gain, 5.0f, "", nullptr, ""},
       {141, "1e6", &BufferRecord::tip_bias, 10.0f, "\"1e6\" is limited (a tip bias is at most +10 V)",
        "the tip bias is set to +", " V"},
-      {141, "99999", &BufferRecord::tip_bias, 10.0f, "\"99999\" is limited (a tip bias is at most +10 V)", nullptr, ""},
+      {141, "99999", &BufferRecord::tip_bias, 10.0f, "\"99999\" is limited (a tip bias is at most +10 V)", nullptr,
+       " V"},
       {141, "-99", &BufferRecord::tip_bias, -10.0f, "\"-99\" is limited (a tip bias is at least -10 V)",
        "the tip bias is set to ", " V"},
       {141, "2.5", &BufferRecord::tip_bias, 2.5f, "", nullptr, ""},
@@ -167,6 +168,7 @@ TEST_F(ServoWindowTest, NumbersBeyondTheirRangeAreLimitedAndSaid)
        "the set-point is set to ", " nA"},
       {113, "-5", &BufferRecord::setpoint, 0.1f, "\"-5\" is limited (a set-point is at least 0.1 nA)",
        "the set-point is set to ", " nA"},
+      {113, "-9", &BufferRecord::setpoint, 0.1f, "\"-9\" is limited (a set-point is at least 0.1 nA)", nullptr, " nA"},
       {113, "50", &BufferRecord::setpoint, 50.0f, "", nullptr, ""},
       {142, "1e6", &BufferRecord::force_setpnt, 10.0f, "\"1e6\" is limited (a force set-point is at most +10 V)",
        "the force set-point is set to +", " V"},
@@ -180,7 +182,7 @@ TEST_F(ServoWindowTest, NumbersBeyondTheirRangeAreLimitedAndSaid)
       {144, "1e39", &BufferRecord::servo_range, 10.0f, "\"1e39\" is limited (a servo range is at most 50 nm)",
        "the servo range is set to ", " nm"},
       {144, "1e12", &BufferRecord::servo_range, 10.0f, "\"1e12\" is limited (a servo range is at most 50 nm)", nullptr,
-       ""},
+       " nm"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

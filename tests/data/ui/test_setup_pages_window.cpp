@@ -269,6 +269,40 @@ TEST_F(SetupPagesTest, ControllerPageBoxesAreNamedByTheirLabels)
   }
 }
 
+// The microscope page's boxes are read by the captions beside them, which follow the working
+// device, not by the titles of the groups around them.
+TEST_F(SetupPagesTest, MicroscopePageBoxesAreNamedByTheirLabels)
+{
+  const auto approach = g_setupApproach;
+  g_profileModificationMode = 1;  // the speed assignments are shown
+  PrefPage3 page;
+  const struct {
+    float device;  // 6 stepper motor, 1 inchworm
+    int id;
+    const char* name;
+  } boxes[] = {
+      {6.0f, 107, "\u00B5m Per Step"},
+      {6.0f, 112, "Incremental Range"},
+      {6.0f, 1906, "Deflection Gain"},
+      {6.0f, 130, "speed assignment at 1 %"},
+      {6.0f, 115, "speed assignment at 100 %"},
+      {1.0f, 107, "ramp amplitude (auto) [V]"},
+      {1.0f, 108, "ramp amplitude (manual) [V]"},
+      {1.0f, 109, "phase delay [\u00B5sec]"},
+      {1.0f, 110, "Step Size in Ramp [ V]"},
+  };
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(box.name);
+    g_setupApproach.values[0] = box.device;
+    page.Refresh();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(page.Control(box.id));
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(box.name));
+  }
+  g_profileModificationMode = 0;
+  g_setupApproach = approach;
+}
+
 TEST_F(SetupPagesTest, AccessCodeUnlocksOnceWhenCompleted)
 {
   const int& menus = viewers_.menus;

@@ -776,7 +776,8 @@ TEST_F(PageWindowTest, ATimePerPointIsBoundedToTheTimeAxisAndShownAsStored)
 // output 1, captioned "Tip Bias [V]", within its scroll range -10 .. 10 V (10^6 and then -99 end at opposite ends), the
 // sweep start below the end of 1 V by a thousandth of it (0.999), the sweep end above the start of -1 V likewise
 // (-0.999), the first plot's y range within its limits, here -10 .. 10 nA, the current its cursor read-outs show. A
-// value within its range is taken without a word. The sweep range is said in the unit of its caption.
+// value within its range is taken without a word. The sweep range is said in the unit of its caption, the plot's ends
+// in that of the cursor read-outs, also where the field keeps its value.
 TEST_F(PageWindowTest, ParameterNumbersBeyondTheirRangeAreLimitedAtEitherEndAndSaid)
 {
   page->yLimitLow[0] = -10.0f;
@@ -802,8 +803,8 @@ TEST_F(PageWindowTest, ParameterNumbersBeyondTheirRangeAreLimitedAtEitherEndAndS
        " V"},
       {"To", kParamSweepEnd, "1", 1.0f, "1.0000", nullptr},
       // The plot shows its whole range -10 .. 10 already: the fields keep its ends.
-      {"Y low", kParamYLow, "-99", -10.0f, "-10.0000", "the plot's Y low end is at least -10 nA"},
-      {"Y high", kParamYHigh, "1e6", 10.0f, "10.0000", "its Y high end is at most 10 nA"},
+      {"Y low", kParamYLow, "-99", -10.0f, "-10.0000", "the plot's Y low end is at least -10 nA", nullptr, " nA"},
+      {"Y high", kParamYHigh, "1e6", 10.0f, "10.0000", "the plot's Y high end is at most 10 nA", nullptr, " nA"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " " + c.typed);
@@ -818,7 +819,7 @@ TEST_F(PageWindowTest, ParameterNumbersBeyondTheirRangeAreLimitedAtEitherEndAndS
     ASSERT_EQ(said.size(), c.reason ? 1u : 0u);
     if (c.reason) {
       EXPECT_EQ(said[0].text, FormatC("\"%s\" is limited (%s): %s%s%s.", c.typed, c.reason,
-                                      c.set ? c.set : "the field keeps ", c.shown, c.set ? c.unit : ""));
+                                      c.set ? c.set : "the field keeps ", c.shown, c.unit));
     }
   }
 }
