@@ -3323,5 +3323,42 @@ TEST_F(FileTest, ScaleOnATimeSweepSpansEveryPlotOverTheSweepsLength)
   SetPrivateMessageHandler(PrivateMessageTarget::ElectrochemistryPage, nullptr);
 }
 
+// The dz step is taken as typed, but a number beyond a float (which would be read as the largest
+// float of its sign) is refused and the step kept, on either page kind.
+TEST_F(PageWindowTest, ADzStepBeyondAFloatIsRefusedAndTheStepKept)
+{
+  const std::string refused = "is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps 0.1.";
+  const struct {
+    int kind;
+    const char* typed;
+    float kept;
+    std::string said;  // empty: nothing said
+  } cases[] = {
+      {0, "1e39", 0.1f, "\"1e39\" " + refused},
+      {0, "-1e39", 0.1f, "\"-1e39\" " + refused},
+      {1, "1e39", 0.1f, "\"1e39\" " + refused},
+      {0, "3e38", 3e38f, ""},
+      {0, "-2.5", -2.5f, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " " + c.typed);
+    page->pageKind = c.kind;
+    page->sweep_arg_1 = 0.1f;
+    window->OnRefresh();
+    QLineEdit* edit = Named<QLineEdit>("dz");
+    ASSERT_NE(edit, nullptr);
+    messages.Clear();
+    edit->setText(c.typed);
+    Q_EMIT edit->editingFinished();
+    EXPECT_EQ(page->sweep_arg_1, c.kept);
+    const auto said = messages.Boxes();
+    ASSERT_EQ(said.size(), c.said.empty() ? 0u : 1u);
+    if (!c.said.empty()) {
+      EXPECT_EQ(said[0].text, c.said);
+      EXPECT_EQ(edit->text(), "0.1");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorra::test
