@@ -68,7 +68,7 @@ void ReadRawImportControls(const RawImportControls& controls, RawImportOptions& 
   options.layout = controls.digitalInst ? 1 : controls.plainBinary ? 2 : 0;
 }
 
-int32_t DialogNumber(const std::string& text)
+std::optional<int32_t> ReadDialogNumber(const std::string& text)
 {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
@@ -76,12 +76,17 @@ int32_t DialogNumber(const std::string& text)
   int64_t value = 0;
   for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
     value = value * 10 + (text[i] - '0');
-    if (value > INT32_MAX) return 0;
+    if (value > INT32_MAX) return std::nullopt;
   }
-  if (i == digits) return 0;
+  if (i == digits) return std::nullopt;
   while (i < text.size() && text[i] == ' ') ++i;
-  if (i != text.size()) return 0;
+  if (i != text.size()) return std::nullopt;
   return static_cast<int32_t>(value);
+}
+
+int32_t DialogNumber(const std::string& text)
+{
+  return ReadDialogNumber(text).value_or(0);
 }
 
 RawSizing SizeRawImage(int64_t fileLength, RawImportOptions& options, int& images)

@@ -5,6 +5,7 @@
 // holds that panel's logic on plain control values, so it works without a window. The import of a
 // file into the live buffers is commands/raw_import_command.h.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quorra {
@@ -60,6 +61,8 @@ void ReadRawImportControls(const RawImportControls& controls, RawImportOptions& 
 // A number typed into an edit: optional blanks, decimal digits, optional blanks; any other text,
 // a sign included, reads as 0 (sizes and header lengths are never negative).
 int32_t DialogNumber(const std::string& text);
+// The same number, or nothing for a text that DialogNumber reads as 0 without holding one.
+std::optional<int32_t> ReadDialogNumber(const std::string& text);
 
 // The image size of a raw file of `fileLength` bytes. With automatic resolution the square side
 // is computed and kept in the options, and a layout-1 file holds two images. Results: 0 the file

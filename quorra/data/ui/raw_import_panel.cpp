@@ -1,5 +1,6 @@
 #include "data/ui/raw_import_panel.h"
 
+#include <cstdint>
 #include <utility>
 
 #include <QButtonGroup>
@@ -13,12 +14,13 @@
 #include <QRadioButton>
 
 #include "control/acquisition_timers.h"
+#include "platform/cformat.h"
 #include "platform/ui/dialog_controls.h"
-#include "platform/ui/qt_file_dialog_service.h"
+#include "platform/ui/value_field.h"
 
 namespace quorra {
 
-RawImportPanel::RawImportPanel(QWidget* parent) : QWidget(parent)
+RawImportPanel::RawImportPanel(QWidget* parent) : FileDialogPanel(parent)
 {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -78,6 +80,27 @@ QAbstractButton* RawImportPanel::button(int id) const
 QLineEdit* RawImportPanel::edit(int id) const
 {
   return findChild<QLineEdit*>(ControlName(id));
+}
+
+bool RawImportPanel::TakesWhatWasTyped()
+{
+  const struct {
+    int id;
+    int32_t kept;
+    const char* what;
+  } boxes[] = {{kRawColumnsId, g_rawImportOptions.columns, "a number of columns"},
+               {kRawRowsId, g_rawImportOptions.rows, "a number of rows"},
+               {kRawSkipBytesId, g_rawImportOptions.skipBytes, "a number of bytes to skip"}};
+  for (const auto& b : boxes) {
+    QLineEdit* box = edit(b.id);
+    if (ReadDialogNumber(box->text().toStdString())) continue;
+    // The box shows the option it keeps again and says why.
+    const auto showKept = [box, kept = b.kept] { box->setText(QString::number(kept)); };
+    if (TakeFieldNumber(box, showKept))
+      RefuseFieldNumber(box, FormatC("%s is a whole number from 0 to %d", b.what, INT32_MAX).c_str(), showKept);
+    return false;
+  }
+  return true;
 }
 
 void RawImportPanel::showEvent(QShowEvent* event)

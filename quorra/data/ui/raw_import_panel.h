@@ -2,17 +2,17 @@
 // The option panel "LOADALIEN" of the "Import Raw Data File" dialog: data format, byte order,
 // sign, image size, header length and the two presets. It shows g_rawImportOptions when the
 // dialog appears and writes every control back into them when the dialog goes, whether it was
-// confirmed or cancelled.
-#include <QWidget>
-
+// confirmed or cancelled. A number box whose text is no size or length it can take is refused as
+// the dialog is confirmed: the dialog stays open and nothing is imported.
 #include "data/raw_import.h"
+#include "platform/ui/qt_file_dialog_service.h"
 
 class QAbstractButton;
 class QLineEdit;
 
 namespace quorra {
 
-class RawImportPanel : public QWidget {
+class RawImportPanel : public FileDialogPanel {
   Q_OBJECT
  public:
   explicit RawImportPanel(QWidget* parent = nullptr);
@@ -21,6 +21,8 @@ class RawImportPanel : public QWidget {
   // The check box or radio button, or the edit, of a control id of the template.
   QAbstractButton* button(int id) const;
   QLineEdit* edit(int id) const;
+
+  bool TakesWhatWasTyped() override;
 
  protected:
   void showEvent(QShowEvent* event) override;

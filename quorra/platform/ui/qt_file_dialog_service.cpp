@@ -168,9 +168,25 @@ int SelectedFilterIndex(const QFileDialog& dialog, const FileDialogRequest& requ
   return 1;
 }
 
+namespace {
+
+// The dialog whose confirmation its panel may refuse.
+class PanelCheckedFileDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  void accept() override
+  {
+    auto* panel = findChild<FileDialogPanel*>();
+    if (panel && !panel->TakesWhatWasTyped()) return;
+    QFileDialog::accept();
+  }
+};
+
+}  // namespace
+
 FileDialogResult QtFileDialogService::RunOpenFileDialog(const FileDialogRequest& request)
 {
-  QFileDialog dialog(qobject_cast<QWidget*>(request.owner));
+  PanelCheckedFileDialog dialog(qobject_cast<QWidget*>(request.owner));
   SetUpFileDialog(dialog, request);
   FileDialogResult result;
   result.accepted = dialog.exec() == QDialog::Accepted;

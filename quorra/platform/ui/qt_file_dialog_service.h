@@ -17,6 +17,15 @@ class QtFileDialogService : public FileDialogService {
   FileDialogResult RunOpenFileDialog(const FileDialogRequest& request) override;
 };
 
+// A panel that checks what was typed into it before the dialog is confirmed: while it refuses
+// (and has said why), the dialog stays open and nothing is chosen.
+class FileDialogPanel : public QWidget {
+  Q_OBJECT
+ public:
+  using QWidget::QWidget;
+  virtual bool TakesWhatWasTyped() { return true; }
+};
+
 // Makes the panel of a template name: a widget that the dialog then owns. The panel sees the
 // dialog open and close through its own show and destruction.
 using FileDialogPanelFactory = std::function<QWidget*(QFileDialog* dialog)>;

@@ -804,6 +804,8 @@ QWidget* CSpectroscopyPageControls::BuildEditBlock()
       const std::optional<float> typed =
           TakeFieldNumber(edit, [this, edit, entry] { edit->setText(PanelText(entry->text(m_page))); });
       if (!typed) return;
+      // A value without limits of its own (the dz step) still refuses a number beyond a float.
+      if (std::isinf(entry->high) && RefuseBeyondFloatRange(edit, *typed, PanelText(entry->text(m_page)))) return;
       // Within what a whole number holds before it is taken as one.
       const float value = std::isinf(entry->high) ? *typed : std::clamp(*typed, -kWholeMost, kWholeMost);
       const float old = entry->shown(m_page);

@@ -234,8 +234,18 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent) : 
       OnRefresh();
     };
     connect(m_logLimits[k], &QComboBox::textActivated, this, take);
-    connect(m_logLimits[k]->lineEdit(), &QLineEdit::returnPressed, this,
-            [this, k, take] { take(m_logLimits[k]->currentText()); });
+    // The typed limit's box carries the combo's name; a number beyond a float is refused.
+    QLineEdit* typedLimit = m_logLimits[k]->lineEdit();
+    typedLimit->setAccessibleName(kLogCaptions[k]);
+    connect(typedLimit, &QLineEdit::returnPressed, this, [this, k, take, typedLimit] {
+      const QString text = m_logLimits[k]->currentText();
+      const std::optional<float> typed = ReadFieldNumber(QStringToAnsi(text).c_str());
+      const int channel = std::clamp(m_page.selectedPlot, 0, 2);
+      const float kept = k == 1 ? m_page.input_hi_log[channel] : m_page.input_low_log[channel];
+      if (typed && RefuseBeyondFloatRange(typedLimit, *typed, QString::fromStdString(FormatC("%g", double(kept)))))
+        return;
+      take(text);
+    });
   }
   connect(m_log, &QCheckBox::toggled, this, [this](bool on) {
     m_page.ylogaxis[std::clamp(m_page.selectedPlot, 0, 2)] = on ? 1 : 0;

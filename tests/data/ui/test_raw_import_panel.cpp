@@ -19,6 +19,7 @@
 #include "control/acquisition_timers.h"
 #include "data/raw_import.h"
 #include "data/ui/raw_import_panel.h"
+#include "platform/message_service.h"
 #include "platform/ui/qt_file_dialog_service.h"
 
 namespace quorra::test {
@@ -148,6 +149,90 @@ TEST(RawImportDialog, RunningTheDialogGivesTheChosenPaths)
   const FileDialogResult cancelled = service.RunOpenFileDialog(request);
   EXPECT_FALSE(cancelled.accepted);
   EXPECT_TRUE(cancelled.paths.empty());
+}
+
+// A number box whose text is no size or header length is refused when Open is pressed: the box
+// shows the option it keeps again, a message says why, and the dialog stays open, so nothing is
+// imported (an unreadable text was read as 0, and the import then stopped without a word).
+TEST(RawImportDialog, OpenWithATextThatIsNoWholeNumberSaysSoAndKeepsTheDialogOpen)
+{
+  quorra_test::EnsureWidgetsApp();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string dir = QDir(folder.path()).canonicalPath().toStdString();
+  std::ofstream(dir + "/scan.raw") << std::string(64 * 64 * 2, 'x');
+  RegisterRawImportPanel();
+  g_acquisitionTimers.displayActive = 1;
+  TestMessageService boxes;
+  ScopedMessageService scopedBoxes(boxes);
+  FileDialogRequest request;
+  request.title = "Import Raw Data File";
+  request.filters = {{"All(*.*)", "*.*"}};
+  request.initialFolder = dir;
+  request.panel = "LOADALIEN";
+  const std::string whole = " is a whole number from 0 to 2147483647): the field keeps ";
+  const struct {
+    int id;
+    const char* typed;
+    std::string said;
+  } cases[] = {
+      {kRawColumnsId, "12x", "\"12x\" is not a number: the field keeps 512."},
+      {kRawRowsId, "", "\"\" is not a number: the field keeps 512."},
+      {kRawSkipBytesId, "abc", "\"abc\" is not a number: the field keeps 256."},
+      {kRawColumnsId, "-128", "\"-128\" is refused (a number of columns" + whole + "512."},
+      {kRawRowsId, "1.5", "\"1.5\" is refused (a number of rows" + whole + "512."},
+      {kRawSkipBytesId, "3000000000", "\"3000000000\" is refused (a number of bytes to skip" + whole + "256."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    g_rawImportOptions = RawImportOptions{};
+    boxes.Clear();
+    bool stayedOpen = false;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* panel = dialog->findChild<RawImportPanel*>();
+      ASSERT_NE(panel, nullptr);
+      panel->edit(c.id)->setText(QString::fromLatin1(c.typed));
+      dialog->selectFile(QStringLiteral("scan.raw"));
+      static_cast<QDialog*>(dialog)->accept();  // as Open does
+      stayedOpen = dialog->isVisible();
+      shown = panel->edit(c.id)->text();
+      dialog->reject();
+    });
+    const FileDialogResult result = QtFileDialogService().RunOpenFileDialog(request);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_FALSE(result.accepted);
+    EXPECT_TRUE(result.paths.empty()) << "nothing to import";
+    EXPECT_EQ(shown, c.id == kRawSkipBytesId ? "256" : "512");
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, c.said);
+    EXPECT_EQ(g_rawImportOptions.columns, 512);
+    EXPECT_EQ(g_rawImportOptions.rows, 512);
+    EXPECT_EQ(g_rawImportOptions.skipBytes, 256);
+  }
+  // Whole numbers are taken and the dialog gives the chosen file.
+  g_rawImportOptions = RawImportOptions{};
+  boxes.Clear();
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* panel = dialog->findChild<RawImportPanel*>();
+    ASSERT_NE(panel, nullptr);
+    panel->edit(kRawColumnsId)->setText(QStringLiteral(" 64 "));
+    panel->edit(kRawRowsId)->setText(QStringLiteral("64"));
+    panel->edit(kRawSkipBytesId)->setText(QStringLiteral("0"));
+    dialog->selectFile(QStringLiteral("scan.raw"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  const FileDialogResult taken = QtFileDialogService().RunOpenFileDialog(request);
+  EXPECT_TRUE(taken.accepted);
+  EXPECT_EQ(taken.paths, (std::vector<std::string>{dir + "/scan.raw"}));
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_EQ(g_rawImportOptions.columns, 64);
+  EXPECT_EQ(g_rawImportOptions.skipBytes, 0);
+  g_acquisitionTimers.displayActive = 0;
 }
 
 }  // namespace

@@ -3324,5 +3324,79 @@ TEST_F(FileTest, ScaleOnATimeSweepSpansEveryPlotOverTheSweepsLength)
   SetPrivateMessageHandler(PrivateMessageTarget::ElectrochemistryPage, nullptr);
 }
 
+// The dz step is taken as typed, but a number beyond a float (which would be read as the largest
+// float of its sign) is refused and the step kept, on either page kind.
+TEST_F(PageWindowTest, ADzStepBeyondAFloatIsRefusedAndTheStepKept)
+{
+  const std::string refused = "is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps 0.1.";
+  const struct {
+    int kind;
+    const char* typed;
+    float kept;
+    std::string said;  // empty: nothing said
+  } cases[] = {
+      {0, "1e39", 0.1f, "\"1e39\" " + refused},
+      {0, "-1e39", 0.1f, "\"-1e39\" " + refused},
+      {1, "1e39", 0.1f, "\"1e39\" " + refused},
+      {0, "3e38", 3e38f, ""},
+      {0, "-2.5", -2.5f, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " " + c.typed);
+    page->pageKind = c.kind;
+    page->sweep_arg_1 = 0.1f;
+    window->OnRefresh();
+    QLineEdit* edit = Named<QLineEdit>("dz");
+    ASSERT_NE(edit, nullptr);
+    messages.Clear();
+    edit->setText(c.typed);
+    Q_EMIT edit->editingFinished();
+    EXPECT_EQ(page->sweep_arg_1, c.kept);
+    const auto said = messages.Boxes();
+    ASSERT_EQ(said.size(), c.said.empty() ? 0u : 1u);
+    if (!c.said.empty()) {
+      EXPECT_EQ(said[0].text, c.said);
+      EXPECT_EQ(edit->text(), "0.1");
+    }
+  }
+}
+
+// The log limits typed into their combos (named by their captions) refuse a number beyond a
+// float, which would be read as the largest float, and keep the limit; others are taken as before.
+TEST_F(PageWindowTest, ALogLimitBeyondAFloatIsRefusedAndTheLimitKept)
+{
+  page->profile.options[11] = 1;
+  page->ylogaxis[0] = 1;
+  page->input_low_log[0] = 0.1f;
+  page->input_hi_log[0] = 100;
+  window->OnRefresh();
+  const std::string refused = "is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps ";
+  const struct {
+    const char* name;
+    const char* typed;
+    float low, high;
+    std::string said;  // empty: nothing said
+  } cases[] = {
+      {"Log Scale Max", "1e39", 0.1f, 100.0f, "\"1e39\" " + refused + "100."},
+      {"Log Scale Min", "-1e39", 0.1f, 100.0f, "\"-1e39\" " + refused + "0.1."},
+      {"Log Scale Max", "1000", 0.1f, 1000.0f, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.typed);
+    QLineEdit* edit = Named<QLineEdit>(c.name);
+    ASSERT_NE(edit, nullptr) << "the typed limit's box is named";
+    messages.Clear();
+    edit->setText(c.typed);
+    Q_EMIT edit->returnPressed();
+    EXPECT_EQ(page->input_low_log[0], c.low);
+    EXPECT_EQ(page->input_hi_log[0], c.high);
+    const auto said = messages.Boxes();
+    ASSERT_EQ(said.size(), c.said.empty() ? 0u : 1u);
+    if (!c.said.empty()) {
+      EXPECT_EQ(said[0].text, c.said);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorra::test
