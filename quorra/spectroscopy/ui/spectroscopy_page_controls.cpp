@@ -999,7 +999,13 @@ void CSpectroscopyPageControls::OnCursorTyped(int which)
   const std::optional<float> typed = TakeFieldNumber(m_cursorX[which], [this] { CursorMoved(); });
   if (!typed) return;
   const float x = *typed;
-  if (CxtSpectroscopy* recorder = SelectedRecorder()) {
+  CxtSpectroscopy* recorder = SelectedRecorder();
+  // A place beyond a float is refused: the box shows the cursor's x again, which stays where it was.
+  const QString shown =
+      recorder ? PanelText(CursorTexts(recorder->Recorder(), which).time)
+               : PanelText(MakeCursorReadout(m_page, SelectedCurveBuffer(m_page), m_page.cursors[which]).x);
+  if (RefuseBeyondFloatRange(m_cursorX[which], x, shown)) return;
+  if (recorder) {
     // A time on the recording: its sample index at the recorder's period.
     const XtRecorder& rec = recorder->Recorder();
     m_page.placingCursor = which;
