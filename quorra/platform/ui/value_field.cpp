@@ -128,9 +128,9 @@ void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float 
   if (!field || !(value < low || value > high)) return;
   const std::string setWords = SetWords(changed, what, field->text(), unit, signedValue);
   if (value < low)
-    SayFieldLimited(field, typed, FormatC("%s is at least %g%s", what.c_str(), double(low), unit), setWords);
+    SayFieldLimited(field, typed, FormatC("%s is at least %g%s", what.c_str(), double(low), unit), setWords, unit);
   else
-    SayFieldLimited(field, typed, FormatC("%s is at most %g%s", what.c_str(), double(high), unit), setWords);
+    SayFieldLimited(field, typed, FormatC("%s is at most %g%s", what.c_str(), double(high), unit), setWords, unit);
 }
 
 void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float low, float high,

@@ -56,7 +56,7 @@ std::string SetWords(bool changed, const std::string& what, const QString& shown
 // `typed`) beyond them has been limited to the nearer end, and the reason reads "<what> is at least
 // <low><unit>" or "<what> is at most <high><unit>". Nothing is said for a value within them. When
 // the stored value `changed`, the message ends in what was set (SetWords with the field's text);
-// else in "the field keeps <kept text>".
+// else in "the field keeps <kept text><unit>".
 void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float low, float high,
                      const std::string& what, const char* unit = "");
 void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float low, float high,

@@ -137,7 +137,7 @@ TEST_F(MonitorWindowTest, AnAuxOutputTypedBeyondItsRangeIsLimitedAndSaid)
       {"1091", 0, "12", 10.0f, "\"12\" is limited (an aux output is at most 10 V): the aux output is set to 10.00 V."},
       {"1092", 1, "-12", -10.0f,
        "\"-12\" is limited (an aux output is at least -10 V): the aux output is set to -10.00 V."},
-      {"1092", 1, "-50", -10.0f, "\"-50\" is limited (an aux output is at least -10 V): the field keeps -10.00."},
+      {"1092", 1, "-50", -10.0f, "\"-50\" is limited (an aux output is at least -10 V): the field keeps -10.00 V."},
       {"1091", 0, "2.5", 2.5f, nullptr},
   };
   for (const auto& c : cases) {

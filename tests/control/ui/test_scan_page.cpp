@@ -867,7 +867,8 @@ TEST_F(ScanPageWindowTest, ATiltIsLimitedAndAnOverscanOutsideItsRangeRefusedAndS
   } cases[] = {
       {147, "90", [] { return BufferAt(0).tilt_angle_zx; }, 45.0f, "\"90\" is limited (a tilt is at most 45 degrees)",
        "the tilt is set to ", " degrees"},
-      {147, "99", [] { return BufferAt(0).tilt_angle_zx; }, 45.0f, "\"99\" is limited (a tilt is at most 45 degrees)"},
+      {147, "99", [] { return BufferAt(0).tilt_angle_zx; }, 45.0f, "\"99\" is limited (a tilt is at most 45 degrees)",
+       nullptr, " degrees"},
       {148, "-90", [] { return BufferAt(0).tilt_angle_zy; }, -45.0f,
        "\"-90\" is limited (a tilt is at least -45 degrees)", "the tilt is set to ", " degrees"},
       {147, "10", [] { return BufferAt(0).tilt_angle_zx; }, 10.0f, nullptr},
@@ -1021,7 +1022,7 @@ TEST_F(ScanPageWindowTest, RotationIsLimitedShownWithOneDecimalAndTurnsTheGroup)
       {"typed beyond -360", 0.0f, type("-1000"), -360.0f, "-360.0", "DefineFloatParameter(0, 'r', -360)",
        "\"-1000\" is limited (a rotation is at least -360 degrees): the rotation is set to -360.0 degrees."},
       {"typed beyond 360 at 360", 360.0f, type("400"), 360.0f, "360.0", "DefineFloatParameter(0, 'r', 360)",
-       "\"400\" is limited (a rotation is at most 360 degrees): the field keeps 360.0."},
+       "\"400\" is limited (a rotation is at most 360 degrees): the field keeps 360.0 degrees."},
       {"zero button", 45.0f, [zero] { zero->click(); }, 0.0f, "0.0", "DefineFloatParameter(0, 'r', 0)"},
       {"spin up", 10.0f, [up] { up->click(); }, 10.1f, "10.1", "DefineFloatParameter(0, 'r', 10.1)"},
       {"spin down", 10.0f, [down] { down->click(); }, 9.9f, "9.9", "DefineFloatParameter(0, 'r', 9.9)"},

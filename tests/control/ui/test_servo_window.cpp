@@ -255,7 +255,7 @@ TEST_F(ServoWindowTest, PulseValuesBeyondTheirRangeAreLimitedAndSaid)
   const Case cases[] = {
       {142, "25", &ScanSettings::pulse_bias, 10.0f, "\"25\" is limited (a pulse bias is at most 10 V)",
        "the pulse bias is set to +", " V"},
-      {142, "25", &ScanSettings::pulse_bias, 10.0f, "\"25\" is limited (a pulse bias is at most 10 V)", nullptr, ""},
+      {142, "25", &ScanSettings::pulse_bias, 10.0f, "\"25\" is limited (a pulse bias is at most 10 V)", nullptr, " V"},
       {142, "-99", &ScanSettings::pulse_bias, -10.0f, "\"-99\" is limited (a pulse bias is at least -10 V)",
        "the pulse bias is set to ", " V"},
       {143, "-5", &ScanSettings::pulse_length, 0.0f, "\"-5\" is limited (a pulse duration is at least 0 \xB5s)",

@@ -717,7 +717,7 @@ TEST_F(SetupPagesTest, NumbersBeyondACalibrationValuesLimitsAreBroughtWithinThem
       EXPECT_EQ(BoxTexts(),
                 std::vector<std::string>{std::string("\"") + c.typed + "\" is limited (this value is at " + c.end +
                                          c.unit + "): " +
-                                         (c.kept ? "the field keeps " + std::string(c.shown)
+                                         (c.kept ? "the field keeps " + std::string(c.shown) + c.unit
                                                  : "this value is set to " + std::string(c.shown) + c.unit) +
                                          "."});
     } else {

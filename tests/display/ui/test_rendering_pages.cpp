@@ -550,7 +550,7 @@ TEST_F(RenderingPagesTest, AnAutomaticContrastPeriodItLimitsIsSaid)
     const char* said;  // the whole message, or nullptr
   } cases[] = {
       {"3", 5, "\"3\" is limited (a period is at least 5 s): the period is set to 5 s."},
-      {"4", 5, "\"4\" is limited (a period is at least 5 s): the field keeps 5."},
+      {"4", 5, "\"4\" is limited (a period is at least 5 s): the field keeps 5 s."},
       {"1e12", 2147483520,
        "\"1e12\" is limited (a period is at most 2.14748e+009 s): the period is set to 2147483520 s."},
       {"12", 12, nullptr},

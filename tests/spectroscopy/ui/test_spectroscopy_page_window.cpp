@@ -2273,7 +2273,7 @@ TEST_F(PageWindowTest, APulseHeightThatIsNoNumberIsRefusedAndANumberLimitedToThe
   } durations[] = {
       {"-5", 0.1f, "\"-5\" is limited (a pulse duration is at least 0.1 s): the pulse duration is set to ", " s"},
       {"1e6", 1000.0f, "\"1e6\" is limited (a pulse duration is at most 1000 s): the pulse duration is set to ", " s"},
-      {"2e6", 1000.0f, "\"2e6\" is limited (a pulse duration is at most 1000 s): the field keeps "},
+      {"2e6", 1000.0f, "\"2e6\" is limited (a pulse duration is at most 1000 s): the field keeps ", " s"},
       {"2", 2.0f, nullptr}};
   for (const auto& c : durations) {
     SCOPED_TRACE(c.typed);
