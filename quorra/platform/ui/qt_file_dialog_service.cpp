@@ -15,6 +15,7 @@
 #include <QSize>
 
 #include "platform/ansi_text.h"
+#include "platform/file_stream.h"
 #include "platform/message_service.h"
 #include "platform/ui/fitting_scroll.h"
 
@@ -178,7 +179,31 @@ class PanelCheckedFileDialog : public QFileDialog {
   {
     auto* panel = findChild<FileDialogPanel*>();
     if (panel && !panel->TakesWhatWasTyped()) return;
+    TakeTypedNameInAnyCase();
     QFileDialog::accept();
+  }
+
+ private:
+  // The program reads a file whatever the letter case of its name, so a name typed in an open
+  // dialog in another case, or without the suffix the dialog adds in its own case ("sim2" for
+  // "sim2.def" where ".DEF" is added), is taken as the file that is there, not called missing.
+  void TakeTypedNameInAnyCase()
+  {
+    if (acceptMode() != AcceptOpen || (fileMode() != ExistingFile && fileMode() != ExistingFiles)) return;
+    auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit) return;
+    const QString typed = edit->text().trimmed();
+    // Several quoted names or a pattern are the dialog's own to take.
+    if (typed.isEmpty() || typed.contains(QLatin1Char('"')) || typed.contains(QLatin1Char('*')) ||
+        typed.contains(QLatin1Char('?')))
+      return;
+    QString path = QDir(directory()).filePath(typed);
+    if (QFileInfo::exists(path)) return;
+    if (!QFileInfo(typed).fileName().contains(QLatin1Char('.')) && !defaultSuffix().isEmpty())
+      path += QLatin1Char('.') + defaultSuffix();
+    if (QFileInfo::exists(path)) return;
+    const QFileInfo found(QString::fromLocal8Bit(ResolvePathCase(path.toLocal8Bit().toStdString())));
+    if (found.isFile()) edit->setText(found.absoluteFilePath());
   }
 };
 

@@ -144,5 +144,72 @@ TEST(QtFileDialogService, SaveAsAsksAgainWhileTheTypedFolderIsMissing)
                                "\nPath does not exist.\nPlease verify the correct path was given.");
 }
 
+// The program reads a file whatever the letter case of its name, so an open dialog does too: a
+// name typed in another case, or without the suffix the dialog adds in capitals, opens the file
+// that is there rather than being called missing; a name of no file in any case still is.
+TEST(QtFileDialogService, AnOpenDialogFindsATypedNameInAnyLetterCase)
+{
+  quorra_test::EnsureWidgetsApp();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* name : {"sim2.def", "Scan.stp"}) {
+    QFile file(dir.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const struct {
+    const char* typed;
+    const char* extension;
+    const char* opened;  // nullptr: the dialog says the file is missing and stays open
+  } cases[] = {
+      {"sim2", "DEF", "sim2.def"}, {"SIM2.DEF", "DEF", "sim2.def"}, {"sim2.def", "DEF", "sim2.def"},
+      {"scan", "STP", "Scan.stp"}, {"sim3", "DEF", nullptr},        {"sim2", "STP", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FileDialogRequest request;
+    request.title = "Open";
+    request.initialFolder = dir.path().toStdString();
+    const std::string pattern = std::string("*.") + c.extension;
+    request.filters = {{"Files(" + pattern + ")", pattern}};
+    request.defaultExtension = c.extension;
+    request.mustExist = true;
+    int missingSaid = 0;
+    bool typed = false;
+    QObject chain;  // ends this case's answers with it
+    std::function<void()> answer = [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        ++missingSaid;
+        box->accept();
+      } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && dialog->isVisible()) {
+        if (typed) {
+          dialog->reject();  // still open after the typed name: the operator gives up
+          return;
+        }
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromLatin1(c.typed));
+        typed = true;
+        QTimer::singleShot(10, &chain, answer);   // a missing file's box comes while the dialog accepts
+        static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+        return;
+      } else if (typed) {
+        return;  // the dialog took the name and is gone
+      }
+      QTimer::singleShot(10, &chain, answer);
+    };
+    QTimer::singleShot(10, &chain, answer);
+    const FileDialogResult result = QtFileDialogService().RunOpenFileDialog(request);
+    if (c.opened) {
+      ASSERT_TRUE(result.accepted);
+      EXPECT_EQ(result.paths, std::vector<std::string>{dir.filePath(QString::fromLatin1(c.opened)).toStdString()});
+      EXPECT_EQ(missingSaid, 0);
+    } else {
+      EXPECT_FALSE(result.accepted);
+      EXPECT_EQ(missingSaid, 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorra
