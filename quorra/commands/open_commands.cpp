@@ -483,6 +483,8 @@ int ImportImage()
     loadedAny = true;
     r.partial_data = 0;
     StoreValidCount(r, r.samples_x * r.samples_y);
+    // The buffer holds what the picture file holds: a change made before is gone with it.
+    NoteBuffersInFile(i, i);
     if (g_forceContrastAdjust) AutoAdjustDisplayWindow(r);
     RedrawBufferWindow(i, 0, 0);
     ++i;

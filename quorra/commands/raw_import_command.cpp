@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
 #include "data/data_file.h"
 #include "data/raw_import.h"
 #include "display/rendering.h"
@@ -101,6 +102,8 @@ bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, cons
       std::copy(samples[n].begin(), samples[n].end(), r.samples);
     }
     StoreValidCount(r, r.samples_x * r.samples_y);
+    // The buffer holds what the file holds: a change made before is gone with it.
+    NoteBuffersInFile(b, b);
     AutoAdjustDisplayWindow(r);
     RedrawBufferWindow(b, 0, 0);
   }

@@ -22,6 +22,7 @@
 #include "control/group_enable.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
 #include "data/buffer_window_utils.h"
 #include "data/data_file.h"
 #include "data/data_folder.h"
@@ -234,6 +235,8 @@ Value CallLoadRawFile(MemberCall& c)
     return Value::MakeShort(-1);
   }
   StoreValidCount(r, int32_t(count));
+  // The buffer holds what the file holds: an image it held before, unsaved or changed, is gone.
+  NoteBuffersInFile(g_currentBuffer, g_currentBuffer);
   display().RefreshBufferInfo();
   return Value::MakeShort(0);
 }

@@ -1123,6 +1123,8 @@ TEST_F(OpenCommandTest, LoadsInTheViewOnlyStateAskAboutAChangedImageAndATypedCom
         EXPECT_TRUE(CommentsTypedSinceFile());
       } else {
         EXPECT_NE(BufferAt(1).samples[5], 4321) << "the file took the buffer";
+        // The buffer holds what the file holds now: nothing of it is left unsaved.
+        EXPECT_EQ(IsBufferUnsaved(1), 0);
       }
     }
   }

@@ -394,6 +394,8 @@ TEST_F(FileMembers, LoadRawFileAsksBeforeReplacingAnUnsavedImageOfTheCurrentBuff
     EXPECT_EQ(reply.result, Value::MakeShort(c.replaced ? 0 : -1));
     EXPECT_EQ(BufferAt(0).samples[63], c.replaced ? 163 : 7063);
     EXPECT_EQ(LoadValidCount(BufferAt(0)), 64);
+    // A file read into the buffer leaves nothing of it unsaved; a kept scanned image stays unsaved.
+    EXPECT_EQ(IsBufferUnsaved(0), c.replaced ? 0 : 1);
     if (c.scannedBuffer != 0) {
       EXPECT_EQ(scanned.samples[63], 7063);
       EXPECT_EQ(LoadValidCount(scanned), 64);
