@@ -1,10 +1,12 @@
 // Files, folders and the preference set: the data folder, file searches, the file chooser, loading
 // and saving image data and the raw-file options. Paths from scripts go through
 // TranslateScriptPath, so scripts written for Windows find their files here.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -192,12 +194,26 @@ Value CallUpdateEnvironment(MemberCall&)
   return Value::MakeBool(true);
 }
 
-// The raw options read a file into the current buffer, which takes their size first; a failed
-// read gives the buffer its old size back.
+// The raw options read a file into the current buffer, which takes their size first. The file is
+// read before any buffer changes: a file that cannot be read leaves every buffer, its size and its
+// image as they were, and asks nothing.
 Value CallLoadRawFile(MemberCall& c)
 {
   const std::string path = TranslateScriptPath(c.Ansi(0));
   const RawImportOptions& o = g_rawImportOptions;
+  if (o.columns <= 0 || o.rows <= 0 || path.empty()) return Value::MakeShort(-1);
+  const int64_t count = int64_t(o.columns) * o.rows;
+  // A size beyond the sample memory of all buffers is never read.
+  if (count * 2 > kSampleMemoryBudget) return Value::MakeShort(-1);
+  const SampleFormat format = o.ascii          ? SampleFormat::Text
+                              : !o.sixteenBits ? SampleFormat::Byte
+                              : o.swapBytes    ? SampleFormat::WordSwapped
+                                               : SampleFormat::Word;
+  std::vector<uint16_t> image(static_cast<size_t>(count));
+  if (ReadImageSamples(path, o.skipBytes, format, o.rows, o.columns, image.data()) != 0) return Value::MakeShort(-1);
+  if (o.signedData)
+    for (uint16_t& value : image) value ^= 0x8000;
+
   BufferRecord& r = CurrentRecord();
   const int32_t oldColumns = r.samples_x, oldRows = r.samples_y;
   auto resize = [&r](int32_t columns, int32_t rows) {
@@ -208,8 +224,8 @@ Value CallLoadRawFile(MemberCall& c)
     }
     ReconfigureBuffers();
   };
-  if (o.columns <= 0 || o.rows <= 0) return Value::MakeShort(-1);
-  if (r.samples_x != o.columns || r.samples_y != o.rows) {
+  const bool resized = r.samples_x != o.columns || r.samples_y != o.rows;
+  if (resized) {
     // The new size empties every buffer, not only the one the file fills.
     if (!MayDiscardUnsavedWork(kUnsavedImages, kResizeBuffersAction)) return Value::MakeShort(-1);
     resize(o.columns, o.rows);
@@ -217,21 +233,15 @@ Value CallLoadRawFile(MemberCall& c)
     // The file takes the place of the current buffer's image.
     return Value::MakeShort(-1);
   }
-  const SampleFormat format = o.ascii          ? SampleFormat::Text
-                              : !o.sixteenBits ? SampleFormat::Byte
-                              : o.swapBytes    ? SampleFormat::WordSwapped
-                                               : SampleFormat::Word;
-  const int64_t count = int64_t(o.columns) * o.rows;
-  bool read = false;
+  bool stored = false;
   {
     std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
-    read = !path.empty() && r.samples && AllocatedSampleCount(g_currentBuffer) >= count &&
-           ReadImageSamples(path, o.skipBytes, format, o.rows, o.columns, r.samples) == 0;
-    if (read && o.signedData)
-      for (int64_t i = 0; i < count; ++i) r.samples[i] ^= 0x8000;
+    stored = r.samples && AllocatedSampleCount(g_currentBuffer) >= count;
+    if (stored) std::copy(image.begin(), image.end(), r.samples);
   }
-  if (!read) {
-    resize(oldColumns, oldRows);
+  if (!stored) {
+    // The memory for the new size could not be had: the buffers take their old size again.
+    if (resized) resize(oldColumns, oldRows);
     return Value::MakeShort(-1);
   }
   StoreValidCount(r, int32_t(count));

@@ -176,18 +176,44 @@ TEST_F(FileMembers, RawFilesFillTheCurrentBufferInTheirSize)
     EXPECT_EQ(r.samples[7], c.last) << c.bytes.toHex().constData();
   }
 
-  // A file too short for the size, or none at all: -1 and the buffer as it was before.
-  CurrentRecord().samples_x = CurrentRecord().samples_y = 64;
-  ASSERT_EQ(ReconfigureBuffers(), 1);
+  // A file too short for the size, or none at all: -1, nothing asked, and every buffer as it was
+  // before, its size and an unsaved image in it, whether the options' size is the buffers' or not.
   QFile shortFile(data.filePath("short.bin"));
   ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
   shortFile.write(QByteArray(5, '\1'));
   shortFile.close();
-  for (const QString& path : {data.filePath("short.bin"), data.filePath("none.bin")}) {
-    std::vector<Value> name{Value::MakeString(path)};
-    EXPECT_EQ(Call("LoadRawFile", name).result, Value::MakeShort(-1));
-    EXPECT_EQ(CurrentRecord().samples_x, 64);
-    EXPECT_EQ(CurrentRecord().samples_y, 64);
+  for (const int16_t size : {4, 64}) {
+    for (const QString& path : {data.filePath("short.bin"), data.filePath("none.bin")}) {
+      SCOPED_TRACE(::testing::Message() << "options " << size << " x " << (size == 4 ? 2 : 64) << ", "
+                                        << path.toStdString());
+      for (int b = 0; b < MaxBuffers; ++b) BufferAt(b).samples_x = BufferAt(b).samples_y = 64;
+      ASSERT_EQ(ReconfigureBuffers(), 1);
+      g_currentBuffer = 0;
+      for (const int b : {0, 1}) {
+        for (int s = 0; s < 64 * 64; ++s) BufferAt(b).samples[s] = static_cast<uint16_t>(s + b);
+        StoreValidCount(BufferAt(b), 64 * 64);
+        BufferAt(b).image_id_ole = 46372.25;  // scanned, never saved
+      }
+      std::vector<Value> options{Value::MakeShort(size), Value::MakeShort(size == 4 ? 2 : 64),
+                                 Value::MakeShort(0),    Value::MakeBool(false),
+                                 Value::MakeBool(false), Value::MakeBool(true),
+                                 Value::MakeBool(false)};
+      ASSERT_EQ(Call("SetRawFileParameters", options).result, Value::MakeShort(0));
+      TestMessageService boxes;
+      ScopedMessageService scopedBoxes(boxes);
+
+      std::vector<Value> name{Value::MakeString(path)};
+      EXPECT_EQ(Call("LoadRawFile", name).result, Value::MakeShort(-1));
+
+      EXPECT_TRUE(boxes.Boxes().empty());
+      for (const int b : {0, 1}) {
+        EXPECT_EQ(BufferAt(b).samples_x, 64) << b;
+        EXPECT_EQ(BufferAt(b).samples_y, 64) << b;
+        EXPECT_EQ(LoadValidCount(BufferAt(b)), 64 * 64) << b;
+        EXPECT_EQ(BufferAt(b).samples[64 * 64 - 1], 64 * 64 - 1 + b) << b;
+        EXPECT_EQ(IsBufferUnsaved(b), 1) << b;
+      }
+    }
   }
 }
 
