@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -12,6 +13,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMimeDatabase>
+#include <QPushButton>
 #include <QSize>
 
 #include "platform/ansi_text.h"
@@ -171,39 +173,113 @@ int SelectedFilterIndex(const QFileDialog& dialog, const FileDialogRequest& requ
 
 namespace {
 
-// The dialog whose confirmation its panel may refuse.
+// The dialog whose confirmation its panel may refuse. The program reads and writes a file whatever
+// the letter case of its name, so the dialog takes a typed name the same way: in an open dialog a
+// name in another case, or without the suffix the dialog adds in its own case ("sim2" for
+// "sim2.def" where ".DEF" is added), opens the file that is there, and the Open button says so;
+// in a save dialog that asks before replacing a file, the file such a name would replace is named
+// in the question, as one of the exact name is.
 class PanelCheckedFileDialog : public QFileDialog {
  public:
   using QFileDialog::QFileDialog;
+
+  // Once the dialog is set up: the Open button is offered for a name found in any case.
+  void OfferNamesInAnyCase()
+  {
+    auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit || !Opening()) return;
+    // After the dialog's own handlers, which disable the button for a name not found as typed.
+    connect(edit, &QLineEdit::textChanged, this, [this] { OfferFoundNames(); });
+    connect(this, &QFileDialog::filterSelected, this, [this] { OfferFoundNames(); });
+  }
+
   void accept() override
   {
     auto* panel = findChild<FileDialogPanel*>();
     if (panel && !panel->TakesWhatWasTyped()) return;
-    TakeTypedNameInAnyCase();
+    auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const bool replaceAsked = acceptMode() == AcceptSave && fileMode() == AnyFile && !testOption(DontConfirmOverwrite);
+    if (!edit || (!Opening() && !replaceAsked)) {
+      QFileDialog::accept();
+      return;
+    }
+    const QString typed = edit->text();
+    const Found found = FindTypedNames(typed);
+    // A save dialog takes a single name; a list of names is the dialog's own to refuse.
+    const bool take = found.changed && (Opening() || found.paths.size() == 1);
+    if (take) edit->setText(JoinNames(found.paths));
     QFileDialog::accept();
+    // Still open (the replace question answered No): the name is given back as it was typed.
+    if (take && isVisible()) edit->setText(typed);
   }
 
  private:
-  // The program reads a file whatever the letter case of its name, so a name typed in an open
-  // dialog in another case, or without the suffix the dialog adds in its own case ("sim2" for
-  // "sim2.def" where ".DEF" is added), is taken as the file that is there, not called missing.
-  void TakeTypedNameInAnyCase()
+  struct Found {
+    QStringList paths;     // each typed name, the ones found in another case as the file's path
+    bool changed = false;  // a name was found in another case
+    bool all = false;      // every name names a file, in some case
+  };
+
+  bool Opening() const
   {
-    if (acceptMode() != AcceptOpen || (fileMode() != ExistingFile && fileMode() != ExistingFiles)) return;
+    return acceptMode() == AcceptOpen && (fileMode() == ExistingFile || fileMode() == ExistingFiles);
+  }
+
+  // The names as the dialog reads its field: one name, or several each in double quotes.
+  static QStringList TypedNames(const QString& typed)
+  {
+    if (!typed.contains(QLatin1Char('"'))) return {typed.trimmed()};
+    QStringList names;
+    const QStringList tokens = typed.split(QLatin1Char('"'));
+    for (int i = 1; i < tokens.size(); i += 2) names << tokens[i];
+    return names;
+  }
+
+  static QString JoinNames(const QStringList& paths)
+  {
+    if (paths.size() == 1) return paths.front();
+    QStringList quoted;
+    for (const QString& path : paths) quoted << QLatin1Char('"') + path + QLatin1Char('"');
+    return quoted.join(QLatin1Char(' '));
+  }
+
+  Found FindTypedNames(const QString& typed) const
+  {
+    Found found;
+    const QStringList names = TypedNames(typed);
+    if (names.isEmpty() || (fileMode() == ExistingFile && names.size() > 1)) return found;
+    found.all = true;
+    for (const QString& name : names) {
+      // A pattern is the dialog's own to take.
+      if (name.isEmpty() || name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) return {};
+      QString path = QDir(directory()).filePath(name);
+      if (!QFileInfo::exists(path) && !QFileInfo(name).fileName().contains(QLatin1Char('.')) &&
+          !defaultSuffix().isEmpty())
+        path += QLatin1Char('.') + defaultSuffix();
+      if (QFileInfo(path).isFile()) {
+        found.paths << name;
+        continue;
+      }
+      const QFileInfo other(QString::fromLocal8Bit(ResolvePathCase(path.toLocal8Bit().toStdString())));
+      if (other.isFile()) {
+        found.paths << other.absoluteFilePath();
+        found.changed = true;
+      } else {
+        found.paths << name;
+        found.all = false;
+      }
+    }
+    return found;
+  }
+
+  void OfferFoundNames()
+  {
+    auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
     auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (!edit) return;
-    const QString typed = edit->text().trimmed();
-    // Several quoted names or a pattern are the dialog's own to take.
-    if (typed.isEmpty() || typed.contains(QLatin1Char('"')) || typed.contains(QLatin1Char('*')) ||
-        typed.contains(QLatin1Char('?')))
-      return;
-    QString path = QDir(directory()).filePath(typed);
-    if (QFileInfo::exists(path)) return;
-    if (!QFileInfo(typed).fileName().contains(QLatin1Char('.')) && !defaultSuffix().isEmpty())
-      path += QLatin1Char('.') + defaultSuffix();
-    if (QFileInfo::exists(path)) return;
-    const QFileInfo found(QString::fromLocal8Bit(ResolvePathCase(path.toLocal8Bit().toStdString())));
-    if (found.isFile()) edit->setText(found.absoluteFilePath());
+    QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    if (!open || !edit || open->isEnabled()) return;
+    const Found found = FindTypedNames(edit->text());
+    if (found.changed && found.all) open->setEnabled(true);
   }
 };
 
@@ -213,6 +289,7 @@ FileDialogResult QtFileDialogService::RunOpenFileDialog(const FileDialogRequest&
 {
   PanelCheckedFileDialog dialog(qobject_cast<QWidget*>(request.owner));
   SetUpFileDialog(dialog, request);
+  dialog.OfferNamesInAnyCase();
   FileDialogResult result;
   result.accepted = dialog.exec() == QDialog::Accepted;
   // A typed name may lead into a folder that is not there; the dialog asks again rather than

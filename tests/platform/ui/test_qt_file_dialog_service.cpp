@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -144,9 +147,70 @@ TEST(QtFileDialogService, SaveAsAsksAgainWhileTheTypedFolderIsMissing)
                                "\nPath does not exist.\nPlease verify the correct path was given.");
 }
 
+// Runs a request's dialog as an operator does: types a name into its name field and clicks the
+// Open or Save button, or presses Enter in the field when the button is not offered; when that
+// leaves the dialog open (a box's answer), gives up with Cancel. Each
+// box that comes is recorded and answered in turn from `answers`.
+struct DialogRun {
+  FileDialogResult result;
+  std::vector<bool> buttonOffered;  // at each try
+  std::vector<std::string> boxes;
+  QString nameAfterFirstTry;
+};
+
+DialogRun RunTyped(const FileDialogRequest& request, const QString& typed,
+                   std::vector<QMessageBox::StandardButton> answers)
+{
+  DialogRun run;
+  int tried = 0;
+  QObject chain;  // ends the run's answers with it
+  std::function<void()> answer = [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      run.boxes.push_back(box->text().toStdString());
+      const QMessageBox::StandardButton given = answers.empty() ? QMessageBox::Ok : answers.front();
+      if (!answers.empty()) answers.erase(answers.begin());
+      if (QAbstractButton* button = box->button(given))
+        button->click();
+      else
+        box->accept();
+    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && dialog->isVisible()) {
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+      ASSERT_NE(name, nullptr);
+      ASSERT_NE(buttons, nullptr);
+      if (tried == 1) run.nameAfterFirstTry = name->text();
+      if (tried++ == 1) {
+        dialog->reject();  // still open: the operator gives up
+        return;
+      }
+      name->setFocus();
+      name->setText(typed);
+      QPushButton* go = buttons->button(request.saveDialog ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+      ASSERT_NE(go, nullptr);
+      run.buttonOffered.push_back(go->isEnabled());
+      QTimer::singleShot(10, &chain, answer);  // a box comes while the dialog takes the name
+      if (go->isEnabled()) {
+        go->click();
+      } else {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(name, &enter);
+      }
+      return;
+    } else if (tried > 0 && !modal) {
+      return;  // the dialog took the name and is gone
+    }
+    QTimer::singleShot(10, &chain, answer);
+  };
+  QTimer::singleShot(10, &chain, answer);
+  run.result = QtFileDialogService().RunOpenFileDialog(request);
+  return run;
+}
+
 // The program reads a file whatever the letter case of its name, so an open dialog does too: a
-// name typed in another case, or without the suffix the dialog adds in capitals, opens the file
-// that is there rather than being called missing; a name of no file in any case still is.
+// name typed in another case, or without the suffix the dialog adds in capitals, is offered with
+// the Open button and opens the file that is there, alone or in a list of quoted names; a name of
+// no file in any case is not offered, and Enter has it said missing.
 TEST(QtFileDialogService, AnOpenDialogFindsATypedNameInAnyLetterCase)
 {
   quorra_test::EnsureWidgetsApp();
@@ -159,54 +223,96 @@ TEST(QtFileDialogService, AnOpenDialogFindsATypedNameInAnyLetterCase)
   const struct {
     const char* typed;
     const char* extension;
-    const char* opened;  // nullptr: the dialog says the file is missing and stays open
+    bool multiple;                    // several files may be chosen, every file listed
+    std::vector<const char*> opened;  // none: the dialog says the file is missing and stays open
   } cases[] = {
-      {"sim2", "DEF", "sim2.def"}, {"SIM2.DEF", "DEF", "sim2.def"}, {"sim2.def", "DEF", "sim2.def"},
-      {"scan", "STP", "Scan.stp"}, {"sim3", "DEF", nullptr},        {"sim2", "STP", nullptr},
+      {"sim2", "DEF", false, {"sim2.def"}},
+      {"SIM2.DEF", "DEF", false, {"sim2.def"}},
+      {"sim2.def", "DEF", false, {"sim2.def"}},
+      {"scan", "STP", false, {"Scan.stp"}},
+      {"\"SCAN.STP\"", "STP", false, {"Scan.stp"}},
+      {"\"SIM2.def\" \"scan.STP\"", "DEF", true, {"sim2.def", "Scan.stp"}},
+      {"sim3", "DEF", false, {}},
+      {"sim2", "STP", false, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     FileDialogRequest request;
     request.title = "Open";
     request.initialFolder = dir.path().toStdString();
-    const std::string pattern = std::string("*.") + c.extension;
+    const std::string pattern = c.multiple ? std::string("*.*") : std::string("*.") + c.extension;
     request.filters = {{"Files(" + pattern + ")", pattern}};
     request.defaultExtension = c.extension;
     request.mustExist = true;
-    int missingSaid = 0;
-    bool typed = false;
-    QObject chain;  // ends this case's answers with it
-    std::function<void()> answer = [&] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        ++missingSaid;
-        box->accept();
-      } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && dialog->isVisible()) {
-        if (typed) {
-          dialog->reject();  // still open after the typed name: the operator gives up
-          return;
-        }
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        name->setText(QString::fromLatin1(c.typed));
-        typed = true;
-        QTimer::singleShot(10, &chain, answer);   // a missing file's box comes while the dialog accepts
-        static_cast<QDialog*>(dialog)->accept();  // as the Open button does
-        return;
-      } else if (typed) {
-        return;  // the dialog took the name and is gone
-      }
-      QTimer::singleShot(10, &chain, answer);
-    };
-    QTimer::singleShot(10, &chain, answer);
-    const FileDialogResult result = QtFileDialogService().RunOpenFileDialog(request);
-    if (c.opened) {
-      ASSERT_TRUE(result.accepted);
-      EXPECT_EQ(result.paths, std::vector<std::string>{dir.filePath(QString::fromLatin1(c.opened)).toStdString()});
-      EXPECT_EQ(missingSaid, 0);
+    request.multipleSelection = c.multiple;
+
+    const DialogRun run = RunTyped(request, QString::fromLatin1(c.typed), {});
+
+    ASSERT_EQ(run.buttonOffered.size(), 1u);
+    EXPECT_EQ(run.buttonOffered[0], !c.opened.empty());
+    if (!c.opened.empty()) {
+      ASSERT_TRUE(run.result.accepted);
+      std::vector<std::string> expected;
+      for (const char* name : c.opened) expected.push_back(dir.filePath(QString::fromLatin1(name)).toStdString());
+      EXPECT_EQ(run.result.paths, expected);
+      EXPECT_TRUE(run.boxes.empty());
     } else {
-      EXPECT_FALSE(result.accepted);
-      EXPECT_EQ(missingSaid, 1);
+      EXPECT_FALSE(run.result.accepted);
+      EXPECT_EQ(run.boxes.size(), 1u);
+    }
+  }
+}
+
+// The program writes over a file whatever the letter case of the name it is given, so a save
+// dialog that asks before replacing a file asks about the file a name in another case would
+// replace, naming it; No keeps the dialog open with the name as typed, Yes takes that file.
+TEST(QtFileDialogService, ASaveDialogAsksAboutTheFileANameInAnotherCaseReplaces)
+{
+  quorra_test::EnsureWidgetsApp();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  {
+    QFile file(dir.filePath(QStringLiteral("pulseECtip.vbs")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const std::string question = "pulseECtip.vbs already exists.\nDo you want to replace it?";
+  const struct {
+    const char* typed;
+    QMessageBox::StandardButton answer;
+    const char* saved;  // nullptr: nothing taken
+    bool asked;
+  } cases[] = {
+      {"PULSEECTIP", QMessageBox::No, nullptr, true},
+      {"PULSEECTIP", QMessageBox::Yes, "pulseECtip.vbs", true},
+      {"PulseEcTip.VBS", QMessageBox::Yes, "pulseECtip.vbs", true},
+      {"pulseECtip", QMessageBox::Yes, "pulseECtip.vbs", true},
+      {"bias7", QMessageBox::Yes, "bias7.vbs", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FileDialogRequest request;
+    request.title = "Save Script";
+    request.saveDialog = true;
+    request.mustExist = false;
+    request.dialogAsksOverwrite = true;
+    request.initialFolder = dir.path().toStdString();
+    request.initialName = "Untitled.vbs";
+    request.filters = {{"VBScript Files(*.vbs)", "*.vbs"}};
+    request.defaultExtension = "vbs";
+
+    const DialogRun run = RunTyped(request, QString::fromLatin1(c.typed), {c.answer});
+
+    if (c.asked) {
+      EXPECT_EQ(run.boxes, std::vector<std::string>{question});
+    } else {
+      EXPECT_TRUE(run.boxes.empty());
+    }
+    if (c.saved) {
+      ASSERT_TRUE(run.result.accepted);
+      EXPECT_EQ(run.result.paths, std::vector<std::string>{dir.filePath(QString::fromLatin1(c.saved)).toStdString()});
+    } else {
+      EXPECT_FALSE(run.result.accepted);
+      EXPECT_EQ(run.nameAfterFirstTry, QString::fromLatin1(c.typed));
     }
   }
 }
