@@ -12,6 +12,7 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QSize>
@@ -205,6 +206,14 @@ class PanelCheckedFileDialog : public QFileDialog {
     }
     const QString typed = edit->text();
     const Found found = FindTypedNames(typed);
+    // Of a list of names the dialog takes the files it finds and drops a name of no file without a
+    // word: such a name is said as a single one is.
+    if (Opening() && found.paths.size() > 1 && !found.missing.isEmpty()) {
+      QMessageBox::warning(this, windowTitle(),
+                           tr("%1\nFile not found.\nPlease verify the correct file name was given.")
+                               .arg(QFileInfo(found.missing).fileName()));
+      return;
+    }
     // A save dialog takes a single name; a list of names is the dialog's own to refuse.
     const bool take = found.changed && (Opening() || found.paths.size() == 1);
     if (take) edit->setText(JoinNames(found.paths));
@@ -218,6 +227,7 @@ class PanelCheckedFileDialog : public QFileDialog {
     QStringList paths;     // each typed name, the ones found in another case as the file's path
     bool changed = false;  // a name was found in another case
     bool all = false;      // every name names a file, in some case
+    QString missing;       // the first name of no file
   };
 
   bool Opening() const
@@ -267,6 +277,7 @@ class PanelCheckedFileDialog : public QFileDialog {
       } else {
         found.paths << name;
         found.all = false;
+        if (found.missing.isEmpty()) found.missing = path;
       }
     }
     return found;

@@ -179,12 +179,19 @@ DialogRun RunTyped(const FileDialogRequest& request, const QString& typed,
       auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
       ASSERT_NE(name, nullptr);
       ASSERT_NE(buttons, nullptr);
+      // Typed into the field of the active dialog, as an operator types: the dialog fills the
+      // field from the list's selection while the field has not the focus.
+      if (!dialog->isActiveWindow() || !name->hasFocus()) {
+        dialog->activateWindow();
+        name->setFocus();
+        QTimer::singleShot(10, &chain, answer);
+        return;
+      }
       if (tried == 1) run.nameAfterFirstTry = name->text();
       if (tried++ == 1) {
         dialog->reject();  // still open: the operator gives up
         return;
       }
-      name->setFocus();
       name->setText(typed);
       QPushButton* go = buttons->button(request.saveDialog ? QDialogButtonBox::Save : QDialogButtonBox::Open);
       ASSERT_NE(go, nullptr);
@@ -210,7 +217,7 @@ DialogRun RunTyped(const FileDialogRequest& request, const QString& typed,
 // The program reads a file whatever the letter case of its name, so an open dialog does too: a
 // name typed in another case, or without the suffix the dialog adds in capitals, is offered with
 // the Open button and opens the file that is there, alone or in a list of quoted names; a name of
-// no file in any case is not offered, and Enter has it said missing.
+// no file in any case, alone or in a list, is not offered, and Enter has it said missing.
 TEST(QtFileDialogService, AnOpenDialogFindsATypedNameInAnyLetterCase)
 {
   quorra_test::EnsureWidgetsApp();
@@ -224,16 +231,21 @@ TEST(QtFileDialogService, AnOpenDialogFindsATypedNameInAnyLetterCase)
     const char* typed;
     const char* extension;
     bool multiple;                    // several files may be chosen, every file listed
-    std::vector<const char*> opened;  // none: the dialog says the file is missing and stays open
+    bool offered;                     // the Open button is enabled once the name is typed
+    std::vector<const char*> opened;  // none: the dialog says a file is missing and stays open
+    const char* missing;              // the name said missing
   } cases[] = {
-      {"sim2", "DEF", false, {"sim2.def"}},
-      {"SIM2.DEF", "DEF", false, {"sim2.def"}},
-      {"sim2.def", "DEF", false, {"sim2.def"}},
-      {"scan", "STP", false, {"Scan.stp"}},
-      {"\"SCAN.STP\"", "STP", false, {"Scan.stp"}},
-      {"\"SIM2.def\" \"scan.STP\"", "DEF", true, {"sim2.def", "Scan.stp"}},
-      {"sim3", "DEF", false, {}},
-      {"sim2", "STP", false, {}},
+      {"sim2", "DEF", false, true, {"sim2.def"}, nullptr},
+      {"SIM2.DEF", "DEF", false, true, {"sim2.def"}, nullptr},
+      {"sim2.def", "DEF", false, true, {"sim2.def"}, nullptr},
+      {"scan", "STP", false, true, {"Scan.stp"}, nullptr},
+      {"\"SCAN.STP\"", "STP", false, true, {"Scan.stp"}, nullptr},
+      {"\"SIM2.def\" \"scan.STP\"", "DEF", true, true, {"sim2.def", "Scan.stp"}, nullptr},
+      {"sim3", "DEF", false, false, {}, "sim3.DEF"},
+      {"sim2", "STP", false, false, {}, "sim2.STP"},
+      {"\"SIM2.def\" \"scan3.STP\"", "DEF", true, false, {}, "scan3.STP"},
+      // The dialog offers the listed file it finds itself; the missing one is said on the click.
+      {"\"sim2.def\" \"Scan3.stp\"", "DEF", true, true, {}, "Scan3.stp"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -249,7 +261,7 @@ TEST(QtFileDialogService, AnOpenDialogFindsATypedNameInAnyLetterCase)
     const DialogRun run = RunTyped(request, QString::fromLatin1(c.typed), {});
 
     ASSERT_EQ(run.buttonOffered.size(), 1u);
-    EXPECT_EQ(run.buttonOffered[0], !c.opened.empty());
+    EXPECT_EQ(run.buttonOffered[0], c.offered);
     if (!c.opened.empty()) {
       ASSERT_TRUE(run.result.accepted);
       std::vector<std::string> expected;
@@ -258,7 +270,9 @@ TEST(QtFileDialogService, AnOpenDialogFindsATypedNameInAnyLetterCase)
       EXPECT_TRUE(run.boxes.empty());
     } else {
       EXPECT_FALSE(run.result.accepted);
-      EXPECT_EQ(run.boxes.size(), 1u);
+      EXPECT_EQ(run.boxes,
+                std::vector<std::string>{std::string(c.missing) +
+                                         "\nFile not found.\nPlease verify the correct file name was given."});
     }
   }
 }
