@@ -834,6 +834,9 @@ void CMainFrameDlg::DesktopSaveAs()
   request.owner = this;
   request.title = "store desktop file";
   request.filters = {{"desktop files(*.des)", "*.des"}};
+  // The file written is the name's ".des": the dialog asks before replacing that one, proposed or
+  // typed without the suffix.
+  request.defaultExtension = "des";
   request.initialFolder = g_programFolder;
   request.initialName = QString::fromLocal8Bit(g_settingsFileNames.desktop).left(255).toLocal8Bit().toStdString();
   request.mustExist = false;

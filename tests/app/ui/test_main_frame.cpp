@@ -17,16 +17,19 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -113,6 +116,7 @@
 #include "platform/file_dialog_service.h"
 #include "platform/message_service.h"
 #include "platform/program_folder.h"
+#include "platform/ui/qt_file_dialog_service.h"
 #include "platform/ui/tool_band.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/ui/wrapping_band.h"
@@ -304,6 +308,58 @@ TEST(MainFrame, WindowToolsRaiseOrToggleTheirWindowsOnlyAfterStartup)
 // The information bar's status field and clock are commands too: a click on the field tiles the
 // point-spectroscopy viewers that show loaded data, a click on the clock cascades the
 // electrochemistry viewers. Each click arranges its own kind only.
+// Desktop Save As proposes the current desktop's name, which the dialog completes with ".des":
+// saving over a desktop file that is there asks first, whether its name is the proposed one, typed
+// in another case or typed with its suffix; No leaves the file as it was.
+TEST(MainFrame, DesktopSaveAsAsksBeforeReplacingADesktopFile)
+{
+  quorra_test::EnsureWidgetsApp();
+  FrameFixture f;
+  QtFileDialogService fileDialogs;
+  ScopedFileDialogService useFileDialogs(fileDialogs);
+  const QString desktop = QString::fromLocal8Bit(g_programFolder) + QStringLiteral("default.des");
+  {
+    QFile file(desktop);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("kept");
+  }
+  CopyField(g_settingsFileNames.desktop, "default");
+  for (const char* typed : {"", "DEFAULT", "default.des"}) {
+    SCOPED_TRACE(typed);
+    std::vector<std::string> questions;
+    bool saved = false;
+    QObject chain;  // ends the answers with the case
+    std::function<void()> answer = [&] {
+      // Each step is set before a click that may wait in a question of its own.
+      QTimer::singleShot(10, &chain, answer);
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        questions.push_back(box->text().toStdString());
+        box->button(QMessageBox::No)->click();
+      } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && dialog->isVisible()) {
+        if (saved) {
+          dialog->reject();  // still open after No: the operator gives up
+          return;
+        }
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_TRUE(name && buttons);
+        if (*typed) name->setText(QString::fromLatin1(typed));
+        saved = true;
+        buttons->button(QDialogButtonBox::Save)->click();
+      }
+    };
+    QTimer::singleShot(10, &chain, answer);
+    f.frame.OnToolClick(37, {}, {});
+
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(questions, std::vector<std::string>{"default.des already exists.\nDo you want to replace it?"});
+    QFile file(desktop);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().left(4).toStdString(), "kept");
+  }
+}
+
 TEST(MainFrame, ClicksOnTheInfoFieldAndTheClockArrangeTheViewersThatShowLoadedData)
 {
   quorra_test::EnsureWidgetsApp();
@@ -1704,7 +1760,7 @@ TEST(MainFrame, SavedDefaultDesktopComesBackThroughTheDefaultDesktopTool)
   // With a second screen the main window is on it: the desktop is still the primary screen's.
   f.frame.setScreen(QGuiApplication::screens().last());
   g_allowDualScreens = 0;
-  std::strcpy(g_settingsFileNames.desktop, "default");
+  CopyField(g_settingsFileNames.desktop, "default");
   ASSERT_TRUE(WriteCurrentDesktopFile({{0, "600 420 900 700 0"}, {1, "640 460 1040 860 0"}}));
 
   scan->move(260, 180);
