@@ -847,9 +847,20 @@ void CMainFrameDlg::DesktopSaveAs()
     CMainFrameDlg* frame;
     ~Rebuild() { frame->BuildFolderMenus(); }
   } rebuild{this};
-  QString name = QFileInfo(QString::fromLocal8Bit(result.paths.front())).fileName();
-  name = name.left(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
+  const QString chosen = QFileInfo(QString::fromLocal8Bit(result.paths.front())).fileName();
+  const QString name =
+      chosen.left(chosen.indexOf(QLatin1Char('.')) < 0 ? chosen.size() : chosen.indexOf(QLatin1Char('.')));
   const QByteArray n = name.toLocal8Bit();
+  // A name with another suffix ("my.layout") writes the desktop file "my.des", which the dialog
+  // did not ask about: an existing one is asked about here.
+  const QString written = name + QStringLiteral(".des");
+  const QFileInfo existing(
+      QString::fromLocal8Bit(ResolvePathCase(std::string(g_programFolder) + written.toLocal8Bit().constData())));
+  if (!n.isEmpty() && chosen.compare(written, Qt::CaseInsensitive) != 0 && existing.isFile()) {
+    const std::string question =
+        existing.fileName().toLocal8Bit().toStdString() + " already exists.\nDo you want to replace it?";
+    if (AskYesNo(this, question.c_str()) != kIdYes) return;
+  }
   if (!n.isEmpty() && SaveDesktopFile("", g_programFolder, n.constData()) == 0) {
     std::strncpy(g_settingsFileNames.desktop, n.constData(), sizeof g_settingsFileNames.desktop - 1);
     g_settingsFileNames.desktop[sizeof g_settingsFileNames.desktop - 1] = '\0';

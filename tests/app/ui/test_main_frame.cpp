@@ -310,7 +310,8 @@ TEST(MainFrame, WindowToolsRaiseOrToggleTheirWindowsOnlyAfterStartup)
 // electrochemistry viewers. Each click arranges its own kind only.
 // Desktop Save As proposes the current desktop's name, which the dialog completes with ".des":
 // saving over a desktop file that is there asks first, whether its name is the proposed one, typed
-// in another case or typed with its suffix; No leaves the file as it was.
+// in another case, typed with its suffix or with another suffix, which the name loses; No leaves
+// the file as it was.
 TEST(MainFrame, DesktopSaveAsAsksBeforeReplacingADesktopFile)
 {
   quorra_test::EnsureWidgetsApp();
@@ -324,8 +325,10 @@ TEST(MainFrame, DesktopSaveAsAsksBeforeReplacingADesktopFile)
     file.write("kept");
   }
   CopyField(g_settingsFileNames.desktop, "default");
-  for (const char* typed : {"", "DEFAULT", "default.des"}) {
+  for (const char* typed : {"", "DEFAULT", "default.des", "Default.layout"}) {
     SCOPED_TRACE(typed);
+    f.boxes.Clear();
+    f.boxes.QueueAnswer(kIdNo);
     std::vector<std::string> questions;
     bool saved = false;
     QObject chain;  // ends the answers with the case
@@ -351,6 +354,7 @@ TEST(MainFrame, DesktopSaveAsAsksBeforeReplacingADesktopFile)
     };
     QTimer::singleShot(10, &chain, answer);
     f.frame.OnToolClick(37, {}, {});
+    for (const MessageBoxRequest& box : f.boxes.Boxes()) questions.push_back(box.text);
 
     EXPECT_TRUE(saved);
     EXPECT_EQ(questions, std::vector<std::string>{"default.des already exists.\nDo you want to replace it?"});
