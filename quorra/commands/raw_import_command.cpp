@@ -42,10 +42,7 @@ bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, cons
     case RawSizing::Ok:
       break;
   }
-  const SampleFormat format = o.ascii          ? SampleFormat::Text
-                              : !o.sixteenBits ? SampleFormat::Byte
-                              : o.swapBytes    ? SampleFormat::WordSwapped
-                                               : SampleFormat::Word;
+  const SampleFormat format = RawSampleFormat(o);
   const int64_t count = static_cast<int64_t>(o.columns) * o.rows;
 
   // Every image is read before a buffer changes, so that a file that cannot be read leaves the

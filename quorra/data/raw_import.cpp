@@ -115,4 +115,12 @@ RawSizing SizeRawImage(int64_t fileLength, RawImportOptions& options, int& image
   return RawSizing::Ok;
 }
 
+SampleFormat RawSampleFormat(const RawImportOptions& options)
+{
+  return options.ascii          ? SampleFormat::Text
+         : !options.sixteenBits ? SampleFormat::Byte
+         : options.swapBytes    ? SampleFormat::WordSwapped
+                                : SampleFormat::Word;
+}
+
 }  // namespace quorra

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "data/data_file.h"
+
 namespace quorra {
 
 struct RawImportOptions {
@@ -70,5 +72,8 @@ std::optional<int32_t> ReadDialogNumber(const std::string& text);
 // is smaller than the chosen resolution.
 enum class RawSizing { Ok = 0, TooSmallSide = 1, FileTooShort = 2 };
 RawSizing SizeRawImage(int64_t fileLength, RawImportOptions& options, int& images);
+
+// How the options' samples are stored: decimal text, single bytes, or 16-bit words in either order.
+SampleFormat RawSampleFormat(const RawImportOptions& options);
 
 }  // namespace quorra

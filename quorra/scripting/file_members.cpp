@@ -205,10 +205,7 @@ Value CallLoadRawFile(MemberCall& c)
   const int64_t count = int64_t(o.columns) * o.rows;
   // A size beyond the sample memory of all buffers is never read.
   if (count * 2 > kSampleMemoryBudget) return Value::MakeShort(-1);
-  const SampleFormat format = o.ascii          ? SampleFormat::Text
-                              : !o.sixteenBits ? SampleFormat::Byte
-                              : o.swapBytes    ? SampleFormat::WordSwapped
-                                               : SampleFormat::Word;
+  const SampleFormat format = RawSampleFormat(o);
   std::vector<uint16_t> image(static_cast<size_t>(count));
   if (ReadImageSamples(path, o.skipBytes, format, o.rows, o.columns, image.data()) != 0) return Value::MakeShort(-1);
   if (o.signedData)
