@@ -14,12 +14,12 @@
 #include "data/buffer_window_utils.h"
 #include "data/data_file.h"
 #include "data/data_folder.h"
-#include "data/keyword_line.h"
 #include "data/startup_file.h"
 #include "display/services.h"
 #include "display/tile_captions.h"
 #include "platform/app_windows.h"
 #include "platform/file_dialog_service.h"
+#include "platform/file_stream.h"
 #include "platform/message_boxes.h"
 
 namespace quorra {
@@ -102,8 +102,8 @@ std::string FirstExistingFile(int first, int n)
   const std::string folder = DrivePart() + g_dataFolder.directory;
   for (const std::string& name : SavedBaseNames(first, n)) {
     for (const char* extension : extensions) {
-      const std::string path = folder + name + extension;
-      if (FileExists(path)) return path;
+      // The file the save replaces, named as it stands, whatever the case of the name given.
+      if (std::string existing = ExistingFileFor(folder + name + extension); !existing.empty()) return existing;
     }
   }
   return {};

@@ -1,6 +1,34 @@
 #include "platform/file_dialog_service.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "platform/file_stream.h"
+
 namespace quorra {
+
+std::string TypedNameSuffix(const FileDialogRequest& request, int filterIndex)
+{
+  if (filterIndex < 1 || filterIndex > static_cast<int>(request.filters.size())) return request.defaultExtension;
+  if (request.defaultExtension.empty() && (request.saveDialog || request.folderOnly)) return {};
+  const std::string& pattern = request.filters[static_cast<size_t>(filterIndex - 1)].pattern;
+  const std::string own = pattern.size() > 2 && pattern.compare(0, 2, "*.") == 0 ? pattern.substr(2) : std::string();
+  const bool single =
+      !own.empty() && std::all_of(own.begin(), own.end(), [](unsigned char c) { return std::isalnum(c); });
+  return single ? own : request.defaultExtension;
+}
+
+std::string TypedNamePath(const std::string& folder, const std::string& typed, const std::string& suffix)
+{
+  std::string path = typed;
+  if (path.empty() || path.front() != '/')
+    path = folder.empty() || folder.back() == '/' ? folder + typed : folder + "/" + typed;
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (!suffix.empty() && !name.empty() && name.find('.') == std::string::npos) path += "." + suffix;
+  std::string existing = ExistingFileFor(path);
+  return existing.empty() ? path : existing;
+}
 
 FileDialogResult TestFileDialogService::RunOpenFileDialog(const FileDialogRequest& request)
 {

@@ -43,6 +43,18 @@ struct FileDialogResult {
   int filterIndex = 1;             // the filter in force when the dialog closed
 };
 
+// The suffix a name typed without one takes in the dialog of `request` while its filter
+// `filterIndex` (1 for the first) is chosen: that filter's own where it has a single one ("*.js":
+// "js") in a dialog with a default extension or one that opens files, else the default extension;
+// empty for none.
+std::string TypedNameSuffix(const FileDialogRequest& request, int filterIndex);
+
+// The file a name typed into a file dialog stands for, the one every check, question and write
+// after the dialog takes: the name in `folder` (or the path typed), with `suffix` added when the
+// name has none, and then the existing file of that name in any letter case (ExistingFileFor)
+// where there is one.
+std::string TypedNamePath(const std::string& folder, const std::string& typed, const std::string& suffix);
+
 class FileDialogService {
  public:
   virtual ~FileDialogService() = default;

@@ -80,6 +80,14 @@ std::string ResolvePathCase(const std::string& pathIn)
   return resolved;
 }
 
+std::string ExistingFileFor(const std::string& path)
+{
+  std::string found = ResolvePathCase(path);
+  struct stat st;
+  if (found.empty() || stat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return found;
+}
+
 int OpenRegularFile(const std::string& path, const char* mode)
 {
   bool plus = false;

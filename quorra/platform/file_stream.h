@@ -90,6 +90,11 @@ class FileStream {
 // the same name in another letter case, where there is one; components after the first that
 // does not exist at all are kept as given.
 std::string ResolvePathCase(const std::string& path);
+// The file that a read or a write of `path` reaches, found as every file the program opens is found
+// (ResolvePathCase): the file at `path`, else the one of the same name in another letter case; empty
+// when no regular file stands there. A question before a file is replaced asks about this file and
+// names it, so that it names the file the write then replaces.
+std::string ExistingFileFor(const std::string& path);
 
 // Every file the program reads or writes is opened here. A name can lead anywhere: a fifo, a
 // device, a /proc file that waits for data. The open never waits (O_NONBLOCK) and only a regular

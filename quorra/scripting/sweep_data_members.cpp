@@ -6,8 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include <QFileInfo>
-
 #include "commands/acquired_data_saving.h"
 #include "control/scan_parameter_handoff.h"
 #include "control/services.h"
@@ -347,7 +345,8 @@ Value CallLoadPageFile(MemberCall& c)
 // An existing file is overwritten only when the operator agrees.
 bool MayWrite(const std::string& path)
 {
-  return !QFileInfo::exists(QString::fromStdString(path)) || ConfirmOverwrite(path.c_str()) == 6;
+  const std::string existing = ExistingFileFor(path);
+  return existing.empty() || ConfirmOverwrite(existing.c_str()) == 6;
 }
 
 template <int Slot>

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <sys/stat.h>
 #include <vector>
 
 #include "app/name_number.h"
@@ -47,12 +46,6 @@ namespace {
 int KindOf(const SpectroscopyPage& page)
 {
   return page.pageKind == 1 ? 1 : 0;
-}
-
-bool IsRegularFile(const std::string& path)
-{
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // The folder part of a path with its separator, and the name after it.
@@ -252,8 +245,8 @@ SaveOutcome SavePageData(SpectroscopyPage& page, int b, bool askName, WindowHand
 {
   b = std::clamp(b, 0, kSpectroscopyLetters - 1);
   bool ask = askName || page.fileNames[b][0] == '\0';
-  if (!ask && IsRegularFile(QuickSavePath(page, b))) {
-    const bool overwrite = ConfirmOverwrite(QuickSavePath(page, b).c_str()) == kIdYes;
+  if (const std::string existing = ask ? std::string() : ExistingFileFor(QuickSavePath(page, b)); !existing.empty()) {
+    const bool overwrite = ConfirmOverwrite(existing.c_str()) == kIdYes;
     if (page.auto_save && AskYesNo(owner, "Do you want to turn 'AUTO SAVE' OFF ?") == kIdYes) AutoSaveOff(page);
     ask = !overwrite;
   }
@@ -305,7 +298,8 @@ int TransferPageFile(SpectroscopyPage& page, int mode, char* path, int pathSize)
   };
   if (mode == 1) {
     int result = kNothingToTransfer;
-    if (!page.dataSaved[0] && (!IsRegularFile(dataPath) || ConfirmOverwrite(dataPath.c_str()) == kIdYes))
+    const std::string existing = ExistingFileFor(dataPath);
+    if (!page.dataSaved[0] && (existing.empty() || ConfirmOverwrite(existing.c_str()) == kIdYes))
       result = said(SaveDataFile(page, dataPath, true, current, true, false, &reason));
     if (!spectroscopy().IsRecordingSaved(slot)) {
       result = spectroscopy().SaveRecorderData(slot, recorderPath);

@@ -268,10 +268,40 @@ TEST_F(SavingTest, OverwriteQuestionAnswers)
     Form(1, 0, 0);
     Save(0, 1);
     ASSERT_FALSE(BoxTexts().empty());
-    EXPECT_EQ(BoxTexts().front(), (dir_ / "scan001.stp").string() +
+    EXPECT_EQ(BoxTexts().front(), (dir_ / "scan001.STP").string() +
                                       " already exists!\nOverwrite old file(Yes), Assign new name(No) or Cancel ?");
     EXPECT_EQ(fs::file_size(dir_ / "scan001.STP") != 3, c.overwritten);
   }
+}
+
+// The name typed into Save As stands for the file of any letter case that the save replaces: the
+// question names that file as it stands, and Yes replaces it without making a second one.
+TEST_F(SavingTest, TheSaveAsQuestionNamesTheFileYesReplaces)
+{
+  const struct {
+    const char* existing;
+    const char* typed;
+    int filter;
+  } cases[] = {{"grid1.STP", "GRID1", 1}, {"Grid2.dat", "GRID2.DAT", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    boxes_.Clear();
+    {
+      std::ofstream(dir_ / c.existing) << "old";
+    }
+    FileDialogResult result;
+    result.accepted = true;
+    result.paths = {(dir_ / c.typed).string()};
+    result.filterIndex = c.filter;
+    dialogs_.QueueResult(result);
+    boxes_.QueueAnswer(6);
+    EXPECT_EQ(SaveDataCommand(236, nullptr), 1);
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{(dir_ / c.existing).string() +
+                                       " already exists!\nOverwrite old file(Yes), Assign new name(No) or Cancel ?"});
+    EXPECT_GT(fs::file_size(dir_ / c.existing), 3u);
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"Grid2.dat", "grid1.STP"}));
 }
 
 // A split set is written under its members' names: the question names the member's file that is
@@ -286,7 +316,7 @@ TEST_F(SavingTest, ASplitSetAsksAboutAnExistingMembersFile)
   boxes_.QueueAnswer(2);
   Save(0, 1);
   EXPECT_EQ(BoxTexts(),
-            std::vector<std::string>{(dir_ / "scan001'2.std").string() +
+            std::vector<std::string>{(dir_ / "scan001'2.STD").string() +
                                      " already exists!\nOverwrite old file(Yes), Assign new name(No) or Cancel ?"});
   EXPECT_EQ(Files(), std::vector<std::string>{"scan001'2.STD"});
   EXPECT_EQ(fs::file_size(dir_ / "scan001'2.STD"), 3u);
@@ -314,7 +344,7 @@ TEST_F(SavingTest, SplitTextAsksAboutAnImageInTheHeadersName)
     dialogs_.QueueResult(result);
     SaveDataCommand(236, nullptr);
     EXPECT_EQ(BoxTexts(),
-              std::vector<std::string>{(dir_ / "probe.stp").string() +
+              std::vector<std::string>{(dir_ / "probe.STP").string() +
                                        " already exists!\nOverwrite old file(Yes), Assign new name(No) or Cancel ?"});
     std::ifstream in2(image, std::ios::binary);
     const std::string after((std::istreambuf_iterator<char>(in2)), std::istreambuf_iterator<char>());
@@ -367,7 +397,7 @@ TEST_F(SavingTest, ATextFileSaveNamesTheTextFileItReplaces)
   boxes_.QueueAnswer(6);    // Yes
   EXPECT_EQ(saveAs(2), 1);  // Text File again: now the .DAT is there
   EXPECT_EQ(BoxTexts(),
-            std::vector<std::string>{(dir_ / "both.dat").string() +
+            std::vector<std::string>{(dir_ / "both.DAT").string() +
                                      " already exists!\nOverwrite old file(Yes), Assign new name(No) or Cancel ?"});
   EXPECT_EQ(Files(), (std::vector<std::string>{"both.DAT", "both.STP"}));
   EXPECT_TRUE(bytes(dir_ / "both.STP") == binary) << "the binary image's bytes changed";
@@ -670,7 +700,7 @@ TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile)
        0,
        0,
        {},
-       {sub + "chosen.stp" + overwrite, writeError("other", "other.STP")},
+       {sub + "chosen.STP" + overwrite, writeError("other", "other.STP")},
        0},
       {"written at the frame's end",
        {sub + "chosen.STP"},

@@ -855,7 +855,7 @@ void CMainFrameDlg::DesktopSaveAs()
   // did not ask about: an existing one is asked about here.
   const QString written = name + QStringLiteral(".des");
   const QFileInfo existing(
-      QString::fromLocal8Bit(ResolvePathCase(std::string(g_programFolder) + written.toLocal8Bit().constData())));
+      QString::fromLocal8Bit(ExistingFileFor(std::string(g_programFolder) + written.toLocal8Bit().constData())));
   if (!n.isEmpty() && chosen.compare(written, Qt::CaseInsensitive) != 0 && existing.isFile()) {
     const std::string question =
         existing.fileName().toLocal8Bit().toStdString() + " already exists.\nDo you want to replace it?";

@@ -414,12 +414,17 @@ void CBitmapViewDlg::OnSaveBitmapAs()
   request.initialFolder = FolderOrDataFolder(m_lastFolder);
   request.saveDialog = true;
   request.mustExist = false;
+  // The name chosen is not the file written: its suffix gives way to the chosen format's, so the
+  // command asks about the file it writes, not the dialog about the name.
+  request.dialogAsksOverwrite = false;
   request.panel = "LOADBITMAP";
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
   if (!result.accepted || result.paths.empty()) return;
-  const std::string path = BitmapFileName(result.paths.front(), g_bitmapSaveSettings);
-  if (QFileInfo::exists(QString::fromLocal8Bit(path)) && AskOkCancel(this, "FILE already exists! Overwrite ?") != 1)
-    return;
+  std::string path = BitmapFileName(result.paths.front(), g_bitmapSaveSettings);
+  if (const std::string existing = ExistingFileFor(path); !existing.empty()) {
+    if (AskOkCancel(this, "FILE already exists! Overwrite ?") != 1) return;
+    path = existing;
+  }
   std::string reason;
   if (SaveBitmapFile(m_picture, path, g_bitmapSaveSettings, &reason) != 0) {
     // A write that failed says which file and why; a picture the format cannot hold has no reason.

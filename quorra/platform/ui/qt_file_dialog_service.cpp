@@ -73,6 +73,17 @@ void SelectProposedName(QLineEdit& name)
   name.installEventFilter(new ProposedNameSelector(&name));
 }
 
+// The request's filter (1 for the first) that the dialog names `selected`; with the details hidden
+// the dialog names it by the caption alone.
+int FilterIndexNamed(const QString& selected, const FileDialogRequest& request)
+{
+  for (size_t i = 0; i < request.filters.size(); ++i) {
+    if (selected == AnsiToQString(request.filters[i].caption) || selected == QtNameFilter(request.filters[i]))
+      return static_cast<int>(i) + 1;
+  }
+  return 1;
+}
+
 }  // namespace
 
 void RegisterFileDialogPanel(const std::string& templateName, FileDialogPanelFactory factory)
@@ -116,27 +127,14 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
     const int index = request.filterIndex >= 1 && request.filterIndex <= filters.size() ? request.filterIndex : 1;
     dialog.selectNameFilter(filters[index - 1]);
   }
-  if (!request.defaultExtension.empty()) {
-    dialog.setDefaultSuffix(QString::fromLocal8Bit(request.defaultExtension));
-    // A name typed without a suffix takes the one of the filter the user chose ("*.js": ".js");
-    // a filter of several patterns or of every file leaves the request's own.
-    const std::vector<FileDialogFilter> choices = request.filters;
-    const QString fallback = QString::fromLocal8Bit(request.defaultExtension);
-    QObject::connect(
-        &dialog, &QFileDialog::filterSelected, &dialog, [&dialog, choices, fallback](const QString& chosen) {
-          QString suffix = fallback;
-          for (const FileDialogFilter& f : choices) {
-            if (chosen != AnsiToQString(f.caption) && chosen != QtNameFilter(f)) continue;
-            const QString pattern = QString::fromLocal8Bit(f.pattern);
-            const QString own = pattern.mid(2);
-            const bool single = pattern.startsWith(QStringLiteral("*.")) && !own.isEmpty() &&
-                                std::all_of(own.begin(), own.end(), [](QChar c) { return c.isLetterOrNumber(); });
-            if (single) suffix = own;
-            break;
-          }
-          dialog.setDefaultSuffix(suffix);
-        });
-  }
+  // A name typed without a suffix takes the one of the filter the user chose ("*.js": ".js"), as
+  // the name is found after the dialog (TypedNameSuffix).
+  const FileDialogRequest suffixes = request;
+  const auto takeSuffix = [&dialog, suffixes](const QString& chosen) {
+    dialog.setDefaultSuffix(QString::fromLocal8Bit(TypedNameSuffix(suffixes, FilterIndexNamed(chosen, suffixes))));
+  };
+  takeSuffix(dialog.selectedNameFilter());
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, takeSuffix);
   if (!request.initialFolder.empty()) dialog.setDirectory(QString::fromLocal8Bit(request.initialFolder));
   if (!request.initialName.empty()) {
     dialog.selectFile(QString::fromLocal8Bit(request.initialName));
@@ -163,13 +161,7 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
 
 int SelectedFilterIndex(const QFileDialog& dialog, const FileDialogRequest& request)
 {
-  // With the details hidden the dialog reports the caption alone.
-  const QString selected = dialog.selectedNameFilter();
-  for (size_t i = 0; i < request.filters.size(); ++i) {
-    if (selected == AnsiToQString(request.filters[i].caption) || selected == QtNameFilter(request.filters[i]))
-      return static_cast<int>(i) + 1;
-  }
-  return 1;
+  return FilterIndexNamed(dialog.selectedNameFilter(), request);
 }
 
 namespace {
@@ -262,18 +254,14 @@ class PanelCheckedFileDialog : public QFileDialog {
     for (const QString& name : names) {
       // A pattern is the dialog's own to take.
       if (name.isEmpty() || name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) return {};
-      QString path = QDir(directory()).filePath(name);
-      if (!QFileInfo::exists(path) && !QFileInfo(name).fileName().contains(QLatin1Char('.')) &&
-          !defaultSuffix().isEmpty())
-        path += QLatin1Char('.') + defaultSuffix();
+      const QString typedPath = QDir(directory()).filePath(name);
+      const QString path = QString::fromLocal8Bit(TypedNamePath(directory().absolutePath().toLocal8Bit().toStdString(),
+                                                                name.toLocal8Bit().toStdString(),
+                                                                defaultSuffix().toLocal8Bit().toStdString()));
       if (QFileInfo(path).isFile()) {
-        found.paths << name;
-        continue;
-      }
-      const QFileInfo other(QString::fromLocal8Bit(ResolvePathCase(path.toLocal8Bit().toStdString())));
-      if (other.isFile()) {
-        found.paths << other.absoluteFilePath();
-        found.changed = true;
+        // The file the name stands for, as the program reads and writes it, is what the dialog takes.
+        found.paths << (path == typedPath ? name : path);
+        found.changed = found.changed || path != typedPath;
       } else {
         found.paths << name;
         found.all = false;

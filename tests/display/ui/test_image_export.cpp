@@ -2,6 +2,7 @@
 // buffer and saves it; the cut-out prints inside its frame; a window copies itself.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,12 +32,14 @@
 
 #include "../../data/buffer_test_support.h"
 #include "../../file_write_failure.h"
+#include "../../platform/ui/typed_file_dialog.h"
 #include "analysis/ui/cross_section_dlg.h"
 #include "app/ui/image_printing.h"
 #include "app/ui/print_helpers.h"
 #include "control/ui/signal_monitor.h"
 #include "data/buffer_banks.h"
 #include "data/color_table.h"
+#include "data/data_folder.h"
 #include "data/window_layout.h"
 #include "display/bitmap_save.h"
 #include "display/color_file.h"
@@ -158,6 +161,65 @@ TEST_F(ImageExportTest, SavingWithTheStartSettingsWritesTiffWhateverTheTypedExte
   view_->RunCommand(32791);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"FILE already exists! Overwrite ?"});
   EXPECT_EQ(QFileInfo(written).size(), 3);
+}
+
+// Save Bitmap As asks before it replaces a picture file, whatever the letter case of the name typed
+// and whether it carries the suffix: the name stands for the file the chosen format's suffix gives,
+// found as the write finds it. Exactly one question comes (the command's, naming no file); Cancel
+// leaves the old picture, OK replaces that file and makes no second one.
+TEST_F(ImageExportTest, SaveBitmapAsAsksBeforeReplacingAPictureWhateverTheCaseOfItsName)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  programState.Keep(g_dataFolder);
+  programState.Keep(g_bitmapSaveSettings);
+  std::snprintf(g_dataFolder.drive, sizeof g_dataFolder.drive, "%s", "");
+  std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s/", folder.path().toLocal8Bit().constData());
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  const auto picture = [](int shade) {
+    QImage p(8, 4, QImage::Format_RGB32);
+    p.fill(qRgb(shade, shade, shade));
+    return p;
+  };
+  const auto shadeOf = [&folder](const char* name) {
+    QImage read(folder.filePath(QString::fromLatin1(name)));
+    return read.isNull() ? -1 : qRed(read.pixel(0, 0));
+  };
+  const BitmapSaveSettings tiff = g_bitmapSaveSettings;
+  BitmapSaveSettings png = tiff;
+  png.format = 75;
+  png.extension = ".PNG";
+  const struct {
+    const char* typed;
+    const BitmapSaveSettings* format;
+    int okOrCancel;    // the answer to the command's question; 0: none expected
+    const char* file;  // the file the name stands for
+    int shadeAfter;    // that file's picture afterwards
+  } cases[] = {
+      {"keep1", &tiff, 0, "keep1.TIF", 10},  // a new file: nothing to ask
+      {"KEEP1", &tiff, 2, "keep1.TIF", 10},  // Cancel keeps the first picture
+      {"KEEP1", &tiff, 1, "keep1.TIF", 30},  // OK replaces it, under its own name
+      {"Keep1.tif", &tiff, 1, "keep1.TIF", 40}, {"keep1.bmp", &tiff, 1, "keep1.TIF", 50},
+      {"pic2", &png, 0, "pic2.PNG", 60},        {"PIC2", &png, 1, "pic2.PNG", 70},
+      {"PIC2.png", &png, 2, "pic2.PNG", 70},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    view_->SetPicture(picture(c.okOrCancel == 2 ? 200 : c.shadeAfter));
+    g_bitmapSaveSettings = *c.format;
+    boxes_.Clear();
+    if (c.okOrCancel) boxes_.QueueAnswer(c.okOrCancel);
+    dialogs.QueueTyped(QString::fromLatin1(c.typed));
+    view_->RunCommand(32791);
+
+    ASSERT_FALSE(dialogs.runs.empty());
+    EXPECT_TRUE(dialogs.runs.back().boxes.empty()) << dialogs.runs.back().boxes.front();
+    EXPECT_EQ(BoxTexts(),
+              c.okOrCancel ? std::vector<std::string>{"FILE already exists! Overwrite ?"} : std::vector<std::string>{});
+    EXPECT_EQ(shadeOf(c.file), c.shadeAfter);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), std::string(c.file) == "keep1.TIF" ? 1 : 2);
+  }
 }
 
 // A bitmap that cannot be written is said with the file and the system's reason, and a file that

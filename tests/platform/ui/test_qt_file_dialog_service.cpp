@@ -22,6 +22,7 @@
 #include "../../app/ui/ui_test_env.h"
 #include "platform/message_service.h"
 #include "platform/ui/qt_file_dialog_service.h"
+#include "typed_file_dialog.h"
 
 namespace quorra {
 namespace {
@@ -147,93 +148,31 @@ TEST(QtFileDialogService, SaveAsAsksAgainWhileTheTypedFolderIsMissing)
                                "\nPath does not exist.\nPlease verify the correct path was given.");
 }
 
-// Runs a request's dialog as an operator does: types a name into its name field and clicks the
-// Open or Save button, or presses Enter in the field when the button is not offered; when that
-// leaves the dialog open (a box's answer), gives up with Cancel. Each
-// box that comes is recorded and answered in turn from `answers`.
-struct DialogRun {
-  FileDialogResult result;
-  std::vector<bool> buttonOffered;  // at each try
-  std::vector<std::string> boxes;
-  QString nameAfterFirstTry;
-};
-
-DialogRun RunTyped(const FileDialogRequest& request, const QString& typed,
-                   std::vector<QMessageBox::StandardButton> answers)
-{
-  DialogRun run;
-  int tried = 0;
-  QObject chain;  // ends the run's answers with it
-  std::function<void()> answer = [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      run.boxes.push_back(box->text().toStdString());
-      const QMessageBox::StandardButton given = answers.empty() ? QMessageBox::Ok : answers.front();
-      if (!answers.empty()) answers.erase(answers.begin());
-      if (QAbstractButton* button = box->button(given))
-        button->click();
-      else
-        box->accept();
-    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && dialog->isVisible()) {
-      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-      auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-      ASSERT_NE(name, nullptr);
-      ASSERT_NE(buttons, nullptr);
-      // Typed into the field of the active dialog, as an operator types: the dialog fills the
-      // field from the list's selection while the field has not the focus.
-      if (!dialog->isActiveWindow() || !name->hasFocus()) {
-        dialog->activateWindow();
-        name->setFocus();
-        QTimer::singleShot(10, &chain, answer);
-        return;
-      }
-      if (tried == 1) run.nameAfterFirstTry = name->text();
-      if (tried++ == 1) {
-        dialog->reject();  // still open: the operator gives up
-        return;
-      }
-      name->setText(typed);
-      QPushButton* go = buttons->button(request.saveDialog ? QDialogButtonBox::Save : QDialogButtonBox::Open);
-      ASSERT_NE(go, nullptr);
-      run.buttonOffered.push_back(go->isEnabled());
-      QTimer::singleShot(10, &chain, answer);  // a box comes while the dialog takes the name
-      if (go->isEnabled()) {
-        go->click();
-      } else {
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(name, &enter);
-      }
-      return;
-    } else if (tried > 0 && !modal) {
-      return;  // the dialog took the name and is gone
-    }
-    QTimer::singleShot(10, &chain, answer);
-  };
-  QTimer::singleShot(10, &chain, answer);
-  run.result = QtFileDialogService().RunOpenFileDialog(request);
-  return run;
-}
+using quorra_test::RunTypedDialog;
 
 // The program reads a file whatever the letter case of its name, so an open dialog does too: a
-// name typed in another case, or without the suffix the dialog adds in capitals, is offered with
-// the Open button and opens the file that is there, alone or in a list of quoted names; a name of
-// no file in any case, alone or in a list, is not offered, and Enter has it said missing.
+// name typed in another case, or without the suffix the dialog adds in capitals (the chosen
+// filter's where the dialog has no default extension of its own, as a viewer's Open), is offered
+// with the Open button and opens the file that is there, alone, as a full path or in a list of
+// quoted names; a name of no file in any case, alone or in a list, is not offered, and Enter has it
+// said missing.
 TEST(QtFileDialogService, AnOpenDialogFindsATypedNameInAnyLetterCase)
 {
   quorra_test::EnsureWidgetsApp();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  for (const char* name : {"sim2.def", "Scan.stp"}) {
+  for (const char* name : {"sim2.def", "Scan.stp", "sweep1.ivs"}) {
     QFile file(dir.filePath(QString::fromLatin1(name)));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }
   const struct {
-    const char* typed;
+    const char* typed;  // a name from "/" on is typed after the folder's path
     const char* extension;
-    bool multiple;                    // several files may be chosen, every file listed
+    bool multiple;                    // several files may be chosen, every file listed unless `filtered`
     bool offered;                     // the Open button is enabled once the name is typed
     std::vector<const char*> opened;  // none: the dialog says a file is missing and stays open
     const char* missing;              // the name said missing
+    bool filtered = false;            // the filter's suffix and no default extension of the dialog's own
   } cases[] = {
       {"sim2", "DEF", false, true, {"sim2.def"}, nullptr},
       {"SIM2.DEF", "DEF", false, true, {"sim2.def"}, nullptr},
@@ -246,22 +185,28 @@ TEST(QtFileDialogService, AnOpenDialogFindsATypedNameInAnyLetterCase)
       {"\"SIM2.def\" \"scan3.STP\"", "DEF", true, false, {}, "scan3.STP"},
       // The dialog offers the listed file it finds itself; the missing one is said on the click.
       {"\"sim2.def\" \"Scan3.stp\"", "DEF", true, true, {}, "Scan3.stp"},
+      // A viewer's Open: its filter alone gives the suffix; the proposed name is the file's without it.
+      {"sweep1", "ivs", true, true, {"sweep1.ivs"}, nullptr, true},
+      {"SWEEP1", "ivs", true, true, {"sweep1.ivs"}, nullptr, true},
+      {"/sweep1", "ivs", true, true, {"sweep1.ivs"}, nullptr, true},
+      {"/SWEEP1.IVS", "ivs", true, true, {"sweep1.ivs"}, nullptr, true},
+      {"sweep2", "ivs", true, false, {}, "sweep2.ivs", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     FileDialogRequest request;
     request.title = "Open";
     request.initialFolder = dir.path().toStdString();
-    const std::string pattern = c.multiple ? std::string("*.*") : std::string("*.") + c.extension;
-    request.filters = {{"Files(" + pattern + ")", pattern}};
-    request.defaultExtension = c.extension;
+    const std::string pattern = c.multiple && !c.filtered ? std::string("*.*") : std::string("*.") + c.extension;
+    request.filters = {{"Files(" + pattern + ")", pattern}, {"Others(*.xt1)", "*.xt1"}};
+    if (!c.filtered) request.defaultExtension = c.extension;
     request.mustExist = true;
     request.multipleSelection = c.multiple;
+    const QString typed = (c.typed[0] == '/' ? dir.path() : QString()) + QString::fromLatin1(c.typed);
 
-    const DialogRun run = RunTyped(request, QString::fromLatin1(c.typed), {});
+    const quorra_test::TypedDialogRun run = RunTypedDialog(request, typed);
 
-    ASSERT_EQ(run.buttonOffered.size(), 1u);
-    EXPECT_EQ(run.buttonOffered[0], c.offered);
+    EXPECT_EQ(run.buttonOffered, c.offered);
     if (!c.opened.empty()) {
       ASSERT_TRUE(run.result.accepted);
       std::vector<std::string> expected;
@@ -314,7 +259,7 @@ TEST(QtFileDialogService, ASaveDialogAsksAboutTheFileANameInAnotherCaseReplaces)
     request.filters = {{"VBScript Files(*.vbs)", "*.vbs"}};
     request.defaultExtension = "vbs";
 
-    const DialogRun run = RunTyped(request, QString::fromLatin1(c.typed), {c.answer});
+    const quorra_test::TypedDialogRun run = RunTypedDialog(request, QString::fromLatin1(c.typed), {c.answer});
 
     if (c.asked) {
       EXPECT_EQ(run.boxes, std::vector<std::string>{question});

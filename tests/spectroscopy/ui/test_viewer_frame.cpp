@@ -38,6 +38,7 @@
 #include "../../app/ui/ui_test_env.h"
 #include "../../control/command_log_controller.h"
 #include "../../platform/ui/modal_helpers.h"
+#include "../../platform/ui/typed_file_dialog.h"
 #include "../file_fixture.h"
 #include "app/data_file_open.h"
 #include "app/services.h"
@@ -1173,6 +1174,49 @@ TEST_F(ViewerFrameTest, OpeningSeveralFilesCompactsAndTilesTheViewers)
   dialogs.QueueAccept({root + "one.ivs", root + "two.ivs"});
   ViewerFrame(2)->OpenInNewViewer(-1);
   EXPECT_EQ(ShellServicesStandInObject().CallCount("TileSpectroscopyWindows"), 1);
+}
+
+// Open proposes the current buffer's file name, which is kept without its suffix: the proposed
+// name, or one typed without ".ivs", in another case or as a full path, opens the file the dialog
+// lists, as a click on it does.
+TEST_F(ViewerFrameTest, OpenTakesTheProposedNameOrOneTypedWithoutItsSuffix)
+{
+  FillY(0, {1, 2, 3});
+  ASSERT_EQ(SaveDataFile(*page, root + "sweep1.ivs", true, 0, false), 0);
+  state.Keep(g_spectroscopyLastFolder);
+  std::snprintf(g_spectroscopyLastFolder[0], kLastFolderSize, "%s", root.c_str());
+  ViewerFrameServices services;
+  RegisterSpectroscopyServices(&services);
+  ASSERT_EQ(CreateViewerSlot(2, 0, 1), 1);
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  for (const QString& typed :
+       {QString(), QStringLiteral("SWEEP1"), QString::fromStdString(root + "sweep1"), QStringLiteral("Sweep1.IVS")}) {
+    SCOPED_TRACE(typed.toStdString());
+    std::snprintf(ViewerFrame(2)->Page().fileNames[ViewerFrame(2)->Page().currentBuffer],
+                  sizeof ViewerFrame(2)->Page().fileNames[0], "%s", "sweep1");
+    const auto viewers = [] {
+      std::vector<CIVFrameNew*> frames;
+      for (int slot = 2; slot < kSpectroscopySlots; slot += 2)
+        if (ViewerFrame(slot)) frames.push_back(ViewerFrame(slot));
+      return frames;
+    };
+    for (CIVFrameNew* frame : viewers()) frame->setWindowTitle(QStringLiteral("Spectroscopy"));
+    if (typed.isEmpty())
+      dialogs.QueueProposed();
+    else
+      dialogs.QueueTyped(typed);
+    ViewerFrame(2)->OpenInNewViewer(-1);
+    ASSERT_FALSE(dialogs.runs.empty());
+    EXPECT_EQ(dialogs.runs.back().request.initialName, "sweep1");
+    EXPECT_TRUE(dialogs.runs.back().boxes.empty()) << dialogs.runs.back().boxes.front();
+    EXPECT_EQ(dialogs.runs.back().result.paths, std::vector<std::string>{root + "sweep1.ivs"});
+    const std::vector<CIVFrameNew*> frames = viewers();
+    EXPECT_EQ(
+        std::count_if(frames.begin(), frames.end(),
+                      [](CIVFrameNew* f) { return f->windowTitle() == QStringLiteral("SPS Viewer: ..\\sweep1"); }),
+        1);
+  }
 }
 
 TEST_F(ViewerFrameTest, AFileWithCurvesNamesItsViewerAndASettingsFileDoesNot)
