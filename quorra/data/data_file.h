@@ -94,6 +94,10 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
 inline constexpr int64_t kForeignTableSamples = 1048576;  // a 2 MB sample block
 int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllImages, bool fitToBuffers,
                  ScanSettings& settings, int single, BufferRecord** table = nullptr, bool textChosen = false);
+// Whether the file at `path` is a split set's header that a load reads: a data file's keyword part,
+// from a program version the reader takes, without the "Data_type" line of the one-file forms.
+// Silent: a file that is no such header is simply not one.
+bool HoldsSplitSetHeader(const std::string& path);
 
 // Why the last load of this thread failed, so that the open commands can say what is wrong with
 // a file that is there: NotFound (under neither extension; also an unfinished or refused call),

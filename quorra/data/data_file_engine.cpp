@@ -1,5 +1,6 @@
 // The one entry of every data-file operation: name handling and the choice of the saving form.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "data/buffer_data.h"
 #include "data/comments_text.h"
 #include "data/data_file.h"
+#include "data/keyword_line.h"
 #include "display/services.h"
 #include "platform/file_stream.h"
 #include "platform/message_boxes.h"
@@ -32,6 +34,48 @@ std::string CheckedDrive(const char* drive)
     return std::string(1, d[0]) + ":";
   }
   return d;
+}
+
+// A file of a save and how it is written: 0 on success, -1 with the system's words in `reason`.
+struct FileWrite {
+  std::string path;
+  std::function<int(std::string* reason)> write;
+};
+
+// Writes the files of one save in place of the older files of its name, as one: a file that
+// cannot be written is found before any is replaced where that can be seen beforehand, every file
+// that stood at a written name is kept aside until all are written (a write that fails later on,
+// the disk filling up, puts them back), and the older files in `stale`, which a reader would take
+// for the new ones, go only once the new files are whole. False with the file that failed in
+// `failedPath` and the system's words in `reason`; the older files then stand as they were.
+bool ReplaceFiles(const std::vector<FileWrite>& writes, const std::vector<std::string>& stale, std::string& failedPath,
+                  std::string& reason)
+{
+  const auto fail = [&](const std::string& path) {
+    failedPath = path;
+    return false;
+  };
+  for (const FileWrite& file : writes) {
+    if (!CanWriteFile(file.path, &reason)) return fail(file.path);
+  }
+  for (const std::string& file : stale) {
+    if (!CanWriteFile(file, &reason)) return fail(file);
+  }
+  FileSetReplacement replaced;
+  // A lone file needs no keeping: its checked write replaces it whole or not at all.
+  if (writes.size() > 1 || !stale.empty()) {
+    for (const FileWrite& file : writes) {
+      if (!replaced.Keep(file.path, &reason)) return fail(file.path);
+    }
+  }
+  for (const FileWrite& file : writes) {
+    if (file.write(&reason) != 0) return fail(file.path);
+  }
+  for (const std::string& file : stale) {
+    if (!replaced.Remove(file, &reason)) return fail(file);
+  }
+  replaced.Commit();
+  return true;
 }
 
 }  // namespace
@@ -72,7 +116,18 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
     // Only a file that was written enters the recent files.
     case kSaveOneFile: {
       const std::string path = base + (settings.SaveAsASCII ? ".DAT" : ".STP");
-      if (WriteDataFile(path, first, last, true, settings, false, &reason) != 0) return failed(path, reason);
+      // A text file takes the place of an older text set's samples. That set's header would still
+      // be read for this name, with the new file as its samples and its own comment file (an image
+      // that is neither), so header and comment go once the new file is whole. A binary image of
+      // the name, one file or a set with its own samples, stays as the question before the save
+      // leaves it: the bare name still opens that one, and the text file opens as itself.
+      std::vector<std::string> stale;
+      if (settings.SaveAsASCII && HoldsSplitSetHeader(base + ".STP") && !FileExists(base + ".STD"))
+        stale = {base + ".STP", base + ".TXT"};
+      const FileWrite file{
+          path, [&](std::string* why) { return WriteDataFile(path, first, last, true, settings, false, why); }};
+      std::string failedPath;
+      if (!ReplaceFiles({file}, stale, failedPath, reason)) return failed(failedPath, reason);
       NoteBuffersInFile(first, last);
       SetCommentsTypedSinceFile(false);  // the file holds the comment
       // A text file is entered with its extension, so that it opens as itself and not as a
@@ -100,31 +155,15 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
       std::vector<std::string> stale;
       if (noComment) stale.push_back(comments);
       if (settings.SaveAsASCII) stale.push_back(base + ".STD");
-      // The set is one save: a file that cannot be written is found before any is replaced where
-      // that can be seen beforehand, and a write that fails later on (the disk fills up) puts the
-      // older set's files back, so that a new header never stands beside old samples.
-      for (const std::string* file : {&header, &samples, &comments}) {
-        if (file == &comments && noComment) continue;
-        if (!CanWriteFile(*file, &reason)) return failed(*file, reason);
-      }
-      for (const std::string& file : stale) {
-        if (!CanWriteFile(file, &reason)) return failed(file, reason);
-      }
-      FileSetReplacement replaced;
-      for (const std::string* file : {&header, &samples, &comments}) {
-        if (file == &comments && noComment) continue;
-        if (!replaced.Keep(*file, &reason)) return failed(*file, reason);
-      }
-      if (WriteDataFile(header, first, last, false, settings, false, &reason) != 0) return failed(header, reason);
-      if (WriteSampleFile(samples, first, settings, &reason) != 0) return failed(samples, reason);
+      // The set is one save: a new header never stands beside old samples.
+      std::vector<FileWrite> writes = {
+          {header, [&](std::string* why) { return WriteDataFile(header, first, last, false, settings, false, why); }},
+          {samples, [&](std::string* why) { return WriteSampleFile(samples, first, settings, why); }}};
       // A comment that could not be stored fails the save too: it is said, and the buffers do not
       // look saved.
-      if (SaveCommentsFile(comments, &reason) != 0) return failed(comments, reason);
-      // Only once the new set is whole does the older one lose its files.
-      for (const std::string& file : stale) {
-        if (!replaced.Remove(file, &reason)) return failed(file, reason);
-      }
-      replaced.Commit();
+      if (!noComment) writes.push_back({comments, [&](std::string* why) { return SaveCommentsFile(comments, why); }});
+      std::string failedPath;
+      if (!ReplaceFiles(writes, stale, failedPath, reason)) return failed(failedPath, reason);
       NoteBuffersInFile(first, last);
       SetCommentsTypedSinceFile(false);
       display().AddRecentFile(base.c_str());

@@ -1125,6 +1125,27 @@ bool HoldsDataHeader(const std::string& path)
 
 }  // namespace
 
+bool HoldsSplitSetHeader(const std::string& path)
+{
+  FileStream f(path, "rb");
+  char line[kLineBufferSize];
+  int32_t count = 0;
+  if (!f.IsOpen() || !ReadLine(f, line, count) || !std::strstr(line, kFileSignature)) return false;
+  DataFileHeaderInfo info;
+  bool softwareSeen = false;
+  while (ReadLine(f, line, count)) {
+    const HeaderKey key = KeyField(line);
+    if (Is(key, "last_entry")) return softwareSeen;
+    if (Is(key, "software")) {
+      if (!SoftwareAccepted(ValueOf(line), info)) return false;
+      softwareSeen = true;
+    } else if (Is(key, "Data_type") && std::strstr(ValueOf(line), "attached")) {
+      return false;
+    }
+  }
+  return false;  // cut short: no load reads it
+}
+
 int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllImages, bool fitToBuffers,
                  ScanSettings& settings, int single, BufferRecord** table, bool textChosen)
 {

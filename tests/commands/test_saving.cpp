@@ -1,6 +1,7 @@
 // Saving acquired groups: the file forms, member suffixes of split sets, numbered names, the
 // overwrite question, the "Save As" dialog and the save scheduled while a scan runs.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,8 +24,10 @@
 #include "control/controller_state.h"
 #include "control/sps_grid_data.h"
 #include "data/comments_text.h"
+#include "data/data_file.h"
 #include "data/data_folder.h"
 #include "data/header_values.h"
+#include "data/view_only_state.h"
 #include "display/buffer_window_commands.h"
 #include "display/services.h"
 #include "platform/file_dialog_service.h"
@@ -33,6 +36,12 @@ namespace quorra::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The files a save puts first in the Data Buffers window's recent-file list.
+struct RecentFiles : DisplayServicesStandIn {
+  std::vector<std::string> added;
+  void AddRecentFile(const char* path) override { added.push_back(path); }
+};
 
 class SavingTest : public BufferTest {
  protected:
@@ -59,6 +68,7 @@ class SavingTest : public BufferTest {
   }
   void TearDown() override
   {
+    RegisterDisplayServices(nullptr);
     g_dataFolder = savedFolder_;
     ResetDeferredActions();
     fs::remove_all(dir_);
@@ -97,6 +107,7 @@ class SavingTest : public BufferTest {
   }
 
   SwitchRecordingController switch_;
+  RecentFiles recent_;
   TestFileDialogService dialogs_;
   ScopedFileDialogService scopedDialogs_{dialogs_};
   fs::path dir_;
@@ -435,6 +446,111 @@ TEST_F(SavingTest, ASetSavedAgainReopensAsTheNewSet)
   }
 }
 
+// "Save As" of a one-file image over a split set of its name, each form over each: every name the
+// saved image is opened by afterwards (x.STP and x.DAT chosen in the Open dialog, the recent-file
+// entries the two saves made, a script's LoadDataFile of the bare name) gives one whole image,
+// header, samples and comment from a single save. The text file replaces an older text set's
+// samples, so that set's header and comment go with them; an older binary set keeps its samples
+// and stays whole, the image of the bare name beside a text file as a binary file would be. The
+// names are found in any letter case.
+TEST_F(SavingTest, AOneFileSaveOverASplitSetOpensAsOneImageUnderEveryName)
+{
+  RecentFiles& recent = recent_;
+  RegisterDisplayServices(&recent);
+  programState.Set(g_loadAllImages, true);
+  programState.Set(g_fitDiskData, false);
+  programState.Set(g_viewOnly, 1);  // the open command then needs no switch of state
+  // The old image: samples 100 + i, sum 16 x 100 + (0 + ... + 15) = 1720, bias 0.25, a comment.
+  // The new one: samples 5000 + 3i, sum 16 x 5000 + 3 x 120 = 80360, bias 1.75, no comment.
+  const auto image = [&](int start, int step, float bias) {
+    for (int i = 0; i < 16; ++i) Buffer(0).samples[i] = static_cast<uint16_t>(start + step * i);
+    Buffer(0).tip_bias = bias;
+  };
+  const auto saveAs = [&](const char* name, int filter) {
+    FileDialogResult result;
+    result.accepted = true;
+    result.paths = {(dir_ / name).string()};
+    result.filterIndex = filter;
+    dialogs_.QueueResult(result);
+    return SaveDataCommand(236, nullptr);
+  };
+  struct Case {
+    const char* what;
+    int setFilter;        // 3 "Split Binary", 4 "Split Text"
+    const char* setName;  // the name the set was saved under
+    bool lowerCase;       // the set's files renamed to lower case afterwards
+    int fileFilter;       // 1 "Binary File", 2 "Text File", saved as "x"
+    bool asked;           // the overwrite question comes (Yes)
+    std::vector<std::string> files;
+    // Which image each name opens, N new or O old: x.STP chosen, x.DAT chosen, LoadDataFile "x",
+    // then the recent entries of the set's save and of the file's save.
+    const char* opened;
+  } cases[] = {
+      {"text file over a text set", 4, "x", false, 2, true, {"x.DAT"}, "NNNNN"},
+      {"text file over a text set saved as X", 4, "X", false, 2, true, {"X.DAT"}, "NNNNN"},
+      {"text file over a text set in lower case", 4, "x", true, 2, true, {"x.dat"}, "NNNNN"},
+      {"text file over a binary set", 3, "x", false, 2, false, {"x.DAT", "x.STD", "x.STP", "x.TXT"}, "ONOON"},
+      {"text file over a binary set in lower case",
+       3,
+       "x",
+       true,
+       2,
+       false,
+       {"x.DAT", "x.std", "x.stp", "x.txt"},
+       "ONOON"},
+      {"binary file over a text set", 4, "x", false, 1, true, {"x.DAT", "x.STP", "x.TXT"}, "NNNNN"},
+      {"binary file over a binary set", 3, "x", false, 1, true, {"x.STD", "x.STP", "x.TXT"}, "NNNNN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+    boxes_.Clear();
+    recent.added.clear();
+    Groups({0});
+    g_currentBuffer = 0;
+    image(100, 1, 0.25f);
+    SetCommentsText("old tip");
+    ASSERT_EQ(saveAs(c.setName, c.setFilter), 1);
+    if (c.lowerCase) {
+      for (const std::string& name : Files()) {
+        std::string lower = name;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        fs::rename(dir_ / name, dir_ / lower);
+      }
+    }
+    image(5000, 3, 1.75f);
+    ClearComments();
+    if (c.asked) boxes_.QueueAnswer(6);  // Yes
+    ASSERT_EQ(saveAs("x", c.fileFilter), 1);
+    EXPECT_EQ(BoxTexts().size(), c.asked ? 1u : 0u);
+    EXPECT_EQ(Files(), c.files);
+    ASSERT_EQ(recent.added.size(), 2u);
+
+    struct Route {
+      std::string chosen;  // in the Open dialog
+      std::string path;    // given to the command
+    } names[] = {
+        {"x.STP", ""}, {"x.DAT", ""}, {"", (dir_ / "x").string()}, {"", recent.added[0]}, {"", recent.added[1]}};
+    for (size_t n = 0; n < std::size(names); ++n) {
+      SCOPED_TRACE(names[n].chosen + names[n].path);
+      const bool isNew = c.opened[n] == 'N';
+      boxes_.Clear();
+      image(0, 0, 0.0f);
+      ClearComments();
+      if (!names[n].chosen.empty()) dialogs_.QueueAccept({(dir_ / names[n].chosen).string()});
+      EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, names[n].path.empty() ? nullptr : names[n].path.c_str()),
+                0);
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+      int sum = 0;
+      for (int i = 0; i < 16; ++i) sum += Buffer(0).samples[i];
+      EXPECT_EQ(sum, isNew ? 80360 : 1720);
+      EXPECT_EQ(Buffer(0).tip_bias, isNew ? 1.75f : 0.25f) << "the header's";
+      EXPECT_EQ(CommentsText(), isNew ? "" : "old tip");
+    }
+  }
+  ClearComments();
+}
+
 TEST_F(SavingTest, NewNameChosenAfterNoSavesUnderIt)
 {
   {
@@ -543,10 +659,11 @@ TEST_F(SavingTest, WriteFailureIsSaidWithItsReasonAndLosesNothing)
   ClearComments();
 }
 
-// "Save Data" of a split set over the older set of its name, on a disk that fills up once the new
-// header is written: the older set's files stay byte for byte (its header does not come to stand
-// over the old samples and comment), and where there was no older set no lone header is left.
-TEST_F(SavingTest, ASplitSetThatFillsTheDiskLeavesTheOlderSetWhole)
+// "Save Data" of a split set, or of a text file, over the older set of its name, on a disk that fills
+// up once the new header is written: the older set's files stay byte for byte (its header does not
+// come to stand over the old samples and comment, nor go before the text file is whole), and where
+// there was no older set no lone header is left.
+TEST_F(SavingTest, ASaveThatFillsTheDiskLeavesTheOlderSetWhole)
 {
   FreeBufferMemory();
   for (int b = 0; b < MaxBuffers; ++b) {
@@ -557,12 +674,13 @@ TEST_F(SavingTest, ASplitSetThatFillsTheDiskLeavesTheOlderSetWhole)
   struct Case {
     const char* what;
     int asciiBefore;  // -1: no older set
-    int asciiAfter;
+    int combineAfter, asciiAfter;
     const char* failedFile;
-  } cases[] = {{"binary over binary", 0, 0, "scan001.STD"},
-               {"text over binary", 0, 1, "scan001.DAT"},
-               {"binary over text", 1, 0, "scan001.STD"},
-               {"no older set", -1, 0, "scan001.STD"}};
+  } cases[] = {{"binary over binary", 0, 0, 0, "scan001.STD"},
+               {"text over binary", 0, 0, 1, "scan001.DAT"},
+               {"binary over text", 1, 0, 0, "scan001.STD"},
+               {"no older set", -1, 0, 0, "scan001.STD"},
+               {"a text file over a text set", 1, 1, 1, "scan001.DAT"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
@@ -578,7 +696,7 @@ TEST_F(SavingTest, ASplitSetThatFillsTheDiskLeavesTheOlderSetWhole)
     std::vector<std::string> before;
     for (const std::string& name : Files()) before.push_back(name + ": " + FileBytes((dir_ / name).string()));
 
-    Form(0, c.asciiAfter, 0);
+    Form(c.combineAfter, c.asciiAfter, 0);
     Buffer(0).tip_bias = 1.75f;
     SetCommentsText("new tip");
     for (int i = 0; i < 128 * 128; ++i) Buffer(0).samples[i] = static_cast<uint16_t>(40000 + i);
@@ -608,10 +726,7 @@ TEST_F(SavingTest, ASplitSetThatFillsTheDiskLeavesTheOlderSetWhole)
 // dropped gives nothing back when a later automatic save fails.
 TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile)
 {
-  struct RecentFiles : DisplayServicesStandIn {
-    std::vector<std::string> added;
-    void AddRecentFile(const char* path) override { added.push_back(path); }
-  } recent;
+  RecentFiles& recent = recent_;
   RegisterDisplayServices(&recent);
   programState.Keep(g_scanStartPending);
   programState.Keep(g_acquisitionTimers);
