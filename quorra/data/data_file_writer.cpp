@@ -327,7 +327,9 @@ int WriteDataFile(const std::string& path, int first, int last, bool attached, c
 {
   if (first < 0 || last >= MaxBuffers || first > last) return -1;
   HeaderText h;
-  WriteHeader(h, path, first, last, attached, settings, absoluteIds);
+  // The header names the file as written: an existing file of the name in another letter case is
+  // the one the checked write replaces.
+  WriteHeader(h, ResolvePathCase(path), first, last, attached, settings, absoluteIds);
   if (attached) {
     if (HasComment()) {
       const std::string& text = CommentsText();

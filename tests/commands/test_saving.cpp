@@ -310,7 +310,11 @@ TEST_F(SavingTest, TheSaveAsQuestionNamesTheFileYesReplaces)
     EXPECT_EQ(BoxTexts(),
               std::vector<std::string>{(dir_ / c.existing).string() +
                                        " already exists!\nOverwrite old file(Yes), Assign new name(No) or Cancel ?"});
-    EXPECT_GT(fs::file_size(dir_ / c.existing), 3u);
+    // Its header names it as written.
+    std::ifstream in(dir_ / c.existing, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("\nfilename      " + (dir_ / c.existing).string() + "\r\n"), std::string::npos)
+        << bytes.substr(0, 120);
   }
   EXPECT_EQ(Files(), (std::vector<std::string>{"Grid2.dat", "grid1.STP"}));
 }
