@@ -20,12 +20,15 @@
 
 #include "../../app/ui/ui_test_env.h"
 #include "../../data/buffer_test_support.h"
+#include "../../platform/ui/typed_file_dialog.h"
+#include "app/shell_state.h"
 #include "commands/file_preview.h"
 #include "commands/open_commands.h"
 #include "commands/ui/file_preview_panel.h"
 #include "data/data_file.h"
 #include "data/data_folder.h"
 #include "display/color_file.h"
+#include "display/recent_files.h"
 #include "platform/print_service.h"
 #include "platform/ui/qt_file_dialog_service.h"
 
@@ -113,6 +116,54 @@ class FilePreviewPanelTest : public BufferTest {
   fs::path dir_;
   std::string folder_;
 };
+
+// Open Data File and Import Image take the file a name stands for: the proposed name (Open Data
+// File proposes the first recent entry, a path without its suffix), one typed without the suffix,
+// and the file's name in another letter case with and without its suffix all load that file into
+// the current buffer, without a word.
+TEST_F(FilePreviewPanelTest, OpenDataFileAndImportImageTakeTheFileANameStandsFor)
+{
+  RegisterFilePreviewPanel();
+  programState.Set(g_viewOnly, 1);  // the images on disk are shown: nothing to put aside first
+  for (QString& entry : g_recentFileMenu) programState.Keep(entry);
+  WriteFile("grid1", 1, 1);
+  QImage picture(4, 4, QImage::Format_RGB32);
+  picture.fill(qRgb(200, 100, 50));
+  ASSERT_TRUE(picture.save(QString::fromStdString(folder_ + "/pic1.bmp"), "BMP"));
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  const struct {
+    int command;
+    const char* typed;  // nullptr: the proposed name
+    const char* file;   // the file the name stands for
+    const char* name;   // the buffer's name once loaded
+  } cases[] = {
+      {kOpenDataCommand, nullptr, "grid1.STP", "grid1"},     {kOpenDataCommand, "grid1", "grid1.STP", "grid1"},
+      {kOpenDataCommand, "GRID1.stp", "grid1.STP", "grid1"}, {kOpenDataCommand, "Grid1", "grid1.STP", "grid1"},
+      {kImportImageCommand, "pic1", "pic1.bmp", "pic1"},     {kImportImageCommand, "PIC1.BMP", "pic1.bmp", "pic1"},
+      {kImportImageCommand, "Pic1", "pic1.bmp", "pic1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed ? c.typed : "the proposed name");
+    boxes_.Clear();
+    g_currentBuffer = 0;
+    Buffer(0).buffername[0] = 0;
+    StoreValidCount(Buffer(0), 0);
+    for (QString& entry : g_recentFileMenu) entry.clear();
+    AddRecentFile(folder_ + "/grid1");
+    if (c.typed)
+      dialogs.QueueTyped(QString::fromLatin1(c.typed));
+    else
+      dialogs.QueueProposed();
+    EXPECT_EQ(OpenDataFileCommand(c.command, nullptr, nullptr), 0);
+    ASSERT_FALSE(dialogs.runs.empty());
+    EXPECT_EQ(dialogs.runs.back().boxes, std::vector<std::string>{});
+    EXPECT_EQ(dialogs.runs.back().result.paths, std::vector<std::string>{folder_ + "/" + c.file});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    EXPECT_STREQ(Buffer(0).buffername, c.name);
+    EXPECT_GT(LoadValidCount(Buffer(0)), 0);
+  }
+}
 
 // The dialog as it first opens: the panel below the file list takes no rows from the list, and the
 // two-line hint stands whole.
