@@ -22,6 +22,7 @@
 #include "../../data/buffer_test_support.h"
 #include "../../platform/ui/typed_file_dialog.h"
 #include "app/shell_state.h"
+#include "commands/acquired_data_saving.h"
 #include "commands/file_preview.h"
 #include "commands/open_commands.h"
 #include "commands/ui/file_preview_panel.h"
@@ -162,6 +163,43 @@ TEST_F(FilePreviewPanelTest, OpenDataFileAndImportImageTakeTheFileANameStandsFor
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
     EXPECT_STREQ(Buffer(0).buffername, c.name);
     EXPECT_GT(LoadValidCount(Buffer(0)), 0);
+  }
+}
+
+// Save As of a binary file replaces the data file a name stands for: the proposed name (the
+// buffer's), one typed without ".STP", and the file's name in another letter case with and without
+// its suffix all reach grid1.STP. The save asks once, naming grid1.STP as it stands, and Yes
+// replaces it without a second file.
+TEST_F(FilePreviewPanelTest, SaveAsReplacesTheDataFileANameStandsFor)
+{
+  programState.Keep(g_scanSettings);
+  g_scanSettings.Combine_files = 1;
+  g_scanSettings.SaveAsASCII = 0;
+  const fs::path file = fs::path(folder_) / "grid1.STP";
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  const char* const typedNames[] = {nullptr, "grid1", "GRID1.STP", "Grid1"};  // nullptr: the proposed name
+  for (const char* typed : typedNames) {
+    SCOPED_TRACE(typed ? typed : "the proposed name");
+    WriteFile("grid1", 1, 1);
+    const fs::file_time_type before = fs::last_write_time(file);
+    CopyText(Buffer(0).buffername, typed ? "other" : "grid1");
+    boxes_.Clear();
+    boxes_.QueueAnswer(kIdYes);
+    if (typed)
+      dialogs.QueueTyped(QString::fromLatin1(typed));
+    else
+      dialogs.QueueProposed();
+    EXPECT_EQ(SaveDataCommand(236, nullptr), 1);
+    ASSERT_FALSE(dialogs.runs.empty());
+    EXPECT_EQ(dialogs.runs.back().request.title, "Save As");
+    EXPECT_EQ(dialogs.runs.back().boxes, std::vector<std::string>{});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{file.string() + " already exists!\nOverwrite old file(Yes), "
+                                                                   "Assign new name(No) or Cancel ?"});
+    EXPECT_GT(fs::last_write_time(file), before);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir_)) files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"grid1.STP"});
   }
 }
 
