@@ -26,8 +26,11 @@
 #include "commands/file_preview.h"
 #include "commands/open_commands.h"
 #include "commands/ui/file_preview_panel.h"
+#include "control/acquisition_timers.h"
 #include "data/data_file.h"
 #include "data/data_folder.h"
+#include "data/raw_import.h"
+#include "data/ui/raw_import_panel.h"
 #include "display/color_file.h"
 #include "display/recent_files.h"
 #include "platform/print_service.h"
@@ -163,6 +166,55 @@ TEST_F(FilePreviewPanelTest, OpenDataFileAndImportImageTakeTheFileANameStandsFor
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
     EXPECT_STREQ(Buffer(0).buffername, c.name);
     EXPECT_GT(LoadValidCount(Buffer(0)), 0);
+  }
+}
+
+// Import Raw Data proposes the current buffer's name with ".std" and adds no suffix to a name (its
+// one filter takes every file): the proposed name and the file's name in another letter case with
+// its suffix import raw1.std; a name without the suffix stands for a file of that very name,
+// which the dialog says is not there, and the buffer stays as it was.
+TEST_F(FilePreviewPanelTest, ImportRawDataTakesTheFileANameStandsFor)
+{
+  RegisterRawImportPanel();
+  programState.Set(g_viewOnly, 1);
+  programState.Keep(g_rawImportOptions);
+  programState.Set(g_acquisitionTimers.displayActive, 1);  // the panel shows the options once started
+  {
+    std::ofstream raw(folder_ + "/raw1.std", std::ios::binary);
+    raw << std::string(64 * 64 * 2, '\x11');
+  }
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  const struct {
+    const char* typed;  // nullptr: the proposed name
+    bool imports;
+  } cases[] = {{nullptr, true}, {"RAW1.STD", true}, {"Raw1.std", true}, {"raw1", false}, {"RAW1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed ? c.typed : "the proposed name");
+    boxes_.Clear();
+    g_rawImportOptions = RawImportOptions{};
+    g_rawImportOptions.sixteenBits = 1;
+    g_rawImportOptions.columns = 64;
+    g_rawImportOptions.rows = 64;
+    g_rawImportOptions.skipBytes = 0;
+    g_currentBuffer = 0;
+    CopyText(Buffer(0).buffername, c.typed ? "other" : "raw1");
+    StoreValidCount(Buffer(0), 0);
+    if (c.typed)
+      dialogs.QueueTyped(QString::fromLatin1(c.typed));
+    else
+      dialogs.QueueProposed();
+    EXPECT_EQ(OpenDataFileCommand(kImportRawDataCommand, nullptr, nullptr), 0);
+    ASSERT_FALSE(dialogs.runs.empty());
+    EXPECT_EQ(dialogs.runs.back().request.title, "Import Raw Data File");
+    EXPECT_EQ(dialogs.runs.back().boxes,
+              c.imports
+                  ? std::vector<std::string>{}
+                  : std::vector<std::string>{std::string(c.typed) +
+                                             "\nFile not found.\nPlease verify the correct file name was given."});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    EXPECT_STREQ(Buffer(0).buffername, c.imports ? "raw1" : c.typed ? "other" : "raw1");
+    EXPECT_EQ(LoadValidCount(Buffer(0)) > 0, c.imports);
   }
 }
 
