@@ -9,12 +9,14 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSize>
 
 #include "platform/ansi_text.h"
@@ -191,6 +193,9 @@ class PanelCheckedFileDialog : public QFileDialog {
     auto* panel = findChild<FileDialogPanel*>();
     if (panel && !panel->TakesWhatWasTyped()) return;
     auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    // A pattern in the name field, typed or proposed ("*.def"), lists the files it matches
+    // instead of naming a file: the dialog stays open on that list.
+    if (edit && fileMode() != Directory && ListMatching(edit->text().trimmed())) return;
     const bool replaceAsked = acceptMode() == AcceptSave && fileMode() == AnyFile && !testOption(DontConfirmOverwrite);
     if (!edit || (!Opening() && !replaceAsked)) {
       QFileDialog::accept();
@@ -221,6 +226,20 @@ class PanelCheckedFileDialog : public QFileDialog {
     bool all = false;      // every name names a file, in some case
     QString missing;       // the first name of no file
   };
+
+  // Lists the files of the folder that `typed` matches when it is a pattern of names (several
+  // separated by ';' or blanks), in any letter case as the filters match; false for a name.
+  bool ListMatching(const QString& typed)
+  {
+    if (typed.contains(QLatin1Char('"')) || typed.contains(QLatin1Char('/')) ||
+        (!typed.contains(QLatin1Char('*')) && !typed.contains(QLatin1Char('?'))))
+      return false;
+    auto* model = findChild<QFileSystemModel*>();
+    if (!model) return false;
+    static const QRegularExpression separators(QStringLiteral("[;\\s]+"));
+    model->setNameFilters(typed.split(separators, Qt::SkipEmptyParts));
+    return true;
+  }
 
   bool Opening() const
   {

@@ -26,11 +26,13 @@
 #include "../../app/app_test_env.h"
 #include "../../display/tile_layout_support.h"
 #include "../../file_write_failure.h"
+#include "../../platform/ui/typed_file_dialog.h"
 #include "../analysis_test_support.h"
 #include "analysis/services.h"
 #include "analysis/ui/cross_section_dlg.h"
 #include "analysis/ui/filter_toolbox.h"
 #include "analysis_ui_support.h"
+#include "data/data_folder.h"
 #include "display/tile_drawing.h"
 #include "platform/file_dialog_service.h"
 #include "platform/ui_calls.h"
@@ -255,6 +257,40 @@ TEST_F(CrossSectionWindowTest, AProfileThatCannotBeSavedIsSaidAndTheOldFileStays
       EXPECT_EQ(test::FileBytes(c.written), "old profile");
     }
   }
+  std::filesystem::remove_all(folder);
+}
+
+// Save as text takes the file a name stands for: a name typed without ".txt" and the file's name
+// in another letter case with and without its suffix all reach cut1.TXT (the dialog proposes no
+// name). The dialog asks once, naming cut1.TXT, and Yes replaces it without a second file.
+TEST_F(CrossSectionWindowTest, SaveAsTextReplacesTheFileANameStandsFor)
+{
+  std::string folder = QDir::tempPath().toStdString() + "/cross_section_XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const DataFolder keptFolder = g_dataFolder;
+  std::snprintf(g_dataFolder.drive, sizeof g_dataFolder.drive, "%s", "");
+  std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s/", folder.c_str());
+  const std::string file = folder + "/cut1.TXT";
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  ShowRow(0);
+  for (const char* typed : {"cut1", "CUT1.txt", "Cut1"}) {
+    SCOPED_TRACE(typed);
+    std::ofstream(file) << "old profile";
+    boxes_.Clear();
+    dialogs.QueueTyped(QString::fromLatin1(typed), {QMessageBox::Yes});
+    window_->OnSaveAsText();
+    ASSERT_FALSE(dialogs.runs.empty());
+    EXPECT_EQ(dialogs.runs.back().request.title, "Save Cross-section");
+    EXPECT_EQ(dialogs.runs.back().boxes,
+              std::vector<std::string>{"cut1.TXT already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    EXPECT_NE(test::FileBytes(file).find("Horizontal Cross Section of Image 'image0'\r\n"), std::string::npos);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path().filename());
+    EXPECT_EQ(files, std::vector<std::string>{"cut1.TXT"});
+  }
+  g_dataFolder = keptFolder;
   std::filesystem::remove_all(folder);
 }
 

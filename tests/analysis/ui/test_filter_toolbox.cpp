@@ -27,6 +27,7 @@
 #include "../../display/tile_layout_support.h"
 #include "../../display/undo_folder_support.h"
 #include "../../file_write_failure.h"
+#include "../../platform/ui/typed_file_dialog.h"
 #include "../../program_state.h"
 #include "../analysis_test_support.h"
 #include "analysis/cross_section_plots.h"
@@ -540,6 +541,57 @@ TEST_F(FilterToolboxTest, FftPageStoresAndLoadsShapeFiles)
   EXPECT_EQ(bar.Text(QStringLiteral("FFTFilter"), 304), QStringLiteral("97"));
   EXPECT_EQ(g_fftPage.folder, std::filesystem::temp_directory_path().string() + "/");
   std::filesystem::remove(path);
+}
+
+// Store and Open take the filter file a name stands for: a name typed without ".FFT" and the
+// file's name in another letter case with and without its suffix all reach shapes.FFT (the
+// dialogs propose no name). Store asks once, naming shapes.FFT, and Yes replaces it without a
+// second file; Open reads the shapes back without a word.
+TEST_F(FilterToolboxTest, StoreAndOpenTakeTheFilterFileANameStandsFor)
+{
+  Fill(0, 256, 256, std::vector<uint16_t>(256 * 256, 1000));
+  ToolBandBar& bar = frame_->FftBar();
+  Click(bar, "FFTFilter", 232);
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("quorra_toolbox_typed_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string shapes = (dir / "shapes.FFT").string();
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  const struct {
+    const char* typed;
+    int d;  // the last value of the second shape stored
+  } cases[] = {{"shapes", 41}, {"SHAPES.fft", 42}, {"Shapes", 43}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::ofstream(shapes) << "0 0 0 0 0\n";
+    g_fftPage.folder = dir.string() + "/";
+    g_fftPage.slots[1] = {3, 10, 20, 30, c.d};
+    boxes_.Clear();
+    dialogs.QueueTyped(QString::fromLatin1(c.typed), {QMessageBox::Yes});
+    Click(bar, "FFTFilter", 20003);  // Store
+    ASSERT_FALSE(dialogs.runs.empty());
+    EXPECT_EQ(dialogs.runs.back().request.title, "Store FFT Filter File");
+    EXPECT_EQ(dialogs.runs.back().boxes,
+              std::vector<std::string>{"shapes.FFT already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+
+    ResetFftPage();
+    g_fftPage.fftBuffer = 0;
+    g_fftPage.folder = dir.string() + "/";
+    dialogs.QueueTyped(QString::fromLatin1(c.typed));
+    Click(bar, "FFTFilter", 20001);  // Open
+    EXPECT_EQ(dialogs.runs.back().request.title, "Load FFT Filter File");
+    EXPECT_EQ(dialogs.runs.back().boxes, std::vector<std::string>{});
+    EXPECT_EQ(dialogs.runs.back().result.paths, std::vector<std::string>{shapes});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(g_fftPage.slots[1].kind, 3);
+    EXPECT_EQ(g_fftPage.slots[1].d, c.d);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) files.push_back(entry.path().filename());
+    EXPECT_EQ(files, std::vector<std::string>{"shapes.FFT"});
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // A filter file that cannot be stored is said with the file and the system's reason, and a file

@@ -310,8 +310,8 @@ TEST(MainFrame, WindowToolsRaiseOrToggleTheirWindowsOnlyAfterStartup)
 // electrochemistry viewers. Each click arranges its own kind only.
 // Desktop Save As proposes the current desktop's name, which the dialog completes with ".des":
 // saving over a desktop file that is there asks first, whether its name is the proposed one, typed
-// in another case, typed with its suffix or with another suffix, which the name loses; No leaves
-// the file as it was.
+// in another case, typed with its suffix in either case or with another suffix, which the name
+// loses; No leaves the file as it was.
 TEST(MainFrame, DesktopSaveAsAsksBeforeReplacingADesktopFile)
 {
   quorra_test::EnsureWidgetsApp();
@@ -325,7 +325,7 @@ TEST(MainFrame, DesktopSaveAsAsksBeforeReplacingADesktopFile)
     file.write("kept");
   }
   CopyField(g_settingsFileNames.desktop, "default");
-  for (const char* typed : {"", "DEFAULT", "default.des", "Default.layout"}) {
+  for (const char* typed : {"", "DEFAULT", "default.des", "DEFAULT.DES", "Default.layout"}) {
     SCOPED_TRACE(typed);
     f.boxes.Clear();
     f.boxes.QueueAnswer(kIdNo);

@@ -20,12 +20,19 @@
 
 #include "../../app/ui/ui_test_env.h"
 #include "../../data/buffer_test_support.h"
+#include "../../platform/ui/typed_file_dialog.h"
+#include "app/shell_state.h"
+#include "commands/acquired_data_saving.h"
 #include "commands/file_preview.h"
 #include "commands/open_commands.h"
 #include "commands/ui/file_preview_panel.h"
+#include "control/acquisition_timers.h"
 #include "data/data_file.h"
 #include "data/data_folder.h"
+#include "data/raw_import.h"
+#include "data/ui/raw_import_panel.h"
 #include "display/color_file.h"
+#include "display/recent_files.h"
 #include "platform/print_service.h"
 #include "platform/ui/qt_file_dialog_service.h"
 
@@ -113,6 +120,140 @@ class FilePreviewPanelTest : public BufferTest {
   fs::path dir_;
   std::string folder_;
 };
+
+// Open Data File and Import Image take the file a name stands for: the proposed name (Open Data
+// File proposes the first recent entry, a path without its suffix), one typed without the suffix,
+// and the file's name in another letter case with and without its suffix all load that file into
+// the current buffer, without a word.
+TEST_F(FilePreviewPanelTest, OpenDataFileAndImportImageTakeTheFileANameStandsFor)
+{
+  RegisterFilePreviewPanel();
+  programState.Set(g_viewOnly, 1);  // the images on disk are shown: nothing to put aside first
+  for (QString& entry : g_recentFileMenu) programState.Keep(entry);
+  WriteFile("grid1", 1, 1);
+  QImage picture(4, 4, QImage::Format_RGB32);
+  picture.fill(qRgb(200, 100, 50));
+  ASSERT_TRUE(picture.save(QString::fromStdString(folder_ + "/pic1.bmp"), "BMP"));
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  const struct {
+    int command;
+    const char* typed;  // nullptr: the proposed name
+    const char* file;   // the file the name stands for
+    const char* name;   // the buffer's name once loaded
+  } cases[] = {
+      {kOpenDataCommand, nullptr, "grid1.STP", "grid1"},     {kOpenDataCommand, "grid1", "grid1.STP", "grid1"},
+      {kOpenDataCommand, "GRID1.stp", "grid1.STP", "grid1"}, {kOpenDataCommand, "Grid1", "grid1.STP", "grid1"},
+      {kImportImageCommand, "pic1", "pic1.bmp", "pic1"},     {kImportImageCommand, "PIC1.BMP", "pic1.bmp", "pic1"},
+      {kImportImageCommand, "Pic1", "pic1.bmp", "pic1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed ? c.typed : "the proposed name");
+    boxes_.Clear();
+    g_currentBuffer = 0;
+    Buffer(0).buffername[0] = 0;
+    StoreValidCount(Buffer(0), 0);
+    for (QString& entry : g_recentFileMenu) entry.clear();
+    AddRecentFile(folder_ + "/grid1");
+    if (c.typed)
+      dialogs.QueueTyped(QString::fromLatin1(c.typed));
+    else
+      dialogs.QueueProposed();
+    EXPECT_EQ(OpenDataFileCommand(c.command, nullptr, nullptr), 0);
+    ASSERT_FALSE(dialogs.runs.empty());
+    EXPECT_EQ(dialogs.runs.back().boxes, std::vector<std::string>{});
+    EXPECT_EQ(dialogs.runs.back().result.paths, std::vector<std::string>{folder_ + "/" + c.file});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    EXPECT_STREQ(Buffer(0).buffername, c.name);
+    EXPECT_GT(LoadValidCount(Buffer(0)), 0);
+  }
+}
+
+// Import Raw Data proposes the current buffer's name with ".std" and adds no suffix to a name (its
+// one filter takes every file): the proposed name and the file's name in another letter case with
+// its suffix import raw1.std; a name without the suffix stands for a file of that very name,
+// which the dialog says is not there, and the buffer stays as it was.
+TEST_F(FilePreviewPanelTest, ImportRawDataTakesTheFileANameStandsFor)
+{
+  RegisterRawImportPanel();
+  programState.Set(g_viewOnly, 1);
+  programState.Keep(g_rawImportOptions);
+  programState.Set(g_acquisitionTimers.displayActive, 1);  // the panel shows the options once started
+  {
+    std::ofstream raw(folder_ + "/raw1.std", std::ios::binary);
+    raw << std::string(64 * 64 * 2, '\x11');
+  }
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  const struct {
+    const char* typed;  // nullptr: the proposed name
+    bool imports;
+  } cases[] = {{nullptr, true}, {"RAW1.STD", true}, {"Raw1.std", true}, {"raw1", false}, {"RAW1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed ? c.typed : "the proposed name");
+    boxes_.Clear();
+    g_rawImportOptions = RawImportOptions{};
+    g_rawImportOptions.sixteenBits = 1;
+    g_rawImportOptions.columns = 64;
+    g_rawImportOptions.rows = 64;
+    g_rawImportOptions.skipBytes = 0;
+    g_currentBuffer = 0;
+    CopyText(Buffer(0).buffername, c.typed ? "other" : "raw1");
+    StoreValidCount(Buffer(0), 0);
+    if (c.typed)
+      dialogs.QueueTyped(QString::fromLatin1(c.typed));
+    else
+      dialogs.QueueProposed();
+    EXPECT_EQ(OpenDataFileCommand(kImportRawDataCommand, nullptr, nullptr), 0);
+    ASSERT_FALSE(dialogs.runs.empty());
+    EXPECT_EQ(dialogs.runs.back().request.title, "Import Raw Data File");
+    EXPECT_EQ(dialogs.runs.back().boxes,
+              c.imports
+                  ? std::vector<std::string>{}
+                  : std::vector<std::string>{std::string(c.typed) +
+                                             "\nFile not found.\nPlease verify the correct file name was given."});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    EXPECT_STREQ(Buffer(0).buffername, c.imports ? "raw1" : c.typed ? "other" : "raw1");
+    EXPECT_EQ(LoadValidCount(Buffer(0)) > 0, c.imports);
+  }
+}
+
+// Save As of a binary file replaces the data file a name stands for: the proposed name (the
+// buffer's), one typed without ".STP", and the file's name in another letter case with and without
+// its suffix all reach grid1.STP. The save asks once, naming grid1.STP as it stands, and Yes
+// replaces it without a second file.
+TEST_F(FilePreviewPanelTest, SaveAsReplacesTheDataFileANameStandsFor)
+{
+  programState.Keep(g_scanSettings);
+  g_scanSettings.Combine_files = 1;
+  g_scanSettings.SaveAsASCII = 0;
+  const fs::path file = fs::path(folder_) / "grid1.STP";
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  const char* const typedNames[] = {nullptr, "grid1", "GRID1.STP", "Grid1"};  // nullptr: the proposed name
+  for (const char* typed : typedNames) {
+    SCOPED_TRACE(typed ? typed : "the proposed name");
+    WriteFile("grid1", 1, 1);
+    const fs::file_time_type before = fs::last_write_time(file);
+    CopyText(Buffer(0).buffername, typed ? "other" : "grid1");
+    boxes_.Clear();
+    boxes_.QueueAnswer(kIdYes);
+    if (typed)
+      dialogs.QueueTyped(QString::fromLatin1(typed));
+    else
+      dialogs.QueueProposed();
+    EXPECT_EQ(SaveDataCommand(236, nullptr), 1);
+    ASSERT_FALSE(dialogs.runs.empty());
+    EXPECT_EQ(dialogs.runs.back().request.title, "Save As");
+    EXPECT_EQ(dialogs.runs.back().boxes, std::vector<std::string>{});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{file.string() + " already exists!\nOverwrite old file(Yes), "
+                                                                   "Assign new name(No) or Cancel ?"});
+    EXPECT_GT(fs::last_write_time(file), before);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir_)) files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"grid1.STP"});
+  }
+}
 
 // The dialog as it first opens: the panel below the file list takes no rows from the list, and the
 // two-line hint stands whole.

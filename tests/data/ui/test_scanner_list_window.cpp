@@ -16,6 +16,7 @@
 
 #include "../../app/app_test_env.h"
 #include "../../app/ui/ui_test_env.h"
+#include "../../platform/ui/typed_file_dialog.h"
 #include "data/scanner_listing.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
@@ -118,6 +119,36 @@ TEST_F(ScannerListWindowTest, ControllerDefinitionChoiceGivesPathAndName)
 
   WhenModalOpens<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
   EXPECT_EQ(ChooseControllerDefinitionFile(nullptr, path, name), -1);
+}
+
+// The controller definition dialog takes the file a name stands for: a name typed without ".DEF"
+// and the file's name in another letter case with and without its suffix all choose sim.def,
+// without a word. The proposed name is the pattern: Enter lists the definitions, says nothing and
+// chooses nothing.
+TEST_F(ScannerListWindowTest, ControllerDefinitionChoiceTakesTheFileANameStandsFor)
+{
+  const std::string sim = folder.path().toStdString() + "/Hardware/sim.def";
+  std::ofstream(sim) << "last_entry    \r\n";
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  char path[255] = {};
+  char name[255] = {};
+  dialogs.QueueProposed();
+  EXPECT_EQ(ChooseControllerDefinitionFile(nullptr, path, name), -1);
+  ASSERT_EQ(dialogs.runs.size(), 1u);
+  EXPECT_EQ(dialogs.runs.back().request.title, "Open Controller Definition Files");
+  EXPECT_EQ(dialogs.runs.back().boxes, std::vector<std::string>{});
+  EXPECT_EQ(dialogs.runs.back().nameAfterFirstTry, "*.def") << "the dialog stays open on the definitions";
+  for (const char* typed : {"sim", "SIM.DEF", "Sim"}) {
+    SCOPED_TRACE(typed);
+    CopyField(path, "");
+    CopyField(name, "");
+    dialogs.QueueTyped(QString::fromLatin1(typed));
+    EXPECT_EQ(ChooseControllerDefinitionFile(nullptr, path, name), 0);
+    EXPECT_EQ(dialogs.runs.back().boxes, std::vector<std::string>{});
+    EXPECT_EQ(std::string(path), sim);
+    EXPECT_STREQ(name, "sim");
+  }
 }
 
 TEST_F(ScannerListWindowTest, ControllerDefinitionDialogListsLowerCaseFilesUnderItsOneFilter)

@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
+#include <QFile>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +19,7 @@
 #include <QToolButton>
 
 #include "../../data/buffer_test_support.h"
+#include "../../platform/ui/typed_file_dialog.h"
 #include "../text_recording_device.h"
 #include "app/file_list_commands.h"
 #include "commands/unsaved_work.h"
@@ -171,6 +174,52 @@ TEST_F(ColorEditorTest, YesThenCancelInTheSaveDialogKeepsTheEditsUnsaved)
     EXPECT_EQ(g_colorTable[2].blue, g_colorTableBackup[242].blue);
     EXPECT_STREQ(g_settingsFileNames.colorTable, "grey");
     EXPECT_NE(CloseQuestion().find("\nUnsaved Color Editor changes (color table) will be lost."), std::string::npos);
+  }
+}
+
+// Save Colors As takes the colour file a name stands for: the proposed name, one typed without
+// ".col", and the file's name in another letter case with and without its suffix all reach
+// warm.col. The dialog asks once, naming warm.col; Yes replaces it with the edited table and makes
+// no second file of another case.
+TEST_F(ColorEditorTest, SaveColorsAsReplacesTheFileANameStandsFor)
+{
+  ASSERT_TRUE(QDir(folder_.path()).mkpath(QStringLiteral("Colors")));
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  QAction* saveAs = nullptr;
+  for (QAction* menu : editor_->findChild<QMenuBar*>()->actions()) {
+    for (QAction* item : menu->menu() ? menu->menu()->actions() : QList<QAction*>{})
+      if (item->text() == QLatin1String("Save Colors As...")) saveAs = item;
+  }
+  ASSERT_NE(saveAs, nullptr);
+  const QString colors = folder_.path() + QStringLiteral("/Colors/");
+  const char* const typedNames[] = {nullptr, "warm", "WARM.COL", "Warm"};  // nullptr: the proposed name
+  for (const char* typed : typedNames) {
+    SCOPED_TRACE(typed ? typed : "the proposed name");
+    InitDefaultColorTable();
+    ASSERT_EQ(SaveColorTable("warm"), 1);
+    CopyField(g_settingsFileNames.colorTable, typed ? "grey" : "warm");
+    std::copy(std::begin(g_colorTable), std::end(g_colorTable), g_colorTableBackup);
+    Control<QPushButton>(113)->click();  // invert
+    const std::vector<uint8_t> edited = ColorFileBytes();
+    if (typed)
+      dialogs.QueueTyped(QString::fromLatin1(typed), {QMessageBox::Yes});
+    else
+      dialogs.QueueProposed({QMessageBox::Yes});
+
+    saveAs->trigger();
+
+    ASSERT_FALSE(dialogs.runs.empty());
+    EXPECT_EQ(dialogs.runs.back().request.title, "Save Color Table");
+    EXPECT_EQ(dialogs.runs.back().boxes,
+              std::vector<std::string>{"warm.col already exists.\nDo you want to replace it?"});
+    QFile written(colors + QStringLiteral("warm.col"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), edited);
+    EXPECT_STREQ(g_settingsFileNames.colorTable, "warm");
+    EXPECT_EQ(g_colorTableChanged, 0);
+    EXPECT_EQ(QDir(colors).entryList(QDir::Files), QStringList{"warm.col"});
   }
 }
 

@@ -222,6 +222,44 @@ TEST_F(ImageExportTest, SaveBitmapAsAsksBeforeReplacingAPictureWhateverTheCaseOf
   }
 }
 
+// Open Bitmap proposes no name and, under its first filter "All ", adds no suffix: the picture's
+// name in another letter case with its suffix opens the picture; a name without the suffix stands
+// for a file of that very name, which the dialog says is not there, and the picture shown stays.
+TEST_F(ImageExportTest, OpenBitmapTakesThePictureANameInAnyCaseStandsFor)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  programState.Keep(g_dataFolder);
+  std::snprintf(g_dataFolder.drive, sizeof g_dataFolder.drive, "%s", "");
+  std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s/", folder.path().toLocal8Bit().constData());
+  QImage saved(6, 3, QImage::Format_RGB32);
+  saved.fill(qRgb(90, 90, 90));
+  ASSERT_TRUE(saved.save(folder.filePath(QStringLiteral("pic1.tif")), "TIFF"));
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  const struct {
+    const char* typed;
+    bool opens;
+  } cases[] = {{"PIC1.TIF", true}, {"Pic1.tif", true}, {"pic1", false}, {"PIC1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QImage shown(2, 2, QImage::Format_RGB32);
+    shown.fill(qRgb(10, 10, 10));
+    view_->SetPicture(shown);
+    boxes_.Clear();
+    dialogs.QueueTyped(QString::fromLatin1(c.typed));
+    view_->RunCommand(32792);
+    ASSERT_FALSE(dialogs.runs.empty());
+    EXPECT_EQ(dialogs.runs.back().request.title, "Open Image");
+    EXPECT_EQ(dialogs.runs.back().boxes,
+              c.opens ? std::vector<std::string>{}
+                      : std::vector<std::string>{std::string(c.typed) +
+                                                 "\nFile not found.\nPlease verify the correct file name was given."});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(view_->Picture().size(), c.opens ? QSize(6, 3) : QSize(2, 2));
+  }
+}
+
 // A bitmap that cannot be written is said with the file and the system's reason, and a file that
 // was there stays byte for byte.
 TEST_F(ImageExportTest, ABitmapThatCannotBeWrittenIsSaidAndTheOldFileStays)

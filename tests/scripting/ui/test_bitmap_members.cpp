@@ -8,6 +8,7 @@
 #include <QImageReader>
 
 #include "../../app/ui/ui_test_env.h"
+#include "../../platform/ui/typed_file_dialog.h"
 #include "../scripting_test_support.h"
 #include "display/ui/bitmap_view.h"
 #include "display/ui/display_services.h"
@@ -96,6 +97,34 @@ TEST_F(BitmapMembers, LoadedPictureDatesTheBufferAndIsSavedInTheChosenFormat)
   EXPECT_EQ(CallWith("LoadBitmapFile", {Value::MakeString(QString::fromStdString(Path("missing.png")))}),
             Value::MakeShort(-1));
   EXPECT_DOUBLE_EQ(CurrentRecord().image_id_ole, 36708.5);
+}
+
+// GetFilenameComponents splits the file its dialog takes: a path typed without ".STP" and the
+// file's path in another letter case with and without its suffix all give the parts of
+// scan012.STP as it stands, without a word (the dialog proposes no name).
+using FileNameMembers = BitmapMembers;
+TEST_F(FileNameMembers, FilenameComponentsSplitTheFileANameStandsFor)
+{
+  {
+    QFile file(QString::fromStdString(Path("scan012.STP")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  for (const char* typed : {"scan012", "SCAN012.stp", "Scan012"}) {
+    SCOPED_TRACE(typed);
+    dialogs.QueueTyped(QString::fromStdString(Path(typed)));
+    std::vector<Value> args{Value::MakeString("Pick"), Value{}, Value{}, Value{}, Value{}, Value{}};
+    EXPECT_EQ(Call("GetFilenameComponents", args).result, Value::MakeShort(0));
+    ASSERT_FALSE(dialogs.runs.empty());
+    EXPECT_EQ(dialogs.runs.back().request.title, "Pick");
+    EXPECT_EQ(dialogs.runs.back().boxes, std::vector<std::string>{});
+    EXPECT_EQ(args[1], Value::MakeString(folder.path()));
+    EXPECT_EQ(args[2], Value::MakeString("scan012"));
+    EXPECT_EQ(args[3], Value::MakeString("STP"));
+    EXPECT_EQ(args[4], Value::MakeString("scan"));
+    EXPECT_EQ(args[5], Value::MakeLong(12));
+  }
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "../../app/app_test_env.h"
 #include "../../app/ui/ui_test_env.h"
 #include "../../platform/ui/modal_helpers.h"
+#include "../../platform/ui/typed_file_dialog.h"
 #include "../../value_field_said.h"
 #include "app/ui/browser_dlg.h"
 #include "app/work_blocks.h"
@@ -305,6 +306,48 @@ TEST_F(ScriptEditorTest, ANameTypedIntoTheSaveDialogReplacesTheProposedOne)
     EXPECT_STREQ(g_settingsFileNames.script, saved.c_str());
   }
   EXPECT_EQ(QDir(folder.path() + "/Scripts").entryList({"Untitled.vbs?*"}), QStringList{});
+}
+
+// Open and Save As take the script a name stands for: the proposed name, one typed without ".vbs",
+// and the script's name in another letter case with and without its suffix all reach walk.vbs.
+// Open shows it without a word; Save As asks once, naming walk.vbs, and Yes replaces it without a
+// second file of another case.
+TEST_F(ScriptEditorTest, OpenAndSaveAsTakeTheScriptANameStandsFor)
+{
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  Write("other.vbs", "b = 2\r\n");
+  const char* const typedNames[] = {nullptr, "walk", "WALK.VBS", "Walk"};  // nullptr: the proposed name
+  for (const char* typed : typedNames) {
+    SCOPED_TRACE(typed ? typed : "the proposed name");
+    Write("walk.vbs", "a = 1\r\n");
+    Select(typed ? "other.vbs" : "walk.vbs");
+    const auto queue = [&](std::vector<QMessageBox::StandardButton> answers) {
+      if (typed)
+        dialogs.QueueTyped(QString::fromLatin1(typed), std::move(answers));
+      else
+        dialogs.QueueProposed(std::move(answers));
+    };
+    queue({});
+    editor->OnToolClick(1);  // Open
+    ASSERT_FALSE(dialogs.runs.empty());
+    EXPECT_EQ(dialogs.runs.back().request.title, "Open Script");
+    EXPECT_EQ(dialogs.runs.back().boxes, std::vector<std::string>{});
+    EXPECT_EQ(editor->Editor()->toPlainText(), "a = 1\n");
+    EXPECT_STREQ(g_settingsFileNames.script, "walk.vbs");
+
+    Select(typed ? "other.vbs" : "walk.vbs");
+    editor->Editor()->setPlainText("c = 3");
+    queue({QMessageBox::Yes});
+    editor->OnToolClick(2);  // Save As
+    EXPECT_EQ(dialogs.runs.back().request.title, "Save Script");
+    EXPECT_EQ(dialogs.runs.back().boxes,
+              std::vector<std::string>{"walk.vbs already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(Read("walk.vbs"), "c = 3");
+    EXPECT_EQ(Read("other.vbs"), "b = 2\r\n");
+    EXPECT_STREQ(g_settingsFileNames.script, "walk.vbs");
+    EXPECT_EQ(QDir(folder.path() + "/Scripts").entryList(QDir::Files), (QStringList{"other.vbs", "walk.vbs"}));
+  }
 }
 
 TEST_F(ScriptEditorTest, ShowingAnotherScriptEndsARunningRampAndItsTimer)

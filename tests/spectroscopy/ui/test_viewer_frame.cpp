@@ -1219,6 +1219,44 @@ TEST_F(ViewerFrameTest, OpenTakesTheProposedNameOrOneTypedWithoutItsSuffix)
   }
 }
 
+// Save Data As proposes the buffer's file name: that name, one typed without ".ivs", and the name
+// of the file in another letter case with and without its suffix all reach sweep1.IVS. The dialog
+// asks once, naming sweep1.IVS; Yes replaces it without a second file.
+TEST_F(ViewerFrameTest, SaveDataAsReplacesTheFileANameStandsFor)
+{
+  state.Keep(g_spectroscopyLastFolder);
+  std::snprintf(g_spectroscopyLastFolder[0], kLastFolderSize, "%s", root.c_str());
+  ViewerFrameServices services;
+  RegisterSpectroscopyServices(&services);
+  ASSERT_EQ(CreateViewerSlot(2, 0, 1), 1);
+  CIVFrameNew* frame = ViewerFrame(2);
+  SpectroscopyPage& shown = frame->Page();
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  const std::string file = root + "sweep1.IVS";
+  const char* const typedNames[] = {nullptr, "sweep1", "SWEEP1.ivs", "Sweep1"};  // nullptr: the proposed name
+  for (const char* typed : typedNames) {
+    SCOPED_TRACE(typed ? typed : "the proposed name");
+    WriteBytes(file, "an older sweep");
+    messages.Clear();
+    std::snprintf(shown.fileNames[shown.currentBuffer], sizeof shown.fileNames[0], "%s", typed ? "other" : "sweep1");
+    if (typed)
+      dialogs.QueueTyped(QString::fromLatin1(typed), {QMessageBox::Yes});
+    else
+      dialogs.QueueProposed({QMessageBox::Yes});
+    frame->MenuItem(kCmdSaveDataAs)->trigger();
+    ASSERT_FALSE(dialogs.runs.empty());
+    EXPECT_EQ(dialogs.runs.back().request.title, "Save Spectroscopy Files");
+    EXPECT_EQ(dialogs.runs.back().boxes,
+              std::vector<std::string>{"sweep1.IVS already exists.\nDo you want to replace it?"});
+    EXPECT_TRUE(messages.Boxes().empty()) << messages.Boxes().front().text;
+    EXPECT_NE(ReadBytes(file), "an older sweep");
+    EXPECT_STREQ(shown.fileNames[shown.currentBuffer], "sweep1");
+    EXPECT_EQ(QDir(QString::fromStdString(root)).entryList({QStringLiteral("*.ivs")}, QDir::Files),
+              QStringList{"sweep1.IVS"});
+  }
+}
+
 TEST_F(ViewerFrameTest, AFileWithCurvesNamesItsViewerAndASettingsFileDoesNot)
 {
   FillY(0, {1, 2, 3});

@@ -24,6 +24,7 @@
 
 #include "../../app/ui/ui_test_env.h"
 #include "../../file_write_failure.h"
+#include "../../platform/ui/typed_file_dialog.h"
 #include "../file_fixture.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
@@ -784,6 +785,56 @@ TEST_F(RecorderWindowTest, ARecordingThatCannotBeSavedIsSaidAndStaysUnsaved)
   }
   delete live;
   ResetAllServices();
+  g_dataFolder = keptFolder;
+}
+
+// Save As and Open take the recording a name stands for: the proposed name, one typed without
+// ".xt1", and the file's name in another letter case with and without its suffix all reach
+// rec1.XT1. Save As asks once, naming rec1.XT1, and Yes replaces it without a second file; Open
+// reads it back without a word.
+TEST_F(RecorderWindowTest, SaveAsAndOpenTakeTheRecordingANameStandsFor)
+{
+  const DataFolder keptFolder = g_dataFolder;
+  std::snprintf(g_dataFolder.drive, sizeof g_dataFolder.drive, "%s", "");
+  std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s", root.c_str());
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  XtRecorder& rec = window->Recorder();
+  const auto files = [this] {
+    return QDir(QString::fromStdString(root)).entryList({QStringLiteral("*.xt1")}, QDir::Files);
+  };
+  const char* const typedNames[] = {nullptr, "rec1", "REC1.xt1", "Rec1"};  // nullptr: the proposed name
+  for (const char* typed : typedNames) {
+    SCOPED_TRACE(typed ? typed : "the proposed name");
+    WriteBytes(root + "rec1.XT1", "old recording");
+    const auto queue = [&](std::vector<QMessageBox::StandardButton> answers) {
+      std::snprintf(rec.fileName, sizeof rec.fileName, "%s", typed ? "other" : "rec1");
+      if (typed)
+        dialogs.QueueTyped(QString::fromLatin1(typed), std::move(answers));
+      else
+        dialogs.QueueProposed(std::move(answers));
+    };
+    messages.Clear();
+    queue({QMessageBox::Yes});
+    window->OnSaveAs();
+    ASSERT_FALSE(dialogs.runs.empty());
+    EXPECT_EQ(dialogs.runs.back().request.title, "Save SPS Signal vs Time File");
+    EXPECT_EQ(dialogs.runs.back().boxes,
+              std::vector<std::string>{"rec1.XT1 already exists.\nDo you want to replace it?"});
+    EXPECT_TRUE(messages.Boxes().empty()) << messages.Boxes().front().text;
+    EXPECT_NE(ReadBytes(root + "rec1.XT1"), "old recording");
+    EXPECT_EQ(files(), QStringList{"rec1.XT1"});
+    EXPECT_STREQ(rec.fileName, "rec1");
+
+    queue({});
+    window->OnOpen();
+    EXPECT_EQ(dialogs.runs.back().request.title, "Open SPS Signal vs Time File");
+    EXPECT_EQ(dialogs.runs.back().boxes, std::vector<std::string>{});
+    EXPECT_EQ(dialogs.runs.back().result.paths, std::vector<std::string>{root + "rec1.XT1"});
+    EXPECT_TRUE(messages.Boxes().empty()) << messages.Boxes().front().text;
+    EXPECT_STREQ(rec.fileName, "rec1");
+    EXPECT_EQ(files(), QStringList{"rec1.XT1"});
+  }
   g_dataFolder = keptFolder;
 }
 
