@@ -414,6 +414,7 @@ void CBitmapViewDlg::OnSaveBitmapAs()
   request.initialFolder = FolderOrDataFolder(m_lastFolder);
   request.saveDialog = true;
   request.mustExist = false;
+  request.folderMustExist = true;
   // The name chosen is not the file written: its suffix gives way to the chosen format's, so the
   // command asks about the file it writes, not the dialog about the name.
   request.dialogAsksOverwrite = false;

@@ -220,6 +220,14 @@ TEST_F(ImageExportTest, SaveBitmapAsAsksBeforeReplacingAPictureWhateverTheCaseOf
     EXPECT_EQ(shadeOf(c.file), c.shadeAfter);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), std::string(c.file) == "keep1.TIF" ? 1 : 2);
   }
+
+  // A name in a folder that is not there is refused by the dialog, which asks again.
+  boxes_.Clear();
+  dialogs.QueueTyped(QStringLiteral("nosuch/keep3"));
+  view_->RunCommand(32791);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{(folder.path() + "/nosuch").toStdString() +
+                                                 "\nPath does not exist.\nPlease verify the correct path was given."});
+  EXPECT_FALSE(QFileInfo::exists(folder.path() + "/nosuch"));
 }
 
 // Open Bitmap proposes no name and, under its first filter "All ", adds no suffix: the picture's
