@@ -257,6 +257,29 @@ unsigned PendingSettingsAtEnd()
   return FindUnsavedWork(SettingsWrittenAtEnd());
 }
 
+// The close question, naming the settings file changes among `written` whose write failed.
+std::string CloseQuestionNaming(unsigned written)
+{
+  const bool acquired = HasUnsavedAcquisition();
+  const bool colors = FindUnsavedWork(kUnsavedColors) != 0;
+  const bool comments = CommentsUnsavedAtEnd();
+  const unsigned pending = FindUnsavedWork(written);
+  if (!acquired && !colors && !comments && !pending) return "Terminate Program?";
+  std::string text = "Terminate Program with unsaved data?";
+  if (acquired) text += "\nThis will cause all unsaved data to be lost (SPS buffers, EC buffers, and image buffers)";
+  if (colors) text += std::string("\nUnsaved ") + kWorkNames[3] + " will be lost.";
+  if (comments) text += std::string("\nUnsaved ") + kWorkNames[5] + " will be lost.";
+  if (pending) text += "\nUnsaved " + PendingSettingsNames(pending) + " will be lost.";
+  return text;
+}
+
+bool AskCloseQuestion(unsigned written)
+{
+  char answer = 0;
+  AskConfirmation(MainFrameWindow(), 0, CloseQuestionNaming(written).c_str(), 'O', &answer);
+  return answer == 'O';
+}
+
 }  // namespace
 
 bool HasUnsavedWorkAtEnd()
@@ -267,25 +290,22 @@ bool HasUnsavedWorkAtEnd()
 
 std::string CloseQuestion()
 {
-  const bool acquired = HasUnsavedAcquisition();
-  const bool colors = FindUnsavedWork(kUnsavedColors) != 0;
-  const bool comments = CommentsUnsavedAtEnd();
-  const unsigned pending = PendingSettingsAtEnd();
-  if (!acquired && !colors && !comments && !pending) return "Terminate Program?";
-  std::string text = "Terminate Program with unsaved data?";
-  if (acquired) text += "\nThis will cause all unsaved data to be lost (SPS buffers, EC buffers, and image buffers)";
-  if (colors) text += std::string("\nUnsaved ") + kWorkNames[3] + " will be lost.";
-  if (comments) text += std::string("\nUnsaved ") + kWorkNames[5] + " will be lost.";
-  if (pending) text += "\nUnsaved " + PendingSettingsNames(pending) + " will be lost.";
-  return text;
+  return CloseQuestionNaming(SettingsWrittenAtEnd());
 }
 
 bool MayEndProgram()
 {
   WritePendingSettings(SettingsWrittenAtEnd());
-  char answer = 0;
-  AskConfirmation(MainFrameWindow(), 0, CloseQuestion().c_str(), 'O', &answer);
-  return answer == 'O';
+  return AskCloseQuestion(SettingsWrittenAtEnd());
+}
+
+bool MayEndAfterWriting(unsigned kinds)
+{
+  const unsigned failed = WritePendingSettings(kinds);
+  if (!failed) return true;
+  if (!AskCloseQuestion(SettingsWrittenAtEnd() | kinds)) return false;
+  DropPendingSettings(failed);
+  return true;
 }
 
 void KeepLiveComments()

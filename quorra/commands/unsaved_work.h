@@ -114,13 +114,19 @@ class PreferenceLoadGuard {
 // temporary files) holds an image never saved; the Color Editor's unsaved edits and a typed comment never saved (also
 // the live one the view-only state put aside) are named on lines of their own, and so is a settings
 // file change the end writes without asking whose write failed again (MayEndProgram writes them
-// first; the view-only state asks its own question about all but the window layouts).
+// first; the view-only state asks its own question about all but the window layouts, and a change
+// that its Yes could not write is named in this question, asked again: MayEndAfterWriting).
 bool HasUnsavedAcquisition();
 // Anything the end of the program loses: the above or the Color Editor's edits.
 bool HasUnsavedWorkAtEnd();
 std::string CloseQuestion();
 // Asks the close question (Yes the default); true when the operator agreed to end the program.
 bool MayEndProgram();
+// The end writes the settings file changes of `kinds` it asked about itself (the view-only state's
+// question). When a write fails, the close question is asked again, naming the file: true when all
+// were written or the operator agreed to end anyway, letting the changes go; false keeps the
+// program running with the changes waiting.
+bool MayEndAfterWriting(unsigned kinds);
 
 // The comment typed for the live images, put aside while the view-only state shows other data and
 // given back when the live images come back, unsaved as it was.

@@ -365,7 +365,12 @@ void CMainFrameDlg::ExitProgram()
       AskConfirmation(MainFrameWindow(), 0,
                       "Calibration and/or approach parameter changed.\nDo you want to save these changes?", 'O',
                       &answer);
-      if (answer == 'O') WritePendingSettings(kPendingSettings);
+      // A change whose write failed is asked about again before anything of the end happens; No
+      // keeps the program running with the change waiting.
+      if (answer == 'O' && !MayEndAfterWriting(kPendingSettings)) {
+        m_exitRun = false;
+        return;
+      }
     }
     // Of what a view-only run changed, only the basics of the start-up file are kept.
     ScanSettings settings = g_scanSettings;

@@ -47,6 +47,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "../../program_state.h"
 #include "analysis/filter_commands.h"
 #include "analysis/filter_engine.h"
 #include "analysis/services.h"
@@ -3676,6 +3677,17 @@ struct UnsavedWorkFixture : LiveViewersFixture {
   }
 };
 
+// The setup sheet, left with Cancel after the scanner calibration's X first order was changed to x.
+struct CalibrationEditSheet : DataServicesStandIn {
+  float x = 0.0f;
+  int ShowSetupSheet() override
+  {
+    g_setupRecord.calibration.values[kCalXSens0] = x;
+    g_setupChangedScanner = 1;
+    return 0;  // Cancel
+  }
+};
+
 }  // namespace
 
 // Every command that empties, reloads or replaces unsaved work asks the one question that names
@@ -3820,15 +3832,6 @@ TEST(MainFrame, CommandsWriteAWaitingCalibrationChangeBeforeReadingItsFileAgain)
       {"Scanner > default", Command::Scanner, 20065, "default", "STM", "Choose another scanner"},
       {"Exit", Command::Exit, 124, "", "", nullptr},
   };
-  struct Sheet : DataServicesStandIn {
-    float x = 0.0f;
-    int ShowSetupSheet() override
-    {
-      g_setupRecord.calibration.values[kCalXSens0] = x;
-      g_setupChangedScanner = 1;
-      return 0;  // Cancel
-    }
-  };
   for (const auto& c : cases) {
     for (const bool fileBack : {true, false}) {
       for (const int answer : {kIdCancel, kIdOk}) {
@@ -3841,7 +3844,7 @@ TEST(MainFrame, CommandsWriteAWaitingCalibrationChangeBeforeReadingItsFileAgain)
         const QByteArray filed = f.Read(stmFile);
         const float filedX = g_bufferTable[0]->calibration.values[kCalXSens0];
         const float changedX = filedX + 10.0f;
-        Sheet sheet;
+        CalibrationEditSheet sheet;
         sheet.x = changedX;
         RegisterDataServices(&sheet);
         g_settingsChanged = 0;
@@ -3916,6 +3919,80 @@ TEST(MainFrame, CommandsWriteAWaitingCalibrationChangeBeforeReadingItsFileAgain)
         g_settingsChanged = 0;
       }
     }
+  }
+}
+
+// In the view-only state Exit asks whether to write a waiting calibration change. When that write
+// fails, the question of the live Exit follows, naming the file: No keeps the program running with
+// the change waiting, so a later Exit writes it once the file can be written; Yes ends the program
+// and the change is let go, nothing written.
+TEST(MainFrame, ViewOnlyExitAsksAgainNamingTheCalibrationFileItCouldNotWrite)
+{
+  quorra_test::EnsureWidgetsApp();
+  const std::string saveQuestion = "Calibration and/or approach parameter changed.\nDo you want to save these changes?";
+  for (const int answer : {kIdNo, kIdYes}) {
+    SCOPED_TRACE(answer == kIdNo ? "No, then the file back" : "Yes");
+    quorra_test::ProgramState state;
+    state.Set(g_interfaceType, 4);
+    state.Set(g_settingsChanged, 0);
+    UnsavedWorkFixture f(UnsavedKind::Nothing);
+    RecordingController controller;
+    g_controller = &controller;
+    const std::string stm = std::string(g_programFolder) + "Hardware/default.stm";
+    const QString stmFile = QString::fromStdString(stm);
+    const float changedX = g_bufferTable[0]->calibration.values[kCalXSens0] + 10.0f;
+    CalibrationEditSheet sheet;
+    sheet.x = changedX;
+    RegisterDataServices(&sheet);
+    ASSERT_TRUE(QFile::remove(stmFile));
+    ASSERT_TRUE(QDir().mkpath(stmFile));  // a folder where the file goes: it cannot be written
+    f.boxes.QueueAnswer(kIdNo);           // do not discard the changes
+    f.frame.OnToolClick(36, {}, {});
+    const std::string failure = "Unable to write " + stm + ": Is a directory";
+    ASSERT_EQ(f.Texts(), (std::vector<std::string>{"Do you want to discard the changes you made ?", failure}));
+    f.frame.OnToolClick(38, {}, {});
+    ASSERT_EQ(g_viewOnly, 1);
+    ASSERT_TRUE(g_settingsChanged & kCalibrationChanged);
+    f.boxes.Clear();
+    f.boxes.QueueAnswer(kIdYes);  // terminate
+    f.boxes.QueueAnswer(kIdYes);  // save the changes
+    f.boxes.QueueAnswer(kIdOk);   // the failed write said
+    f.boxes.QueueAnswer(answer);
+
+    f.frame.OnToolClick(124, {}, {});
+
+    EXPECT_EQ(f.Texts(), (std::vector<std::string>{"Terminate Program?", saveQuestion, failure,
+                                                   "Terminate Program with unsaved data?\nUnsaved scanner "
+                                                   "calibration changes (" +
+                                                       stm + ") will be lost."}));
+    EXPECT_TRUE(QFileInfo(stmFile).isDir());
+    if (answer == kIdYes) {
+      EXPECT_TRUE(f.frame.ExitStarted());
+      EXPECT_EQ(controller.calls, std::vector<std::string>{"DisableData"});
+    } else {
+      // Nothing of the end ran: the program goes on, view-only, with the change in force.
+      EXPECT_FALSE(f.frame.ExitStarted());
+      EXPECT_TRUE(controller.calls.empty());
+      EXPECT_EQ(g_viewOnly, 1);
+      EXPECT_TRUE(g_settingsChanged & kCalibrationChanged);
+      EXPECT_EQ(g_bufferTable[0]->calibration.values[kCalXSens0], changedX);
+
+      ASSERT_TRUE(QDir(stmFile).removeRecursively());
+      f.boxes.Clear();
+      f.boxes.QueueAnswer(kIdYes);  // terminate
+      f.boxes.QueueAnswer(kIdYes);  // save the changes
+
+      f.frame.OnToolClick(124, {}, {});
+
+      EXPECT_EQ(f.Texts(), (std::vector<std::string>{"Terminate Program?", saveQuestion}));
+      EXPECT_TRUE(f.frame.ExitStarted());
+      QByteArray written = "<missing>";
+      for (const QByteArray& line : f.Read(stmFile).split('\n'))
+        if (line.startsWith(QByteArray("x_v_to_angs_0").leftJustified(14, ' '))) written = line.mid(14).trimmed();
+      EXPECT_NEAR(written.toFloat(), changedX, 1e-4f) << written.constData();
+    }
+    ResetAllServices();
+    QDir(stmFile).removeRecursively();
   }
 }
 
