@@ -21,6 +21,7 @@
 #include "platform/app_windows.h"
 #include "platform/cformat.h"
 #include "platform/message_boxes.h"
+#include "platform/number_text.h"
 
 namespace quorra {
 
@@ -223,9 +224,7 @@ int MotorApproach::FramedButton() const
 
 std::string TravelText(float shown)
 {
-  std::string text = FormatC("%0.1f", double(shown));
-  if (text.size() > 14) text = FormatC("%.9g", double(shown));
-  return text;
+  return ReadableNumberText(FormatC("%0.1f", double(shown)));
 }
 
 float LongestShownTravel()
@@ -246,11 +245,12 @@ TravelShown SetTravel(int parameter, float value)
     const float steps = value / perStep + 0.4f;
     if (steps < 1.0f) {
       t.stored = 1.0f;
-      t.limited = FormatC("a travel is at least %g \xB5m (one step)", double(perStep));
+      t.limited = FormatC("a travel is at least %s \xB5m (one step)", MessageNumberText(perStep).c_str());
     } else if (steps > kMostTravelSteps) {
       t.stored = kMostTravelSteps;
-      t.limited = FormatC("a travel is at most %s \xB5m (%.0f steps of %g \xB5m)",
-                          TravelText(perStep * t.stored).c_str(), double(kMostTravelSteps), double(perStep));
+      t.limited =
+          FormatC("a travel is at most %s \xB5m (%.0f steps of %s \xB5m)", TravelText(perStep * t.stored).c_str(),
+                  double(kMostTravelSteps), MessageNumberText(perStep).c_str());
     } else {
       t.stored = static_cast<float>(static_cast<int32_t>(steps));
     }

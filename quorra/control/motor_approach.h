@@ -76,8 +76,8 @@ struct TravelShown {
 };
 TravelShown SetTravel(int parameter, float value);
 // A travel as its field shows it: "%0.1f", or where that takes more than 14 characters (a step of
-// some 500 µm and more times the most steps) the nine digits that give the same single-precision
-// number back when it is read again.
+// some 500 µm and more times the most steps) the shortest text that gives the same single-precision
+// number back when it is read again (ReadableNumberText).
 std::string TravelText(float shown);
 // The longest travel a field can show with the device and step size set now.
 float LongestShownTravel();

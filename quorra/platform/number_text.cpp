@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -13,15 +14,22 @@ namespace quorra {
 
 namespace {
 
+// Drops the first of three exponent digits that the formatter writes ("1e+005" -> "1e+05") where
+// it is a 0, as the C library writes the exponent.
+void DropExponentZero(char* text)
+{
+  char* e = std::strchr(text, 'e');
+  if (!e || (e[1] != '+' && e[1] != '-')) return;
+  char* digits = e + 2;
+  if (std::strlen(digits) == 3 && digits[0] == '0') std::memmove(digits, digits + 1, 3);
+}
+
 // "%0.0e" with a two-digit exponent: the formatter writes three ("1e+005"), the read-outs show
 // two ("1e+05").
 void WriteShortExponent(float value, char* text)
 {
   FormatCInto(text, kNumberTextSize, "%0.0e", static_cast<double>(value));
-  char* e = std::strchr(text, 'e');
-  if (!e || (e[1] != '+' && e[1] != '-')) return;
-  char* digits = e + 2;
-  if (std::strlen(digits) == 3) std::memmove(digits, digits + 1, 3);
+  DropExponentZero(text);
 }
 
 // Drops `suffix` from text when the text is longer than `minLength` and ends in it.
@@ -117,6 +125,25 @@ std::optional<float> ReadFieldNumber(const char* text)
     value = std::copysign(FLT_MAX, value);
   }
   return value;
+}
+
+std::string MessageNumberText(double value)
+{
+  char text[kNumberTextSize];
+  FormatCInto(text, sizeof text, "%g", value);
+  DropExponentZero(text);
+  return text;
+}
+
+std::string ReadableNumberText(const std::string& text)
+{
+  constexpr size_t kLongestFixedText = 14;
+  if (text.size() <= kLongestFixedText || text.find_first_not_of("+-0123456789.") != std::string::npos) return text;
+  const std::optional<float> value = ReadFieldNumber(text.c_str());
+  if (!value) return text;
+  char shortest[kNumberTextSize];
+  const std::to_chars_result r = std::to_chars(shortest, shortest + sizeof shortest, *value);
+  return r.ec == std::errc() ? std::string(shortest, r.ptr) : text;
 }
 
 int TruncatedToInt(double value)

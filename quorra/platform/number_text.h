@@ -3,6 +3,7 @@
 // helpers the plots share. Every text is written by the C-locale formatter (platform/cformat.h),
 // whose exponents have three digits; the exponent forms here drop the first of them.
 #include <optional>
+#include <string>
 
 #include <QRgb>
 
@@ -31,8 +32,18 @@ QRgb FixedIndexRgb(int index);
 // The number a value field holds, or nothing when its text is not one number (blanks around it
 // allowed); such text is never taken as 0. Every value field reads its text through this
 // (platform/ui/value_field.h), so that all refuse the same texts. Digits beyond a float's range
-// give the largest float of their sign, which the field then limits as any number too large.
+// give the largest float of their sign, which the value fields then refuse.
 std::optional<float> ReadFieldNumber(const char* text);
+
+// A number as a message names it (a limit, a range): "%g" with the exponent as the C library
+// writes it, two digits at the least ("3.40282e+38", "1e+06").
+std::string MessageNumberText(double value);
+
+// A number's text as a field shows it, readably: a fixed-point text longer than 14 characters
+// ("300000000549775575777803994281145270272.0" for 3e38), whose digits beyond a float's nine say
+// nothing, becomes the shortest text that reads back as the same float ("3e+38"). Any other text
+// is returned as it is.
+std::string ReadableNumberText(const std::string& text);
 
 // Sets *value to 0 when its magnitude is below `threshold`.
 void ZeroIfBelow(float* value, float threshold);

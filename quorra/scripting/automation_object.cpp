@@ -124,6 +124,16 @@ double MemberCall::Truncated(const Value& v, double low, double high)
   return whole;
 }
 
+double MemberCall::GivenTruncated(size_t i, double low, double high) const
+{
+  // The conversion took the given argument: it reads as a number.
+  const std::optional<double> given = i < m_given.size() ? NumberOf(m_given[i]) : std::nullopt;
+  if (!given) return Truncated(m_args.at(i), low, high);
+  const double whole = std::trunc(*given);
+  if (!(whole >= low && whole <= high)) throw NumberOverflow{};
+  return whole;
+}
+
 std::string MemberCall::Ansi(size_t i) const
 {
   return QStringToAnsi(m_args.at(i).text);
@@ -246,7 +256,7 @@ Reply AutomationObject::Dispatch(const Request& request)
   if (!served) return fail(kNotServed, QStringLiteral("%1 is not available in this program").arg(name));
 
   m_hold = Hold::None;
-  MemberCall call(*this, args);
+  MemberCall call(*this, args, request.args);
   Value result;
   try {
     if (kind == Kind::Get)

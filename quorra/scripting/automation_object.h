@@ -20,7 +20,10 @@ struct NumberOverflow {};
 
 class MemberCall {
  public:
-  MemberCall(AutomationObject& self, std::vector<Value>& args) : self(self), m_args(args) {}
+  // `given`: the arguments as the script gave them, before their conversion into `args`.
+  MemberCall(AutomationObject& self, std::vector<Value>& args, const std::vector<Value>& given)
+      : self(self), m_args(args), m_given(given)
+  {}
 
   AutomationObject& self;
 
@@ -42,6 +45,10 @@ class MemberCall {
   // A number (as Number reads it) truncated to a whole one; one outside [low, high] refuses the
   // call with Overflow.
   static double Truncated(const Value& v, double low, double high);
+  // Argument `i` as the script gave it, before its conversion to the declared type, truncated to a
+  // whole number; one outside [low, high] refuses the call with Overflow. A Single holds
+  // -2147483649 as -2147483648: the range is checked before that rounding, alike at both ends.
+  double GivenTruncated(size_t i, double low, double high) const;
   // A by-reference argument: what the member writes reaches the caller's variable.
   Value& Out(size_t i) { return m_args.at(i); }
   // The script stays suspended in this call: its answer waits until every suspend is lifted.
@@ -51,6 +58,7 @@ class MemberCall {
 
  private:
   std::vector<Value>& m_args;
+  const std::vector<Value>& m_given;
 };
 
 using Getter = Value (*)(MemberCall&);

@@ -198,11 +198,12 @@ void PutAcMode(int property, AcModeValue value)
   }
 }
 // Frequency and gain are whole numbers on the controller: the value truncated. One that the
-// controller's integer cannot hold is refused with Overflow, as an argument beyond its type is.
+// controller's integer cannot hold is refused with Overflow, as an argument beyond its type is,
+// judged on the number the script gave before the Single rounded it, at both ends alike.
 void PutAcFrequency(MemberCall& c)
 {
-  PutAcMode(kAcFrequency, int32_t(MemberCall::Truncated(c.Arg(0), std::numeric_limits<int32_t>::min(),
-                                                        std::numeric_limits<int32_t>::max())));
+  PutAcMode(kAcFrequency,
+            int32_t(c.GivenTruncated(0, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())));
 }
 void PutAcDrive(MemberCall& c)
 {
@@ -214,7 +215,7 @@ void PutAcPhaseOffset(MemberCall& c)
 }
 void PutAcGain(MemberCall& c)
 {
-  PutAcMode(kAcPhaseGain, int16_t(MemberCall::Truncated(c.Arg(0), -32768.0, 32767.0)));
+  PutAcMode(kAcPhaseGain, int16_t(c.GivenTruncated(0, -32768.0, 32767.0)));
 }
 void PutAcDriveOn(MemberCall& c)
 {

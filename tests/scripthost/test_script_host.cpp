@@ -2,7 +2,9 @@
 // on this test's event loop while the script runs beside it, as the host process would.
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "../file_write_failure.h"
 #include "../scripting/scripting_test_support.h"
 #include "commands/acquired_data_saving.h"
+#include "control/ac_mode_controller.h"
+#include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/data_folder.h"
 #include "data/scan_settings.h"
@@ -189,6 +193,63 @@ TEST_F(ScriptHostTest, RefusedCallsEndTheScriptWithTheirLine)
     EXPECT_EQ(Run(c.kind, c.source), 1) << c.source;
     ASSERT_EQ(console.errors.size(), 1) << c.source;
     EXPECT_TRUE(console.errors[0].startsWith(c.error)) << console.errors[0].toStdString();
+  }
+}
+
+// The AC Mode Controls window, as the members reach it: its controller.
+class AcModeWindowStandIn : public ControlServicesStandIn {
+ public:
+  AcModeWindowStandIn() { RegisterControlServices(this); }
+  ~AcModeWindowStandIn() override { RegisterControlServices(nullptr); }
+  AcModeController* AcModeControl() override { return &controller; }
+  SimulatedAcModeController controller;
+};
+
+// The controller holds the AC-mode frequency in a 32-bit integer and the gain in a 16-bit one. A
+// script's number beyond either end of it is refused with Overflow (6) and the controller keeps its
+// value; the ends themselves are taken. The number is judged as the script wrote it, not after a
+// Single has rounded -2147483649 to -2147483648: both ends alike, in either language.
+TEST_F(ScriptHostTest, AcModeWholeNumbersAreRefusedBeyondEitherEndAsTheScriptWroteThem)
+{
+  AcModeWindowStandIn window;
+  const struct {
+    const char* member;
+    const char* given;
+    std::optional<AcModeValue> taken;  // nothing: Overflow
+  } cases[] = {
+      {"ACmodeFrequency", "-2147483649", std::nullopt},
+      {"ACmodeFrequency", "-2147483648", AcModeValue(std::numeric_limits<int32_t>::min())},
+      {"ACmodeFrequency", "2147483647", AcModeValue(std::numeric_limits<int32_t>::max())},
+      {"ACmodeFrequency", "2147483648", std::nullopt},
+      {"ACmodeGain", "-32769", std::nullopt},
+      {"ACmodeGain", "-32768", AcModeValue(int16_t{-32768})},
+      {"ACmodeGain", "32767", AcModeValue(int16_t{32767})},
+      {"ACmodeGain", "32768", std::nullopt},
+  };
+  for (const char* kind : {"vbs", "js"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(kind) + " " + c.member + " = " + c.given);
+      const bool frequency = std::string(c.member) == "ACmodeFrequency";
+      const int property = frequency ? kAcFrequency : kAcPhaseGain;
+      const AcModeValue before = frequency ? AcModeValue(int32_t{151234}) : AcModeValue(int16_t{12});
+      window.controller.SetProperty(property, before);
+      const std::string source =
+          std::string(kind) == "vbs"
+              ? std::string("Set t = CreateObject(\"Tarvix\")\nt.") + c.member + " = " + c.given
+              : std::string("var t = new ActiveXObject(\"Tarvix\");\nt.") + c.member + " = " + c.given + ";";
+      console.errors.clear();
+      const int code = Run(kind, source.c_str());
+      if (c.taken) {
+        EXPECT_EQ(code, 0) << console.errors.join("\n").toStdString();
+        EXPECT_EQ(window.controller.GetProperty(property), *c.taken);
+      } else {
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(console.errors.size(), 1);
+        EXPECT_TRUE(console.errors.value(0).startsWith(QString("t.%1(2) error 6: Overflow").arg(kind)))
+            << console.errors.join("\n").toStdString();
+        EXPECT_EQ(window.controller.GetProperty(property), before);
+      }
+    }
   }
 }
 

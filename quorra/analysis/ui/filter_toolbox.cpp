@@ -469,10 +469,8 @@ void CToolboxFrame::ReadFilterTexts()
   // again. A period is held within 1 to 19 and a sharpen factor at 1 or more: the text shows the
   // value kept and a line says why. The percent, the factor and the sharpen factor have no upper
   // limit: a number beyond a float's range is refused.
-  const auto take = [&b](const QString& band, int id, const QString& kept) -> std::optional<float> {
-    const std::optional<float> number = TakeToolNumber(b, band, id, kept);
-    if (number && RefuseBeyondFloatRange(b.TextBox(band, id), *number, kept)) return std::nullopt;
-    return number;
+  const auto take = [&b](const QString& band, int id, const QString& kept) {
+    return TakeToolNumber(b, band, id, kept);
   };
   if (const std::optional<float> percent = take(kParameterBand, kPercent, FormatC("%3.0f", s.percent).c_str()))
     s.percent = *percent;

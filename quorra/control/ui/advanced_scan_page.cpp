@@ -100,7 +100,7 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent)
     if (!g_viewOnly) ToggleTipHome();
     UpdateControls();
   });
-  OnBoxChanged(m_holdSlow, m_refreshing, [this](bool on) {
+  OnBoxChanged(m_holdSlow, m_refreshing, [](bool on) {
     g_scanSettings.hold_slow = on ? 1 : 0;
     g_controller->DefineBoolParameter(10, g_scanSettings.hold_slow);
     RedrawBufferWindow(g_currentBuffer, 0, 0);
@@ -187,7 +187,7 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent)
       const auto showKept = [this] { UpdateControls(); };
       const std::optional<float> v = TakeFieldNumber(m_driftValue[axis], showKept);
       float& drift = axis == 0 ? CurrentRecord().driftcorrectX : CurrentRecord().driftcorrectY;
-      if (!v || RefuseBeyondFloatRange(m_driftValue[axis], *v, Fixed("%0.2f", drift))) return;
+      if (!v) return;
       drift = *v;
     });
   }

@@ -433,10 +433,7 @@ void CScanCntrlPageIW::MarkArgsChanged()
 std::optional<float> CScanCntrlPageIW::TakeArg(int i)
 {
   const QString kept = PrintedNumber("%0.1f", g_approachScriptArgs[i]);
-  const std::optional<float> typed = TakeFieldNumber(m_args[i], [this, kept, i] { m_args[i]->setText(kept); });
-  // An argument has no range of its own: a number beyond a float's is refused.
-  if (typed && RefuseBeyondFloatRange(m_args[i], *typed, kept)) return std::nullopt;
-  return typed;
+  return TakeFieldNumber(m_args[i], [this, kept, i] { m_args[i]->setText(kept); });
 }
 
 void CScanCntrlPageIW::OnApply()

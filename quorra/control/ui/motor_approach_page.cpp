@@ -339,15 +339,14 @@ void CScanCntrlPage1::OnTravelEdited(int parameter, QLineEdit* edit)
 {
   const QString text = edit->text();
   const std::optional<float> typed =
-      TakeFieldNumber(edit, [edit, parameter] { edit->setText(GeneralNumberText(ShownTravel(parameter))); });
+      TakeFieldNumber(edit, [edit, parameter] { edit->setText(ShownTravelText(parameter)); });
   if (!typed) return;
-  // A step length so long that the most steps are beyond a float leaves no upper limit to say.
-  if (RefuseBeyondFloatRange(edit, *typed, ShownTravelText(parameter))) return;
   const float old = ShownTravel(parameter);
   const TravelShown t = SetTravel(parameter, *typed);
   if (t.showBack) edit->setText(QString::fromLatin1(TravelText(t.shown)));
   if (!t.limited.empty())
-    SayFieldLimited(edit, text, t.limited, SetWords(ShownTravel(parameter) != old, "a travel", edit->text(), t.unit));
+    SayFieldLimited(edit, text, t.limited, SetWords(ShownTravel(parameter) != old, "a travel", edit->text(), t.unit),
+                    t.unit);
 }
 
 void CScanCntrlPage1::OnStopAtEdited()

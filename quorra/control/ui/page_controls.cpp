@@ -18,6 +18,7 @@
 
 #include "data/view_only_state.h"
 #include "platform/number_format.h"
+#include "platform/number_text.h"
 
 namespace quorra {
 
@@ -135,7 +136,7 @@ QString PrintedNumber(const char* format, double value)
 {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
-  return QString::fromLatin1(text);
+  return QString::fromStdString(ReadableNumberText(text));
 }
 
 QCheckBox* MakePageCheck(QWidget* parent, int id, const char* caption, const char* tip)

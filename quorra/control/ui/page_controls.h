@@ -45,7 +45,8 @@ void ShowApproachPicture(QPushButton* indicator, int picture);
 void ShowCoarseZ(QLabel* readout, const std::string& text);
 // The general number format of the value boxes.
 QString GeneralNumberText(float value);
-// One number printed with a C format, such as "%4.0f".
+// One number printed with a C format, such as "%4.0f"; a fixed-point text of digits no float
+// carries readably (ReadableNumberText).
 QString PrintedNumber(const char* format, double value);
 
 }  // namespace quorra

@@ -38,6 +38,7 @@
 #include "platform/cformat.h"
 #include "platform/compact_value_format.h"
 #include "platform/number_format.h"
+#include "platform/number_text.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/ui/edit_mark.h"
 #include "platform/ui/value_field.h"
@@ -597,10 +598,11 @@ void CScanCntrlPage2::OnOriginEdited(int axis)
   // In the unit the label beside the field shows.
   const QString label = m_unit[axis]->text();
   const std::string unit = label.isEmpty() ? std::string() : " " + QStringToAnsi(label);
-  SayFieldLimited(
-      m_origin[axis], text,
-      FormatC("%s is at %s %g%s in the scanner's range", what, kept < *typed ? "most" : "least", kept, unit.c_str()),
-      SetWords(kept != (axis == 0 ? shown.x : shown.y), what, m_origin[axis]->text(), unit.c_str()));
+  SayFieldLimited(m_origin[axis], text,
+                  FormatC("%s is at %s %s%s in the scanner's range", what, kept < *typed ? "most" : "least",
+                          MessageNumberText(kept).c_str(), unit.c_str()),
+                  SetWords(kept != (axis == 0 ? shown.x : shown.y), what, m_origin[axis]->text(), unit.c_str()),
+                  unit.c_str());
 }
 
 void CScanCntrlPage2::OnOriginStep(int axis, int direction)
@@ -637,10 +639,12 @@ void CScanCntrlPage2::OnSizeEdited(int axis)
   const char* what = axis == 0 ? "an X size" : "a Y size";
   const std::string setWords = SetWords(kept != old, what, m_size[axis]->text(), " nm");
   if (*length < MinScanLength())
-    SayFieldLimited(m_size[axis], typed, FormatC("%s is at least %g nm", what, double(MinScanLength())), setWords);
+    SayFieldLimited(m_size[axis], typed,
+                    FormatC("%s is at least %s nm", what, MessageNumberText(MinScanLength()).c_str()), setWords, " nm");
   else if (*length > kept && *length - kept > 1e-3f * kept)
-    SayFieldLimited(m_size[axis], typed, FormatC("%s is at most %g nm in the scanner's range here", what, double(kept)),
-                    setWords);
+    SayFieldLimited(m_size[axis], typed,
+                    FormatC("%s is at most %s nm in the scanner's range here", what, MessageNumberText(kept).c_str()),
+                    setWords, " nm");
 }
 
 void CScanCntrlPage2::OnSizeStep(int axis, int direction)

@@ -444,11 +444,11 @@ void CServoControlPage1::SayAskedOffset()
   if (keptText == text(asked.shown)) return;
   const std::string unit = " " + ZUnitText(r);
   const bool changed = keptText != text(asked.before);
-  SayTextLimited(
-      asked.typed,
-      FormatC("a servo offset is at %s %g%s", kept < asked.shown ? "most" : "least", double(kept), unit.c_str()),
-      changed ? SetWords(true, "the servo offset", keptText, unit.c_str(), true)
-              : "the field keeps " + keptText.toStdString());
+  SayTextLimited(asked.typed,
+                 FormatC("a servo offset is at %s %s%s", kept < asked.shown ? "most" : "least",
+                         MessageNumberText(kept).c_str(), unit.c_str()),
+                 changed ? SetWords(true, "the servo offset", keptText, unit.c_str(), true)
+                         : "the field keeps " + keptText.toStdString());
 }
 
 void CServoControlPage1::DrawZBar()
@@ -804,10 +804,11 @@ void CServoControlPage1::OnEdit(int id)
       ApplyCurrentSetpoint(b, *value);
       const float kept = r.setpoint;
       if (kept == *value) break;
-      const std::string reason = FormatC("a set-point is at %s %g nA", kept < *value ? "most" : "least", double(kept));
+      const std::string reason =
+          FormatC("a set-point is at %s %s nA", kept < *value ? "most" : "least", MessageNumberText(kept).c_str());
       // The logarithmic scale's field shows "0.0" below 0.1 nA: the message gives the set-point itself.
       if (kept != 0.0f && ReadFieldNumber(QStringToAnsi(field->text()).c_str()) == 0.0f) {
-        const std::string exact = FormatC("%g", double(kept));
+        const std::string exact = MessageNumberText(kept);
         SayFieldLimited(field, typed, reason,
                         kept != old ? SetWords(true, "the set-point", QString::fromLatin1(exact.c_str()), " nA")
                                     : "the set-point is kept at " + exact + " nA");
@@ -1085,10 +1086,10 @@ void CServoControlPage2::OnPulseEdit(int id)
     const float kept = quorra::SetPulseLift(g_currentBuffer, *value);
     if (kept != *value) {
       ShowPulseValues();
-      SayFieldLimited(
-          field, typed,
-          FormatC("a pulse lift is at %s %g \xC5 within the Z range", kept < *value ? "most" : "least", double(kept)),
-          SetWords(kept != old, "the pulse lift", field->text(), " \xC5", true));
+      SayFieldLimited(field, typed,
+                      FormatC("a pulse lift is at %s %s \xC5 within the Z range", kept < *value ? "most" : "least",
+                              MessageNumberText(kept).c_str()),
+                      SetWords(kept != old, "the pulse lift", field->text(), " \xC5", true), " \xC5");
     }
     m_edited->Set();
   }

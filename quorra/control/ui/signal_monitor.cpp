@@ -366,7 +366,7 @@ void CScopeDlg::OnOffsetStep(int direction)
 void CScopeDlg::OnOffsetEdited()
 {
   const std::optional<float> offset = TakeFieldNumber(m_offset, [this] { ShowOffset(); });
-  if (!offset || RefuseBeyondFloatRange(m_offset, *offset, PrintedNumber("%0.1f", g_scanSettings.scope_offset))) return;
+  if (!offset) return;
   g_scanSettings.scope_offset = *offset;
 }
 

@@ -319,15 +319,16 @@ void CCalFactorDlg::OnBoxEdited(int id)
     RefuseFieldNumber(box, kHysteresisRefusal, [box, &storedText] { box->setText(storedText()); });
     return;
   }
-  if (!limits && RefuseBeyondFloatRange(box, *value, storedText())) return;
   bool limited = false;
   const float old = *stored;
   *stored = limits ? limits->Limit(*value, limited) : *value;
   if (!limited) return;
   box->setText(storedText());
   // The file keys that caption the calibration values name no unit; the grid spacing's caption does.
-  const std::string unit = id == kSpacingBox ? CaptionUnit(QString::fromLatin1(kSpacingCaption)) : std::string();
-  SayFieldBounded(box, text, *value, limits->low, limits->high, "this value", unit.c_str(), *stored != old);
+  const char* key = index >= 0 ? CalibrationKey(index) : nullptr;
+  const QString caption = QString::fromLatin1(id == kSpacingBox ? kSpacingCaption : key ? key : "");
+  SayFieldBounded(box, text, *value, limits->low, limits->high, CaptionName(caption), CaptionUnit(caption).c_str(),
+                  *stored != old);
 }
 
 void CCalFactorDlg::DrawPoints()

@@ -166,9 +166,6 @@ void PrefPageRQNCal::OnBoxEdited(int id)
     }
     bool limited = false;
     const std::optional<ValueLimits> limits = CalibrationValueLimits(entry.index);
-    // A hysteresis has no lower limit: digits below what a float holds are refused, not kept as the
-    // lowest float.
-    if (!limits && RefuseBeyondFloatRange(m_boxes[id], value, keptText())) return;
     const float old = field;
     field = limits ? limits->Limit(value, limited) : value;
     if (limited) {
@@ -176,7 +173,8 @@ void PrefPageRQNCal::OnBoxEdited(int id)
       // In the unit the box's caption names (the conversion coefficient's stands beside it).
       const std::string unit =
           id == 111 ? " " + QStringToAnsi(m_unit->text()) : CaptionUnit(m_boxes[id]->accessibleName());
-      SayFieldBounded(m_boxes[id], text, value, limits->low, limits->high, "this value", unit.c_str(), field != old);
+      SayFieldBounded(m_boxes[id], text, value, limits->low, limits->high, CaptionName(m_boxes[id]->accessibleName()),
+                      unit.c_str(), field != old);
     }
     RaiseFlag(m_state.changedScanner);
     if (entry.twin >= 0) m_boxes[entry.twin]->setText(m_boxes[id]->text());

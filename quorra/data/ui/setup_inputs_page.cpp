@@ -61,7 +61,7 @@ void PrefPageCalibr::OnBoxChanged(int id)
   *field = limits ? limits->Limit(*typed, limited) : *typed;
   if (limited) {
     box->setText(QString::fromLatin1(FormatChannelValue(*field).c_str()));
-    SayFieldBounded(box, text, *typed, limits->low, limits->high, "this value",
+    SayFieldBounded(box, text, *typed, limits->low, limits->high, CaptionName(box->accessibleName()),
                     CaptionUnit(box->accessibleName()).c_str(), *field != old);
   }
   RaiseFlag(m_state.changedController);

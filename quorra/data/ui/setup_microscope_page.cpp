@@ -22,6 +22,7 @@
 #include "data/setup_sheet.h"
 #include "platform/ansi_text.h"
 #include "platform/cformat.h"
+#include "platform/number_text.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/ui/value_field.h"
 
@@ -41,6 +42,28 @@ QString Text(const std::string& text)
 int WorkingCode()
 {
   return static_cast<int>(g_setupApproach.values[0]);
+}
+
+// What a message calls the value of an edit that limits it, after its caption; the DC motor's
+// checks and samples are captioned by a whole explanation.
+std::string ValueName(int id)
+{
+  switch (id) {
+    case 107:
+      return "the ramp amplitude (auto)";
+    case 108:
+      return "the ramp amplitude (manual)";
+    case 109:
+      return "the phase delay";
+    case 110:
+      return "the step size in the ramp";
+    case 111:
+      return "the number of checks";
+    case 112:
+      return WorkingCode() == 3 ? "the number of samples averaged" : "the incremental range";
+    default:
+      return "this value";
+  }
 }
 
 }  // namespace
@@ -228,7 +251,7 @@ void PrefPage3::Refresh()
   files->setCurrentIndex(FindNameIgnoringCase(names, g_settingsFileNames.microscopeDefinition));
   files->blockSignals(false);
 
-  edit(1906)->setText(Text(FormatC("%0.2f", g_setupDeflectionGain)));
+  edit(1906)->setText(StoredText(1906));
 
   m_controls.at(1569)->setVisible(modification);
   m_controls.at(1569)->setEnabled(modification);
@@ -266,11 +289,11 @@ void PrefPage3::Refresh()
     label("unit112")->clear();
     limits(111, 10);
     limits(112, 11);
-    edit(111)->setText(Text(FormatC("%4.2f", v[10])));
-    edit(112)->setText(Text(FormatC("%4.2f", v[11])));
+    edit(111)->setText(StoredText(111));
+    edit(112)->setText(StoredText(112));
   } else {
     label("samplesLabel")->setText("Incremental Range");
-    edit(112)->setText(Text(FormatC("%0.1f", v[14])));
+    edit(112)->setText(StoredText(112));
     label("unit112")->setText("nm");
   }
 
@@ -285,7 +308,7 @@ void PrefPage3::Refresh()
             static_cast<QWidget*>(label(QString("max%1").arg(id).toLatin1()))})
         w->setVisible(true);
       limits(id, value);
-      edit(id)->setText(Text(FormatC("%4.2f", v[value])));
+      edit(id)->setText(StoredText(id));
     }
   } else if (code == 6 || code == 2) {
     m_rampGroup->setTitle("Microscope");
@@ -299,7 +322,7 @@ void PrefPage3::Refresh()
       label(QString("max%1").arg(id).toLatin1())->setVisible(false);
     }
     label("label107")->setText(Text("\xB5m Per Step"));
-    edit(107)->setText(Text(FormatC("%4.2f", v[2])));
+    edit(107)->setText(StoredText(107));
   } else {
     m_rampGroup->setVisible(false);
   }
@@ -307,8 +330,8 @@ void PrefPage3::Refresh()
 
   m_speedGroup->setVisible(modification);
   if (modification) {
-    edit(130)->setText(Text(FormatC("%4.2f", v[16])));
-    edit(115)->setText(Text(FormatC("%4.2f", v[19])));
+    edit(130)->setText(StoredText(130));
+    edit(115)->setText(StoredText(115));
   }
 }
 
@@ -322,9 +345,16 @@ void PrefPage3::OnFileChosen(int index)
 QString PrefPage3::StoredText(int id) const
 {
   const float* v = g_setupApproach.values;
-  if (id == 1906) return Text(FormatC("%0.2f", g_setupDeflectionGain));
-  if (id == 112) return WorkingCode() == 3 ? Text(FormatC("%4.2f", v[11])) : Text(FormatC("%0.1f", v[14]));
-  return Text(FormatC("%4.2f", v[kValueOfEdit.at(id)]));
+  std::string text;
+  if (id == 1906)
+    text = FormatC("%0.2f", g_setupDeflectionGain);
+  else if (id == 112)
+    text = WorkingCode() == 3 ? FormatC("%4.2f", v[11]) : FormatC("%0.1f", v[14]);
+  else
+    text = FormatC("%4.2f", v[kValueOfEdit.at(id)]);
+  // A value without limits (the deflection gain, a stepper's micrometres per step) may be too large
+  // for its fixed digits to say anything: shown readably instead.
+  return Text(ReadableNumberText(text));
 }
 
 void PrefPage3::OnValueEdited(int id)
@@ -346,9 +376,6 @@ void PrefPage3::OnValueEdited(int id)
   }
   float number = *typed;
   const bool limited = LimitTypedApproachValue(value, number);
-  // A value without limits (a stepper's micrometres per step) takes any number a float holds;
-  // digits beyond that range are refused rather than stored as the largest float.
-  if (RefuseBeyondFloatRange(box, number, StoredText(id))) return;
   const QString old = StoredText(id);
   SetApproachValue(value, number);
   if (!limited) return;
@@ -356,9 +383,11 @@ void PrefPage3::OnValueEdited(int id)
   // In the unit the box's caption names.
   const QLabel* caption = findChild<QLabel*>(QString("label%1").arg(id));
   const std::string unit = caption ? CaptionUnit(caption->text()) : std::string();
+  const std::string what = ValueName(id);
   SayFieldLimited(box, text,
-                  FormatC("this value is at %s %g%s", number < *typed ? "most" : "least", double(number), unit.c_str()),
-                  SetWords(StoredText(id) != old, "this value", box->text(), unit.c_str()));
+                  FormatC("%s is at %s %s%s", what.c_str(), number < *typed ? "most" : "least",
+                          MessageNumberText(number).c_str(), unit.c_str()),
+                  SetWords(StoredText(id) != old, what, box->text(), unit.c_str()), unit.c_str());
 }
 
 void PrefPage3::OnRangeEditFinished()
@@ -370,20 +399,25 @@ void PrefPage3::OnRangeEditFinished()
   float number = *typed;
   const QString old = StoredText(112);
   if (!SetCheckOrIncrementalRange(number)) return;
-  box->setText(WorkingCode() == 3 ? StoredText(112) : Text(FormatC("%0.3f", number)));
+  const bool dcMotor = WorkingCode() == 3;
+  box->setText(dcMotor ? StoredText(112) : Text(ReadableNumberText(FormatC("%0.3f", number))));
   // The incremental range in the unit beside the box; the DC motor's samples have none.
   const QString unitText = findChild<QLabel*>("unit112")->text();
   const std::string unit = unitText.isEmpty() ? std::string() : " " + QStringToAnsi(unitText);
-  SayFieldLimited(box, text,
-                  FormatC("this value is at %s %g%s", number < *typed ? "most" : "least", double(number), unit.c_str()),
-                  SetWords(StoredText(112) != old, "this value", box->text(), unit.c_str()));
+  const std::string what = ValueName(112);
+  // A negative incremental range is taken as 1 nm, a range beyond the half Z travel as that travel;
+  // 0 is a range as any other.
+  const std::string reason = !dcMotor && *typed < 0.0f && number == 1.0f
+                                 ? FormatC("a negative incremental range is taken as 1%s", unit.c_str())
+                                 : FormatC("%s is at %s %s%s", what.c_str(), number < *typed ? "most" : "least",
+                                           MessageNumberText(number).c_str(), unit.c_str());
+  SayFieldLimited(box, text, reason, SetWords(StoredText(112) != old, what, box->text(), unit.c_str()), unit.c_str());
 }
 
 void PrefPage3::ShowClamped(const std::vector<int>& values)
 {
   for (int value : values)
-    static_cast<QLineEdit*>(m_controls.at(kEditOfValue.at(value)))
-        ->setText(Text(FormatC("%4.2f", g_setupApproach.values[value])));
+    static_cast<QLineEdit*>(m_controls.at(kEditOfValue.at(value)))->setText(StoredText(kEditOfValue.at(value)));
 }
 
 bool PrefPage3::OnApply()

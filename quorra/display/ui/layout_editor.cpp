@@ -268,7 +268,7 @@ void CLayoutEditorDlg::RunCommand(int id)
         if (whole != std::trunc(double(*gap)))
           SayFieldLimited(m_gap, typed,
                           FormatC("a gap is at %s %d pixels", whole < *gap ? "most" : "least", static_cast<int>(whole)),
-                          SetWords(m_shownGap != old, "a gap", m_shownGap, " pixels"));
+                          SetWords(m_shownGap != old, "a gap", m_shownGap, " pixels"), " pixels");
       }
       Refresh();
       break;

@@ -329,9 +329,7 @@ void CPrintLayoutDlg::OnTextFinished(int id)
   };
   const std::optional<float> value = TakeFieldNumber(field, showKept);
   if (!value) return;
-  if (RefuseBeyondFloatRange(field, *value, keptText))
-    showKept();
-  else if (id == kLayoutImageWidthTool && *value <= 1.0f)
+  if (id == kLayoutImageWidthTool && *value <= 1.0f)
     RefuseFieldNumber(field, "an image width is more than 1 inch", showKept);
 }
 

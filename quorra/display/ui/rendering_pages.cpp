@@ -160,13 +160,15 @@ void SayWidthLimit(QLineEdit* edit, const QString& typed, WidthLimit limit, bool
   const std::string unit = UnitSuffix();
   const std::string set = SetWords(changed, "the Z-range", edit->text(), unit.c_str());
   if (limit == WidthLimit::Least)
-    SayFieldLimited(edit, typed, FormatC("the Z-range is at least %g%s", DisplayWidthScale(r).minWidth, unit.c_str()),
-                    set);
-  else if (limit == WidthLimit::Range)
     SayFieldLimited(
         edit, typed,
-        FormatC("the display window stays within %g to %g%s", double(r.z_full_min), double(r.z_full_max), unit.c_str()),
-        set);
+        FormatC("the Z-range is at least %s%s", MessageNumberText(DisplayWidthScale(r).minWidth).c_str(), unit.c_str()),
+        set, unit.c_str());
+  else if (limit == WidthLimit::Range)
+    SayFieldLimited(edit, typed,
+                    FormatC("the display window stays within %s to %s%s", MessageNumberText(r.z_full_min).c_str(),
+                            MessageNumberText(r.z_full_max).c_str(), unit.c_str()),
+                    set, unit.c_str());
 }
 
 // The display font of the rulers' labels.
@@ -336,7 +338,7 @@ class OptimizingPage : public QWidget {
     connect(m_sensitivity, &QLineEdit::editingFinished, this, [this] {
       m_sensitivity->setModified(false);
       const std::optional<float> typed = TakeFieldNumber(m_sensitivity, [this] { Update(); });
-      if (!typed || RefuseBeyondFloatRange(m_sensitivity, *typed, SensitivityText(CurrentRecord()))) return;
+      if (!typed) return;
       double value = *typed;
       if (value < 0.01) {
         ShowWarning(this, "Value below minimum.\nAdjusted to minimum of 0.01.");
@@ -463,13 +465,13 @@ class OptimizingPage : public QWidget {
       connect(t.edit, &QLineEdit::editingFinished, this, [this, &t] {
         t.edit->setModified(false);
         const std::optional<float> typed = TakeFieldNumber(t.edit, [this] { Update(); });
-        if (!typed || RefuseBeyondFloatRange(t.edit, *typed, TiltText(CurrentRecord().*t.value))) return;
+        if (!typed) return;
         const double value = *typed;
         CurrentRecord().*t.value = static_cast<float>(value);
         t.spin->position = static_cast<int>(std::clamp(value, -1e9, 1e9));  // no wrap for a huge tilt
         RedrawAfterRenderingChange();
       });
-      t.spin->OnStep(this, [this, &t](int delta) {
+      t.spin->OnStep(this, [&t](int delta) {
         float& tilt = CurrentRecord().*t.value;
         tilt = static_cast<float>(tilt + 0.1 * delta);
         t.edit->setText(TiltText(tilt));

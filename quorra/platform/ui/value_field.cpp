@@ -61,6 +61,22 @@ std::string LimitedMessage(const std::string& typed, const std::string& reason, 
   return FormatC("\"%s\" is limited (%s): %s.", typed.c_str(), reason.c_str(), tail.c_str());
 }
 
+std::string RefusedMessage(const std::string& typed, const char* reason, const std::string& kept)
+{
+  return FormatC("\"%s\" is refused (%s): the field %s.", typed.c_str(), reason, KeptWords(kept).c_str());
+}
+
+// What a field shows after a message about it, trimmed: a number whose text runs to digits no
+// float carries is shown, and named, readably.
+QString ShownReadably(QLineEdit* field)
+{
+  const QString shown = field->text().trimmed();
+  const std::string readable = ReadableNumberText(QStringToAnsi(shown));
+  if (readable == QStringToAnsi(shown)) return shown;
+  field->setText(AnsiToQString(readable));
+  return field->text();
+}
+
 // Puts the kept value back into `field` and shows `message(typed, kept)`, unless the field then
 // shows what was typed: its own text for the kept value is no refusal.
 void RefuseField(QLineEdit* field, const std::function<void()>& showKept,
@@ -72,10 +88,21 @@ void RefuseField(QLineEdit* field, const std::function<void()>& showKept,
   // Unmarked first: a window that leaves a field the operator is editing alone shows it again.
   field->setModified(false);
   if (showKept) showKept();
-  const QString kept = field->text().trimmed();
+  const QString kept = ShownReadably(field);
   if (showKept && kept.compare(typedText.trimmed(), Qt::CaseInsensitive) == 0) return;
   ShowWarning(nullptr, message(QStringToAnsi(typedText), QStringToAnsi(kept)).c_str());
   if (byEnter && field->window()) new RefusedEnterStop(field->window());
+}
+
+// A number beyond a float's range, which ReadFieldNumber gives as the largest float of its sign,
+// is refused: no value takes it for the largest float.
+bool RefuseBeyondFloat(QLineEdit* field, float value, const std::function<void()>& showKept)
+{
+  if (std::fabs(value) != FLT_MAX) return false;
+  const std::string reason = FormatC("a number is within %s to %s", MessageNumberText(double(-FLT_MAX)).c_str(),
+                                     MessageNumberText(double(FLT_MAX)).c_str());
+  RefuseFieldNumber(field, reason.c_str(), showKept);
+  return true;
 }
 
 }  // namespace
@@ -84,16 +111,20 @@ std::optional<float> TakeFieldNumber(QLineEdit* field, const std::function<void(
 {
   if (!field) return std::nullopt;
   const std::string typed = QStringToAnsi(field->text());
-  if (const std::optional<float> value = ReadFieldNumber(typed.c_str())) return value;
-  RefuseField(field, showKept, NotANumberMessage);
-  return std::nullopt;
+  const std::optional<float> value = ReadFieldNumber(typed.c_str());
+  if (!value) {
+    RefuseField(field, showKept, NotANumberMessage);
+    return std::nullopt;
+  }
+  if (RefuseBeyondFloat(field, *value, showKept)) return std::nullopt;
+  return value;
 }
 
 void RefuseFieldNumber(QLineEdit* field, const char* reason, const std::function<void()>& showKept)
 {
   if (!field) return;
   RefuseField(field, showKept, [reason](const std::string& text, const std::string& kept) {
-    return FormatC("\"%s\" is refused (%s): the field %s.", text.c_str(), reason, KeptWords(kept).c_str());
+    return RefusedMessage(text, reason, kept);
   });
 }
 
@@ -101,7 +132,7 @@ void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& 
                      const char* keptUnit)
 {
   if (!field) return;
-  const QString kept = field->text().trimmed();
+  const QString kept = ShownReadably(field);
   if (kept.compare(typed.trimmed(), Qt::CaseInsensitive) == 0) return;
   const bool byEnter = field->hasFocus();
   const std::string tail = setWords.empty() ? "the field " + KeptWords(QStringToAnsi(kept), keptUnit) : setWords;
@@ -112,7 +143,7 @@ void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& 
 std::string SetWords(bool changed, const std::string& what, const QString& shown, const char* unit, bool signedValue)
 {
   if (!changed) return {};
-  std::string text = QStringToAnsi(shown.trimmed());
+  std::string text = ReadableNumberText(QStringToAnsi(shown.trimmed()));
   if (signedValue && !text.empty() && text[0] != '-' && text[0] != '+' &&
       ReadFieldNumber(text.c_str()).value_or(0) != 0)
     text.insert(0, "+");
@@ -128,9 +159,11 @@ void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float 
   if (!field || !(value < low || value > high)) return;
   const std::string setWords = SetWords(changed, what, field->text(), unit, signedValue);
   if (value < low)
-    SayFieldLimited(field, typed, FormatC("%s is at least %g%s", what.c_str(), double(low), unit), setWords, unit);
+    SayFieldLimited(field, typed, FormatC("%s is at least %s%s", what.c_str(), MessageNumberText(low).c_str(), unit),
+                    setWords, unit);
   else
-    SayFieldLimited(field, typed, FormatC("%s is at most %g%s", what.c_str(), double(high), unit), setWords, unit);
+    SayFieldLimited(field, typed, FormatC("%s is at most %s%s", what.c_str(), MessageNumberText(high).c_str(), unit),
+                    setWords, unit);
 }
 
 void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float low, float high,
@@ -152,6 +185,14 @@ std::string CaptionUnit(const QString& caption)
   if (!text.endsWith(QLatin1Char(']')) || open < 0) return {};
   const QString unit = text.mid(open + 1, text.size() - open - 2).trimmed();
   return unit.isEmpty() ? std::string() : " " + QStringToAnsi(unit);
+}
+
+std::string CaptionName(const QString& caption)
+{
+  QString text = caption.trimmed();
+  if (!CaptionUnit(text).empty()) text.truncate(text.lastIndexOf(QLatin1Char('[')));
+  text = text.trimmed();
+  return text.isEmpty() ? std::string("this value") : QStringToAnsi(text);
 }
 
 void FitFieldWidth(QLineEdit* field, const QString& widest)
@@ -184,10 +225,7 @@ void SayTextLimited(const std::string& typed, const std::string& reason, const s
 
 bool RefuseBeyondFloatRange(QLineEdit* field, float value, const QString& keptText)
 {
-  if (std::fabs(value) != FLT_MAX) return false;
-  RefuseFieldNumber(field, FormatC("a number is within %g to %g", double(-FLT_MAX), double(FLT_MAX)).c_str(),
-                    [field, keptText] { field->setText(keptText); });
-  return true;
+  return RefuseBeyondFloat(field, value, [field, keptText] { field->setText(keptText); });
 }
 
 }  // namespace quorra

@@ -19,7 +19,9 @@ namespace quorra {
 // field, then the message "\"<text>\" is not a number: the field keeps <kept text>." is shown. A
 // text refused on Enter keeps the field's window open: that Enter does not reach its default button.
 // Text that is no number but the one `showKept` shows (blanks and case aside) is the field's own:
-// nothing, without a message.
+// nothing, without a message. A number no float holds (digits beyond 3.40282e+38 either side) is
+// refused alike, "\"<text>\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field
+// keeps <kept text>.", before any field's own rule sees it: no value is stored as the largest float.
 std::optional<float> TakeFieldNumber(QLineEdit* field, const std::function<void()>& showKept);
 
 // The number the operator typed into a field that showed `shown`, the stored value's text: nothing
@@ -29,6 +31,8 @@ std::optional<float> TakeEditedFieldNumber(QLineEdit* field, const QString& show
 
 // Each message names a kept text that is no number (the field's own "invalid", "OFF") as the
 // text the field shows: "... the field shows \"invalid\"." in place of "the field keeps <kept text>.".
+// A kept or set number whose text runs to digits no float carries is shown in the field, and
+// named, readably (ReadableNumberText: "3e+38", not its 39 digits).
 
 // A number the field does not take: `showKept` puts the kept value back into the field, then the
 // message "\"<text>\" is refused (<reason>): the field keeps <kept text>." is shown; the Enter that
@@ -67,6 +71,11 @@ void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float 
 // without one.
 std::string CaptionUnit(const QString& caption);
 
+// What a message calls the value of a field with `caption`: the caption without the unit in its
+// closing brackets ("X first order" for "X first order [A/V]"); "this value" for a field without
+// a caption.
+std::string CaptionName(const QString& caption);
+
 // Makes `field` as wide as it needs to show `widest`, the text of its widest value, whole: no digit
 // of a value it keeps is scrolled out of view.
 void FitFieldWidth(QLineEdit* field, const QString& widest);
@@ -79,9 +88,10 @@ void RefuseFieldText(const std::string& typed, const std::string& kept);
 // <setWords>.", `setWords` saying what was set.
 void SayTextLimited(const std::string& typed, const std::string& reason, const std::string& setWords);
 
-// For a value without limits of its own: a number beyond a float's range, which a field reads as
-// the largest float of its sign, is refused ("a number is within -3.40282e+38 to 3.40282e+38") and
-// the field shows `keptText`, the value it keeps, again. True when refused.
+// The same refusal for a field whose text is read by a rule of its own (ReadFieldNumber, not
+// TakeFieldNumber): a number beyond a float's range, which ReadFieldNumber gives as the largest
+// float of its sign, is refused ("a number is within -3.40282e+38 to 3.40282e+38") and the field
+// shows `keptText`, the value it keeps, again. True when refused.
 bool RefuseBeyondFloatRange(QLineEdit* field, float value, const QString& keptText);
 
 }  // namespace quorra

@@ -443,7 +443,6 @@ bool CEditProfileDlg::TakeNumberField(int id)
     const std::optional<float> typed = TakeFieldNumber(edit, showStored);
     if (!typed) return false;
     if (!f.whole) {
-      if (RefuseBeyondFloatRange(edit, *typed, EditorText(FormatC(f.format, double(*f.value))))) return false;
       *f.value = *typed;
       showStored();
       return true;

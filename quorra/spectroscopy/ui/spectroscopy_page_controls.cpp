@@ -804,8 +804,6 @@ QWidget* CSpectroscopyPageControls::BuildEditBlock()
       const std::optional<float> typed =
           TakeFieldNumber(edit, [this, edit, entry] { edit->setText(PanelText(entry->text(m_page))); });
       if (!typed) return;
-      // A value without limits of its own (the dz step) still refuses a number beyond a float.
-      if (std::isinf(entry->high) && RefuseBeyondFloatRange(edit, *typed, PanelText(entry->text(m_page)))) return;
       // Within what a whole number holds before it is taken as one.
       const float value = std::isinf(entry->high) ? *typed : std::clamp(*typed, -kWholeMost, kWholeMost);
       const float old = entry->shown(m_page);
@@ -813,9 +811,10 @@ QWidget* CSpectroscopyPageControls::BuildEditBlock()
       const float kept = entry->shown(m_page);
       if (std::isnan(entry->low)) {
         if (kept != *typed)
-          SayFieldLimited(edit, text,
-                          FormatC("%s is at %s %g", entry->what, kept < *typed ? "most" : "least", double(kept)),
-                          SetWords(kept != old, entry->what, edit->text(), ""));
+          SayFieldLimited(
+              edit, text,
+              FormatC("%s is at %s %s", entry->what, kept < *typed ? "most" : "least", MessageNumberText(kept).c_str()),
+              SetWords(kept != old, entry->what, edit->text(), ""));
       } else {
         SayFieldBounded(edit, text, *typed, entry->low, entry->high, entry->what, "", kept != old);
       }
@@ -851,10 +850,10 @@ QWidget* CSpectroscopyPageControls::BuildPulseBlock()
       const float old = std::exchange(m_page.*height, ClampPulseHeight(m_page, output, *typed, clamped));
       if (!clamped) return;
       edit->setText(PanelFieldText(m_page.*height));
-      SayFieldLimited(
-          edit, text,
-          FormatC("a pulse height is at %s %g", m_page.*height < *typed ? "most" : "least", double(m_page.*height)),
-          SetWords(m_page.*height != old, "a pulse height", edit->text(), ""));
+      SayFieldLimited(edit, text,
+                      FormatC("a pulse height is at %s %s", m_page.*height < *typed ? "most" : "least",
+                              MessageNumberText(m_page.*height).c_str()),
+                      SetWords(m_page.*height != old, "a pulse height", edit->text(), ""));
     };
     connect(edit, &QLineEdit::editingFinished, this, take);
     connect(button, &QPushButton::clicked, this, [this, take, output] {
@@ -1000,11 +999,6 @@ void CSpectroscopyPageControls::OnCursorTyped(int which)
   if (!typed) return;
   const float x = *typed;
   CxtSpectroscopy* recorder = SelectedRecorder();
-  // A place beyond a float is refused: the box shows the cursor's x again, which stays where it was.
-  const QString shown =
-      recorder ? PanelText(CursorTexts(recorder->Recorder(), which).time)
-               : PanelText(MakeCursorReadout(m_page, SelectedCurveBuffer(m_page), m_page.cursors[which]).x);
-  if (RefuseBeyondFloatRange(m_cursorX[which], x, shown)) return;
   if (recorder) {
     // A time on the recording: its sample index at the recorder's period.
     const XtRecorder& rec = recorder->Recorder();

@@ -298,10 +298,10 @@ void CSpectroscopyParameterPanel::TakeTyped(int row, const QString& typed, float
     const std::string& shown = id == kParamXLow || id == kParamXHigh ? texts.cursorX.text : texts.cursorY.text;
     if (!shown.empty()) unit = " " + shown;
   }
-  SayFieldLimited(
-      field, typed,
-      FormatC("%s is at %s %g%s", what.c_str(), kept < value ? "most" : "least", double(kept), unit.c_str()),
-      SetWords(kept != old, what, field->text(), unit.c_str()), unit.c_str());
+  SayFieldLimited(field, typed,
+                  FormatC("%s is at %s %s%s", what.c_str(), kept < value ? "most" : "least",
+                          MessageNumberText(kept).c_str(), unit.c_str()),
+                  SetWords(kept != old, what, field->text(), unit.c_str()), unit.c_str());
 }
 
 void CSpectroscopyParameterPanel::ApplyFromBar(int row, int scrollCode, int position)

@@ -1630,12 +1630,12 @@ TEST_F(ProcessingAreaTest, FilterTextsRefuseTextThatIsNoNumberAndShowALimitedOne
        96,
        "1e39",
        " 50",
-       {"\"1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps 50."}},
+       {"\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 50."}},
       {parameters,
        96,
        "-1e39",
        " 50",
-       {"\"-1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps 50."}},
+       {"\"-1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 50."}},
       {parameters, 96, "nan", " 50", {"\"nan\" is not a number: the field keeps 50."}},
       {parameters, 98, "1.5x", "5", {"\"1.5x\" is not a number: the field keeps 5."}},
       {parameters, 98, "0", "1", {"\"0\" is limited (a period is at least 1): the period is set to 1."}},
@@ -1653,7 +1653,7 @@ TEST_F(ProcessingAreaTest, FilterTextsRefuseTextThatIsNoNumberAndShowALimitedOne
        230,
        "1e39",
        "1.0",
-       {"\"1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps 1.0."}},
+       {"\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 1.0."}},
       {oneStep, 230, "inf", "1.0", {"\"inf\" is not a number: the field keeps 1.0."}},
       // Buffer arithmetic: buffer numbers from 1 to the 30 buffers in use; with "-" the second
       // source is a buffer number too.

@@ -876,7 +876,7 @@ TEST_F(PageLayout, TypedValues)
 // longer hold; a margin far off the page is taken, and its preview stays at the ends of an int.
 TEST_F(PageLayout, TypedTextsAndNumbersBeyondTheirTypeAreRefusedAndSaid)
 {
-  const char* beyondFloat = "is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps ";
+  const char* beyondFloat = "is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps ";
   const struct {
     int tool;
     const char* typed;

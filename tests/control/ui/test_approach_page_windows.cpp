@@ -446,8 +446,8 @@ TEST_F(ApproachPageWindowTest, AnArgumentSetWithItsSpinIsAppliedAndKeptOverARefr
     bool byApply;
     const char* said;
   } beyond[] = {
-      {"1e39", true, "\"1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps 0.1."},
-      {"-1e39", false, "\"-1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps 0.1."},
+      {"1e39", true, "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 0.1."},
+      {"-1e39", false, "\"-1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 0.1."},
       {"nan", true, "\"nan\" is not a number: the field keeps 0.1."},
   };
   for (const auto& c : beyond) {
@@ -540,7 +540,8 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSaysASpeedTravelOrStopAtItLimits)
       {2, 'M', "1014", "1.5", [] { return g_scanSettings.pzd_stop_na; }, 0.999f,
        "\"1.5\" is limited (the stop-at value is at most 0.999)", 0.5f, "the stop-at value is set to "},
       {3, 'A', "1015", "-2", [] { return g_approachParameters[0].values[8]; }, 1.0f,
-       "\"-2\" is limited (a travel below 0 s is taken as 1 s)"},  // 1 already, from the stepper's least
+       "\"-2\" is limited (a travel below 0 s is taken as 1 s)", 0.5f, nullptr,
+       " s"},  // 1 already, from the stepper's least
       {3, 'A', "1015", "2.5", [] { return g_approachParameters[0].values[8]; }, 2.5f, nullptr},
       // The most a travel can be: steps the controller counts in 32 bits, seconds whose
       // milliseconds the move's timer holds; nothing wraps round to a short or negative count.
@@ -554,13 +555,18 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSaysASpeedTravelOrStopAtItLimits)
       // 200 µm x 2147483520 steps is 429496696832 µm in single precision: twelve digits and the
       // decimal, all in sight. The most steps are stored already (the row above): the field keeps them.
       {6, 'A', "1015", "1e12", [] { return g_approachParameters[0].values[8]; }, 2147483520.0f,
-       "\"1e12\" is limited (a travel is at most 429496696832.0 \xB5m (2147483520 steps of 200 \xB5m))", 200.0f},
+       "\"1e12\" is limited (a travel is at most 429496696832.0 \xB5m (2147483520 steps of 200 \xB5m))", 200.0f,
+       nullptr, " \xB5m"},
       {6, 'A', "1611", "-5", [] { return g_approachParameters[0].values[9]; }, 1.0f,
-       "\"-5\" is limited (a travel is at least 200 \xB5m (one step))", 200.0f},
+       "\"-5\" is limited (a travel is at least 200 \xB5m (one step))", 200.0f, nullptr, " \xB5m"},
+      // Steps of 1e30 µm: the least travel is said as the C library writes it, and the field shows
+      // and names the travel kept readably, not in its 31 digits.
+      {6, 'A', "1611", "-5", [] { return g_approachParameters[0].values[9]; }, 1.0f,
+       "\"-5\" is limited (a travel is at least 1e+30 \xB5m (one step))", 1e30f, nullptr, " \xB5m"},
       // Steps of 1e30 µm: the most steps are beyond a float, so a number beyond a float is refused.
       {6, 'A', "1611", "2e30", [] { return g_approachParameters[0].values[9]; }, 2.0f, nullptr, 1e30f},
       {6, 'A', "1611", "1e39", [] { return g_approachParameters[0].values[9]; }, 2.0f,
-       "\"1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038)", 1e30f},
+       "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38)", 1e30f},
   };
   int built = 0;
   for (const auto& c : cases) {

@@ -154,7 +154,8 @@ TEST_F(MonitorWindowTest, AnAuxOutputTypedBeyondItsRangeIsLimitedAndSaid)
 }
 
 // "Vpos" takes any number a float holds as the vertical position, typed key by key; digits beyond
-// that range are refused, not kept as the largest float: the field shows the position kept.
+// that range are refused, not kept as the largest float: the field shows the position kept, and
+// a position whose "%0.1f" runs to 39 digits is shown and said readably, as its float reads.
 TEST_F(MonitorWindowTest, AVerticalPositionBeyondAFloatIsRefusedAndTheKeptOneShown)
 {
   monitor.reset(CreateSignalMonitor(nullptr));
@@ -168,10 +169,16 @@ TEST_F(MonitorWindowTest, AVerticalPositionBeyondAFloatIsRefusedAndTheKeptOneSho
   } cases[] = {
       {"1.5", 1.5f, "1.5", nullptr},
       {"1e39", 1.5f, "1.5",
-       "\"1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps 1.5."},
+       "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 1.5."},
       {"-1e39", 1.5f, "1.5",
-       "\"-1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps 1.5."},
+       "\"-1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 1.5."},
       {"-1e12", -1e12f, "-1e12", nullptr},
+      {"3e38", 3e38f, "3e38", nullptr},
+      {"1e39", 3e38f, "3e+38",
+       "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 3e+38."},
+      {"-3e38", -3e38f, "-3e38", nullptr},
+      {"-1e39", -3e38f, "-3e+38",
+       "\"-1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps -3e+38."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);

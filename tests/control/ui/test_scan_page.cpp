@@ -370,7 +370,7 @@ TEST_F(ScanPageWindowTest, APickedResolutionBlocksContinueAndADeclinedOneKeepsTh
 
 // A resolution typed as "user" points per line, leaving the field or picking "user" in the list, is
 // held at 50 to 1024 and made even, each with its own warning, however far beyond an int's range
-// the typed number lies.
+// the typed number lies; a number no float holds is refused as in every field, and the resolution stays.
 TEST_F(ScanPageWindowTest, AUserResolutionBeyondTheLargestIsAdjustedToTheMaximum)
 {
   auto* list = AdvancedControl<QComboBox>(133);
@@ -384,9 +384,11 @@ TEST_F(ScanPageWindowTest, AUserResolutionBeyondTheLargestIsAdjustedToTheMaximum
   } cases[] = {
       {"1e12", false, 1024, "Input adjusted to maximum resolution."},
       {"400", false, 400, nullptr},
-      {"1e39", false, 1024, "Input adjusted to maximum resolution."},
+      {"1e39", false, 300,
+       "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 300."},
       {"5000", false, 1024, "Input adjusted to maximum resolution."},
-      {"-1e39", false, 50, "Input adjusted to minimum resolution."},
+      {"-1e39", false, 300,
+       "\"-1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 300."},
       {"51", false, 52, "Input adjusted: only even # allowed."},
       {"1e12", true, 1024, "Input adjusted to maximum resolution."},
       {"600", true, 600, nullptr},
@@ -412,10 +414,11 @@ TEST_F(ScanPageWindowTest, AUserResolutionBeyondTheLargestIsAdjustedToTheMaximum
       test::TypeKeysIntoField(user, c.typed);
     }
     EXPECT_EQ(BufferAt(0).samples_x, c.points);
-    // The resolution's own warnings (a change of resolution may tell of the groups besides).
+    // The resolution's own warnings and a refusal (a change of resolution may tell of the groups besides).
     std::vector<std::string> said;
     for (const auto& box : boxes.Boxes())
-      if (box.text.starts_with("Input adjusted")) said.push_back(box.text);
+      if (box.text.starts_with("Input adjusted") || box.text.find(" is refused (") != std::string::npos)
+        said.push_back(box.text);
     EXPECT_EQ(said, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
   }
 }
@@ -878,9 +881,9 @@ TEST_F(ScanPageWindowTest, ATiltIsLimitedAndAnOverscanOutsideItsRangeRefusedAndS
       // A drift has no limit of its own: digits beyond what a float holds are refused, not kept as
       // the largest float.
       {1482, "1e39", [] { return BufferAt(0).driftcorrectX; }, 0.0f,
-       "\"1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038)"},
+       "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38)"},
       {1483, "-1e39", [] { return BufferAt(0).driftcorrectY; }, 0.0f,
-       "\"-1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038)"},
+       "\"-1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38)"},
       {1482, "12.5", [] { return BufferAt(0).driftcorrectX; }, 12.5f, nullptr},
   };
   // The drift fields take typing while drift correction is on.

@@ -245,7 +245,8 @@ TEST_F(CalFactorWindowTest, ScriptKeepsItsInstructionSeriesAndSkipForEveryMode)
 // grid spacing of 0 nm would make every nominal position 0 and becomes 0.1 nm, 1e12 nm becomes
 // 100,000 nm; a first order of 0 becomes 0.01 A/V and a second order of 1e12 becomes 100 A/V^2; a
 // tabulated factor (CalFactor_C1, box 103; CalFactor_C2, box 106) of +-1e12 becomes +-100,000 and
-// one of 0, its default, stays. Each limited number is said, naming the end it was held to. A
+// one of 0, its default, stays. Each limited number is said, naming the value by the caption beside
+// its box (the grid spacing, or the calibration value's file key) and the end it was held to. A
 // hysteresis above 10 % is not stored: the box shows the stored one again and a message says why.
 TEST_F(CalFactorWindowTest, NumbersBeyondAValuesLimitsAreBroughtWithinThemAndShown)
 {
@@ -271,9 +272,10 @@ TEST_F(CalFactorWindowTest, NumbersBeyondAValuesLimitsAreBroughtWithinThemAndSho
     EXPECT_EQ(BoxTexts(), c.messages);
   };
   const std::string hysteresisRefused = "is refused (a hysteresis is at most 10 %): the field keeps 1.50.";
-  const auto limited = [](const char* typed, const char* end, const char* set, const std::string& unit = "") {
-    return "\"" + std::string(typed) + "\" is limited (this value is at " + end + unit + "): this value is set to " +
-           set + unit + ".";
+  const auto limited = [](const std::string& name, const char* typed, const char* end, const char* set,
+                          const std::string& unit = "") {
+    return "\"" + std::string(typed) + "\" is limited (" + name + " is at " + end + unit + "): " + name +
+           " is set to " + set + unit + ".";
   };
   float* p = setup_.calibration.values;
   int checked = 0;
@@ -284,17 +286,23 @@ TEST_F(CalFactorWindowTest, NumbersBeyondAValuesLimitsAreBroughtWithinThemAndSho
                &g_calFactorTabulator.m_gridSpacing,
                0.1f,
                "0.100000",
-               {limited("0", "least 0.1", "0.100000", " nm")}},
+               {limited("Grid spacing", "0", "least 0.1", "0.100000", " nm")}},
           Case{1021,
                "1e12",
                &g_calFactorTabulator.m_gridSpacing,
                100000.0f,
                "100000.000000",
-               {limited("1e12", "most 100000", "100000.000000", " nm")}},
+               {limited("Grid spacing", "1e12", "most 100000", "100000.000000", " nm")}},
           Case{1093, "12", &p[kCalHysteresisX], 1.5f, " 1.50", {"\"12\" " + hysteresisRefused}},
           Case{1093, "1e12", &p[kCalHysteresisX], 1.5f, " 1.50", {"\"1e12\" " + hysteresisRefused}},
-          Case{103, "1e12", &p[27], 100000.0f, "100000.0", {limited("1e12", "most 100000", "100000.0")}},
-          Case{106, "-1e12", &p[28], -100000.0f, "-100000.0", {limited("-1e12", "least -100000", "-100000.0")}},
+          Case{
+              103, "1e12", &p[27], 100000.0f, "100000.0", {limited("CalFactor_C1", "1e12", "most 100000", "100000.0")}},
+          Case{106,
+               "-1e12",
+               &p[28],
+               -100000.0f,
+               "-100000.0",
+               {limited("CalFactor_C2", "-1e12", "least -100000", "-100000.0")}},
           Case{106, "0", &p[28], 0.0f, "0", {}}})
       check(w, c);
     ++checked;
@@ -302,8 +310,9 @@ TEST_F(CalFactorWindowTest, NumbersBeyondAValuesLimitsAreBroughtWithinThemAndSho
   });
   RunCalFactorTabulator("Click the grid points along x", 'X', 1, 0, setup_, &changed_);
   WhenTabulatorOpens([&](CCalFactorDlg* w) {
-    for (const Case& c : {Case{1383, "0", &p[kCalXSens0], 0.01f, "0.010000", {limited("0", "least 0.01", "0.010000")}},
-                          Case{1384, "1e12", &p[kCalXSens1], 100.0f, "100.0", {limited("1e12", "most 100", "100.0")}}})
+    for (const Case& c :
+         {Case{1383, "0", &p[kCalXSens0], 0.01f, "0.010000", {limited("x_v_to_angs_0", "0", "least 0.01", "0.010000")}},
+          Case{1384, "1e12", &p[kCalXSens1], 100.0f, "100.0", {limited("x_v_to_angs_1", "1e12", "most 100", "100.0")}}})
       check(w, c);
     ++checked;
     w->Button(2)->click();

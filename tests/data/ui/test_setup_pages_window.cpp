@@ -608,15 +608,19 @@ TEST_F(SetupPagesTest, ValueBoxesRefuseTextThatIsNoNumberWhenLeftNotWhileTyped)
     float taken;            // what -1e1 becomes within the value's limits
     const char* least;      // the limit it was held to, or nullptr
     const char* unit = "";  // the unit the box's caption names
+    const char* what = "";  // the value as its caption names it
   };
   const Case cases[] = {
       {"X first order", scanner.Box(1383), &record_.calibration.values[kCalXSens0], &scanner_, "123.4", 0.01f, "0.01",
-       " A/V"},
+       " A/V", "X first order"},
       {"hysteresis X", scanner.Box(106), &record_.calibration.values[kCalHysteresisX], &scanner_, "1.50", -10.0f,
        nullptr},
-      {"DAC 8 gain", outputs.Box(163), &io_.auxDacGain[2], &controller_flag_, "1.2500", 0.1f, "0.1"},
-      {"DAC 5 range", outputs.Box(1505), &io_.ApprDevMaxV, &controller_flag_, "150.00", 0.0f, "0", " V"},
-      {"ADC 0 gain", inputs.Box(141), &io_.servoAdcGain, &controller_flag_, "1.5000", 0.1f, "0.1"},
+      {"DAC 8 gain", outputs.Box(163), &io_.auxDacGain[2], &controller_flag_, "1.2500", 0.1f, "0.1", "",
+       "DAC 8 (Aux Out 1) Gain"},
+      {"DAC 5 range", outputs.Box(1505), &io_.ApprDevMaxV, &controller_flag_, "150.00", 0.0f, "0", " V",
+       "DAC 5 (Approach) Range +/-"},
+      {"ADC 0 gain", inputs.Box(141), &io_.servoAdcGain, &controller_flag_, "1.5000", 0.1f, "0.1", "",
+       "ADC 0 (Feedback) Gain"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -651,8 +655,8 @@ TEST_F(SetupPagesTest, ValueBoxesRefuseTextThatIsNoNumberWhenLeftNotWhileTyped)
     EXPECT_FLOAT_EQ(*c.stored, c.taken);
     EXPECT_EQ(*c.flag, 1);
     if (c.least) {
-      EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"-1e1\" is limited (this value is at least ") +
-                                                     c.least + c.unit + "): this value is set to " +
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"-1e1\" is limited (") + c.what + " is at least " +
+                                                     c.least + c.unit + "): " + c.what + " is set to " +
                                                      c.box->text().toStdString() + c.unit + "."});
     } else {
       EXPECT_TRUE(boxes_.Boxes().empty());
@@ -663,8 +667,8 @@ TEST_F(SetupPagesTest, ValueBoxesRefuseTextThatIsNoNumberWhenLeftNotWhileTyped)
 }
 
 // A number beyond what a calibration value can be is brought within the value's limits, the box
-// shows the value stored (a first-order twin too) and a line names the limit: a scanner's sensitivities 0.01 to
-// 100,000 A/V, second orders -100 to 100 A/V^2, the conversion coefficient 0.001 to 100,000, the
+// shows the value stored (a first-order twin too) and a line names the value by its caption and the limit: a scanner's
+// sensitivities 0.01 to 100,000 A/V, second orders -100 to 100 A/V^2, the conversion coefficient 0.001 to 100,000, the
 // servo gain multiplier 0.01 to 100; converter offsets -10 to 10 V, gains 0.1 to 10, output ranges
 // 0 to 1000 V. A number within them is stored as typed and the box keeps the operator's text.
 TEST_F(SetupPagesTest, NumbersBeyondACalibrationValuesLimitsAreBroughtWithinThemAndShown)
@@ -682,29 +686,39 @@ TEST_F(SetupPagesTest, NumbersBeyondACalibrationValuesLimitsAreBroughtWithinThem
     const char* shown;
     const char* end;        // the limit said, or nullptr for a number within them
     const char* unit = "";  // the unit the box's caption names
+    const char* what = "";  // the value as its caption names it
     bool kept = false;      // the value was already at that limit: the field keeps it
   };
   const Case cases[] = {
-      {"X first order 0", pages.scanner.Box(1383), "0", &p[kCalXSens0], 0.01f, "0.010000", "least 0.01", " A/V"},
+      {"X first order 0", pages.scanner.Box(1383), "0", &p[kCalXSens0], 0.01f, "0.010000", "least 0.01", " A/V",
+       "X first order"},
       {"X first order -1 at the least", pages.scanner.Box(1383), "-1", &p[kCalXSens0], 0.01f, "0.010000", "least 0.01",
-       " A/V", true},
+       " A/V", "X first order", true},
       {"X first order 1e12", pages.scanner.Box(1383), "1e12", &p[kCalXSens0], 100000.0f, "100000.0", "most 100000",
-       " A/V"},
-      {"Y first order -5", pages.scanner.Box(1385), "-5", &p[kCalYSens0], 0.01f, "0.010000", "least 0.01", " A/V"},
-      {"X second order 1e12", pages.scanner.Box(1384), "1e12", &p[kCalXSens1], 100.0f, "100.0", "most 100", " A/V^2"},
+       " A/V", "X first order"},
+      {"Y first order -5", pages.scanner.Box(1385), "-5", &p[kCalYSens0], 0.01f, "0.010000", "least 0.01", " A/V",
+       "Y first order"},
+      {"X second order 1e12", pages.scanner.Box(1384), "1e12", &p[kCalXSens1], 100.0f, "100.0", "most 100", " A/V^2",
+       "X second order"},
       {"Y second order -1e12", pages.scanner.Box(1386), "-1e12", &p[kCalYSens1], -100.0f, "-100.0", "least -100",
-       " A/V^2"},
-      {"Z 0", pages.scanner.Box(103), "0", &p[kCalZSens], 0.01f, "0.010000", "least 0.01", " A/V"},
-      {"conversion 0", pages.scanner.Box(111), "0", &p[kCalConversion], 0.001f, "0.001000", "least 0.001", " nm/Volt"},
-      {"servo gain multiplier 1e12", pages.scanner.Box(112), "1e12", &p[21], 100.0f, "100.0", "most 100"},
+       " A/V^2", "Y second order"},
+      {"Z 0", pages.scanner.Box(103), "0", &p[kCalZSens], 0.01f, "0.010000", "least 0.01", " A/V", "Z"},
+      {"conversion 0", pages.scanner.Box(111), "0", &p[kCalConversion], 0.001f, "0.001000", "least 0.001", " nm/Volt",
+       "Conversion coefficient"},
+      {"servo gain multiplier 1e12", pages.scanner.Box(112), "1e12", &p[21], 100.0f, "100.0", "most 100", "",
+       "Servo gain multiplier"},
       {"X second order within", pages.scanner.Box(1384), "-0.25", &p[kCalXSens1], -0.25f, "-0.25", nullptr},
-      {"DAC 0 offset 1e12", pages.outputs.Box(128), "1e12", &p[16], 10.0f, "10.0000", "most 10", " V"},
-      {"DAC 8 gain 0", pages.outputs.Box(163), "0", &io_.auxDacGain[2], 0.1f, "0.1000", "least 0.1"},
-      {"DAC 2 range 1e12", pages.outputs.Box(106), "1e12", &p[kCalMaxXVolt], 1000.0f, "1000.0", "most 1000", " V"},
+      {"DAC 0 offset 1e12", pages.outputs.Box(128), "1e12", &p[16], 10.0f, "10.0000", "most 10", " V",
+       "DAC 0 (SampleBias/FSP) Offset"},
+      {"DAC 8 gain 0", pages.outputs.Box(163), "0", &io_.auxDacGain[2], 0.1f, "0.1000", "least 0.1", "",
+       "DAC 8 (Aux Out 1) Gain"},
+      {"DAC 2 range 1e12", pages.outputs.Box(106), "1e12", &p[kCalMaxXVolt], 1000.0f, "1000.0", "most 1000", " V",
+       "DAC 2 (X) Range +/-"},
       {"DAC 4 range 0 (the page shows 0.0)", pages.outputs.Box(108), "0", &p[kCalMaxZVolt], 0.0f, "0", nullptr},
-      {"ADC 0 offset -1e12", pages.inputs.Box(140), "-1e12", &io_.servoAdcOffset, -10.0f, "-10.0000", "least -10",
-       " V"},
-      {"Aux In 10 gain 1e12", pages.inputs.Box(159), "1e12", &io_.auxInGain[7], 10.0f, "10.0000", "most 10"},
+      {"ADC 0 offset -1e12", pages.inputs.Box(140), "-1e12", &io_.servoAdcOffset, -10.0f, "-10.0000", "least -10", " V",
+       "ADC 0 (Feedback) Offset"},
+      {"Aux In 10 gain 1e12", pages.inputs.Box(159), "1e12", &io_.auxInGain[7], 10.0f, "10.0000", "most 10", "",
+       "ADC 3, Chan 4 (Aux In 10) Gain"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -714,41 +728,42 @@ TEST_F(SetupPagesTest, NumbersBeyondACalibrationValuesLimitsAreBroughtWithinThem
     EXPECT_FLOAT_EQ(*c.stored, c.expected);
     EXPECT_EQ(c.box->text(), c.shown);
     if (c.end) {
-      EXPECT_EQ(BoxTexts(),
-                std::vector<std::string>{std::string("\"") + c.typed + "\" is limited (this value is at " + c.end +
-                                         c.unit + "): " +
-                                         (c.kept ? "the field keeps " + std::string(c.shown) + c.unit
-                                                 : "this value is set to " + std::string(c.shown) + c.unit) +
-                                         "."});
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"") + c.typed + "\" is limited (" + c.what +
+                                                     " is at " + c.end + c.unit + "): " +
+                                                     (c.kept ? "the field keeps " + std::string(c.shown) + c.unit
+                                                             : c.what + std::string(" is set to ") + c.shown + c.unit) +
+                                                     "."});
     } else {
       EXPECT_TRUE(boxes_.Boxes().empty());
     }
   }
   EXPECT_EQ(pages.scanner.Box(101)->text(), "100000.0") << "the first order's read-only twin";
 
-  // A hysteresis above 10 % is not stored, nor one below what a float holds (it has no lower
-  // limit): the box shows the stored one again, by the program's general value format (2.5 with
-  // three decimals), and a message says why. Typed key by key into either hysteresis box.
+  // A hysteresis above 10 % is not stored: the box shows the stored one again, by the program's
+  // general value format (2.5 with three decimals), and a message says why. Nor is a number no float
+  // holds, either side (it has no lower limit), refused as in every field before the hysteresis's
+  // own rule: the box shows the stored one as the page shows it. Typed key by key into either box.
   p[kCalHysteresisX] = 2.5f;
   const struct {
     int box;
     const char* typed;
     const char* reason;
+    const char* kept;
   } refusals[] = {
-      {107, "12", "a hysteresis is at most 10 %"},
-      {107, "1e12", "a hysteresis is at most 10 %"},
-      {106, "1e39", "a hysteresis is at most 10 %"},
-      {106, "-1e39", "a number is within -3.40282e+038 to 3.40282e+038"},
-      {107, "-1e39", "a number is within -3.40282e+038 to 3.40282e+038"},
+      {107, "12", "a hysteresis is at most 10 %", "2.500"},
+      {107, "1e12", "a hysteresis is at most 10 %", "2.500"},
+      {106, "1e39", "a number is within -3.40282e+38 to 3.40282e+38", "2.50"},
+      {106, "-1e39", "a number is within -3.40282e+38 to 3.40282e+38", "2.50"},
+      {107, "-1e39", "a number is within -3.40282e+38 to 3.40282e+38", "2.50"},
   };
   for (const auto& c : refusals) {
     SCOPED_TRACE(std::to_string(c.box) + " " + c.typed);
     boxes_.Clear();
     TypeKeysIntoField(pages.scanner.Box(c.box), c.typed);
     EXPECT_EQ(p[c.box == 106 ? kCalHysteresisX : kCalHysteresisY], 2.5f);
-    EXPECT_EQ(pages.scanner.Box(c.box)->text(), "2.500");
+    EXPECT_EQ(pages.scanner.Box(c.box)->text(), c.kept);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"") + c.typed + "\" is refused (" + c.reason +
-                                                   "): the field keeps 2.500."});
+                                                   "): the field keeps " + c.kept + "."});
   }
   // Within them any hysteresis is taken, a negative one too.
   boxes_.Clear();

@@ -467,7 +467,7 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsRefuseTextThatIsNoNumberWhenLeft)
       {109, [] { return g_setupApproach.values[4]; }, "500.00", "5000", 5000.0f, "5000", nullptr},
       {1906, [] { return g_setupDeflectionGain; }, "2.50", "0.75", 0.75f, "0.75", nullptr},
       {112, [] { return g_setupApproach.values[14]; }, "40.0", "-3", 1.0f, "1.000",
-       "\"-3\" is limited (this value is at least 1 nm): this value is set to 1.000 nm."},
+       "\"-3\" is limited (a negative incremental range is taken as 1 nm): the incremental range is set to 1.000 nm."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -506,7 +506,7 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsRefuseTextThatIsNoNumberWhenLeft)
 }
 
 // A number typed into a Microscope page edit beyond its value's limits is brought within them as
-// the edit is left, the edit shows the value stored ("%4.2f") and a line names the limit; a number
+// the edit is left, the edit shows the value stored ("%4.2f") and a line names the value and the limit; a number
 // within them is stored as typed without a word. The DC motor's checks and samples averaged are held
 // to 1 to 100, the inchworm's phase delay to 1 to ten times its shown 1000. The stepper devices'
 // "um Per Step" has no limits: any number is stored (the automatic ramp amplitude's 0 to 2 x 100 V
@@ -525,15 +525,16 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsBringANumberWithinItsLimitsAndShowIt
     const char* shown;
     const char* end;        // the limit said, or nullptr
     const char* unit = "";  // the unit the box's caption names
+    const char* what = "";  // the value as the message names it
   };
   const Case cases[] = {
       {6.0f, 107, 2, "1e12", 1e12f, "1e12", nullptr},
       {6.0f, 107, 2, "150", 150.0f, "150", nullptr},
       {2.0f, 107, 2, "1e12", 1e12f, "1e12", nullptr},
       {2.0f, 107, 2, "250", 250.0f, "250", nullptr},
-      {3.0f, 111, 10, "500", 100.0f, "100.00", "most 100"},
-      {3.0f, 112, 11, "0", 1.0f, "1.00", "least 1"},
-      {1.0f, 109, 4, "20000", 10000.0f, "10000.00", "most 10000", " \xB5sec"},
+      {3.0f, 111, 10, "500", 100.0f, "100.00", "most 100", "", "the number of checks"},
+      {3.0f, 112, 11, "0", 1.0f, "1.00", "least 1", "", "the number of samples averaged"},
+      {1.0f, 109, 4, "20000", 10000.0f, "10000.00", "most 10000", " \xB5sec", "the phase delay"},
       {1.0f, 109, 4, "5000", 5000.0f, "5000", nullptr},
   };
   for (const Case& c : cases) {
@@ -549,24 +550,25 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsBringANumberWithinItsLimitsAndShowIt
     EXPECT_EQ(box->text(), c.shown);
     if (c.end) {
       EXPECT_EQ(BoxTexts(),
-                std::vector<std::string>{std::string("\"") + c.typed + "\" is limited (this value is at " + c.end +
-                                         c.unit + "): this value is set to " + c.shown + c.unit + "."});
+                std::vector<std::string>{std::string("\"") + c.typed + "\" is limited (" + c.what + " is at " + c.end +
+                                         c.unit + "): " + c.what + " is set to " + c.shown + c.unit + "."});
     } else {
       EXPECT_TRUE(boxes_.Boxes().empty());
     }
   }
-  // A stepper's micrometres per step that is no length above 0, or a number no float can hold, is
-  // refused and the value kept, for either stepper device: typed key by key.
+  // A stepper's micrometres per step that is no length above 0, or a number no float can hold (either
+  // side, before the step length's own rule), is refused and the value kept, for either stepper
+  // device: typed key by key.
   const struct {
     float device;
     const char* typed;
     const char* reason;
   } refusals[] = {
-      {6.0f, "1e39", "a number is within -3.40282e+038 to 3.40282e+038"},
+      {6.0f, "1e39", "a number is within -3.40282e+38 to 3.40282e+38"},
       {6.0f, "-5", "a step length is above 0 \xB5m"},
       {6.0f, "-1e12", "a step length is above 0 \xB5m"},
       {2.0f, "0", "a step length is above 0 \xB5m"},
-      {2.0f, "-1e39", "a step length is above 0 \xB5m"},
+      {2.0f, "-1e39", "a number is within -3.40282e+38 to 3.40282e+38"},
   };
   for (const auto& c : refusals) {
     SCOPED_TRACE(c.typed);
@@ -660,6 +662,92 @@ TEST_F(SetupSheetWindowTest, MicroscopeApplySendsTheWorkingValuesWritesTheFileAn
     }
   }
   g_controller = previous;
+}
+
+// A deflection gain typed beyond what a float holds, either side, is refused as in every other
+// field: the box shows the gain kept, a message says why, the Enter that finished it leaves the
+// sheet open, and OK then writes the kept gain into the microscope file, never the largest float.
+TEST_F(SetupSheetWindowTest, MicroscopeDeflectionGainBeyondAFloatIsRefusedAndOkWritesTheGainKept)
+{
+  InstallSetupSheetWindow();
+  for (const char* typed : {"1e39", "-1e39"}) {
+    SCOPED_TRACE(typed);
+    g_deflectionGain = 4.0f;
+    ASSERT_EQ(SaveMicroscopeFile(Buffer(0), "head"), 0);
+    struct Seen {
+      std::vector<std::string> said;
+      QString shown;
+      float working = 0.0f;
+      bool open = false;
+    } seen;
+    quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
+      sheet->Tabs()->setCurrentIndex(1);
+      auto* gain = sheet->Tabs()->widget(1)->findChild<QLineEdit*>("ctl1906");
+      ASSERT_NE(gain, nullptr);
+      sheet->activateWindow();
+      gain->setFocus();
+      QApplication::processEvents();
+      boxes_.Clear();
+      TypeKeysIntoField(gain, typed);
+      seen.said = BoxTexts();
+      seen.shown = gain->text();
+      seen.working = g_setupDeflectionGain;
+      seen.open = sheet->isVisible();
+      if (sheet->isVisible()) sheet->findChild<QPushButton*>("sheetOk")->click();
+    });
+    RunSetupSheet();
+    EXPECT_EQ(seen.said, std::vector<std::string>{std::string("\"") + typed +
+                                                  "\" is refused (a number is within -3.40282e+38 to 3.40282e+38): "
+                                                  "the field keeps 4.00."});
+    EXPECT_EQ(seen.shown, "4.00");
+    EXPECT_FLOAT_EQ(seen.working, 4.0f);
+    EXPECT_TRUE(seen.open) << "the Enter of the refused text does not close the sheet";
+    EXPECT_FLOAT_EQ(g_deflectionGain, 4.0f);
+    EXPECT_EQ(ValueOf(Get("Hardware/head.mic"), "Deflect_gain"), "4.000000");
+  }
+}
+
+// The incremental range of every device but the DC motor: a negative entry becomes 1 nm, one
+// above half the Z travel (0.5 x 100 V x 20 / 10 = 100 nm here) becomes that travel, and either is
+// shown "%0.3f" and said in the words of that rule, naming the range and its unit; 0 and any
+// other range within them are taken as typed without a word.
+TEST_F(SetupSheetWindowTest, MicroscopeIncrementalRangeSaysTheRuleItApplies)
+{
+  CurrentRecord().range_z = 100.0f;
+  CurrentRecord().calibration.values[kCalZSens] = 20.0f;
+  OpenSetupSheet();
+  g_setupApproach.values[0] = 6.0f;  // stepper motor
+  PrefPage3 page;
+  const struct {
+    const char* typed;
+    float stored;
+    const char* shown;
+    const char* said;  // nullptr: nothing
+  } cases[] = {
+      {"-1", 1.0f, "1.000",
+       "\"-1\" is limited (a negative incremental range is taken as 1 nm): the incremental range is set to 1.000 nm."},
+      {"0", 0.0f, "0", nullptr},
+      {"-0.5", 1.0f, "1.000",
+       "\"-0.5\" is limited (a negative incremental range is taken as 1 nm): the incremental range is set to 1.000 "
+       "nm."},
+      {"150", 100.0f, "100.000",
+       "\"150\" is limited (the incremental range is at most 100 nm): the incremental range is set to 100.000 nm."},
+      {"1e12", 100.0f, "100.000",
+       "\"1e12\" is limited (the incremental range is at most 100 nm): the field keeps 100.000 nm."},
+      {"55.5", 55.5f, "55.5", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    page.Refresh();
+    auto* range = static_cast<QLineEdit*>(page.Control(112));
+    boxes_.Clear();
+    TypeIntoField(range, c.typed);
+    EXPECT_FLOAT_EQ(g_setupApproach.values[14], c.stored);
+    EXPECT_EQ(range->text(), c.shown);
+    EXPECT_EQ(BoxTexts(), c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+  }
+  g_setupChangedMicroscope = 0;  // closed as Cancel without a question
+  CloseSetupSheet(0);
 }
 
 TEST_F(SetupSheetWindowTest, MicroscopeFileCaptionShowsItsWholeText)

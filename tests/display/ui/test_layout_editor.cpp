@@ -173,7 +173,7 @@ TEST_F(LayoutEditorTest, AGapAlignTakesIsShownAndOneItLimitsIsSaid)
       {"1e12", "2147483647", 10, 2.0e9f, 3.0e9f,
        "\"1e12\" is limited (a gap is at most 2147483647 pixels): the gap is set to 2147483647 pixels."},
       {"5e12", "2147483647", 10, 2.0e9f, 3.0e9f,
-       "\"5e12\" is limited (a gap is at most 2147483647 pixels): the field keeps 2147483647."},
+       "\"5e12\" is limited (a gap is at most 2147483647 pixels): the field keeps 2147483647 pixels."},
       {"-1e12", "-2147483648", 10, -3.0e9f, -2.0e9f,
        "\"-1e12\" is limited (a gap is at least -2147483648 pixels): the gap is set to -2147483648 pixels."},
       {"wide", "-2147483648", 15, 600, 600, "\"wide\" is not a number: the field keeps -2147483648."},

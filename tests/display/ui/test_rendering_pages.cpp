@@ -552,7 +552,7 @@ TEST_F(RenderingPagesTest, AnAutomaticContrastPeriodItLimitsIsSaid)
       {"3", 5, "\"3\" is limited (a period is at least 5 s): the period is set to 5 s."},
       {"4", 5, "\"4\" is limited (a period is at least 5 s): the field keeps 5 s."},
       {"1e12", 2147483520,
-       "\"1e12\" is limited (a period is at most 2.14748e+009 s): the period is set to 2147483520 s."},
+       "\"1e12\" is limited (a period is at most 2.14748e+09 s): the period is set to 2147483520 s."},
       {"12", 12, nullptr},
   };
   for (const auto& c : cases) {
@@ -605,10 +605,10 @@ TEST_F(RenderingPagesTest, ADisplayWindowNumberItHoldsOrRefusesIsSaid)
       {"Optimizing", 213, "0", 4.99995f, 5.00005f, "\"0\" is limited (the Z-range is at least 0.0001 nm)",
        "the Z-range is set to "},
       {"Optimizing", 213, "4", 3.0f, 7.0f, nullptr},
-      {"Optimizing", 213, "1e39", 0.0f, 10.0f, "\"1e39\" is limited (the display window stays within 0 to 10 nm)",
-       "the Z-range is set to "},
-      {"Signal Levels", 209, "-1e39", 0.0f, 6.0f, "\"-1e39\" is limited (the lower limit is at least 0 nm)",
-       "the lower limit is set to "},
+      // A number no float holds is refused as in every field, before the window's own limits.
+      {"Optimizing", 213, "1e39", 4.0f, 6.0f, "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38)"},
+      {"Signal Levels", 209, "-1e39", 4.0f, 6.0f,
+       "\"-1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38)"},
       {"Optimizing", 215, "1e12", 8.0f, 10.0f, "\"1e12\" is limited (the Z-center offset is at most 9 nm)",
        "the Z-center offset is set to "},
       {"Optimizing", 215, "-1e12", 0.0f, 2.0f, "\"-1e12\" is limited (the Z-center offset is at least 1 nm)",
@@ -642,7 +642,7 @@ TEST_F(RenderingPagesTest, ANumberBeyondAFloatInAFieldWithoutLimitsIsRefusedAndS
   BufferRecord& r = Buffer(0);
   r.drawmode = 7;
   r.linefit_order = 0;
-  const char* beyond = "is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps ";
+  const char* beyond = "is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps ";
   const struct {
     int id;
     float BufferRecord::*value;

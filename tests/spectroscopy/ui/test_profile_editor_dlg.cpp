@@ -131,7 +131,7 @@ TEST_F(ProfileEditorDlgTest, NumberFieldsRefuseTextThatIsNoNumber)
   Edit([this](CEditProfileDlg& d) {
     // A number beyond a float's range is refused as well: the limits, outputs and factors have no
     // range of their own to hold it in.
-    const std::string beyond = "is refused (a number is within -3.40282e+038 to 3.40282e+038)";
+    const std::string beyond = "is refused (a number is within -3.40282e+38 to 3.40282e+38)";
     const struct {
       int id;
       const char* typed;
@@ -173,7 +173,8 @@ TEST_F(ProfileEditorDlgTest, NumberFieldsRefuseTextThatIsNoNumber)
 }
 
 // A mode is a signed 32-bit whole number of decades: a number beyond it is held at the nearer end,
-// not wrapped, shown as kept and said; SAVE takes what is shown and says nothing more.
+// not wrapped, shown as kept and said (one no float holds is refused); SAVE takes what is shown and
+// says nothing more.
 TEST_F(ProfileEditorDlgTest, AModeBeyondAWholeNumberIsLimitedAndSaid)
 {
   Edit([this](CEditProfileDlg& d) {
@@ -186,7 +187,9 @@ TEST_F(ProfileEditorDlgTest, AModeBeyondAWholeNumberIsLimitedAndSaid)
         {2131, "1e12", "2147483647",
          "\"1e12\" is limited (a mode is at most 2147483647): the mode is set to 2147483647."},
         {2131, "5e12", "2147483647", "\"5e12\" is limited (a mode is at most 2147483647): the field keeps 2147483647."},
-        {2131, "1e39", "2147483647", "\"1e39\" is limited (a mode is at most 2147483647): the field keeps 2147483647."},
+        // A number no float holds is refused as in every field: the mode stays.
+        {2131, "1e39", "2147483647",
+         "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 2147483647."},
         {2134, "-1e12", "-2147483648",
          "\"-1e12\" is limited (a mode is at least -2147483648): the mode is set to -2147483648."},
         {2135, "4", "4", nullptr},

@@ -140,7 +140,7 @@ TEST_F(RecorderPlotTest, CursorsOfTheRecordingFromTypedTimesExtremesArrowsAndCli
   EXPECT_EQ(Readout(1), Texts("0.6", "5.000"));
   ASSERT_EQ(messages.Boxes().size(), 1u);
   EXPECT_EQ(messages.Boxes()[0].text,
-            "\"1e39\" is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps 0.6.");
+            "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 0.6.");
   Type(0, "30");
   EXPECT_EQ(rec->cursors[0], 100) << "beyond the ring: at its end";
   EXPECT_EQ(Readout(0), Texts("invalid", ""));

@@ -3328,7 +3328,7 @@ TEST_F(FileTest, ScaleOnATimeSweepSpansEveryPlotOverTheSweepsLength)
 // float of its sign) is refused and the step kept, on either page kind.
 TEST_F(PageWindowTest, ADzStepBeyondAFloatIsRefusedAndTheStepKept)
 {
-  const std::string refused = "is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps 0.1.";
+  const std::string refused = "is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 0.1.";
   const struct {
     int kind;
     const char* typed;
@@ -3370,7 +3370,7 @@ TEST_F(PageWindowTest, ALogLimitBeyondAFloatIsRefusedAndTheLimitKept)
   page->input_low_log[0] = 0.1f;
   page->input_hi_log[0] = 100;
   window->OnRefresh();
-  const std::string refused = "is refused (a number is within -3.40282e+038 to 3.40282e+038): the field keeps ";
+  const std::string refused = "is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps ";
   const struct {
     const char* name;
     const char* typed;
