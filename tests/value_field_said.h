@@ -50,16 +50,15 @@ inline void TypeKeysIntoField(QLineEdit* field, const char* typed)
   PressKey(field, Qt::Key_Return);
 }
 
-// With `said`, `messages` holds that one message followed by ": the field keeps <kept>." (`kept`
-// as the field shows it, blanks aside, and after a limited value its `unit`) or, for a value that changed, by ":
+// With `said`, `messages` holds that one message followed by ": the field keeps <kept><unit>." (`kept`
+// as the field shows it, blanks aside, in the field's `unit`) or, for a value that changed, by ":
 // <set><kept><unit>.", what was set; without `said`, nothing was said.
 inline void ExpectFieldSaid(const std::vector<std::string>& messages, const char* said, const QString& kept,
                             const char* set = nullptr, const char* unit = "")
 {
   if (said) {
     const std::string shown = kept.trimmed().toStdString();
-    const bool limited = std::string(said).find("\" is limited (") != std::string::npos;
-    const std::string tail = set ? set + shown + unit : "the field keeps " + shown + (limited ? unit : "");
+    const std::string tail = set ? set + shown + unit : "the field keeps " + shown + unit;
     EXPECT_EQ(messages, std::vector<std::string>{std::string(said) + ": " + tail + "."});
   } else {
     EXPECT_TRUE(messages.empty()) << messages.front();

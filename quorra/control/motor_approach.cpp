@@ -256,10 +256,8 @@ TravelShown SetTravel(int parameter, float value)
     }
     t.showBack = true;
     t.shown = perStep * t.stored;
-    t.unit = " \xB5m";
   } else {
     t.stored = value;
-    t.unit = IsDcMotorDevice() ? " s" : " steps";
     const float most = IsDcMotorDevice() ? kLongestTravelSeconds : kMostTravelSteps;
     if (value < 0.0f && !IsStepperDevice()) {
       t.stored = 1.0f;
@@ -274,7 +272,13 @@ TravelShown SetTravel(int parameter, float value)
     }
   }
   MotorParameter(parameter) = t.stored;
+  t.unit = TravelUnit();
   return t;
+}
+
+const char* TravelUnit()
+{
+  return TravelInMicrometres() ? " \xB5m" : IsDcMotorDevice() ? " s" : " steps";
 }
 
 float ShownTravel(int parameter)

@@ -83,6 +83,8 @@ std::string TravelText(float shown);
 float LongestShownTravel();
 // What a travel field shows of the stored value: µm for the steppers, as stored otherwise.
 float ShownTravel(int parameter);
+// The unit of what a travel field shows, after the number: " \xB5m", " s" or " steps".
+const char* TravelUnit();
 
 // The stop-at value limited to the current buffer's range: setpoint range in STM, the maximum bias
 // in AFM, 0 .. 0.999 in AC-AFM. Stored; sent at once while the motor approaches.

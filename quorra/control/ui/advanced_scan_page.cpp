@@ -149,6 +149,7 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent)
   const int tiltIds[2] = {147, 148}, tiltSpinIds[2] = {1101, 1100};
   for (int axis = 0; axis < 2; ++axis) {
     m_tilt[axis] = MakePageEdit(tilt, tiltIds[axis], tiltTips[axis], 56);
+    SetFieldUnit(m_tilt[axis], " degrees");
     ig->addWidget(new QLabel(axis == 0 ? QStringLiteral("X") : QStringLiteral("Y"), tilt), axis, 0);
     ig->addWidget(m_tilt[axis], axis, 1);
     auto* tiltSpin = new PageSpin(tilt, tiltSpinIds[axis], tiltSpinTips[axis], false);

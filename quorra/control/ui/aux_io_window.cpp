@@ -50,6 +50,7 @@ CAuxIODlg::CAuxIODlg(QWidget* owner) : QDialog(owner, Qt::Tool)
     outputGrid->addWidget(new QLabel(QStringLiteral("-10    -5    0     5     10"), outputs), k * 2 + 1, 1);
     const QByteArray tip = (name + QStringLiteral(" [V]")).toLatin1();
     m_edits[k] = MakePageEdit(outputs, kEditIds[k], tip.constData());
+    SetFieldUnit(m_edits[k], " V");
     outputGrid->addWidget(m_edits[k], k * 2, 2);
     m_spins[k] = new PageSpin(outputs, kSpinIds[k], tip.constData(), false);
     outputGrid->addWidget(m_spins[k], k * 2, 3);

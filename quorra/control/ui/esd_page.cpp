@@ -23,6 +23,7 @@
 #include "data/settings_names.h"
 #include "data/view_only_state.h"
 #include "platform/cformat.h"
+#include "platform/number_text.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/ui/value_field.h"
 #include "platform/ui/window_service_qt.h"
@@ -46,8 +47,8 @@ QLabel* EsdLabel(QWidget* parent, const char* text)
 bool OutsideEsdLimits(QLineEdit* field, float volts, const char* what, const std::function<void()>& showKept)
 {
   if (volts >= g_esd.minimum && volts <= g_esd.maximum) return false;
-  const std::string reason =
-      FormatC("%s is %g to %g V", what, static_cast<double>(g_esd.minimum), static_cast<double>(g_esd.maximum));
+  const std::string reason = FormatC("%s is %s to %s V", what, MessageNumberText(g_esd.minimum).c_str(),
+                                     MessageNumberText(g_esd.maximum).c_str());
   RefuseFieldNumber(field, reason.c_str(), showKept);
   return true;
 }

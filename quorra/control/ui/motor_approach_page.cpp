@@ -430,6 +430,7 @@ void CScanCntrlPage1::UpdateControls()
       ShowWidestWhole(edit, longest);
     }
     if (!edit->hasFocus()) edit->setText(ShownTravelText(parameter));
+    SetFieldUnit(edit, TravelUnit());
   }
 
   const bool acAfm = b.op_mode != 'S' && b.sub_mode == 'M';

@@ -249,6 +249,7 @@ void CScanCntrlPage2::BuildControls()
   });
   ag->addWidget(new QLabel(QStringLiteral("Rotation"), area), 3, 0);
   m_rotation = MakePageEdit(area, 217, "rotate scan by this amount in degrees");
+  SetFieldUnit(m_rotation, " degrees");
   ag->addWidget(m_rotation, 3, 1);
   auto* rotationSpin = new PageSpin(area, 1028, "adjust scan rotation", false);
   connect(rotationSpin, &PageSpin::Stepped, this, [this](int d) { OnRotationStep(d); });

@@ -794,7 +794,7 @@ void CServoControlPage1::OnEdit(int id)
         ApplyProportionalGain(b, *value);
       const float kept = r.*gain;
       if (kept != *value)
-        sayLimited(FormatC("a gain is at %s %g%s", kept < *value ? "most" : "least", double(kept),
+        sayLimited(FormatC("a gain is at %s %s%s", kept < *value ? "most" : "least", MessageNumberText(kept).c_str(),
                            kept < *value ? "" : ", and 0 switches the servo off"),
                    kept != old, id == 114 ? "the integral gain" : "the proportional gain", "", false);
       break;
@@ -842,8 +842,8 @@ void CServoControlPage1::OnEdit(int id)
         // Digits beyond a float's range convert to an infinite number of volts, held at the top.
         if (!std::isfinite(*volts) || std::fabs(r.servo_range - *volts) > 1e-5f * std::fabs(*volts)) {
           const std::string unit = " " + ZUnitText(r);
-          sayLimited(FormatC("a servo range is at %s %g%s", r.servo_range < *volts ? "most" : "least",
-                             double(ShownServoRange(r)), unit.c_str()),
+          sayLimited(FormatC("a servo range is at %s %s%s", r.servo_range < *volts ? "most" : "least",
+                             MessageNumberText(ShownServoRange(r)).c_str(), unit.c_str()),
                      r.servo_range != old, "the servo range", unit.c_str(), false);
         }
       } else {

@@ -184,6 +184,7 @@ CScopeDlg::CScopeDlg(QWidget* owner) : QDialog(owner, Qt::Tool)
   auto* offsetRow = new QHBoxLayout(offsetBox);
   offsetRow->setContentsMargins(0, 0, 0, 0);
   m_offset = MakePageEdit(offsetBox, 1561, "vertical position in divisions");
+  SetFieldUnit(m_offset, " div");
   m_offsetSpin = new PageSpin(offsetBox, 1090, "vertical position", false);
   offsetRow->addWidget(m_offset);
   offsetRow->addWidget(m_offsetSpin);

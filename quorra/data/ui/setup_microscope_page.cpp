@@ -159,6 +159,7 @@ PrefPage3::PrefPage3(QWidget* parent)
     explanation->setWordWrap(true);
     grid->addWidget(explanation, row, 0);
     grid->addWidget(AddEdit(id), row, 1);
+    SetFieldUnit(static_cast<QLineEdit*>(m_controls[id]), CaptionUnit(caption));
     explanation->setBuddy(m_controls[id]);
     for (const char* limit : {"min", "max"}) {
       QLabel* label = AddLabel(0);
@@ -287,6 +288,7 @@ void PrefPage3::Refresh()
     label("checksLabel")->setText(Text(checks));
     label("samplesLabel")->setText(Text(samples));
     label("unit112")->clear();
+    SetFieldUnit(edit(112), "");
     limits(111, 10);
     limits(112, 11);
     edit(111)->setText(StoredText(111));
@@ -295,6 +297,7 @@ void PrefPage3::Refresh()
     label("samplesLabel")->setText("Incremental Range");
     edit(112)->setText(StoredText(112));
     label("unit112")->setText("nm");
+    SetFieldUnit(edit(112), " nm");
   }
 
   if (code == 1) {
@@ -327,6 +330,7 @@ void PrefPage3::Refresh()
     m_rampGroup->setVisible(false);
   }
   if (code == 1) label("label107")->setText("ramp amplitude (auto) [V]");
+  SetFieldUnit(edit(107), code == 1 ? " V" : " \xB5m");
 
   m_speedGroup->setVisible(modification);
   if (modification) {

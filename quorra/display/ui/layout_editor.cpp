@@ -136,6 +136,7 @@ CLayoutEditorDlg::CLayoutEditorDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
   m_gap->setObjectName(QStringLiteral("1091"));
   m_gap->setToolTip(QStringLiteral("Gap between windows for Align"));
   m_gap->setAccessibleName(QStringLiteral("gap [pixel]"));
+  SetFieldUnit(m_gap, " pixels");
   // Whole pixels as an int holds them: the field shows the widest, -2147483648, whole.
   FitFieldWidth(m_gap, QString::number(INT32_MIN));
   auto* gapLabel = new QLabel(QStringLiteral("gap [pixel]"), this);

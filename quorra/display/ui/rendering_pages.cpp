@@ -299,6 +299,7 @@ class OptimizingPage : public QWidget {
     m_duringScan =
         Named(new QCheckBox(QStringLiteral("During Scan Every"), this), 169, "automatically perform Z-range adjust");
     m_period = Named(new QLineEdit(this), 125, "seconds between Z-range adjust");
+    SetFieldUnit(m_period, " s");
     m_period->setMaximumWidth(50);
     automatic->addWidget(m_duringScan);
     automatic->addWidget(m_period);
@@ -401,6 +402,8 @@ class OptimizingPage : public QWidget {
     const BufferRecord& r = CurrentRecord();
     bool bipolar = false;
     const std::string unit = CurrentUnitLabel(bipolar);
+    SetFieldUnit(m_contrast.edit, UnitSuffix());
+    SetFieldUnit(m_brightness.edit, UnitSuffix());
     const WidthScale scale = DisplayWidthScale(r);
     const double width = WindowWidth();
     const double centre = (static_cast<double>(r.co_window_hi) + r.co_window_lo) / 2.0;
@@ -744,6 +747,7 @@ class SignalLevelsPage : public QWidget {
     const BufferRecord& r = CurrentRecord();
     bool bipolar = false;
     const std::string unit = CurrentUnitLabel(bipolar);
+    for (QLineEdit* edit : {m_low, m_high, m_range}) SetFieldUnit(edit, UnitSuffix());
     const QSignalBlocker b1(m_lowBar), b2(m_highBar), b3(m_rangeSlider);
     DrawValueScale(this, RulerFont(), {UntypedId(m_low, 209), UntypedId(m_high, 217), 208, 216, 147, 261}, r.z_full_min,
                    r.z_full_max, r.co_window_lo, r.co_window_hi, unit.c_str(), 0);
@@ -876,7 +880,9 @@ class SignalLevelsPage : public QWidget {
     if (high) {
       const double least = r.co_window_lo + 0.005;
       if (!SetHighLimit(r, *typed)) {
-        RefuseFieldNumber(edit, FormatC("the upper limit is above %g%s", least, unit.c_str()).c_str(), showKept);
+        RefuseFieldNumber(
+            edit, FormatC("the upper limit is above %s%s", MessageNumberText(least).c_str(), unit.c_str()).c_str(),
+            showKept);
         return;
       }
       Update();
@@ -884,7 +890,9 @@ class SignalLevelsPage : public QWidget {
     } else {
       const double most = r.co_window_hi;
       if (!SetLowLimit(r, *typed)) {
-        RefuseFieldNumber(edit, FormatC("the lower limit is below %g%s", most, unit.c_str()).c_str(), showKept);
+        RefuseFieldNumber(
+            edit, FormatC("the lower limit is below %s%s", MessageNumberText(most).c_str(), unit.c_str()).c_str(),
+            showKept);
         return;
       }
       Update();

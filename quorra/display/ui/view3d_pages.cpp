@@ -31,6 +31,7 @@
 #include "display/ui/spin_button.h"
 #include "platform/cformat.h"
 #include "platform/number_format.h"
+#include "platform/number_text.h"
 #include "platform/ui/value_field.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
@@ -226,8 +227,8 @@ class View3DPage : public QWidget {
       const ViewParameterControls& p = kParameters[k];
       // A rotation outside its range is not taken; the other parameters are held at its ends.
       if (rotation_ && !(*typed >= p.minimum && *typed <= p.maximum)) {
-        const std::string reason =
-            FormatC("%s is within %g to %g degrees", p.caption, double(p.minimum), double(p.maximum));
+        const std::string reason = FormatC("%s is within %s to %s degrees", p.caption,
+                                           MessageNumberText(p.minimum).c_str(), MessageNumberText(p.maximum).c_str());
         RefuseFieldNumber(edit, reason.c_str(), showKept);
         return;
       }

@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QVariant>
 #include <QWidget>
 
 #include "platform/ansi_text.h"
@@ -45,15 +46,16 @@ class RefusedEnterStop : public QObject {
 
 // How the message names what the field shows after it: "keeps 2.5" for a value (followed by its
 // `unit`), "shows \"invalid\"" for a text of the field's own that is no number.
-std::string KeptWords(const std::string& kept, const char* unit = "")
+std::string KeptWords(const std::string& kept, const std::string& unit = {})
 {
   if (ReadFieldNumber(kept.c_str())) return "keeps " + kept + unit;
   return FormatC("shows \"%s\"", kept.c_str());
 }
 
-std::string NotANumberMessage(const std::string& typed, const std::string& kept)
+// `keptWords` as KeptWords gives them.
+std::string NotANumberMessage(const std::string& typed, const std::string& keptWords)
 {
-  return FormatC("\"%s\" is not a number: the field %s.", typed.c_str(), KeptWords(kept).c_str());
+  return FormatC("\"%s\" is not a number: the field %s.", typed.c_str(), keptWords.c_str());
 }
 
 std::string LimitedMessage(const std::string& typed, const std::string& reason, const std::string& tail)
@@ -61,9 +63,9 @@ std::string LimitedMessage(const std::string& typed, const std::string& reason, 
   return FormatC("\"%s\" is limited (%s): %s.", typed.c_str(), reason.c_str(), tail.c_str());
 }
 
-std::string RefusedMessage(const std::string& typed, const char* reason, const std::string& kept)
+std::string RefusedMessage(const std::string& typed, const char* reason, const std::string& keptWords)
 {
-  return FormatC("\"%s\" is refused (%s): the field %s.", typed.c_str(), reason, KeptWords(kept).c_str());
+  return FormatC("\"%s\" is refused (%s): the field %s.", typed.c_str(), reason, keptWords.c_str());
 }
 
 // What a field shows after a message about it, trimmed: a number whose text runs to digits no
@@ -77,8 +79,11 @@ QString ShownReadably(QLineEdit* field)
   return field->text();
 }
 
-// Puts the kept value back into `field` and shows `message(typed, kept)`, unless the field then
-// shows what was typed: its own text for the kept value is no refusal.
+const char* const kUnitProperty = "quorraValueUnit";
+
+// Puts the kept value back into `field` and shows `message(typed, keptWords)`, unless the field
+// then shows what was typed: its own text for the kept value is no refusal. The kept value is said
+// in the field's unit.
 void RefuseField(QLineEdit* field, const std::function<void()>& showKept,
                  const std::function<std::string(const std::string&, const std::string&)>& message)
 {
@@ -90,7 +95,7 @@ void RefuseField(QLineEdit* field, const std::function<void()>& showKept,
   if (showKept) showKept();
   const QString kept = ShownReadably(field);
   if (showKept && kept.compare(typedText.trimmed(), Qt::CaseInsensitive) == 0) return;
-  ShowWarning(nullptr, message(QStringToAnsi(typedText), QStringToAnsi(kept)).c_str());
+  ShowWarning(nullptr, message(QStringToAnsi(typedText), KeptWords(QStringToAnsi(kept), FieldUnit(field))).c_str());
   if (byEnter && field->window()) new RefusedEnterStop(field->window());
 }
 
@@ -123,8 +128,8 @@ std::optional<float> TakeFieldNumber(QLineEdit* field, const std::function<void(
 void RefuseFieldNumber(QLineEdit* field, const char* reason, const std::function<void()>& showKept)
 {
   if (!field) return;
-  RefuseField(field, showKept, [reason](const std::string& text, const std::string& kept) {
-    return RefusedMessage(text, reason, kept);
+  RefuseField(field, showKept, [reason](const std::string& text, const std::string& keptWords) {
+    return RefusedMessage(text, reason, keptWords);
   });
 }
 
@@ -135,7 +140,8 @@ void SayFieldLimited(QLineEdit* field, const QString& typed, const std::string& 
   const QString kept = ShownReadably(field);
   if (kept.compare(typed.trimmed(), Qt::CaseInsensitive) == 0) return;
   const bool byEnter = field->hasFocus();
-  const std::string tail = setWords.empty() ? "the field " + KeptWords(QStringToAnsi(kept), keptUnit) : setWords;
+  const std::string unit = keptUnit && *keptUnit ? std::string(keptUnit) : FieldUnit(field);
+  const std::string tail = setWords.empty() ? "the field " + KeptWords(QStringToAnsi(kept), unit) : setWords;
   ShowWarning(nullptr, LimitedMessage(QStringToAnsi(typed), reason, tail).c_str());
   if (byEnter && field->window()) new RefusedEnterStop(field->window());
 }
@@ -187,6 +193,19 @@ std::string CaptionUnit(const QString& caption)
   return unit.isEmpty() ? std::string() : " " + QStringToAnsi(unit);
 }
 
+void SetFieldUnit(QLineEdit* field, const std::string& unit)
+{
+  if (field) field->setProperty(kUnitProperty, QString::fromLatin1(unit.c_str()));
+}
+
+std::string FieldUnit(const QLineEdit* field)
+{
+  if (!field) return {};
+  const QVariant unit = field->property(kUnitProperty);
+  if (unit.isValid()) return unit.toString().toLatin1().toStdString();
+  return CaptionUnit(field->accessibleName());
+}
+
 std::string CaptionName(const QString& caption)
 {
   QString text = caption.trimmed();
@@ -215,7 +234,7 @@ void FitFieldWidth(QLineEdit* field, const QString& widest)
 
 void RefuseFieldText(const std::string& typed, const std::string& kept)
 {
-  ShowWarning(nullptr, NotANumberMessage(typed, kept).c_str());
+  ShowWarning(nullptr, NotANumberMessage(typed, KeptWords(kept)).c_str());
 }
 
 void SayTextLimited(const std::string& typed, const std::string& reason, const std::string& setWords)

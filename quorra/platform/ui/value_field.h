@@ -71,6 +71,13 @@ void SayFieldBounded(QLineEdit* field, const QString& typed, float value, float 
 // without one.
 std::string CaptionUnit(const QString& caption);
 
+// The unit `field`'s value is in (" nm"), which follows the kept value in every message about the
+// field: a refusal, a limit. A window gives it where the field shows a unit beside it, and gives it
+// again when that unit changes; a field given none takes the one its accessible name names in
+// brackets (CaptionUnit), or none.
+void SetFieldUnit(QLineEdit* field, const std::string& unit);
+std::string FieldUnit(const QLineEdit* field);
+
 // What a message calls the value of a field with `caption`: the caption without the unit in its
 // closing brackets ("X first order" for "X first order [A/V]"); "this value" for a field without
 // a caption.

@@ -862,6 +862,7 @@ QWidget* CSpectroscopyPageControls::BuildPulseBlock()
     });
   }
   m_pulseDuration = AddPanelEdit(grid, 3, 0, "Pulse Duration:", block);
+  SetFieldUnit(m_pulseDuration, " s");
   m_pulseDuration->setAccessibleName("Pulse duration");
   grid->addWidget(new QLabel("sec(0.1 to 1000)", block), 3, 2);
   connect(m_pulseDuration, &QLineEdit::editingFinished, this, [this] {

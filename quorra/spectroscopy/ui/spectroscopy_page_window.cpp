@@ -242,8 +242,7 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent) : 
       const std::optional<float> typed = ReadFieldNumber(QStringToAnsi(text).c_str());
       const int channel = std::clamp(m_page.selectedPlot, 0, 2);
       const float kept = k == 1 ? m_page.input_hi_log[channel] : m_page.input_low_log[channel];
-      if (typed && RefuseBeyondFloatRange(typedLimit, *typed, QString::fromStdString(FormatC("%g", double(kept)))))
-        return;
+      if (typed && RefuseBeyondFloatRange(typedLimit, *typed, QString::fromStdString(MessageNumberText(kept)))) return;
       take(text);
     });
   }

@@ -566,7 +566,7 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSaysASpeedTravelOrStopAtItLimits)
       // Steps of 1e30 µm: the most steps are beyond a float, so a number beyond a float is refused.
       {6, 'A', "1611", "2e30", [] { return g_approachParameters[0].values[9]; }, 2.0f, nullptr, 1e30f},
       {6, 'A', "1611", "1e39", [] { return g_approachParameters[0].values[9]; }, 2.0f,
-       "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38)", 1e30f},
+       "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38)", 1e30f, nullptr, " \xB5m"},
   };
   int built = 0;
   for (const auto& c : cases) {
@@ -910,7 +910,7 @@ TEST_F(EsdPageTest, AVoltageOrRampEndBeyondTheLimitsIsRefusedAndSaid)
     EXPECT_FLOAT_EQ(QString::fromStdString(Text(c.id)).toFloat(), c.kept);
     std::vector<std::string> said;
     for (const auto& box : boxes.Boxes()) said.push_back(box.text);
-    test::ExpectFieldSaid(said, c.said, QString::fromStdString(Text(c.id)));
+    test::ExpectFieldSaid(said, c.said, QString::fromStdString(Text(c.id)), nullptr, " V");
   }
 }
 

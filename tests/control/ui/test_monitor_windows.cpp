@@ -169,16 +169,16 @@ TEST_F(MonitorWindowTest, AVerticalPositionBeyondAFloatIsRefusedAndTheKeptOneSho
   } cases[] = {
       {"1.5", 1.5f, "1.5", nullptr},
       {"1e39", 1.5f, "1.5",
-       "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 1.5."},
+       "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 1.5 div."},
       {"-1e39", 1.5f, "1.5",
-       "\"-1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 1.5."},
+       "\"-1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 1.5 div."},
       {"-1e12", -1e12f, "-1e12", nullptr},
       {"3e38", 3e38f, "3e38", nullptr},
       {"1e39", 3e38f, "3e+38",
-       "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 3e+38."},
+       "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 3e+38 div."},
       {"-3e38", -3e38f, "-3e38", nullptr},
       {"-1e39", -3e38f, "-3e+38",
-       "\"-1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps -3e+38."},
+       "\"-1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps -3e+38 div."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -916,17 +916,18 @@ TEST_F(ScanPageWindowTest, TextThatIsNoNumberIsRefusedInEveryValueFieldAndTheVal
     const char* name;
     QLineEdit* edit;
     std::function<double()> stored;
+    const char* unit = "";  // the kept value's unit
   };
   auto scanField = [this](int id) { return page->findChild<QLineEdit*>(QString::number(id)); };
   const Field fields[] = {
       {"origin X", scanField(213), [] { return ScanOriginOf(0).x; }},
       {"origin Y", scanField(214), [] { return ScanOriginOf(0).y; }},
-      {"rotation", scanField(217), [] { return double(BufferAt(0).scan_rot); }},
+      {"rotation", scanField(217), [] { return double(BufferAt(0).scan_rot); }, " degrees"},
       {"size X", scanField(223), [] { return double(BufferAt(0).length_x); }},
       {"size Y", scanField(224), [] { return double(BufferAt(0).length_y); }},
       {"speed", scanField(112), [] { return double(BufferAt(0).line_freq); }},
       {"preset", scanField(1914), [] { return double(g_scanSettings.ScanPreset); }},
-      {"tilt X", AdvancedControl<QLineEdit>(147), [] { return double(BufferAt(0).tilt_angle_zx); }},
+      {"tilt X", AdvancedControl<QLineEdit>(147), [] { return double(BufferAt(0).tilt_angle_zx); }, " degrees"},
       {"drift X", AdvancedControl<QLineEdit>(1482), [] { return double(BufferAt(0).driftcorrectX); }},
       {"overscan X", AdvancedControl<QLineEdit>(1398), [] { return double(g_scanSettings.OverscanXPrcnt); }},
   };
@@ -946,7 +947,7 @@ TEST_F(ScanPageWindowTest, TextThatIsNoNumberIsRefusedInEveryValueFieldAndTheVal
       const auto shownBoxes = boxes.Boxes();
       ASSERT_EQ(shownBoxes.size(), 1u);
       EXPECT_EQ(shownBoxes[0].text, "\"" + std::string(typed) + "\" is not a number: the field keeps " +
-                                        shown.trimmed().toStdString() + ".");
+                                        shown.trimmed().toStdString() + f.unit + ".");
     }
   }
   // Picking the resolution list's "user" entry takes the user text alike: letters leave the

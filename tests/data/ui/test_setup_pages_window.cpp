@@ -614,7 +614,7 @@ TEST_F(SetupPagesTest, ValueBoxesRefuseTextThatIsNoNumberWhenLeftNotWhileTyped)
       {"X first order", scanner.Box(1383), &record_.calibration.values[kCalXSens0], &scanner_, "123.4", 0.01f, "0.01",
        " A/V", "X first order"},
       {"hysteresis X", scanner.Box(106), &record_.calibration.values[kCalHysteresisX], &scanner_, "1.50", -10.0f,
-       nullptr},
+       nullptr, " %"},
       {"DAC 8 gain", outputs.Box(163), &io_.auxDacGain[2], &controller_flag_, "1.2500", 0.1f, "0.1", "",
        "DAC 8 (Aux Out 1) Gain"},
       {"DAC 5 range", outputs.Box(1505), &io_.ApprDevMaxV, &controller_flag_, "150.00", 0.0f, "0", " V",
@@ -648,7 +648,7 @@ TEST_F(SetupPagesTest, ValueBoxesRefuseTextThatIsNoNumberWhenLeftNotWhileTyped)
       EXPECT_EQ(c.box->text(), c.shown);
       EXPECT_EQ(*c.flag, 0);
       EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"") + typed +
-                                                     "\" is not a number: the field keeps " + c.shown + "."});
+                                                     "\" is not a number: the field keeps " + c.shown + c.unit + "."});
     }
     boxes_.Clear();
     Edit(c.box, "-1e1");
@@ -763,7 +763,7 @@ TEST_F(SetupPagesTest, NumbersBeyondACalibrationValuesLimitsAreBroughtWithinThem
     EXPECT_EQ(p[c.box == 106 ? kCalHysteresisX : kCalHysteresisY], 2.5f);
     EXPECT_EQ(pages.scanner.Box(c.box)->text(), c.kept);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"") + c.typed + "\" is refused (" + c.reason +
-                                                   "): the field keeps " + c.kept + "."});
+                                                   "): the field keeps " + c.kept + " %."});
   }
   // Within them any hysteresis is taken, a negative one too.
   boxes_.Clear();

@@ -461,13 +461,15 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsRefuseTextThatIsNoNumberWhenLeft)
     const char* number;
     float taken;
     const char* shownTaken;
-    const char* said;  // nullptr: nothing
+    const char* said;       // nullptr: nothing
+    const char* unit = "";  // the unit beside the box
   };
   const Case cases[] = {
-      {109, [] { return g_setupApproach.values[4]; }, "500.00", "5000", 5000.0f, "5000", nullptr},
+      {109, [] { return g_setupApproach.values[4]; }, "500.00", "5000", 5000.0f, "5000", nullptr, " \xB5sec"},
       {1906, [] { return g_setupDeflectionGain; }, "2.50", "0.75", 0.75f, "0.75", nullptr},
       {112, [] { return g_setupApproach.values[14]; }, "40.0", "-3", 1.0f, "1.000",
-       "\"-3\" is limited (a negative incremental range is taken as 1 nm): the incremental range is set to 1.000 nm."},
+       "\"-3\" is limited (a negative incremental range is taken as 1 nm): the incremental range is set to 1.000 nm.",
+       " nm"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -491,7 +493,7 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsRefuseTextThatIsNoNumberWhenLeft)
       EXPECT_EQ(box->text(), c.shown);
       EXPECT_EQ(g_setupChangedMicroscope, 0);
       EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"") + typed +
-                                                     "\" is not a number: the field keeps " + c.shown + "."});
+                                                     "\" is not a number: the field keeps " + c.shown + c.unit + "."});
     }
     boxes_.Clear();
     box->setText(c.number);
@@ -581,7 +583,7 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsBringANumberWithinItsLimitsAndShowIt
     EXPECT_FLOAT_EQ(g_setupApproach.values[2], 2.5f);
     EXPECT_EQ(perStep->text(), "2.50");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"") + c.typed + "\" is refused (" + c.reason +
-                                                   "): the field keeps 2.50."});
+                                                   "): the field keeps 2.50 \xB5m."});
   }
   g_setupChangedMicroscope = 0;  // closed as Cancel without a question
   CloseSetupSheet(0);

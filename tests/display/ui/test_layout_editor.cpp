@@ -176,7 +176,7 @@ TEST_F(LayoutEditorTest, AGapAlignTakesIsShownAndOneItLimitsIsSaid)
        "\"5e12\" is limited (a gap is at most 2147483647 pixels): the field keeps 2147483647 pixels."},
       {"-1e12", "-2147483648", 10, -3.0e9f, -2.0e9f,
        "\"-1e12\" is limited (a gap is at least -2147483648 pixels): the gap is set to -2147483648 pixels."},
-      {"wide", "-2147483648", 15, 600, 600, "\"wide\" is not a number: the field keeps -2147483648."},
+      {"wide", "-2147483648", 15, 600, 600, "\"wide\" is not a number: the field keeps -2147483648 pixels."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
