@@ -295,8 +295,12 @@ std::string CloseQuestion()
 
 bool MayEndProgram()
 {
-  WritePendingSettings(SettingsWrittenAtEnd());
-  return AskCloseQuestion(SettingsWrittenAtEnd());
+  // A change whose write failed, and that the operator lets go, is not written once more (and its
+  // failure said again) by the end itself.
+  const unsigned failed = WritePendingSettings(SettingsWrittenAtEnd());
+  if (!AskCloseQuestion(SettingsWrittenAtEnd())) return false;
+  DropPendingSettings(failed);
+  return true;
 }
 
 bool MayEndAfterWriting(unsigned kinds)

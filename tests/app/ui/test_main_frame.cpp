@@ -3996,6 +3996,49 @@ TEST(MainFrame, ViewOnlyExitAsksAgainNamingTheCalibrationFileItCouldNotWrite)
   }
 }
 
+// The live Exit with a calibration change whose write fails: the failure is said once, the close
+// question names the file, and Yes ends the program without writing (and saying) it again.
+TEST(MainFrame, LiveExitSaysAFailedCalibrationWriteOnceAndEndsOnYes)
+{
+  quorra_test::EnsureWidgetsApp();
+  quorra_test::ProgramState state;
+  state.Set(g_interfaceType, 4);
+  state.Set(g_settingsChanged, 0);
+  UnsavedWorkFixture f(UnsavedKind::Nothing);
+  RecordingController controller;
+  g_controller = &controller;
+  const std::string stm = std::string(g_programFolder) + "Hardware/default.stm";
+  const QString stmFile = QString::fromStdString(stm);
+  CalibrationEditSheet sheet;
+  sheet.x = g_bufferTable[0]->calibration.values[kCalXSens0] + 10.0f;
+  RegisterDataServices(&sheet);
+  ASSERT_TRUE(QFile::remove(stmFile));
+  ASSERT_TRUE(QDir().mkpath(stmFile));  // a folder where the file goes: it cannot be written
+  f.boxes.QueueAnswer(kIdNo);           // do not discard the changes
+  f.frame.OnToolClick(36, {}, {});
+  const std::string failure = "Unable to write " + stm + ": Is a directory";
+  ASSERT_EQ(f.Texts(), (std::vector<std::string>{"Do you want to discard the changes you made ?", failure}));
+  ASSERT_EQ(g_viewOnly, 0);
+  f.boxes.Clear();
+  f.boxes.QueueAnswer(kIdOk);   // the failed write said
+  f.boxes.QueueAnswer(kIdYes);  // terminate all the same
+
+  f.frame.OnToolClick(124, {}, {});
+
+  // (The end's own words about the fixture's pages without a profile may follow.)
+  const std::vector<std::string> said = f.Texts();
+  ASSERT_GE(said.size(), 2u);
+  EXPECT_EQ(
+      std::vector<std::string>(said.begin(), said.begin() + 2),
+      (std::vector<std::string>{failure, "Terminate Program with unsaved data?\nUnsaved scanner calibration changes (" +
+                                             stm + ") will be lost."}));
+  EXPECT_EQ(std::count(said.begin(), said.end(), failure), 1);
+  EXPECT_TRUE(f.frame.ExitStarted());
+  EXPECT_TRUE(QFileInfo(stmFile).isDir());
+  ResetAllServices();
+  QDir(stmFile).removeRecursively();
+}
+
 // View (or Open Data) keeping the images, then Live: the measured curves stay on the page with
 // the images, still unsaved; colour edits that the put-aside set's colour file would replace are
 // asked about before anything changes, and Cancel stays view-only with the edits.
