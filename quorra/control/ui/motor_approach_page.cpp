@@ -435,6 +435,7 @@ void CScanCntrlPage1::UpdateControls()
 
   const bool acAfm = b.op_mode != 'S' && b.sub_mode == 'M';
   m_stopAtUnit->setText(b.op_mode == 'S' ? QStringLiteral("nA") : acAfm ? QString() : QStringLiteral("V"));
+  SetFieldUnit(m_stopAt, b.op_mode == 'S' ? " nA" : acAfm ? "" : " V");
   if (!m_stopAt->hasFocus()) m_stopAt->setText(GeneralNumberText(g_scanSettings.pzd_stop_na));
 
   ShowApproachPicture(m_indicator, kApproachIdle);

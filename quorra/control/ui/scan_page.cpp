@@ -286,6 +286,7 @@ void CScanCntrlPage2::BuildControls()
   for (int axis = 0; axis < 2; ++axis) {
     sg->addWidget(new QLabel(axis == 0 ? QStringLiteral("X") : QStringLiteral("Y"), size), axis, 0);
     m_size[axis] = MakePageEdit(size, sizeIds[axis], sizeTips[axis]);
+    SetFieldUnit(m_size[axis], " nm");
     sg->addWidget(m_size[axis], axis, 1);
     auto* sizeSpin = new PageSpin(size, stepIds[axis], stepTips[axis], false);
     connect(sizeSpin, &PageSpin::Stepped, this, [this, axis](int d) { OnSizeStep(axis, d); });
@@ -333,6 +334,7 @@ void CScanCntrlPage2::BuildControls()
   m_speedLabel->setObjectName(QStringLiteral("253"));
   vg->addWidget(m_speedLabel, 0, 0);
   m_speed = MakePageEdit(speed, 112, "enter value for scan speed");
+  SetFieldUnit(m_speed, " lines/s");
   vg->addWidget(m_speed, 0, 1);
   auto* speedSpin = new PageSpin(speed, 1097, "increment/decrement scan speed", false);
   connect(speedSpin, &PageSpin::Stepped, this, [this](int d) {
@@ -447,6 +449,9 @@ void CScanCntrlPage2::ShowOrigin()
   const BufferRecord& r = CurrentRecord();
   m_unit[0]->setText(QString::fromLatin1(r.x_unit));
   m_unit[1]->setText(QString::fromLatin1(r.y_unit));
+  for (int axis : {0, 1})
+    SetFieldUnit(m_origin[axis],
+                 m_unit[axis]->text().isEmpty() ? std::string() : " " + QStringToAnsi(m_unit[axis]->text()));
 }
 
 void CScanCntrlPage2::ShowSpeed()

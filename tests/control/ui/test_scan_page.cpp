@@ -920,12 +920,12 @@ TEST_F(ScanPageWindowTest, TextThatIsNoNumberIsRefusedInEveryValueFieldAndTheVal
   };
   auto scanField = [this](int id) { return page->findChild<QLineEdit*>(QString::number(id)); };
   const Field fields[] = {
-      {"origin X", scanField(213), [] { return ScanOriginOf(0).x; }},
-      {"origin Y", scanField(214), [] { return ScanOriginOf(0).y; }},
+      {"origin X", scanField(213), [] { return ScanOriginOf(0).x; }, " nm"},
+      {"origin Y", scanField(214), [] { return ScanOriginOf(0).y; }, " nm"},
       {"rotation", scanField(217), [] { return double(BufferAt(0).scan_rot); }, " degrees"},
-      {"size X", scanField(223), [] { return double(BufferAt(0).length_x); }},
-      {"size Y", scanField(224), [] { return double(BufferAt(0).length_y); }},
-      {"speed", scanField(112), [] { return double(BufferAt(0).line_freq); }},
+      {"size X", scanField(223), [] { return double(BufferAt(0).length_x); }, " nm"},
+      {"size Y", scanField(224), [] { return double(BufferAt(0).length_y); }, " nm"},
+      {"speed", scanField(112), [] { return double(BufferAt(0).line_freq); }, " lines/s"},
       {"preset", scanField(1914), [] { return double(g_scanSettings.ScanPreset); }},
       {"tilt X", AdvancedControl<QLineEdit>(147), [] { return double(BufferAt(0).tilt_angle_zx); }, " degrees"},
       {"drift X", AdvancedControl<QLineEdit>(1482), [] { return double(BufferAt(0).driftcorrectX); }},
