@@ -149,6 +149,15 @@ QLineEdit* ServoField(QWidget* page, int id)
   return qobject_cast<QLineEdit*>(ServoItem(page, id));
 }
 
+// A value scale of the page, whose value box then says a refused value in the unit its caption names
+// ("Set Point [nA]"), as its limits are said.
+void DrawServoScale(QWidget* page, const QFont* font, const ControlGroup& group, float min, float max, float value1,
+                    float value2, const char* caption, int decades)
+{
+  DrawValueScale(page, font, group, min, max, value1, value2, caption, decades);
+  SetFieldUnit(ServoField(page, group.valueBox), CaptionUnit(AnsiToQString(caption)));
+}
+
 std::string ServoFieldText(QWidget* page, int id)
 {
   auto* edit = ServoField(page, id);
@@ -358,7 +367,7 @@ bool CServoControlPage1::IncrementalApproachClosing() const
 void CServoControlPage1::ShowGains()
 {
   const BufferRecord& r = CurrentRecord();
-  DrawValueScale(this, g_displayFont, kGainGroup, -3.0f, 2.0f, r.i_servo_gain, r.p_servo_gain, "Servo Gain %", 5);
+  DrawServoScale(this, g_displayFont, kGainGroup, -3.0f, 2.0f, r.i_servo_gain, r.p_servo_gain, "Servo Gain %", 5);
   SetServoSlider(this, 101, GainSliderPosition(r.i_servo_gain));
   SetServoSlider(this, 103, GainSliderPosition(r.p_servo_gain));
 }
@@ -367,7 +376,7 @@ void CServoControlPage1::ShowRange()
 {
   const BufferRecord& r = CurrentRecord();
   const float top = r.range_z * r.calibration.values[kCalZSens] / (2.0f * ServoSafeDivisor(r.z_unit_factor));
-  DrawValueScale(this, g_displayFont, kRangeGroup, 0.0f, top, ShownServoRange(r), 0.0f,
+  DrawServoScale(this, g_displayFont, kRangeGroup, 0.0f, top, ShownServoRange(r), 0.0f,
                  ServoCaptionWithZUnit("Servo Range \xb1", r).c_str(), 0);
   SetServoSlider(this, 132, ServoRangeSliderPosition(r.servo_range, r.range_z));
   DrawZBar();
@@ -378,11 +387,11 @@ void CServoControlPage1::ShowSetpoint()
   const BufferRecord& r = CurrentRecord();
   const SetpointScale scale = SetpointScaleOf(r);
   if (LogarithmicSetpoint()) {
-    DrawValueScale(this, g_displayFont, kSetpointGroup, static_cast<float>(scale.minExponent),
+    DrawServoScale(this, g_displayFont, kSetpointGroup, static_cast<float>(scale.minExponent),
                    static_cast<float>(scale.maxExponent), r.setpoint, 0.0f, "Set Point [nA]", 4);
     SetDlgItemValueCompact(this, 113, r.setpoint, 1);
   } else {
-    DrawValueScale(this, g_displayFont, kSetpointGroup, 0.0f, static_cast<float>(scale.fullScale), r.setpoint, 0.0f,
+    DrawServoScale(this, g_displayFont, kSetpointGroup, 0.0f, static_cast<float>(scale.fullScale), r.setpoint, 0.0f,
                    "Set Point [nA]", 0);
   }
   SetServoSlider(this, 130, SetpointSliderPosition(r.setpoint, r, LogarithmicSetpoint()));
@@ -394,7 +403,7 @@ void CServoControlPage1::ShowBias()
   const float maxBias = r.calibration.values[kCalMaxBias];
   char caption[16] = {};
   GetBiasCaption(g_currentBuffer, nullptr, caption);
-  DrawValueScale(this, g_displayFont, kBiasGroup, -g_biasScale * maxBias, g_biasScale * maxBias, r.tip_bias, 0.0f,
+  DrawServoScale(this, g_displayFont, kBiasGroup, -g_biasScale * maxBias, g_biasScale * maxBias, r.tip_bias, 0.0f,
                  caption, 0);
   SetServoSlider(this, 102, BiasSliderPosition(r.tip_bias, g_biasScale, maxBias));
 }
@@ -404,9 +413,9 @@ void CServoControlPage1::ShowForce()
   const BufferRecord& r = CurrentRecord();
   const float maxBias = r.calibration.values[kCalMaxBias];
   if (ServoIsAcAfm(r))
-    DrawValueScale(this, g_displayFont, kForceGroup, 0.0f, maxBias, r.force_setpnt, 0.0f, "Amplitude Setpoint[V]", 0);
+    DrawServoScale(this, g_displayFont, kForceGroup, 0.0f, maxBias, r.force_setpnt, 0.0f, "Amplitude Setpoint[V]", 0);
   else
-    DrawValueScale(this, g_displayFont, kForceGroup, -maxBias, maxBias, r.force_setpnt, 0.0f, "Force Setpoint[V]", 0);
+    DrawServoScale(this, g_displayFont, kForceGroup, -maxBias, maxBias, r.force_setpnt, 0.0f, "Force Setpoint[V]", 0);
   SetServoSlider(this, 104, ForceSliderPosition(r.force_setpnt, ServoIsAcAfm(r)));
 }
 
@@ -415,7 +424,7 @@ void CServoControlPage1::ShowServoOffset()
   const BufferRecord& r = CurrentRecord();
   const float span = r.range_z * r.calibration.values[kCalZSens] / ServoSafeDivisor(r.z_unit_factor);
   const float shown = ShownServoOffset(r);
-  DrawValueScale(this, g_displayFont, kOffsetGroup, -span / 2.0f, span / 2.0f, shown, 0.0f,
+  DrawServoScale(this, g_displayFont, kOffsetGroup, -span / 2.0f, span / 2.0f, shown, 0.0f,
                  ServoCaptionWithZUnit("\xabSurface  Servo Offset", r).c_str(), 0);
   ShowControllerServoOffset();
 }

@@ -181,7 +181,7 @@ TEST_F(ServoWindowTest, NumbersBeyondTheirRangeAreLimitedAndSaid)
       {144, "20", &BufferRecord::servo_range, 4.0f, "", nullptr, ""},
       // A number no float holds is refused before the range's own limits: the range stays.
       {144, "1e39", &BufferRecord::servo_range, 4.0f,
-       "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38)", nullptr, ""},
+       "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38)", nullptr, " nm"},
       {144, "1e12", &BufferRecord::servo_range, 10.0f, "\"1e12\" is limited (a servo range is at most 50 nm)",
        "the servo range is set to ", " nm"},
       {144, "1e13", &BufferRecord::servo_range, 10.0f, "\"1e13\" is limited (a servo range is at most 50 nm)", nullptr,
