@@ -3926,30 +3926,58 @@ TEST(MainFrame, CommandsWriteAWaitingCalibrationChangeBeforeReadingItsFileAgain)
 // fails, the question of the live Exit follows, naming the file: No keeps the program running with
 // the change waiting, so a later Exit writes it once the file can be written; Yes ends the program
 // and the change is let go, nothing written.
+// A live program whose scanner calibration was changed in the setup sheet and kept when its write
+// failed (No to discarding it): a folder stands where Hardware/default.stm goes. `made` once the
+// sheet said the discard question and the failure, and nothing else.
+struct UnwritableCalibrationChange {
+  struct Settings {
+    quorra_test::ProgramState state;
+    Settings()
+    {
+      state.Set(g_interfaceType, 4);
+      state.Set(g_settingsChanged, 0);
+    }
+  } settings;
+  UnsavedWorkFixture f{UnsavedKind::Nothing};
+  RecordingController controller;
+  CalibrationEditSheet sheet;
+  std::string stm = std::string(g_programFolder) + "Hardware/default.stm";
+  QString stmFile = QString::fromStdString(stm);
+  std::string failure = "Unable to write " + stm + ": Is a directory";
+  float changedX = g_bufferTable[0]->calibration.values[kCalXSens0] + 10.0f;
+  bool made = false;
+
+  UnwritableCalibrationChange()
+  {
+    g_controller = &controller;
+    sheet.x = changedX;
+    RegisterDataServices(&sheet);
+    if (!QFile::remove(stmFile) || !QDir().mkpath(stmFile)) return;
+    f.boxes.QueueAnswer(kIdNo);  // do not discard the changes
+    f.frame.OnToolClick(36, {}, {});
+    made = f.Texts() == std::vector<std::string>{"Do you want to discard the changes you made ?", failure};
+  }
+  ~UnwritableCalibrationChange()
+  {
+    ResetAllServices();
+    QDir(stmFile).removeRecursively();
+  }
+};
+
 TEST(MainFrame, ViewOnlyExitAsksAgainNamingTheCalibrationFileItCouldNotWrite)
 {
   quorra_test::EnsureWidgetsApp();
   const std::string saveQuestion = "Calibration and/or approach parameter changed.\nDo you want to save these changes?";
   for (const int answer : {kIdNo, kIdYes}) {
     SCOPED_TRACE(answer == kIdNo ? "No, then the file back" : "Yes");
-    quorra_test::ProgramState state;
-    state.Set(g_interfaceType, 4);
-    state.Set(g_settingsChanged, 0);
-    UnsavedWorkFixture f(UnsavedKind::Nothing);
-    RecordingController controller;
-    g_controller = &controller;
-    const std::string stm = std::string(g_programFolder) + "Hardware/default.stm";
-    const QString stmFile = QString::fromStdString(stm);
-    const float changedX = g_bufferTable[0]->calibration.values[kCalXSens0] + 10.0f;
-    CalibrationEditSheet sheet;
-    sheet.x = changedX;
-    RegisterDataServices(&sheet);
-    ASSERT_TRUE(QFile::remove(stmFile));
-    ASSERT_TRUE(QDir().mkpath(stmFile));  // a folder where the file goes: it cannot be written
-    f.boxes.QueueAnswer(kIdNo);           // do not discard the changes
-    f.frame.OnToolClick(36, {}, {});
-    const std::string failure = "Unable to write " + stm + ": Is a directory";
-    ASSERT_EQ(f.Texts(), (std::vector<std::string>{"Do you want to discard the changes you made ?", failure}));
+    UnwritableCalibrationChange change;
+    ASSERT_TRUE(change.made);
+    UnsavedWorkFixture& f = change.f;
+    RecordingController& controller = change.controller;
+    const std::string& stm = change.stm;
+    const QString& stmFile = change.stmFile;
+    const std::string& failure = change.failure;
+    const float changedX = change.changedX;
     f.frame.OnToolClick(38, {}, {});
     ASSERT_EQ(g_viewOnly, 1);
     ASSERT_TRUE(g_settingsChanged & kCalibrationChanged);
@@ -3991,8 +4019,6 @@ TEST(MainFrame, ViewOnlyExitAsksAgainNamingTheCalibrationFileItCouldNotWrite)
         if (line.startsWith(QByteArray("x_v_to_angs_0").leftJustified(14, ' '))) written = line.mid(14).trimmed();
       EXPECT_NEAR(written.toFloat(), changedX, 1e-4f) << written.constData();
     }
-    ResetAllServices();
-    QDir(stmFile).removeRecursively();
   }
 }
 
@@ -4001,23 +4027,11 @@ TEST(MainFrame, ViewOnlyExitAsksAgainNamingTheCalibrationFileItCouldNotWrite)
 TEST(MainFrame, LiveExitSaysAFailedCalibrationWriteOnceAndEndsOnYes)
 {
   quorra_test::EnsureWidgetsApp();
-  quorra_test::ProgramState state;
-  state.Set(g_interfaceType, 4);
-  state.Set(g_settingsChanged, 0);
-  UnsavedWorkFixture f(UnsavedKind::Nothing);
-  RecordingController controller;
-  g_controller = &controller;
-  const std::string stm = std::string(g_programFolder) + "Hardware/default.stm";
-  const QString stmFile = QString::fromStdString(stm);
-  CalibrationEditSheet sheet;
-  sheet.x = g_bufferTable[0]->calibration.values[kCalXSens0] + 10.0f;
-  RegisterDataServices(&sheet);
-  ASSERT_TRUE(QFile::remove(stmFile));
-  ASSERT_TRUE(QDir().mkpath(stmFile));  // a folder where the file goes: it cannot be written
-  f.boxes.QueueAnswer(kIdNo);           // do not discard the changes
-  f.frame.OnToolClick(36, {}, {});
-  const std::string failure = "Unable to write " + stm + ": Is a directory";
-  ASSERT_EQ(f.Texts(), (std::vector<std::string>{"Do you want to discard the changes you made ?", failure}));
+  UnwritableCalibrationChange change;
+  ASSERT_TRUE(change.made);
+  UnsavedWorkFixture& f = change.f;
+  const std::string& stm = change.stm;
+  const std::string& failure = change.failure;
   ASSERT_EQ(g_viewOnly, 0);
   f.boxes.Clear();
   f.boxes.QueueAnswer(kIdOk);   // the failed write said
@@ -4034,9 +4048,7 @@ TEST(MainFrame, LiveExitSaysAFailedCalibrationWriteOnceAndEndsOnYes)
                                              stm + ") will be lost."}));
   EXPECT_EQ(std::count(said.begin(), said.end(), failure), 1);
   EXPECT_TRUE(f.frame.ExitStarted());
-  EXPECT_TRUE(QFileInfo(stmFile).isDir());
-  ResetAllServices();
-  QDir(stmFile).removeRecursively();
+  EXPECT_TRUE(QFileInfo(change.stmFile).isDir());
 }
 
 // View (or Open Data) keeping the images, then Live: the measured curves stay on the page with
