@@ -5,6 +5,7 @@
 // blocks on one. Titles and filter captions are Windows-1252; paths are file-system paths. UI
 // thread only.
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,12 @@ struct FileDialogRequest {
   bool folderOnly = false;          // a folder is chosen instead of files
   bool saveDialog = false;          // a file to write: any name may be typed, an existing one asks first
   bool dialogAsksOverwrite = true;  // false where the caller puts its own question about an existing file
+  // The file this name writes: given the path the dialog hands on (the typed name in the folder
+  // shown, with the dialog's suffix where the name has none), the file the command's write lands
+  // on, in the folder, cut, suffix and spelling the command gives it. Where it is set, a save
+  // dialog asks before replacing only through it: about the file it names, named as it stands
+  // (with its folder where that is not the one shown), and never about the path it was given.
+  std::function<std::string(const std::string& chosen)> writtenFile;
   // A panel of the program's own inside the dialog, by its template name ("LOADALIEN"); empty
   // for none. The back-end creates the panel registered under that name.
   std::string panel;

@@ -88,6 +88,17 @@ std::string ExistingFileFor(const std::string& path)
   return found;
 }
 
+std::string FileWrittenFor(const std::string& own, const std::string& typed)
+{
+  struct stat st;
+  if (!typed.empty() && typed != own && strcasecmp(typed.c_str(), own.c_str()) == 0 && lstat(typed.c_str(), &st) == 0 &&
+      S_ISREG(st.st_mode))
+    return typed;
+  if (own.empty() || Exists(own)) return own;
+  std::string existing = ExistingFileFor(own);
+  return existing.empty() ? own : existing;
+}
+
 int OpenRegularFile(const std::string& path, const char* mode)
 {
   bool plus = false;

@@ -95,6 +95,12 @@ std::string ResolvePathCase(const std::string& path);
 // when no regular file stands there. A question before a file is replaced asks about this file and
 // names it, so that it names the file the write then replaces.
 std::string ExistingFileFor(const std::string& path);
+// The file a command's write of a chosen name lands on, spelt as it stands: `typed` (the path as
+// the operator gave it) where it is `own` (the path as the command spells it: its folder, cut and
+// suffix) in another letter case and a file stands at it exactly, so that a name typed in the case
+// of a file it names replaces that file; else `own` where anything stands at it exactly; else the
+// file of that name in another letter case (ExistingFileFor); else `own`, a new file.
+std::string FileWrittenFor(const std::string& own, const std::string& typed = {});
 
 // Every file the program reads or writes is opened here. A name can lead anywhere: a fifo, a
 // device, a /proc file that waits for data. The open never waits (O_NONBLOCK) and only a regular

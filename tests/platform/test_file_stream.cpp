@@ -108,6 +108,31 @@ TEST_F(FileStreamTest, FindsExistingNamesInAnyLetterCase)
   EXPECT_EQ(quorra::ResolvePathCase(Path("HARDWARE\\missing\\x.txt")), Path("Hardware/missing/x.txt"));
 }
 
+// A write of a chosen name lands on one spelling of it, and that spelling is what a question about
+// replacing names: the name as typed where a file stands at it exactly, then the command's own.
+TEST_F(FileStreamTest, AChosenNameWritesTheFileOfItsExactSpellingFirst)
+{
+  PutBytes("SW3.IVS", "a");
+  PutBytes("SW3.ivs", "b");
+  PutBytes("sw4.ivs", "c");
+  PutBytes("Sw5.IVS", "d");
+  PutBytes("sw5.ivs", "e");
+  struct Case {
+    std::string own, typed, written;
+  };
+  const Case cases[] = {
+      {"SW3.ivs", "SW3.IVS", "SW3.IVS"},  // typed exactly as a file stands: that file
+      {"SW3.ivs", "SW3", "SW3.ivs"},      // typed without suffix: the command's spelling
+      {"SW3.ivs", "SW3.dat", "SW3.ivs"},  // another suffix typed: the command's spelling
+      {"SW4.ivs", "SW4.IVS", "sw4.ivs"},  // no exact spelling: the file in another case
+      {"sw5.ivs", "SW5.IVS", "sw5.ivs"},  // typed matches none exactly: the command's, which stands
+      {"new.ivs", "NEW.IVS", "new.ivs"},  // nothing there: the command's spelling, a new file
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(quorra::FileWrittenFor(Path(c.own), Path(c.typed)), Path(c.written)) << c.typed;
+  }
+}
+
 TEST_F(FileStreamTest, FolderOrMissingFileDoesNotOpen)
 {
   fs::create_directories(dir_ / "Colors");

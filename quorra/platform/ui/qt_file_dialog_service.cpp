@@ -1,6 +1,7 @@
 #include "platform/ui/qt_file_dialog_service.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -178,6 +179,13 @@ class PanelCheckedFileDialog : public QFileDialog {
  public:
   using QFileDialog::QFileDialog;
 
+  // The command's own "file this name writes": the dialog then asks about that file only.
+  void AskThrough(std::function<std::string(const std::string&)> writtenFile)
+  {
+    m_writtenFile = std::move(writtenFile);
+    if (m_writtenFile) setOption(DontConfirmOverwrite, true);
+  }
+
   // Once the dialog is set up: the Open button is offered for a name found in any case.
   void OfferNamesInAnyCase()
   {
@@ -196,6 +204,10 @@ class PanelCheckedFileDialog : public QFileDialog {
     // A pattern in the name field, typed or proposed ("*.def"), lists the files it matches
     // instead of naming a file: the dialog stays open on that list.
     if (edit && fileMode() != Directory && ListMatching(edit->text().trimmed())) return;
+    if (edit && m_writtenFile && acceptMode() == AcceptSave && fileMode() == AnyFile) {
+      if (MayReplaceWrittenFile(edit->text().trimmed())) QFileDialog::accept();
+      return;
+    }
     const bool replaceAsked = acceptMode() == AcceptSave && fileMode() == AnyFile && !testOption(DontConfirmOverwrite);
     if (!edit || (!Opening() && !replaceAsked)) {
       QFileDialog::accept();
@@ -220,6 +232,30 @@ class PanelCheckedFileDialog : public QFileDialog {
   }
 
  private:
+  // Whether the name typed may be taken: true when the file the command writes for it is new, or
+  // the operator lets it be replaced. A folder, a list or a pattern is the dialog's own to take.
+  bool MayReplaceWrittenFile(const QString& typed)
+  {
+    if (typed.isEmpty() || typed.contains(QLatin1Char('"'))) return true;
+    const QString typedPath = QDir(directory()).filePath(typed);
+    if (QFileInfo(typedPath).isDir()) return true;
+    QString chosen = typedPath;
+    // The suffix the dialog adds, as it adds it: to a name without any ".".
+    if (!defaultSuffix().isEmpty() && !QFileInfo(typedPath).fileName().contains(QLatin1Char('.')))
+      chosen += QLatin1Char('.') + defaultSuffix();
+    const QString written = QString::fromLocal8Bit(m_writtenFile(QDir::cleanPath(chosen).toLocal8Bit().toStdString()));
+    const QFileInfo target(written);
+    if (written.isEmpty() || !target.exists() || target.isDir()) return true;
+    // Named as it stands, with its folder where the write goes elsewhere than the folder shown.
+    const QString named = target.absolutePath() == QFileInfo(QDir::cleanPath(chosen)).absolutePath()
+                              ? target.fileName()
+                              : QDir::toNativeSeparators(target.absoluteFilePath());
+    return QMessageBox::warning(this, windowTitle(), tr("%1 already exists.\nDo you want to replace it?").arg(named),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+  }
+
+  std::function<std::string(const std::string&)> m_writtenFile;
+
   struct Found {
     QStringList paths;     // each typed name, the ones found in another case as the file's path
     bool changed = false;  // a name was found in another case
@@ -308,6 +344,7 @@ FileDialogResult QtFileDialogService::RunOpenFileDialog(const FileDialogRequest&
   PanelCheckedFileDialog dialog(qobject_cast<QWidget*>(request.owner));
   SetUpFileDialog(dialog, request);
   dialog.OfferNamesInAnyCase();
+  if (request.saveDialog) dialog.AskThrough(request.writtenFile);
   FileDialogResult result;
   result.accepted = dialog.exec() == QDialog::Accepted;
   // A typed name may lead into a folder that is not there; the dialog asks again rather than

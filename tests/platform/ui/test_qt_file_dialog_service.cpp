@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "../../app/ui/ui_test_env.h"
+#include "platform/file_stream.h"
 #include "platform/message_service.h"
 #include "platform/ui/qt_file_dialog_service.h"
 #include "typed_file_dialog.h"
@@ -269,6 +270,68 @@ TEST(QtFileDialogService, ASaveDialogAsksAboutTheFileANameInAnotherCaseReplaces)
     if (c.saved) {
       ASSERT_TRUE(run.result.accepted);
       EXPECT_EQ(run.result.paths, std::vector<std::string>{dir.filePath(QString::fromLatin1(c.saved)).toStdString()});
+    } else {
+      EXPECT_FALSE(run.result.accepted);
+      EXPECT_EQ(run.nameAfterFirstTry, QString::fromLatin1(c.typed));
+    }
+  }
+}
+
+// A command that writes a chosen name elsewhere (its own folder, the name cut at its first ".",
+// its own suffix) gives the dialog its "file this name writes": the dialog asks about that file,
+// named with its folder, and never about the file of the name typed.
+TEST(QtFileDialogService, ASaveDialogAsksOnlyAboutTheFileTheCommandWrites)
+{
+  quorra_test::EnsureWidgetsApp();
+  QTemporaryDir own;
+  QTemporaryDir shown;
+  ASSERT_TRUE(own.isValid() && shown.isValid());
+  for (const QString& path :
+       {own.filePath(QStringLiteral("default.des")), shown.filePath(QStringLiteral("default.des")),
+        shown.filePath(QStringLiteral("mine.des"))}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const std::string ownFolder = own.path().toStdString();
+  const std::string question = ownFolder + "/default.des already exists.\nDo you want to replace it?";
+  std::vector<std::string> asked;  // what the dialog asked the command
+  const struct {
+    const char* typed;
+    QMessageBox::StandardButton answer;
+    bool asked;
+    const char* taken;  // the path handed on, in the folder shown; nullptr: nothing taken
+  } cases[] = {
+      {"default", QMessageBox::No, true, nullptr},
+      {"default", QMessageBox::Yes, true, "default.des"},
+      {"default.v2", QMessageBox::Yes, true, "default.v2"},
+      {"mine", QMessageBox::Yes, false, "mine.des"},  // stands only where the dialog shows: not written
+      {"fresh", QMessageBox::Yes, false, "fresh.des"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    asked.clear();
+    FileDialogRequest request;
+    request.title = "store desktop file";
+    request.saveDialog = true;
+    request.mustExist = false;
+    request.initialFolder = shown.path().toStdString();
+    request.filters = {{"desktop files(*.des)", "*.des"}};
+    request.defaultExtension = "des";
+    request.writtenFile = [&](const std::string& chosen) {
+      asked.push_back(chosen);
+      std::string name = chosen.substr(chosen.rfind('/') + 1);
+      name = name.substr(0, name.find('.'));
+      return FileWrittenFor(ownFolder + "/" + name + ".des");
+    };
+
+    const quorra_test::TypedDialogRun run = RunTypedDialog(request, QString::fromLatin1(c.typed), {c.answer});
+
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), shown.filePath(QString::fromLatin1(c.taken ? c.taken : "default.des")).toStdString());
+    EXPECT_EQ(run.boxes, c.asked ? std::vector<std::string>{question} : std::vector<std::string>{});
+    if (c.taken) {
+      ASSERT_TRUE(run.result.accepted);
+      EXPECT_EQ(run.result.paths, std::vector<std::string>{shown.filePath(QString::fromLatin1(c.taken)).toStdString()});
     } else {
       EXPECT_FALSE(run.result.accepted);
       EXPECT_EQ(run.nameAfterFirstTry, QString::fromLatin1(c.typed));

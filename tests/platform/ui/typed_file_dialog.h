@@ -34,9 +34,11 @@ struct TypedDialogRun {
 };
 
 // Runs the request's real dialog, types `typed` (nothing typed: the proposed name stays) and takes
-// it as described above, answering the dialog's boxes from `answers` (OK once they run out).
+// it as described above, answering the dialog's boxes from `answers` (OK once they run out). With
+// `moveTo` the operator first moves the dialog to that folder, as a click in its list does.
 inline TypedDialogRun RunTypedDialog(const quorra::FileDialogRequest& request, const QString& typed,
-                                     std::vector<QMessageBox::StandardButton> answers = {}, bool keepProposed = false)
+                                     std::vector<QMessageBox::StandardButton> answers = {}, bool keepProposed = false,
+                                     const QString& moveTo = {})
 {
   EnsureWidgetsApp();
   TypedDialogRun run;
@@ -66,6 +68,11 @@ inline TypedDialogRun RunTypedDialog(const quorra::FileDialogRequest& request, c
       if (!dialog->isActiveWindow() || !name->hasFocus()) {
         dialog->activateWindow();
         name->setFocus();
+        QTimer::singleShot(10, &chain, answer);
+        return;
+      }
+      if (tried == 0 && !moveTo.isEmpty() && dialog->directory().absolutePath() != moveTo) {
+        dialog->setDirectory(moveTo);
         QTimer::singleShot(10, &chain, answer);
         return;
       }
@@ -107,7 +114,12 @@ class TypingFileDialogService : public quorra::FileDialogService {
   // The next dialog gets `typed`; `keepProposed` leaves the proposed name in the field instead.
   void QueueTyped(QString typed, std::vector<QMessageBox::StandardButton> answers = {}, bool keepProposed = false)
   {
-    m_queue.push_back({std::move(typed), std::move(answers), keepProposed});
+    m_queue.push_back({std::move(typed), std::move(answers), keepProposed, {}});
+  }
+  // The next dialog is first moved to `folder`, then gets `typed`.
+  void QueueTypedIn(QString folder, QString typed, std::vector<QMessageBox::StandardButton> answers = {})
+  {
+    m_queue.push_back({std::move(typed), std::move(answers), false, std::move(folder)});
   }
   void QueueProposed(std::vector<QMessageBox::StandardButton> answers = {})
   {
@@ -122,7 +134,7 @@ class TypingFileDialogService : public quorra::FileDialogService {
     }
     const Typed next = std::move(m_queue.front());
     m_queue.pop_front();
-    runs.push_back(RunTypedDialog(request, next.typed, next.answers, next.keepProposed));
+    runs.push_back(RunTypedDialog(request, next.typed, next.answers, next.keepProposed, next.moveTo));
     return runs.back().result;
   }
 
@@ -133,6 +145,7 @@ class TypingFileDialogService : public quorra::FileDialogService {
     QString typed;
     std::vector<QMessageBox::StandardButton> answers;
     bool keepProposed;
+    QString moveTo;
   };
   std::deque<Typed> m_queue;
 };
