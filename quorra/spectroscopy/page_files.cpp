@@ -65,12 +65,21 @@ void SetLastFolder(const SpectroscopyPage& page, const std::string& folder)
   std::snprintf(g_spectroscopyLastFolder[KindOf(page)], kLastFolderSize, "%s", folder.c_str());
 }
 
+// The name a buffer takes from a chosen path: without folder, cut at a dot among its last four
+// characters.
+std::string BufferNameOf(const std::string& path)
+{
+  char name[sizeof SpectroscopyPage::fileNames[0]];
+  std::snprintf(name, sizeof name, "%s", NameOf(path).c_str());
+  StripExtension(name);
+  return name;
+}
+
 // Buffer b takes the name without folder and extension.
 void NameBuffer(SpectroscopyPage& page, int b, const std::string& path)
 {
   char* name = page.fileNames[std::clamp(b, 0, kSpectroscopyLetters - 1)];
-  std::snprintf(name, sizeof page.fileNames[0], "%s", NameOf(path).c_str());
-  StripExtension(name);
+  std::snprintf(name, sizeof page.fileNames[0], "%s", BufferNameOf(path).c_str());
 }
 
 std::vector<FileDialogFilter> DataFilter(const SpectroscopyPage& page)
@@ -110,12 +119,22 @@ void AfterLoad(SpectroscopyPage& page, int otherChannel)
   RedrawCurrentBufferWithPoints();
 }
 
-// The data path of buffer b in the kind's last folder.
+// The file a save of the buffer name `name` into `folder` writes: the name with the page's data
+// extension put on where the name does not hold it already (a folder whose name holds it still gets
+// a file with it), spelt as the write lands on it. `typed`, the path the operator gave, wins where
+// a file of that exact spelling stands.
+std::string PageFileWritten(const SpectroscopyPage& page, const std::string& folder, const std::string& name,
+                            const std::string& typed = {})
+{
+  std::string own = folder + name;
+  if (name.find(DataFileExtension(page)) == std::string::npos) own += DataFileExtension(page);
+  return FileWrittenFor(own, typed);
+}
+
+// The file a save of buffer b under its own name writes, in the kind's last folder.
 std::string QuickSavePath(const SpectroscopyPage& page, int b)
 {
-  std::string path = std::string(g_spectroscopyLastFolder[KindOf(page)]) + page.fileNames[b];
-  if (path.find(DataFileExtension(page)) == std::string::npos) path += DataFileExtension(page);
-  return path;
+  return PageFileWritten(page, g_spectroscopyLastFolder[KindOf(page)], page.fileNames[b]);
 }
 
 }  // namespace
@@ -220,7 +239,7 @@ int OpenPageDataFile(SpectroscopyPage& page, int bufferIndex, const std::string&
   }
 }
 
-int AskSaveName(SpectroscopyPage& page, WindowHandle owner, int b)
+int AskSaveName(SpectroscopyPage& page, WindowHandle owner, int b, std::string* written)
 {
   FileDialogRequest request;
   request.owner = owner;
@@ -234,10 +253,24 @@ int AskSaveName(SpectroscopyPage& page, WindowHandle owner, int b)
   request.mustExist = false;
   // A name typed into a missing folder would make that folder the kind's last one.
   request.folderMustExist = true;
+  // The buffer keeps the name cut at its dot, and the save puts the page's extension on that: the
+  // dialog asks about that file, not the name typed. A save made now writes the spelling typed
+  // where such a file stands; a later save (automatic saving) goes by the buffer's name alone.
+  const bool now = written != nullptr;
+  const auto writtenFor = [&page, now](const std::string& chosen) {
+    return PageFileWritten(page, FolderOf(chosen), BufferNameOf(chosen), now ? chosen : std::string());
+  };
+  request.writtenFile = writtenFor;
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
   if (!result.accepted || result.paths.empty()) return -1;
-  SetLastFolder(page, FolderOf(result.paths.front()));
-  NameBuffer(page, b, result.paths.front());
+  const std::string& chosen = result.paths.front();
+  const std::string file = writtenFor(chosen);
+  SetLastFolder(page, FolderOf(chosen));
+  // The buffer is named as the file it is saved to is spelt: a name typed in another letter case
+  // than the file it replaces takes the file's spelling.
+  const std::string name = BufferNameOf(chosen);
+  std::snprintf(page.fileNames[b], sizeof page.fileNames[0], "%s", NameOf(file).substr(0, name.size()).c_str());
+  if (written) *written = file;
   return 0;
 }
 
@@ -245,13 +278,14 @@ SaveOutcome SavePageData(SpectroscopyPage& page, int b, bool askName, WindowHand
 {
   b = std::clamp(b, 0, kSpectroscopyLetters - 1);
   bool ask = askName || page.fileNames[b][0] == '\0';
-  if (const std::string existing = ask ? std::string() : ExistingFileFor(QuickSavePath(page, b)); !existing.empty()) {
-    const bool overwrite = ConfirmOverwrite(existing.c_str()) == kIdYes;
+  std::string path = ask ? std::string() : QuickSavePath(page, b);
+  if (!ask && !ExistingFileFor(path).empty()) {
+    const bool overwrite = ConfirmOverwrite(path.c_str()) == kIdYes;
     if (page.auto_save && AskYesNo(owner, "Do you want to turn 'AUTO SAVE' OFF ?") == kIdYes) AutoSaveOff(page);
     ask = !overwrite;
   }
-  if (ask && AskSaveName(page, owner, b) < 0) return SaveOutcome::Cancelled;
-  const std::string path = QuickSavePath(page, b);
+  // The dialog asked about the file its name writes, if anything stands there: nothing is asked again.
+  if (ask && AskSaveName(page, owner, b, &path) < 0) return SaveOutcome::Cancelled;
   std::string reason;
   if (SaveDataFile(page, path, true, b, page.store_all != 0, false, &reason) != 0) {
     if (page.auto_save) AutoSaveOff(page);
@@ -290,20 +324,30 @@ int TransferPageFile(SpectroscopyPage& page, int mode, char* path, int pathSize)
     spectroscopy().LoadRecorderData(slot, recorderPath);
     return result;
   }
+  // The page's file as the write lands on it: a name beside the image in another letter case is
+  // the file replaced, and the one asked about.
+  const std::string dataFile = FileWrittenFor(dataPath);
   // A page file that cannot be written beside the image file is said; its curves stay unsaved.
   std::string reason;
-  const auto said = [&reason, &dataPath](int result) {
-    if (result < 0) ShowWarning(nullptr, WriteFailureText(dataPath, reason).c_str());
+  const auto said = [&reason, &dataFile](int result) {
+    if (result < 0) ShowWarning(nullptr, WriteFailureText(dataFile, reason).c_str());
     return result;
   };
   if (mode == 1) {
+    // The page's file and the recording's are put beside the image alike: an existing one is
+    // replaced only when the operator agrees, and a No leaves it as it is.
+    const auto mayReplace = [](const std::string& file) {
+      return ExistingFileFor(file).empty() || ConfirmOverwrite(file.c_str()) == kIdYes;
+    };
     int result = kNothingToTransfer;
-    const std::string existing = ExistingFileFor(dataPath);
-    if (!page.dataSaved[0] && (existing.empty() || ConfirmOverwrite(existing.c_str()) == kIdYes))
-      result = said(SaveDataFile(page, dataPath, true, current, true, false, &reason));
+    if (!page.dataSaved[0] && mayReplace(dataFile))
+      result = said(SaveDataFile(page, dataFile, true, current, true, false, &reason));
     if (!spectroscopy().IsRecordingSaved(slot)) {
-      result = spectroscopy().SaveRecorderData(slot, recorderPath);
-      std::snprintf(path, static_cast<size_t>(pathSize), "%s", recorderPath.c_str());
+      const std::string recorderFile = FileWrittenFor(recorderPath);
+      if (mayReplace(recorderFile)) {
+        result = spectroscopy().SaveRecorderData(slot, recorderFile);
+        std::snprintf(path, static_cast<size_t>(pathSize), "%s", recorderFile.c_str());
+      }
     }
     return result;
   }
@@ -312,7 +356,7 @@ int TransferPageFile(SpectroscopyPage& page, int mode, char* path, int pathSize)
     const int32_t saved[2] = {page.dataSaved[0], page.dataSaved[1]};
     const uint32_t unsavedLetters = page.unsavedLetters;
     // The undo copy is the program's own: it never enters the recent files.
-    const int result = said(SaveDataFile(page, dataPath, true, current, true, true, &reason));
+    const int result = said(SaveDataFile(page, dataFile, true, current, true, true, &reason));
     page.dataSaved[0] = saved[0];
     page.dataSaved[1] = saved[1];
     page.unsavedLetters = unsavedLetters;

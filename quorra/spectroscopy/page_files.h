@@ -32,8 +32,11 @@ int OpenPageDataFile(SpectroscopyPage& page, int bufferIndex, const std::string&
                      WindowHandle owner);
 
 // The save dialog for buffer b: 0 when a name was chosen (it becomes the buffer's file name and
-// the kind's last folder), -1 when cancelled.
-int AskSaveName(SpectroscopyPage& page, WindowHandle owner, int b);
+// the kind's last folder), -1 when cancelled. The dialog asks before a file is replaced, about the
+// file the name writes. With `written` the save is made at once: it receives that file, spelt as
+// typed where a file of that spelling stands; without, the name is saved later under the buffer's
+// name alone.
+int AskSaveName(SpectroscopyPage& page, WindowHandle owner, int b, std::string* written = nullptr);
 
 // What SaveData did.
 enum class SaveOutcome { Written, NothingToSave, Cancelled, WriteFailed };

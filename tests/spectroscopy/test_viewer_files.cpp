@@ -2,6 +2,7 @@
 // to VIEW mode on a refused file, the transfer beside image data files, the profile switch; and
 // the slot search, the menu states and the printed page's layout.
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,11 +22,13 @@
 #include "data/data_folder.h"
 #include "data/scan_settings.h"
 #include "data/view_only_state.h"
+#include "display/buffer_window_commands.h"
 #include "display/undo_files.h"
 #include "file_fixture.h"
 #include "platform/cformat.h"
 #include "platform/dialog_service.h"
 #include "platform/file_dialog_service.h"
+#include "platform/file_stream.h"
 #include "platform/message_service.h"
 #include "resources/program_folder_defaults.h"
 #include "spectroscopy/active_cursor.h"
@@ -476,6 +479,115 @@ TEST_F(ViewerFileTest, ASaveHandsItsFileToTheLivePageInTheModeOfItsForm)
   g_spectroscopyPages[0] = kept[0];
   g_spectroscopyPages[1] = kept[1];
   g_undoCount = undoCount;
+  g_dataFolder = keptFolder;
+  FreeBufferMemory();
+  InitBufferRecords();
+  StoreBufferCount(count);
+}
+
+// Recorders whose recordings are not saved; a recording is written as a recorder writes it,
+// through the checked write, with bytes of its own.
+class WritingRecorders : public SpectroscopyServicesStandIn {
+ public:
+  bool IsRecordingSaved(int) override { return false; }
+  int SaveRecorderData(int slot, const std::string& path) override
+  {
+    FileStream file;
+    return file.OpenChecked(path, false) && file.Write(FormatC("recording %d", slot)) && file.Commit() ? 0 : -1;
+  }
+};
+
+// Save Data of the image buffers puts the unsaved curves and the unsaved recording of the live pages
+// beside the image file, the electrochemistry page's first. Each of those files that is there
+// already is asked about, named as the write lands on it (the spelling found where no file has the
+// page's own), and Yes replaces exactly that file while No leaves it; nothing else changes but the
+// image file.
+TEST_F(ViewerFileTest, SaveDataAsksAboutEachPageFileItPutsBesideTheImageAndWritesThatFile)
+{
+  InitBufferRecords();
+  const int32_t count = LoadBufferCount();
+  StoreBufferCount(1);
+  g_scanSettings = ScanSettings{};
+  g_scanSettings.Combine_files = 1;
+  for (int b = 0; b < MaxBuffers; ++b) g_bufferTable[b]->samples_x = g_bufferTable[b]->samples_y = 4;
+  ASSERT_EQ(AllocateBufferMemory(), 1);
+  g_bufferTable[0]->op_mode = 'S';
+  StoreValidCount(*g_bufferTable[0], 16);
+  std::strcpy(g_bufferTable[0]->buffername, "img");
+  state.Keep(g_currentBuffer);
+  g_currentBuffer = 0;
+  const DataFolder keptFolder = g_dataFolder;
+  const std::string box = root + "box/";
+  g_dataFolder = DataFolder{};
+  std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s", box.c_str());
+  auto ec = std::make_unique<SpectroscopyPage>();
+  ec->pageKind = 1;
+  ec->viewerSlot = 1;
+  std::strcpy(ec->profileName, "iv");
+  SpectroscopyPage* kept[2] = {g_spectroscopyPages[0], g_spectroscopyPages[1]};
+  g_spectroscopyPages[0] = page.get();
+  WritingRecorders recorders;
+  RegisterSpectroscopyServices(&recorders);
+  const auto snapshot = [&box] {
+    std::map<std::string, std::string> files;
+    for (const QString& name : QDir(QString::fromStdString(box)).entryList(QDir::Files | QDir::Hidden))
+      files[name.toStdString()] = ReadBytes(box + name.toStdString());
+    return files;
+  };
+
+  const struct {
+    bool ecPage;
+    std::vector<const char*> files;  // there before the save
+    std::vector<int> answers;
+    std::vector<const char*> asked;    // the files named, in order
+    std::vector<const char*> written;  // beside img.STP
+  } rows[] = {
+      {false, {"img.ivs", "img.xt1"}, {kIdYes, kIdYes}, {"img.ivs", "img.xt1"}, {"img.ivs", "img.xt1"}},
+      {false, {"img.ivs", "img.xt1"}, {kIdNo, kIdNo}, {"img.ivs", "img.xt1"}, {}},
+      {false, {"img.xt1"}, {kIdNo}, {"img.xt1"}, {"img.ivs"}},
+      {false, {"IMG.IVS", "Img.Xt1"}, {kIdYes, kIdYes}, {"IMG.IVS", "Img.Xt1"}, {"IMG.IVS", "Img.Xt1"}},
+      {false, {"IMG.XT1", "img.xt1"}, {kIdYes}, {"img.xt1"}, {"img.ivs", "img.xt1"}},
+      {true,
+       {"img.ech", "IMG.XTS", "img.ivs", "img.xt1"},
+       {kIdYes, kIdNo, kIdNo, kIdYes},
+       {"img.ech", "IMG.XTS", "img.ivs", "img.xt1"},
+       {"img.ech", "img.xt1"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.files.front()) + (row.ecPage ? " with the electrochemistry page" : ""));
+    ASSERT_TRUE(QDir(QString::fromStdString(box)).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(box)));
+    for (const char* file : row.files) WriteBytes(box + file, std::string("kept ") + file);
+    const std::map<std::string, std::string> before = snapshot();
+    g_spectroscopyPages[1] = row.ecPage ? ec.get() : nullptr;
+    FillY(0, {1, 2});
+    page->dataSaved[0] = 0;
+    ec->dataSaved[0] = 0;
+    messages.Clear();
+    for (int answer : row.answers) messages.QueueAnswer(answer);
+
+    RunBufferMenuCommand(kMenuSaveData, nullptr);
+
+    std::vector<std::string> asked, expectedAsked;
+    for (const MessageBoxRequest& request : messages.Boxes()) asked.push_back(request.text);
+    for (const char* file : row.asked) expectedAsked.push_back(box + file + " already exists! Overwrite ?");
+    EXPECT_EQ(asked, expectedAsked);
+    const std::map<std::string, std::string> after = snapshot();
+    std::map<std::string, std::string> expected = before;
+    ASSERT_EQ(after.count("img.STP"), 1u);
+    expected["img.STP"] = after.at("img.STP");
+    for (const char* file : row.written) {
+      EXPECT_EQ(after.count(file), 1u) << file;
+      if (after.count(file) == 0) continue;
+      EXPECT_NE(after.at(file), std::string("kept ") + file);
+      expected[file] = after.at(file);
+    }
+    EXPECT_EQ(after, expected);
+  }
+
+  RegisterSpectroscopyServices(nullptr);
+  g_spectroscopyPages[0] = kept[0];
+  g_spectroscopyPages[1] = kept[1];
   g_dataFolder = keptFolder;
   FreeBufferMemory();
   InitBufferRecords();

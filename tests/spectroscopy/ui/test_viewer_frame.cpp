@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -1254,6 +1255,104 @@ TEST_F(ViewerFrameTest, SaveDataAsReplacesTheFileANameStandsFor)
     EXPECT_STREQ(shown.fileNames[shown.currentBuffer], "sweep1");
     EXPECT_EQ(QDir(QString::fromStdString(root)).entryList({QStringLiteral("*.ivs")}, QDir::Files),
               QStringList{"sweep1.IVS"});
+  }
+}
+
+// Save Data As keeps the name a buffer takes (cut at a dot among its last four characters) and
+// puts the page's extension on it; the dialog asks about that file, named as it stands, and the
+// save writes exactly the file asked about: a name typed in the case of a file there wins over a
+// file of another spelling, and the buffer takes the spelling of the file. No changes no byte in
+// any folder; a file the save does not write is never asked about. The electrochemistry viewer
+// saves its ".ech" files the same way.
+TEST_F(ViewerFrameTest, SaveDataAsAsksAboutTheFileItWritesAndWritesOnlyThat)
+{
+  state.Keep(g_spectroscopyLastFolder);
+  ViewerFrameServices services;
+  RegisterSpectroscopyServices(&services);
+  ASSERT_EQ(CreateViewerSlot(2, 0, 1), 1);
+  ASSERT_EQ(CreateViewerSlot(3, 1, 1), 1);
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  const std::string box = root + "box/";
+  // Every file below the box folder and its bytes.
+  const auto snapshot = [&box] {
+    std::map<std::string, std::string> files;
+    QDirIterator it(QString::fromStdString(box), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const std::string path = it.next().toStdString();
+      files[path.substr(box.size())] = ReadBytes(path);
+    }
+    return files;
+  };
+  const struct {
+    int slot;
+    const char* moveTo;  // the folder below the box the dialog is moved to; null: the box itself
+    const char* typed;   // null: the proposed name, "tip3"
+    std::vector<const char*> files;
+    const char* written;  // below the box
+    bool asked;           // about the written file, by its name alone
+    const char* bufferName;
+  } rows[] = {
+      {2, nullptr, nullptr, {"tip3.ivs"}, "tip3.ivs", true, "tip3"},
+      {2, nullptr, "tip3", {"tip3.ivs"}, "tip3.ivs", true, "tip3"},
+      {2, nullptr, "tip3.01", {"tip3.ivs", "tip3.02"}, "tip3.ivs", true, "tip3"},
+      {2, nullptr, "sweep2.dat", {"sweep2.ivs"}, "sweep2.ivs", true, "sweep2"},
+      {2, nullptr, "run.2024", {"run.2024.ivs"}, "run.2024.ivs", true, "run.2024"},
+      {2, nullptr, "run.2024", {"run.2024"}, "run.2024.ivs", false, "run.2024"},
+      {2, nullptr, "SW3.IVS", {"SW3.IVS", "SW3.ivs"}, "SW3.IVS", true, "SW3"},
+      {2, nullptr, "SW3", {"SW3.IVS", "SW3.ivs"}, "SW3.ivs", true, "SW3"},
+      {2, nullptr, "sw3", {"SW3.IVS"}, "SW3.IVS", true, "SW3"},
+      {2, nullptr, "sw3.ivs", {"SW3.IVS"}, "SW3.IVS", true, "SW3"},
+      {2, "a.ivs", "x", {"a.ivs/x.ivs"}, "a.ivs/x.ivs", true, "x"},
+      {2, "a.ivs", "x.01", {"x.ivs"}, "a.ivs/x.ivs", false, "x"},
+      {3, nullptr, "tip3.01", {"tip3.ech", "tip3.ivs"}, "tip3.ech", true, "tip3"},
+      {3, nullptr, "SW3.ECH", {"SW3.ECH", "SW3.ech"}, "SW3.ECH", true, "SW3"},
+  };
+  for (const auto& row : rows) {
+    const std::string shown = row.moveTo ? box + row.moveTo : box.substr(0, box.size() - 1);
+    SCOPED_TRACE(std::string(row.typed ? row.typed : "the proposed name") + " in " + shown);
+    SpectroscopyPage& page = ViewerFrame(row.slot)->Page();
+    for (const bool yes : {false, true}) {
+      ASSERT_TRUE(QDir(QString::fromStdString(box)).removeRecursively());
+      ASSERT_TRUE(QDir().mkpath(QString::fromStdString(box + "a.ivs")));
+      for (const char* file : row.files) WriteBytes(box + file, std::string("kept ") + file);
+      const std::map<std::string, std::string> before = snapshot();
+      std::snprintf(g_spectroscopyLastFolder[page.pageKind], kLastFolderSize, "%s", box.c_str());
+      std::snprintf(page.fileNames[page.currentBuffer], sizeof page.fileNames[0], "%s", "tip3");
+      messages.Clear();
+      std::vector<QMessageBox::StandardButton> answers;
+      if (row.asked) answers = {yes ? QMessageBox::Yes : QMessageBox::No};
+      if (row.moveTo)
+        dialogs.QueueTypedIn(QString::fromStdString(shown), QString::fromLatin1(row.typed), answers);
+      else if (row.typed)
+        dialogs.QueueTyped(QString::fromLatin1(row.typed), answers);
+      else
+        dialogs.QueueProposed(answers);
+
+      ViewerFrame(row.slot)->MenuItem(kCmdSaveDataAs)->trigger();
+
+      ASSERT_FALSE(dialogs.runs.empty());
+      EXPECT_EQ(dialogs.runs.back().request.title, row.slot == 3 ? "Save EC Files" : "Save Spectroscopy Files");
+      const std::string writtenName = QFileInfo(QString::fromLatin1(row.written)).fileName().toStdString();
+      EXPECT_EQ(dialogs.runs.back().boxes,
+                row.asked ? std::vector<std::string>{writtenName + " already exists.\nDo you want to replace it?"}
+                          : std::vector<std::string>{});
+      EXPECT_TRUE(messages.Boxes().empty()) << messages.Boxes().front().text;
+      std::map<std::string, std::string> expected = before;
+      const std::map<std::string, std::string> after = snapshot();
+      if (!yes && row.asked) {
+        EXPECT_EQ(after, before) << "No changes no file";
+        EXPECT_STREQ(page.fileNames[page.currentBuffer], "tip3");
+        continue;
+      }
+      EXPECT_EQ(after.count(row.written), 1u);
+      if (after.count(row.written) == 0) continue;
+      EXPECT_EQ(after.at(row.written).rfind("ZU RORA\n", 0), 0u) << "the page's data file is written";
+      expected[row.written] = after.at(row.written);
+      EXPECT_EQ(after, expected) << "only " << row.written << " changed";
+      EXPECT_STREQ(page.fileNames[page.currentBuffer], row.bufferName);
+      if (!row.asked) break;  // nothing was there to refuse
+    }
   }
 }
 
