@@ -342,19 +342,25 @@ Value CallLoadPageFile(MemberCall& c)
   return Value::MakeShort(int16_t(result));
 }
 
-// An existing file is overwritten only when the operator agrees.
-bool MayWrite(const std::string& path)
+// The file a save member writes for its path: the path as the member spells it, found as the
+// write lands on it, or the script's own spelling where it names a file of that exact case. The
+// question and the write both take it. Empty when the operator keeps an existing file.
+std::string FileToWrite(MemberCall& c, const std::string& path)
 {
-  const std::string existing = ExistingFileFor(path);
-  return existing.empty() || ConfirmOverwrite(existing.c_str()) == 6;
+  const std::string given = c.Ansi(0);
+  const std::string file = FileWrittenFor(path, TranslateScriptPath(given));
+  if (!ExistingFileFor(file).empty() && ConfirmOverwrite(file.c_str()) != 6) return {};
+  return file;
 }
 
 template <int Slot>
 Value CallSavePageFile(MemberCall& c)
 {
-  const std::string path = PagePath(c, Slot == kSpsSlot ? ".ivs" : ".ech");
+  const std::string member = PagePath(c, Slot == kSpsSlot ? ".ivs" : ".ech");
   SpectroscopyPage* page = g_spectroscopyPages[Slot];
-  if (!page || path.empty() || !MayWrite(path)) return Value::MakeShort(-1);
+  if (!page || member.empty()) return Value::MakeShort(-1);
+  const std::string path = FileToWrite(c, member);
+  if (path.empty()) return Value::MakeShort(-1);
   // A file that cannot be written is said, as the recorder members say theirs: a script left to run
   // alone would otherwise go on as if its curves were kept. They stay unsaved.
   std::string reason;
@@ -375,8 +381,9 @@ Value CallLoadRecording(MemberCall& c)
 template <int Slot>
 Value CallSaveRecording(MemberCall& c)
 {
-  const std::string path = PagePath(c, Slot == kSpsSlot ? ".xt1" : ".xts");
-  if (path.empty() || !MayWrite(path)) return Value::MakeShort(-1);
+  const std::string member = PagePath(c, Slot == kSpsSlot ? ".xt1" : ".xts");
+  const std::string path = member.empty() ? std::string() : FileToWrite(c, member);
+  if (path.empty()) return Value::MakeShort(-1);
   return Value::MakeShort(int16_t(spectroscopy().SaveRecorderData(Slot, path)));
 }
 

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "data/data_folder.h"
 #include "data/settings_names.h"
 #include "platform/cformat.h"
+#include "platform/file_stream.h"
 #include "platform/message_service.h"
 #include "scripting/script_ticker.h"
 #include "scripting_test_support.h"
@@ -267,6 +269,93 @@ TEST_F(SweepDataMembers, SavingOverAnExistingFileAskedNoLeavesIt)
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), QByteArray("old")) << member;
   }
+  g_spectroscopyPages[kEcSlot] = nullptr;
+}
+
+namespace {
+
+// The recorders' files written as a live page's recorder writes them, through the checked write,
+// with bytes of their own.
+class WritingRecorderFiles : public SpectroscopyServicesStandIn {
+ public:
+  int SaveRecorderData(int slot, const std::string& path) override
+  {
+    FileStream file;
+    return file.OpenChecked(path, false) && file.Write(FormatC("recording %d", slot)) && file.Commit() ? 0 : -1;
+  }
+};
+
+}  // namespace
+
+// The save members ask about the file they write and write that file: a name given in the case of
+// a file there names it even where a file of the member's own spelling stands beside it; a name in
+// another case reaches the file there. Yes replaces exactly the file asked about, No changes nothing.
+TEST_F(SweepDataMembers, SaveMembersAskAboutAndWriteTheOneFileTheirNameReaches)
+{
+  auto ec = std::make_unique<SpectroscopyPage>();
+  ec->data_channels = 4;
+  g_spectroscopyPages[kEcSlot] = ec.get();
+  // A file names its profile.
+  std::snprintf(page->profileName, sizeof page->profileName, "STM IV");
+  std::snprintf(ec->profileName, sizeof ec->profileName, "STM EC");
+  WritingRecorderFiles recorders;
+  RegisterSpectroscopyServices(&recorders);
+  QTemporaryDir folder;
+  const std::string dir = folder.path().toStdString() + "/";
+  const auto snapshot = [&dir] {
+    std::map<std::string, QByteArray> files;
+    for (const QString& name : QDir(QString::fromStdString(dir)).entryList(QDir::Files | QDir::Hidden)) {
+      QFile file(QString::fromStdString(dir) + name);
+      if (file.open(QIODevice::ReadOnly)) files[name.toStdString()] = file.readAll();
+    }
+    return files;
+  };
+  const struct {
+    const char* member;
+    const char* given;
+    std::vector<const char*> files;
+    const char* written;
+  } rows[] = {
+      {"SaveSPFile", "SW3.IVS", {"SW3.IVS", "SW3.ivs"}, "SW3.IVS"},
+      {"SaveSPFile", "SW3.txt", {"SW3.IVS", "SW3.ivs"}, "SW3.ivs"},
+      {"SaveSPFile", "sw3.txt", {"SW3.IVS"}, "SW3.IVS"},
+      {"SaveECFile", "SW3.ECH", {"SW3.ECH", "SW3.ech"}, "SW3.ECH"},
+      {"SaveSPxtFile", "REC.XT1", {"REC.XT1", "REC.xt1"}, "REC.XT1"},
+      {"SaveECxtFile", "rec.xts", {"REC.XTS"}, "REC.XTS"},
+  };
+  for (const auto& row : rows) {
+    for (const int answer : {kIdNo, kIdYes}) {
+      SCOPED_TRACE(std::string(row.member) + " " + row.given + (answer == kIdYes ? " Yes" : " No"));
+      for (const QString& name : QDir(QString::fromStdString(dir)).entryList(QDir::Files | QDir::Hidden))
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(dir) + name));
+      for (const char* name : row.files) {
+        QFile file(QString::fromStdString(dir + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("kept ") + name);
+      }
+      const std::map<std::string, QByteArray> before = snapshot();
+      boxes.Clear();
+      boxes.QueueAnswer(answer);
+      std::vector<Value> path{Value::MakeString(QString::fromStdString(dir + row.given))};
+
+      const Value result = Call(row.member, path).result;
+
+      ASSERT_EQ(boxes.Boxes().size(), 1u);
+      EXPECT_EQ(boxes.Boxes()[0].text, dir + row.written + " already exists! Overwrite ?");
+      std::map<std::string, QByteArray> expected = before;
+      const std::map<std::string, QByteArray> after = snapshot();
+      if (answer == kIdYes) {
+        EXPECT_EQ(result, Value::MakeShort(0));
+        ASSERT_EQ(after.count(row.written), 1u);
+        EXPECT_NE(after.at(row.written), QByteArray("kept ") + row.written);
+        expected[row.written] = after.at(row.written);
+      } else {
+        EXPECT_EQ(result, Value::MakeShort(-1));
+      }
+      EXPECT_EQ(after, expected);
+    }
+  }
+  RegisterSpectroscopyServices(nullptr);
   g_spectroscopyPages[kEcSlot] = nullptr;
 }
 
