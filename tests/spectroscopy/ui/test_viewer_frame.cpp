@@ -247,6 +247,17 @@ class ViewerFrameTest : public FileTest {
     InstallMessageService(&messages);
     return log;
   }
+  // Every file below `folder` (named from there) and its bytes.
+  static std::map<std::string, std::string> FilesBelow(const std::string& folder)
+  {
+    std::map<std::string, std::string> files;
+    QDirIterator it(QString::fromStdString(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const std::string path = it.next().toStdString();
+      files[path.substr(folder.size())] = ReadBytes(path);
+    }
+    return files;
+  }
   char savedSet[sizeof g_settingsFileNames.preferenceSet] = {};
   int32_t savedViewOnly = 0;
   bool viewersOccupied = false;
@@ -1274,16 +1285,6 @@ TEST_F(ViewerFrameTest, SaveDataAsAsksAboutTheFileItWritesAndWritesOnlyThat)
   quorra_test::TypingFileDialogService dialogs;
   ScopedFileDialogService scoped(dialogs);
   const std::string box = root + "box/";
-  // Every file below the box folder and its bytes.
-  const auto snapshot = [&box] {
-    std::map<std::string, std::string> files;
-    QDirIterator it(QString::fromStdString(box), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const std::string path = it.next().toStdString();
-      files[path.substr(box.size())] = ReadBytes(path);
-    }
-    return files;
-  };
   const struct {
     int slot;
     const char* moveTo;  // the folder below the box the dialog is moved to; null: the box itself
@@ -1316,7 +1317,7 @@ TEST_F(ViewerFrameTest, SaveDataAsAsksAboutTheFileItWritesAndWritesOnlyThat)
       ASSERT_TRUE(QDir(QString::fromStdString(box)).removeRecursively());
       ASSERT_TRUE(QDir().mkpath(QString::fromStdString(box + "a.ivs")));
       for (const char* file : row.files) WriteBytes(box + file, std::string("kept ") + file);
-      const std::map<std::string, std::string> before = snapshot();
+      const std::map<std::string, std::string> before = FilesBelow(box);
       std::snprintf(g_spectroscopyLastFolder[page.pageKind], kLastFolderSize, "%s", box.c_str());
       std::snprintf(page.fileNames[page.currentBuffer], sizeof page.fileNames[0], "%s", "tip3");
       messages.Clear();
@@ -1339,7 +1340,7 @@ TEST_F(ViewerFrameTest, SaveDataAsAsksAboutTheFileItWritesAndWritesOnlyThat)
                           : std::vector<std::string>{});
       EXPECT_TRUE(messages.Boxes().empty()) << messages.Boxes().front().text;
       std::map<std::string, std::string> expected = before;
-      const std::map<std::string, std::string> after = snapshot();
+      const std::map<std::string, std::string> after = FilesBelow(box);
       if (!yes && row.asked) {
         EXPECT_EQ(after, before) << "No changes no file";
         EXPECT_STREQ(page.fileNames[page.currentBuffer], "tip3");
@@ -1354,6 +1355,90 @@ TEST_F(ViewerFrameTest, SaveDataAsAsksAboutTheFileItWritesAndWritesOnlyThat)
       if (!row.asked) break;  // nothing was there to refuse
     }
   }
+}
+
+// A save under the buffer's own name asks about the file it writes: the buffer's name with the
+// page's extension, in the kind's last folder (also one whose name holds that extension), spelt as
+// the file there is. The tool bar's Save asks before it writes; the Auto Save command's name dialog
+// asks about the file the automatic save after the sweep then writes. Yes replaces exactly the file
+// asked about; No, and the name dialog cancelled, change no byte.
+TEST_F(ViewerFrameTest, SavesUnderTheBuffersNameAskAboutTheFileTheyWrite)
+{
+  state.Keep(g_spectroscopyLastFolder);
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  SpectroscopyPage& page = frame->Page();
+  QAction* saveTool = nullptr;
+  for (WrappingBand* bar : frame->PageWindow()->findChildren<WrappingBand*>())
+    for (QAction* action : bar->actions())
+      if (action->data().toInt() == kToolSave) saveTool = action;
+  ASSERT_NE(saveTool, nullptr);
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  const std::string box = root + "box/";
+  const struct {
+    bool autoSave;       // the Auto Save command names the buffer, the save after the sweep writes
+    const char* folder;  // the kind's last folder, below the box
+    const char* typed;   // into the Auto Save command's dialog; the tool bar's Save saves "x"
+    std::vector<const char*> files;
+    const char* written;  // below the box
+  } rows[] = {
+      {false, "a.ivs/", nullptr, {"a.ivs/x.ivs", "x.ivs"}, "a.ivs/x.ivs"},
+      {false, "", nullptr, {"X.IVS"}, "X.IVS"},
+      {true, "", "tip3.01", {"tip3.ivs", "tip3.01"}, "tip3.ivs"},
+      {true, "", "SW3.IVS", {"SW3.IVS", "SW3.ivs"}, "SW3.ivs"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.autoSave ? "Auto Save " : "Save ") + row.folder + (row.typed ? row.typed : "x"));
+    for (const bool yes : {false, true}) {
+      ASSERT_TRUE(QDir(QString::fromStdString(box)).removeRecursively());
+      ASSERT_TRUE(QDir().mkpath(QString::fromStdString(box + "a.ivs")));
+      for (const char* file : row.files) WriteBytes(box + file, std::string("kept ") + file);
+      const std::map<std::string, std::string> before = FilesBelow(box);
+      std::snprintf(g_spectroscopyLastFolder[0], kLastFolderSize, "%s", (box + row.folder).c_str());
+      std::snprintf(page.fileNames[page.currentBuffer], sizeof page.fileNames[0], "%s", "x");
+      page.auto_save = 0;
+      page.file_incr = 0;
+      messages.Clear();
+      const size_t runs = dialogs.runs.size();
+      const std::string written = QFileInfo(QString::fromLatin1(row.written)).fileName().toStdString();
+      if (row.autoSave) {
+        dialogs.QueueTyped(QString::fromLatin1(row.typed), {yes ? QMessageBox::Yes : QMessageBox::No});
+        frame->MenuItem(kCmdAutoSave)->trigger();
+        ASSERT_EQ(dialogs.runs.size(), runs + 1);
+        EXPECT_EQ(dialogs.runs.back().boxes,
+                  std::vector<std::string>{written + " already exists.\nDo you want to replace it?"});
+        EXPECT_EQ(page.auto_save, yes ? 1 : 0);
+        EXPECT_EQ(FilesBelow(box), before) << "the name alone is taken";
+        if (!yes) continue;
+        // The sweep has ended: its automatic save asks before it replaces the file, and Auto Save stays.
+        messages.QueueAnswer(kIdYes);
+        messages.QueueAnswer(kIdNo);
+        EXPECT_TRUE(ViewerFrameServices().SaveData(0, page.currentBuffer, false));
+        page.auto_save = 0;
+      } else {
+        messages.QueueAnswer(yes ? kIdYes : kIdNo);
+        saveTool->trigger();
+        // A No asks for another name, here cancelled.
+        EXPECT_EQ(dialogs.runs.size(), runs + (yes ? 0 : 1));
+      }
+      EXPECT_EQ(messages.Boxes().empty() ? std::string() : messages.Boxes().front().text,
+                box + row.written + " already exists! Overwrite ?");
+      const std::map<std::string, std::string> after = FilesBelow(box);
+      if (!yes) {
+        EXPECT_EQ(after, before) << "No changes no file";
+        continue;
+      }
+      std::map<std::string, std::string> expected = before;
+      EXPECT_EQ(after.count(row.written), 1u);
+      if (after.count(row.written) == 0) continue;
+      EXPECT_EQ(after.at(row.written).rfind("ZU RORA\n", 0), 0u) << "the page's data file is written";
+      expected[row.written] = after.at(row.written);
+      EXPECT_EQ(after, expected) << "only " << row.written << " changed";
+    }
+  }
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
 }
 
 TEST_F(ViewerFrameTest, AFileWithCurvesNamesItsViewerAndASettingsFileDoesNot)
