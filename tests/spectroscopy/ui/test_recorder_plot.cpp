@@ -133,14 +133,15 @@ TEST_F(RecorderPlotTest, CursorsOfTheRecordingFromTypedTimesExtremesArrowsAndCli
   Type(1, "0.6");
   EXPECT_EQ(rec->cursors[1], 3);
   EXPECT_EQ(Readout(1), Texts("0.6", "5.000"));
-  // A time beyond a float is refused and said; the cursor and its box stay as they were.
+  // A time beyond a float is refused and said in the unit beside the box; the cursor and its box
+  // stay as they were.
   messages.Clear();
   Type(1, "1e39");
   EXPECT_EQ(rec->cursors[1], 3);
   EXPECT_EQ(Readout(1), Texts("0.6", "5.000"));
   ASSERT_EQ(messages.Boxes().size(), 1u);
   EXPECT_EQ(messages.Boxes()[0].text,
-            "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 0.6.");
+            "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 0.6 sec.");
   Type(0, "30");
   EXPECT_EQ(rec->cursors[0], 100) << "beyond the ring: at its end";
   EXPECT_EQ(Readout(0), Texts("invalid", ""));
