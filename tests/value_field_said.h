@@ -50,6 +50,20 @@ inline void TypeKeysIntoField(QLineEdit* field, const char* typed)
   PressKey(field, Qt::Key_Return);
 }
 
+// Gives `field` of `window` the focus, as a click into it does, and types `typed` key by key over
+// what it shows, without finishing it. False when the field does not take the focus.
+inline bool TypeOverFocusedField(QWidget* window, QLineEdit* field, const char* typed)
+{
+  window->activateWindow();
+  field->setFocus();
+  QApplication::processEvents();
+  if (!field->hasFocus()) return false;
+  PressKey(field, Qt::Key_A, {}, Qt::ControlModifier);
+  PressKey(field, Qt::Key_Backspace);
+  TypeKeys(field, typed);
+  return true;
+}
+
 // With `said`, `messages` holds that one message followed by ": the field keeps <kept><unit>." (`kept`
 // as the field shows it, blanks aside, in the field's `unit`) or, for a value that changed, by ":
 // <set><kept><unit>.", what was set; without `said`, nothing was said.

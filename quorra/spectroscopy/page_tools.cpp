@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "control/controller_base.h"
@@ -182,9 +181,6 @@ void TakeToolText(SpectroscopyPage& page, int tool, const char* text)
       break;
     case kToolArithOperator:
       page.arithOperator = text[0];
-      break;
-    case kToolLimit:
-      if (text[0]) page.zero_interval = static_cast<float>(std::atof(text));
       break;
     default:
       break;

@@ -43,7 +43,8 @@ ToolOutcome ApplyTool(SpectroscopyPage& page, int tool);
 // The plot layout tools "Single Plot" (118), "Split Plot" (116) and the three-way "Split Plot"
 // (117): each is checked while the plots are laid out its way.
 bool PlotToolChecked(const SpectroscopyPage& page, int tool);
-// The text tools 110, 111, 112, 113 and 115.
+// The text tools 110, 111, 112 and 113. The limit (115) is a typed number: the page's window
+// takes it as it takes every typed number.
 void TakeToolText(SpectroscopyPage& page, int tool, const char* text);
 // What a text tool shows of the page: the operator ("-", "+" or "to"), a buffer's letter, or the
 // limit with two decimals; empty for any other tool.

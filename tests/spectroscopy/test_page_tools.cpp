@@ -107,12 +107,11 @@ TEST_F(PageTools, MedianReplacesInOrderAndRefusesShortCurves)
   EXPECT_EQ(Y(0), (std::vector<float>{5, 1}));
 }
 
-TEST_F(PageTools, SetZeroUsesTheLimitTypedIntoItsTextTool)
+// The limit typed into its tool, refused or taken, is the page window's (its test types it).
+TEST_F(PageTools, SetZeroClearsTheValuesBelowTheLimit)
 {
   SetY(0, {0.5f, -0.2f, 3, -4});
-  TakeToolText(*page, kToolLimit, "1.0");
-  TakeToolText(*page, kToolLimit, "");
-  EXPECT_EQ(page->zero_interval, 1.0f) << "an empty text keeps the limit";
+  page->zero_interval = 1.0f;
   ApplyTool(*page, kToolSetZero);
   EXPECT_EQ(Y(0), (std::vector<float>{0, 0, 3, -4}));
 }

@@ -441,6 +441,13 @@ void CSpectroscopyPageControls::BuildToolBar()
       edit->setMaximumWidth(tool.id == kToolLimit ? 70 : 50);
       m_toolBar->AddWidgetTool(edit)->setData(tool.id);
       const int id = tool.id;
+      if (id == kToolLimit) {
+        // A number is taken when it is finished, not at each key: "1e" on the way to "1e-3" is
+        // no number to refuse.
+        m_limit = edit;
+        connect(edit, &QLineEdit::editingFinished, this, [this] { TakeZeroLimit(); });
+        continue;
+      }
       connect(edit, &QLineEdit::textChanged, this,
               [this, id](const QString& text) { TakeToolText(m_page, id, text.toLatin1().constData()); });
       continue;
@@ -898,6 +905,8 @@ void CSpectroscopyPageControls::AttachColorColumn(QWidget* column)
 void CSpectroscopyPageControls::ShowCursorUnits(const PlotText& x, const PlotText& y)
 {
   for (int which = 0; which < 2; ++which) {
+    // A refused x is named in the unit beside its box.
+    SetFieldUnit(m_cursorX[which], x.text.empty() ? std::string() : " " + x.text);
     ShowPlotText(m_cursorUnits[which][0], x);
     ShowPlotText(m_cursorUnits[which][1], y);
   }
@@ -996,7 +1005,7 @@ void CSpectroscopyPageControls::OnPlotClick(CSpectroscopyPlotArea* plot, const Q
 
 void CSpectroscopyPageControls::OnCursorTyped(int which)
 {
-  const std::optional<float> typed = TakeFieldNumber(m_cursorX[which], [this] { CursorMoved(); });
+  const std::optional<float> typed = TakeFieldNumber(m_cursorX[which], [this, which] { ShowCursorX(which); });
   if (!typed) return;
   const float x = *typed;
   CxtSpectroscopy* recorder = SelectedRecorder();
@@ -1005,6 +1014,7 @@ void CSpectroscopyPageControls::OnCursorTyped(int which)
     const XtRecorder& rec = recorder->Recorder();
     m_page.placingCursor = which;
     SetRecorderCursor(which, RecorderIndexOfTime(x, rec.retainedSeconds, rec.capacity));
+    ShowCursorX(which);
     return;
   }
   if (m_page.pageKind == 1) {
@@ -1016,6 +1026,30 @@ void CSpectroscopyPageControls::OnCursorTyped(int which)
   }
   m_page.placingCursor = which;
   CursorMoved();
+  // The box shows the x of the point the cursor went to, which may lie beside the x typed.
+  ShowCursorX(which);
+}
+
+void CSpectroscopyPageControls::ShowCursorX(int which)
+{
+  if (CxtSpectroscopy* recorder = SelectedRecorder()) {
+    m_cursorX[which]->setText(PanelText(CursorTexts(recorder->Recorder(), which).time));
+    return;
+  }
+  const PageCursorReadout r = MakeCursorReadout(m_page, SelectedCurveBuffer(m_page), m_page.cursors[which]);
+  m_cursorX[which]->setText(PanelText(r.x));
+}
+
+bool CSpectroscopyPageControls::TakeZeroLimit()
+{
+  // The limit's own text, rounded to two decimals, is not taken back for the limit.
+  const QString shown = PanelText(ToolText(m_page, kToolLimit));
+  if (!m_limit->isModified() && m_limit->text() == shown) return true;
+  const std::optional<float> typed = TakeFieldNumber(m_limit, [this, shown] { m_limit->setText(shown); });
+  m_limit->setModified(false);
+  if (!typed) return false;
+  m_page.zero_interval = *typed;
+  return true;
 }
 
 void CSpectroscopyPageControls::OnDirectionButton(int which)
@@ -1166,6 +1200,8 @@ void CSpectroscopyPageControls::OnToolClick(int tool)
 {
   SpectroscopyPage& page = m_page;
   const int buffer = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1);
+  // A limit still being typed is the one "SetZero" uses; a refused one clears nothing.
+  if (tool == kToolSetZero && m_limit && !TakeZeroLimit()) return;
   switch (ApplyTool(page, tool)) {
     case ToolOutcome::kWindowCommand:
       if (tool == kToolOpen) spectroscopy().OpenDataCommand(page.viewerSlot);

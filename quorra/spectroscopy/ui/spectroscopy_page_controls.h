@@ -87,6 +87,12 @@ class CSpectroscopyPageControls : public QWidget {
   QWidget* BuildPulseBlock();
   void OnPlotClick(CSpectroscopyPlotArea* plot, const QPoint& at, bool left);
   void OnCursorTyped(int which);
+  // The x of cursor 0 or 1 (the time on the selected recording) in its box, also while the box
+  // has the focus: after Enter finished what was typed there.
+  void ShowCursorX(int which);
+  // The limit typed into the "Limit" tool, taken as every typed number is; false when it was
+  // refused (the tool shows the kept limit again). The tool's own text for the limit takes nothing.
+  bool TakeZeroLimit();
   void OnDirectionButton(int which);
   // A cursor's spin arrow: iDelta -1 steps on (to the right on the plot), +1 back.
   void StepCursor(int which, int iDelta);
@@ -105,6 +111,7 @@ class CSpectroscopyPageControls : public QWidget {
 
   SpectroscopyPage& m_page;
   WrappingBand* m_toolBar = nullptr;
+  QLineEdit* m_limit = nullptr;  // the "Limit" tool
   QLabel* m_info = nullptr;
   CSpectroscopyPlotArea* m_plots[3] = {};
   QWidget* m_marks[3] = {};

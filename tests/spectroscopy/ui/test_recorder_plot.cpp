@@ -1,8 +1,10 @@
 // "x vs t" as the second input of a viewer's page: its second plot shows the viewer's recording,
 // and with that plot selected the page's range buttons, cursor boxes, "Min."/"Max.", spin arrows,
 // clicks and the read-outs between the cursors work on the recording.
+#include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,8 +18,10 @@
 #include <QToolButton>
 
 #include "../../app/ui/ui_test_env.h"
+#include "../../value_field_said.h"
 #include "../file_fixture.h"
 #include "control/controller_state.h"
+#include "platform/message_service.h"
 #include "platform/number_text.h"
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/ui/spectroscopy_page_controls.h"
@@ -133,14 +137,15 @@ TEST_F(RecorderPlotTest, CursorsOfTheRecordingFromTypedTimesExtremesArrowsAndCli
   Type(1, "0.6");
   EXPECT_EQ(rec->cursors[1], 3);
   EXPECT_EQ(Readout(1), Texts("0.6", "5.000"));
-  // A time beyond a float is refused and said; the cursor and its box stay as they were.
+  // A time beyond a float is refused and said in the unit beside the box; the cursor and its box
+  // stay as they were.
   messages.Clear();
   Type(1, "1e39");
   EXPECT_EQ(rec->cursors[1], 3);
   EXPECT_EQ(Readout(1), Texts("0.6", "5.000"));
   ASSERT_EQ(messages.Boxes().size(), 1u);
   EXPECT_EQ(messages.Boxes()[0].text,
-            "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 0.6.");
+            "\"1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38): the field keeps 0.6 sec.");
   Type(0, "30");
   EXPECT_EQ(rec->cursors[0], 100) << "beyond the ring: at its end";
   EXPECT_EQ(Readout(0), Texts("invalid", ""));
@@ -167,6 +172,41 @@ TEST_F(RecorderPlotTest, CursorsOfTheRecordingFromTypedTimesExtremesArrowsAndCli
   EXPECT_EQ(rec->cursors[1], 8);
   EXPECT_EQ(Readout(1), Texts("1.6", "1.000"));
   EXPECT_EQ(Readout(0), Texts("0.4", "-2.000"));
+}
+
+// A time typed into the focused cursor box and finished with Enter: the box then shows the time of
+// the position the cursor went to, and a refused text is said in "sec" with the cursor's time shown
+// again and the cursor left where it was.
+TEST_F(RecorderPlotTest, ATimeTypedWithTheBoxFocusedShowsTheCursorsTimeAfterEnter)
+{
+  const std::string keeps = ": the field keeps 0.6 sec.";
+  const struct {
+    const char* typed;
+    int cursor;
+    const char* shown;
+    std::string said;  // empty: nothing said
+  } cases[] = {
+      {"-1e39", 3, "0.6", "\"-1e39\" is refused (a number is within -3.40282e+38 to 3.40282e+38)" + keeps},
+      {"abc", 3, "0.6", "\"abc\" is not a number" + keeps},
+      {"", 3, "0.6", "\"\" is not a number" + keeps},
+      {"0.95", 4, "0.8", ""},  // trunc((0.95 + 0.01) / 0.2) = 4, at 0.8 s
+  };
+  QLineEdit* box = Named<QLineEdit>(Cursor(1) + " x");
+  ASSERT_NE(box, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+    box->clearFocus();
+    Type(1, "0.6");
+    ASSERT_EQ(rec->cursors[1], 3);
+    ASSERT_TRUE(TypeOverFocusedField(frame, box, c.typed));
+    messages.Clear();
+    PressKey(box, Qt::Key_Return);
+    EXPECT_EQ(rec->cursors[1], c.cursor);
+    EXPECT_EQ(box->text().toStdString(), c.shown);
+    std::vector<std::string> said;
+    for (const MessageBoxRequest& shown : messages.Boxes()) said.push_back(shown.text);
+    EXPECT_EQ(said, c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
+  }
 }
 
 TEST_F(RecorderPlotTest, ReadOutsBetweenTheRecordingsCursorsAndTheirArea)

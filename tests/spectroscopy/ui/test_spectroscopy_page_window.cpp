@@ -1496,6 +1496,57 @@ TEST_F(PageWindowTest, ClicksOnTheCurvePlaceTheCursorsWithTheirReadoutsAndLine)
   EXPECT_EQ(EditText(window, "Cursor (Right Button) x"), "0.990");
 }
 
+// A cursor's x typed into its box and finished with Enter moves the cursor to the point at that x,
+// and the box then shows that point's x. A text that is no number, or a number no float holds, is
+// refused as every field refuses it: the cursor stays, the box shows the cursor's x again and the
+// message names it in the unit beside the box, on either page kind.
+TEST_F(PageWindowTest, ATypedCursorXMovesTheCursorOrIsRefusedWithTheCursorsXShownAgain)
+{
+  // 21 points from x -1 to 1 V in steps of 0.1 V; the left cursor stands on point 15 (x 0.5).
+  page->data_channels = 21;
+  for (int i = 0; i < 21; ++i) page->buffers[0].points[i] = {0.1f * float(i) - 1.0f, float(i), 0, 0, {}, 1};
+  const std::string keeps = ": the field keeps 0.500 V.";
+  const std::string beyond = " is refused (a number is within -3.40282e+38 to 3.40282e+38)" + keeps;
+  const struct {
+    int kind;
+    const char* typed;
+    int cursor;
+    const char* shown;
+    std::string said;  // empty: nothing said
+  } cases[] = {
+      {0, "1e39", 15, "0.500", "\"1e39\"" + beyond},
+      {0, "-1e39", 15, "0.500", "\"-1e39\"" + beyond},
+      {0, "abc", 15, "0.500", "\"abc\" is not a number" + keeps},
+      {0, "", 15, "0.500", "\"\" is not a number" + keeps},
+      {0, "-0.3", 7, "-0.300", ""},
+      {0, "0.26", 13, "0.300", ""},  // between 0.2 and 0.3, nearer 0.3
+      {0, "3e38", 20, "1.000", ""},  // beyond the curve: its last point
+      {1, "1e39", 15, "0.500", "\"1e39\"" + beyond},
+      {1, "abc", 15, "0.500", "\"abc\" is not a number" + keeps},
+      {1, "", 15, "0.500", "\"\" is not a number" + keeps},
+      {1, "-0.3", 7, "-0.300", ""},
+  };
+  QLineEdit* box = Named<QLineEdit>("Cursor (Left Button) x");
+  ASSERT_NE(box, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " \"" + c.typed + "\"");
+    box->clearFocus();
+    page->pageKind = c.kind;
+    page->cursors[0] = 15;
+    window->OnRefresh();
+    ASSERT_EQ(box->text(), "0.500");
+    // Typed as the operator types it: the box has the focus, the text goes key by key.
+    ASSERT_TRUE(TypeOverFocusedField(window, box, c.typed));
+    messages.Clear();
+    PressKey(box, Qt::Key_Return);
+    EXPECT_EQ(page->cursors[0], c.cursor);
+    EXPECT_EQ(box->text(), c.shown);
+    std::vector<std::string> said;
+    for (const MessageBoxRequest& shown : messages.Boxes()) said.push_back(shown.text);
+    EXPECT_EQ(said, c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
+  }
+}
+
 // The cursors' y read-outs and the live input read-outs are blue (fixed colour 252), the live
 // output read-out green (254), all on the read-outs' grey (230, 230, 230).
 TEST_F(PageWindowTest, ReadoutsAreBlueAndTheLiveOutputGreenOnTheReadoutGrey)

@@ -40,6 +40,7 @@
 #include "../../control/command_log_controller.h"
 #include "../../platform/ui/modal_helpers.h"
 #include "../../platform/ui/typed_file_dialog.h"
+#include "../../value_field_said.h"
 #include "../file_fixture.h"
 #include "app/data_file_open.h"
 #include "app/services.h"
@@ -1997,6 +1998,97 @@ TEST_F(ViewerFrameTest, ACommentHoldingAHeaderKeyComesBackWithTheFileUnchanged)
     }
     EXPECT_EQ(viewer->windowTitle().toStdString(), FormatC("SPS Viewer: ..\\comment%d", n - 1));
     viewer->close();
+  }
+  RegisterSpectroscopyServices(nullptr);
+  delete live;
+  g_spectroscopyPages[0] = nullptr;
+}
+
+// The "Limit" tool's text is taken as every typed number is, when Enter finishes it or when
+// "SetZero" is clicked while it is still being typed: a text that is no number, or a number no
+// float holds, is refused and the limit kept (the box shows it again and the message says so), so
+// "SetZero" clears only what lies below the kept limit and "Save Data As..." writes the kept limit.
+TEST_F(ViewerFrameTest, ATypedZeroLimitIsTakenOrRefusedAndTheFileCarriesTheKeptLimit)
+{
+  QPointer<CIVFrameNew> live = OpenLivePointPage();
+  ASSERT_NE(live, nullptr);
+  ViewerFrameServices services;
+  RegisterSpectroscopyServices(&services);
+  TestFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  SpectroscopyPage& page = live->Page();
+  live->show();
+  live->Sheet()->setCurrentIndex(0);
+  QApplication::processEvents();
+  // After the first show, which lays out the profile: B4 offers "SetZero" and "Limit".
+  page.profile.options[3] = 1;
+  page.data_channels = page.user_channels = 4;
+  page.currentBuffer = 0;
+  QLineEdit* limit = nullptr;
+  QAction* setZero = nullptr;
+  for (WrappingBand* bar : live->PageWindow()->findChildren<WrappingBand*>())
+    for (QAction* action : bar->actions()) {
+      if (action->data().toInt() == kToolLimit) limit = qobject_cast<QLineEdit*>(bar->WidgetFor(action));
+      if (action->data().toInt() == kToolSetZero && !action->text().isEmpty()) setZero = action;
+    }
+  ASSERT_NE(limit, nullptr);
+  ASSERT_NE(setZero, nullptr);
+
+  const std::string keeps = ": the field keeps 0.50.";
+  const std::string beyond = " is refused (a number is within -3.40282e+38 to 3.40282e+38)" + keeps;
+  const struct {
+    const char* typed;
+    bool enter;  // finished with Enter; else "SetZero" is clicked while it is typed
+    float kept;
+    const char* shown;
+    std::string said;      // empty: nothing said
+    std::vector<float> y;  // the curve after "SetZero"
+    const char* written;   // the limit's line in the saved file
+  } cases[] = {
+      {"1e39", true, 0.5f, "0.50", "\"1e39\"" + beyond, {0, 0, 0.6f, 2}, "zero_interval 0.500000"},
+      {"-1e39", true, 0.5f, "0.50", "\"-1e39\"" + beyond, {0, 0, 0.6f, 2}, "zero_interval 0.500000"},
+      {"abc", true, 0.5f, "0.50", "\"abc\" is not a number" + keeps, {0, 0, 0.6f, 2}, "zero_interval 0.500000"},
+      {"", true, 0.5f, "0.50", "\"\" is not a number" + keeps, {0, 0, 0.6f, 2}, "zero_interval 0.500000"},
+      {"1.5", true, 1.5f, "1.5", "", {0, 0, 0, 2}, "zero_interval 1.500000"},
+      {"-1", true, -1.0f, "-1", "", {0.3f, -0.4f, 0.6f, 2}, "zero_interval -1.000000"},
+      {"1e39", false, 0.5f, "0.50", "\"1e39\"" + beyond, {0.3f, -0.4f, 0.6f, 2}, "zero_interval 0.500000"},
+      {"1.5", false, 1.5f, "1.5", "", {0, 0, 0, 2}, "zero_interval 1.500000"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.typed + (c.enter ? "\" Enter" : "\" SetZero"));
+    limit->clearFocus();
+    page.zero_interval = 0.5f;
+    const float ys[4] = {0.3f, -0.4f, 0.6f, 2};
+    for (int i = 0; i < 4; ++i) page.buffers[0].points[i] = {float(i), ys[i], float(i), 0, {}, 1};
+    live->PageWindow()->OnRefresh();
+    ASSERT_EQ(limit->text(), "0.50");
+    // Typed as the operator types it: the box has the focus, the text goes key by key.
+    ASSERT_TRUE(TypeOverFocusedField(live, limit, c.typed));
+    messages.Clear();
+    if (c.enter) {
+      PressKey(limit, Qt::Key_Return);
+      EXPECT_EQ(limit->text().toStdString(), c.shown);
+    }
+    setZero->trigger();
+    if (!c.enter) {
+      EXPECT_EQ(limit->text().toStdString(), c.shown);
+    }
+    std::vector<std::string> said;
+    for (const MessageBoxRequest& shown : messages.Boxes()) said.push_back(shown.text);
+    EXPECT_EQ(said, c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
+    EXPECT_EQ(page.zero_interval, c.kept);
+    std::vector<float> y;
+    for (int i = 0; i < 4; ++i) y.push_back(page.buffers[0].points[i].y);
+    EXPECT_EQ(y, c.y);
+
+    const std::string path = root + FormatC("limit%d.ivs", n++);
+    dialogs.QueueAccept({path});
+    live->MenuItem(kCmdSaveDataAs)->trigger();
+    const std::string bytes = ReadBytes(path);
+    ASSERT_FALSE(bytes.empty()) << "the file was written";
+    EXPECT_NE(bytes.find(std::string("\n") + c.written + "\n"), std::string::npos)
+        << bytes.substr(bytes.find("zero_interval"), 30);
   }
   RegisterSpectroscopyServices(nullptr);
   delete live;
