@@ -519,6 +519,16 @@ CrossSectionExport ExportOf(const CrossSectionLine& request, int32_t pointCount,
   return q;
 }
 
+// The file the export writes for a chosen name: an extension of up to three characters cut, ".txt"
+// put on, spelt as the file that stands there. The dialog's question and the write both take it.
+std::string ProfileFileFor(const std::string& chosen)
+{
+  std::string name = chosen;
+  name.push_back('\0');
+  StripExtension(name.data());
+  return FileWrittenFor(std::string(name.c_str()) + ".txt", chosen);
+}
+
 }  // namespace
 
 void CCrossSectionDlg::OnSaveAsText()
@@ -532,12 +542,10 @@ void CCrossSectionDlg::OnSaveAsText()
   dialog.initialFolder = std::string(g_dataFolder.drive) + g_dataFolder.directory;
   dialog.saveDialog = true;
   dialog.mustExist = false;
+  dialog.writtenFile = ProfileFileFor;
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(dialog);
   if (!result.accepted || result.paths.empty()) return;
-  std::string name = result.paths.front();
-  name.push_back('\0');
-  StripExtension(name.data());
-  const std::string path = std::string(name.c_str()) + ".txt";
+  const std::string path = ProfileFileFor(result.paths.front());
   const CrossSectionExport q = ExportOf(*m_request, m_pointCount, m_lineLength);
   std::string text = CrossSectionExportText(q);
   if (const int overlay = OverlayBuffer(m_request->buffer); overlay >= 0)

@@ -1166,21 +1166,38 @@ FileDialogRequest CxtSpectroscopy::FileRequest(bool save)
   return request;
 }
 
-std::string CxtSpectroscopy::TakeChosenFile(const std::string& chosen)
+std::string CxtSpectroscopy::DataFileOf(const std::string& chosen) const
 {
-  // The chosen folder becomes the data folder, the name without its extension the page's file name.
-  SplitDataFolder(chosen.c_str(), g_dataFolder);
+  // The chosen name loses its extension, whatever it is, and takes the page's own.
   const QFileInfo info(QString::fromLocal8Bit(chosen.c_str()));
-  std::snprintf(m_rec->fileName, sizeof m_rec->fileName, "%s", info.completeBaseName().toLocal8Bit().constData());
   return (info.path() + QLatin1Char('/') + info.completeBaseName()).toLocal8Bit().toStdString() + m_rec->dataExtension;
+}
+
+std::string CxtSpectroscopy::FileSavedFor(const std::string& chosen) const
+{
+  return FileWrittenFor(DataFileOf(chosen), chosen);
+}
+
+void CxtSpectroscopy::TakeChosenFile(const std::string& path)
+{
+  // The file's folder becomes the data folder, its name without the extension the page's file name.
+  SplitDataFolder(path.c_str(), g_dataFolder);
+  const QFileInfo info(QString::fromLocal8Bit(path.c_str()));
+  std::snprintf(m_rec->fileName, sizeof m_rec->fileName, "%s", info.completeBaseName().toLocal8Bit().constData());
 }
 
 void CxtSpectroscopy::OnSaveAs()
 {
-  const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(FileRequest(true));
-  std::string failure;
-  if (result.accepted && !result.paths.empty() && SaveFile(TakeChosenFile(result.paths.front()), true, &failure) != 0)
-    ShowError(nullptr, ("Unable to save file.\n" + failure).c_str());
+  FileDialogRequest request = FileRequest(true);
+  // The dialog asks about the file the save below replaces, not about the name as typed.
+  request.writtenFile = [this](const std::string& chosen) { return FileSavedFor(chosen); };
+  const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
+  if (result.accepted && !result.paths.empty()) {
+    const std::string path = FileSavedFor(result.paths.front());
+    TakeChosenFile(path);
+    std::string failure;
+    if (SaveFile(path, true, &failure) != 0) ShowError(nullptr, ("Unable to save file.\n" + failure).c_str());
+  }
   Refresh();
 }
 
@@ -1188,7 +1205,8 @@ void CxtSpectroscopy::OnOpen()
 {
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(FileRequest(false));
   if (result.accepted && !result.paths.empty()) {
-    const std::string path = TakeChosenFile(result.paths.front());
+    const std::string path = DataFileOf(result.paths.front());
+    TakeChosenFile(path);
     const int loaded = LoadFile(path, true);
     if (loaded == kXtFileUnreadable)
       ShowError(nullptr, "XT file is unreadable");

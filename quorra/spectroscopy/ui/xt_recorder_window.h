@@ -105,8 +105,12 @@ class CxtSpectroscopy : public QWidget {
   void OnColorEdit();
   void Redraw();
   FileDialogRequest FileRequest(bool save);
-  // The data folder and the page's file name from a chosen path; the path with the data extension.
-  std::string TakeChosenFile(const std::string& chosen);
+  // The path a chosen name stands for: its extension replaced by the page's data extension.
+  std::string DataFileOf(const std::string& chosen) const;
+  // The file Save As writes for a chosen name: DataFileOf spelt as the file that stands there.
+  std::string FileSavedFor(const std::string& chosen) const;
+  // The data folder and the page's file name from the path read or written.
+  void TakeChosenFile(const std::string& path);
 
   std::unique_ptr<XtRecorder> m_rec;
   CXtPlotArea* m_plot = nullptr;

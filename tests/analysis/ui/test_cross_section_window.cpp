@@ -27,6 +27,7 @@
 #include "../../display/tile_layout_support.h"
 #include "../../file_write_failure.h"
 #include "../../platform/ui/typed_file_dialog.h"
+#include "../../platform/ui/typed_save_check.h"
 #include "../analysis_test_support.h"
 #include "analysis/services.h"
 #include "analysis/ui/cross_section_dlg.h"
@@ -289,6 +290,54 @@ TEST_F(CrossSectionWindowTest, SaveAsTextReplacesTheFileANameStandsFor)
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path().filename());
     EXPECT_EQ(files, std::vector<std::string>{"cut1.TXT"});
+  }
+  g_dataFolder = keptFolder;
+  std::filesystem::remove_all(folder);
+}
+
+// Save as text asks about the file its write replaces, named as it stands, and Yes changes that
+// file and no other: an extension of up to three characters is cut and ".txt" put on, so "cs5.dat"
+// and "line.01" replace cs5.txt and line.txt, while "line.2024" keeps its ending and writes
+// line.2024.txt; a name in the exact case of a file, or ending in ".txt", is that file even where
+// another spelling stands beside it. No leaves every byte of both folders as it was.
+TEST_F(CrossSectionWindowTest, SaveAsTextAsksAboutAndReplacesTheFileItWrites)
+{
+  std::string folder = QDir::tempPath().toStdString() + "/cross_section_XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string shown = folder + "/";
+  const QString other = QString::fromStdString(shown + "other");
+  const DataFolder keptFolder = g_dataFolder;
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  ShowRow(0);
+  struct Row {
+    quorra_test::TypedSave save;
+    std::vector<std::string> files;
+  } const rows[] = {
+      {{"cs5.dat", {}, "cs5.txt", true}, {"cs5.txt"}},
+      {{"cs5", {}, "cs5.txt", true}, {"cs5.txt"}},
+      {{"line.01", {}, "line.txt", true}, {"line.txt"}},
+      {{"line.2024", {}, "line.2024.txt", true}, {"line.2024", "line.2024.txt"}},
+      {{"line.TXT", {}, "line.txt", true}, {"line.txt"}},
+      {{"LINE", {}, "line.txt", true}, {"line.txt"}},
+      {{"CS4.TXT", {}, "CS4.TXT", true}, {"CS4.TXT", "CS4.txt"}},
+      {{"CS4", {}, "CS4.txt", true}, {"CS4.TXT", "CS4.txt"}},
+      {{"mv.dat", other, "other/mv.txt", true}, {"mv.txt", "other/mv.txt"}},
+      {{"fresh.dat", {}, "fresh.txt", false}, {"fresh.dat"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.save.typed);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
+    ASSERT_TRUE(std::filesystem::create_directory(shown + "other"));
+    for (const std::string& name : row.files) std::ofstream(shown + name, std::ios::binary) << "old " << name;
+    std::snprintf(g_dataFolder.drive, sizeof g_dataFolder.drive, "%s", "");
+    std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s", shown.c_str());
+    boxes_.Clear();
+
+    quorra_test::CheckTypedSave(
+        dialogs, [&] { window_->OnSaveAsText(); }, folder, row.save, "Horizontal Cross Section of Image 'image0'\r\n");
+
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
   }
   g_dataFolder = keptFolder;
   std::filesystem::remove_all(folder);

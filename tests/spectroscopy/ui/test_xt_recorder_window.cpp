@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #include "../../app/ui/ui_test_env.h"
 #include "../../file_write_failure.h"
 #include "../../platform/ui/typed_file_dialog.h"
+#include "../../platform/ui/typed_save_check.h"
 #include "../file_fixture.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
@@ -835,6 +837,61 @@ TEST_F(RecorderWindowTest, SaveAsAndOpenTakeTheRecordingANameStandsFor)
     EXPECT_STREQ(rec.fileName, "rec1");
     EXPECT_EQ(files(), QStringList{"rec1.XT1"});
   }
+  g_dataFolder = keptFolder;
+}
+
+// Save As asks about the file its write replaces, named as it stands, and Yes changes that file
+// and no other: a name loses what follows its last "." and takes the recorder's own suffix (".xt1",
+// ".xts" for the electrochemistry recorder), so "rec1.dat" and "tip3.01" replace rec1.xt1 and
+// tip3.xt1; a name in the exact case of a file, or ending in the recorder's suffix, is that file
+// even where another spelling stands beside it. No leaves every byte of both folders as it was.
+TEST_F(RecorderWindowTest, SaveAsAsksAboutAndReplacesTheFileItWrites)
+{
+  const DataFolder keptFolder = g_dataFolder;
+  const std::string shown = root + "data/";
+  const QString other = QString::fromStdString(shown + "other");
+  CxtSpectroscopy ec(1, 3);
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  struct Row {
+    int kind;
+    quorra_test::TypedSave save;
+    std::vector<std::string> files;
+  } const rows[] = {
+      {0, {nullptr, {}, "rec1.xt1", true}, {"rec1.xt1"}},
+      {0, {"rec1", {}, "rec1.xt1", true}, {"rec1.xt1"}},
+      {0, {"rec1.dat", {}, "rec1.xt1", true}, {"rec1.xt1"}},
+      {0, {"tip3.01", {}, "tip3.xt1", true}, {"tip3.xt1"}},
+      {0, {"x.2024", {}, "x.xt1", true}, {"x.2024", "x.xt1"}},
+      {0, {"run.XT1", {}, "run.xt1", true}, {"run.xt1"}},
+      {0, {"RUN", {}, "run.xt1", true}, {"run.xt1"}},
+      {0, {"REC2.XT1", {}, "REC2.XT1", true}, {"REC2.XT1", "REC2.xt1"}},
+      {0, {"REC2", {}, "REC2.xt1", true}, {"REC2.XT1", "REC2.xt1"}},
+      {0, {"mv.dat", other, "other/mv.xt1", true}, {"mv.xt1", "other/mv.xt1"}},
+      {0, {"fresh.dat", {}, "fresh.xt1", false}, {"fresh.dat"}},
+      {1, {"ec1.dat", {}, "ec1.xts", true}, {"ec1.xts"}},
+      {1, {"EC2.XTS", {}, "EC2.XTS", true}, {"EC2.XTS", "EC2.xts"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.save.typed ? row.save.typed : "the proposed name");
+    std::filesystem::remove_all(shown);
+    ASSERT_TRUE(std::filesystem::create_directories(shown + "other"));
+    for (const std::string& name : row.files) WriteBytes(shown + name, "old " + name);
+    std::snprintf(g_dataFolder.drive, sizeof g_dataFolder.drive, "%s", "");
+    std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s", shown.c_str());
+    CxtSpectroscopy& recorder = row.kind == 1 ? ec : *window;
+    std::snprintf(recorder.Recorder().fileName, sizeof recorder.Recorder().fileName, "%s", "rec1");
+    recorder.Recorder().capacity = 2;  // a short file, readable where a row fails
+    messages.Clear();
+
+    quorra_test::CheckTypedSave(
+        dialogs, [&] { recorder.OnSaveAs(); }, shown, row.save, "ZU RORA\n");
+
+    EXPECT_TRUE(messages.Boxes().empty()) << messages.Boxes().front().text;
+    const std::string name = std::filesystem::path(row.save.written).filename();
+    EXPECT_EQ(recorder.Recorder().fileName, name.substr(0, name.rfind('.')));
+  }
+  std::filesystem::remove_all(shown);
   g_dataFolder = keptFolder;
 }
 
