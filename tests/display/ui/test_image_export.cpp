@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -190,17 +189,6 @@ TEST_F(ImageExportTest, SaveBitmapAsAsksBeforeReplacingAPictureWhateverTheCaseOf
     QImage read(folder.filePath(QString::fromLatin1(name)));
     return read.isNull() ? -1 : qRed(read.pixel(0, 0));
   };
-  // Every file below the folder with its bytes.
-  const auto everyFile = [&folder] {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(folder.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      QFile file(it.next());
-      files[QDir(folder.path()).relativeFilePath(file.fileName())] =
-          file.open(QIODevice::ReadOnly) ? file.readAll() : "?";
-    }
-    return files;
-  };
   const BitmapSaveSettings tiff = g_bitmapSaveSettings;
   BitmapSaveSettings png = tiff;
   png.format = 75;
@@ -245,7 +233,7 @@ TEST_F(ImageExportTest, SaveBitmapAsAsksBeforeReplacingAPictureWhateverTheCaseOf
     g_bitmapSaveSettings = *c.format;
     boxes_.Clear();
     if (c.okOrCancel) boxes_.QueueAnswer(c.okOrCancel);
-    std::map<QString, QByteArray> expected = everyFile();
+    std::map<QString, QByteArray> expected = quorra_test::FilesBelow(folder.path());
     dialogs.QueueTyped(QString::fromLatin1(c.typed));
     view_->RunCommand(32791);
 
@@ -255,7 +243,7 @@ TEST_F(ImageExportTest, SaveBitmapAsAsksBeforeReplacingAPictureWhateverTheCaseOf
     EXPECT_EQ(BoxTexts(), c.okOrCancel ? std::vector<std::string>{fileName + " already exists! Overwrite ?"}
                                        : std::vector<std::string>{});
     EXPECT_EQ(shadeOf(c.file), c.shadeAfter);
-    std::map<QString, QByteArray> after = everyFile();
+    std::map<QString, QByteArray> after = quorra_test::FilesBelow(folder.path());
     if (c.okOrCancel != 2) expected[QString::fromLatin1(c.file)] = after[QString::fromLatin1(c.file)];
     EXPECT_EQ(after, expected);
   }
