@@ -172,15 +172,20 @@ void SaveFilters()
   FileDialogRequest request = FilterFileRequest("Store FFT Filter File");
   request.saveDialog = true;
   request.mustExist = false;
+  // The dialog asks about the file the write lands on: where two files differ only in the case of
+  // their names, the one of the name typed, or of the page's own ".FFT".
+  const auto written = [](const std::string& chosen) { return SavedFileFor(chosen, {"FFT"}); };
+  request.writtenFile = written;
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
   if (!result.accepted || result.paths.empty()) return;
+  const std::string path = written(result.paths.front());
   // A file that cannot be written is said: the filters were not stored.
   std::string reason;
-  if (!SaveFFTFilterFile(result.paths.front(), g_fftPage.slots, &reason)) {
-    ShowWarning(nullptr, WriteFailureText(result.paths.front(), reason).c_str());
+  if (!SaveFFTFilterFile(path, g_fftPage.slots, &reason)) {
+    ShowWarning(nullptr, WriteFailureText(path, reason).c_str());
     return;
   }
-  RememberFolder(result.paths.front());
+  RememberFolder(path);
   ShowFiltersAfterFile();
 }
 

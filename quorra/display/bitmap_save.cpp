@@ -1,6 +1,7 @@
 #include "display/bitmap_save.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -86,10 +87,18 @@ void ChooseBitmapFormat(BitmapSaveSettings& settings, const BitmapFormat& format
 
 std::string BitmapFileName(const std::string& chosen, const BitmapSaveSettings& settings)
 {
-  std::vector<char> name(chosen.begin(), chosen.end());
+  // Only the file's own name loses its suffix: a short name in a folder "d.x" stays in that folder.
+  const size_t slash = chosen.find_last_of('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  std::vector<char> name(chosen.begin() + static_cast<std::ptrdiff_t>(start), chosen.end());
   name.push_back('\0');
   StripExtension(name.data());
-  return std::string(name.data()) + settings.extension;
+  return chosen.substr(0, start) + name.data() + settings.extension;
+}
+
+std::string BitmapFileWritten(const std::string& chosen, const BitmapSaveSettings& settings)
+{
+  return FileWrittenFor(BitmapFileName(chosen, settings), chosen);
 }
 
 QImage PictureAtDepth(const QImage& picture, int bits)

@@ -48,6 +48,11 @@ void ChooseBitmapFormat(BitmapSaveSettings& settings, const BitmapFormat& format
 
 // The chosen name without an extension of up to three characters, with the format's extension.
 std::string BitmapFileName(const std::string& chosen, const BitmapSaveSettings& settings);
+// The file a save of the chosen name writes, as it stands on disk: BitmapFileName's file, or the
+// chosen name itself where it is that file in another letter case and stands there exactly, or
+// the file of that name in another case (FileWrittenFor). The question before a picture is
+// replaced and the write both take it.
+std::string BitmapFileWritten(const std::string& chosen, const BitmapSaveSettings& settings);
 // Writes the picture at the settings' format and depth through the checked write: 0, or non-zero
 // when it cannot be encoded or written (the file that was there then stays as it was; `reason`
 // gets the system's words when the write failed).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <strings.h>
 
 #include "platform/file_stream.h"
 
@@ -28,6 +29,19 @@ std::string TypedNamePath(const std::string& folder, const std::string& typed, c
   if (!suffix.empty() && !name.empty() && name.find('.') == std::string::npos) path += "." + suffix;
   std::string existing = ExistingFileFor(path);
   return existing.empty() ? path : existing;
+}
+
+std::string SavedFileFor(const std::string& chosen, std::initializer_list<const char*> ownSuffixes)
+{
+  std::string own = chosen;
+  const size_t slash = chosen.rfind('/');
+  const size_t dot = chosen.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    for (const char* suffix : ownSuffixes)
+      if (strcasecmp(chosen.c_str() + dot + 1, suffix) == 0) own = chosen.substr(0, dot + 1) + suffix;
+  }
+  const std::string written = FileWrittenFor(own, chosen);
+  return ExistingFileFor(written).empty() ? chosen : written;
 }
 
 FileDialogResult TestFileDialogService::RunOpenFileDialog(const FileDialogRequest& request)

@@ -6,6 +6,7 @@
 // thread only.
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +62,14 @@ std::string TypedNameSuffix(const FileDialogRequest& request, int filterIndex);
 // name has none, and then the existing file of that name in any letter case (ExistingFileFor)
 // where there is one.
 std::string TypedNamePath(const std::string& folder, const std::string& typed, const std::string& suffix);
+
+// The file a save writes for the path its dialog hands on (`chosen`), for a command that writes the
+// chosen name as it stands but for the spelling of its own suffix: the name as typed where a file
+// stands at it exactly; else the name with its suffix spelt as the command spells it (one of
+// `ownSuffixes`, "FFT") where a file stands at that; else the file of that name in another letter
+// case; a name of no file is written as chosen. Such a command's dialog asks through it, and its
+// write takes it.
+std::string SavedFileFor(const std::string& chosen, std::initializer_list<const char*> ownSuffixes);
 
 class FileDialogService {
  public:

@@ -44,8 +44,11 @@ TEST(BitmapExport, FormatsAndBitsOfTheSavePanel)
   EXPECT_EQ(s.extension, ".WPG");
 
   const BitmapSaveSettings start;
-  const std::pair<std::string, std::string> names[] = {
-      {"/tmp/a/b.bmp", "/tmp/a/b.TIF"}, {"pic", "pic.TIF"}, {"pic.jpeg", "pic.jpeg.TIF"}, {"x.tif.bak", "x.tif.TIF"}};
+  const std::pair<std::string, std::string> names[] = {{"/tmp/a/b.bmp", "/tmp/a/b.TIF"},
+                                                       {"pic", "pic.TIF"},
+                                                       {"pic.jpeg", "pic.jpeg.TIF"},
+                                                       {"x.tif.bak", "x.tif.TIF"},
+                                                       {"/tmp/d.x/a", "/tmp/d.x/a.TIF"}};
   for (const auto& [typed, saved] : names) EXPECT_EQ(BitmapFileName(typed, start), saved);
 }
 

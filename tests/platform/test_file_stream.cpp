@@ -13,6 +13,7 @@
 
 #include "../file_write_failure.h"
 #include "fifo_stall.h"
+#include "platform/file_dialog_service.h"
 #include "platform/file_stream.h"
 #include "platform/message_service.h"
 
@@ -131,6 +132,28 @@ TEST_F(FileStreamTest, AChosenNameWritesTheFileOfItsExactSpellingFirst)
   for (const Case& c : cases) {
     EXPECT_EQ(quorra::FileWrittenFor(Path(c.own), Path(c.typed)), Path(c.written)) << c.typed;
   }
+}
+
+// A save that writes the chosen name as it stands, but for the spelling of its own suffix, lands on
+// the name typed where a file stands at it exactly, then on the name with the suffix spelt its own
+// way, then on a file of that name in another case; a name of no file is written as chosen.
+TEST_F(FileStreamTest, ASavedNameWritesTheTypedSpellingThenTheOwnSuffixes)
+{
+  PutBytes("SW3.IVS", "a");
+  PutBytes("SW3.ivs", "b");
+  PutBytes("sw4.IVS", "c");
+  PutBytes("x.01", "d");
+  struct Case {
+    std::string chosen, written;
+  };
+  const Case cases[] = {
+      {"SW3.IVS", "SW3.IVS"},  // a file stands at the name typed
+      {"SW3.Ivs", "SW3.ivs"},  // none: the command's own suffix, which stands
+      {"SW4.ivs", "sw4.IVS"},  // neither: the file in another case
+      {"X.01", "x.01"},        // another suffix is the name's own
+      {"new.IVS", "new.IVS"},  // nothing there: the name as chosen, a new file
+  };
+  for (const Case& c : cases) EXPECT_EQ(quorra::SavedFileFor(Path(c.chosen), {"ivs"}), Path(c.written)) << c.chosen;
 }
 
 TEST_F(FileStreamTest, FolderOrMissingFileDoesNotOpen)

@@ -463,9 +463,13 @@ bool CScriptEditorDlg::OnSaveAs()
   FileDialogRequest request = ScriptFileRequest("Save Script");
   request.mustExist = false;
   request.saveDialog = true;
+  // The dialog asks about the file the write lands on: where two scripts differ only in the case
+  // of their names, the one of the name typed, or of the suffix spelt ".vbs" or ".js".
+  const auto written = [](const std::string& chosen) { return SavedFileFor(chosen, {"vbs", "js"}); };
+  request.writtenFile = written;
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
   if (!result.accepted || result.paths.empty()) return false;
-  const QString path = QString::fromStdString(result.paths.front());
+  const QString path = QString::fromLocal8Bit(written(result.paths.front()));
   // Nothing written, nothing named or marked saved.
   if (path.size() <= 4 || !SaveTextTo(path)) return false;
   SetScriptName(ScriptNameForPath(path));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -592,6 +594,53 @@ TEST_F(FilterToolboxTest, StoreAndOpenTakeTheFilterFileANameStandsFor)
     EXPECT_EQ(files, std::vector<std::string>{"shapes.FFT"});
   }
   std::filesystem::remove_all(dir);
+}
+
+// Store's question names the file its Yes replaces: a dotted name is a name of its own, and of two
+// files whose names differ only in case the one of the name typed, or of the name with the page's
+// own ".FFT", is asked about and written. No changes no byte of any file.
+TEST_F(FilterToolboxTest, StoreReplacesOnlyTheFileItsQuestionNames)
+{
+  Fill(0, 256, 256, std::vector<uint16_t>(256 * 256, 1000));
+  ToolBandBar& bar = frame_->FftBar();
+  Click(bar, "FFTFilter", 232);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  const quorra_test::SaveRow cases[] = {
+      {{"shapes.FFT"}, "shapes.01", QMessageBox::Yes, nullptr, "shapes.01"},
+      {{"shapes.FFT", "shapes.01"}, "shapes.01", QMessageBox::No, "shapes.01", nullptr},
+      {{"shapes.FFT", "shapes.01"}, "shapes.01", QMessageBox::Yes, "shapes.01", "shapes.01"},
+      {{"shapes.FFT"}, "shapes.2024", QMessageBox::Yes, nullptr, "shapes.2024"},
+      {{"shapes.FFT", "SHAPES.FFT"}, "SHAPES", QMessageBox::Yes, "SHAPES.FFT", "SHAPES.FFT"},
+      {{"shapes.FFT", "SHAPES.FFT"}, "shapes", QMessageBox::No, "shapes.FFT", nullptr},
+      {{"shapes.FFT", "SHAPES.FFT"}, "SHAPES.fft", QMessageBox::Yes, "SHAPES.FFT", "SHAPES.FFT"},
+      {{"shapes.FFT", "SHAPES.FFT"}, "shapes.fft", QMessageBox::Yes, "shapes.FFT", "shapes.FFT"},
+      {{"shapes.FFT", "shapes.fft"}, "shapes.fft", QMessageBox::Yes, "shapes.fft", "shapes.fft"},
+      {{"shapes.FFT", "shapes.fft"}, "shapes.FFT", QMessageBox::No, "shapes.FFT", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    quorra_test::PutRowFiles(dir.path(), c);
+    g_fftPage.folder = dir.path().toStdString() + "/";
+    g_fftPage.slots[1] = {3, 10, 20, 30, 44};
+    boxes_.Clear();
+    std::map<QString, QByteArray> expected = quorra_test::FilesBelow(dir.path());
+    dialogs.QueueTyped(QString::fromLatin1(c.typed), {c.answer});
+    Click(bar, "FFTFilter", 20003);  // Store
+
+    ASSERT_FALSE(dialogs.runs.empty());
+    EXPECT_EQ(dialogs.runs.back().boxes, quorra_test::RowQuestion(c));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    std::map<QString, QByteArray> after = quorra_test::FilesBelow(dir.path());
+    if (c.written) {
+      const QByteArray& stored = after[QString::fromLatin1(c.written)];
+      EXPECT_TRUE(stored.contains("\r\n3 10 20 30 44\r\n")) << stored.toStdString();
+      expected[QString::fromLatin1(c.written)] = stored;
+    }
+    EXPECT_EQ(after, expected);
+  }
 }
 
 // A filter file that cannot be stored is said with the file and the system's reason, and a file

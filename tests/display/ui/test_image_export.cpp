@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -159,14 +160,16 @@ TEST_F(ImageExportTest, SavingWithTheStartSettingsWritesTiffWhateverTheTypedExte
   files_.QueueAccept({typed});
   boxes_.QueueAnswer(2);
   view_->RunCommand(32791);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"FILE already exists! Overwrite ?"});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"picture.TIF already exists! Overwrite ?"});
   EXPECT_EQ(QFileInfo(written).size(), 3);
 }
 
 // Save Bitmap As asks before it replaces a picture file, whatever the letter case of the name typed
-// and whether it carries the suffix: the name stands for the file the chosen format's suffix gives,
-// found as the write finds it. Exactly one question comes (the command's, naming no file); Cancel
-// leaves the old picture, OK replaces that file and makes no second one.
+// and whether it carries the suffix: the name stands for the file the chosen format's suffix gives
+// (a suffix of up to three characters cut from the name alone, never from its folder), found as
+// the write finds it, the name as typed winning where a file stands at it exactly. Exactly one
+// question comes (the command's, naming that file); Cancel changes no byte anywhere, OK replaces
+// that file and no other, and makes no second file.
 TEST_F(ImageExportTest, SaveBitmapAsAsksBeforeReplacingAPictureWhateverTheCaseOfItsName)
 {
   QTemporaryDir folder;
@@ -191,34 +194,58 @@ TEST_F(ImageExportTest, SaveBitmapAsAsksBeforeReplacingAPictureWhateverTheCaseOf
   png.format = 75;
   png.extension = ".PNG";
   const struct {
+    const char* made;  // a picture put there first (shade 5); a name ending in "/" is a folder
     const char* typed;
     const BitmapSaveSettings* format;
     int okOrCancel;    // the answer to the command's question; 0: none expected
     const char* file;  // the file the name stands for
     int shadeAfter;    // that file's picture afterwards
   } cases[] = {
-      {"keep1", &tiff, 0, "keep1.TIF", 10},  // a new file: nothing to ask
-      {"KEEP1", &tiff, 2, "keep1.TIF", 10},  // Cancel keeps the first picture
-      {"KEEP1", &tiff, 1, "keep1.TIF", 30},  // OK replaces it, under its own name
-      {"Keep1.tif", &tiff, 1, "keep1.TIF", 40}, {"keep1.bmp", &tiff, 1, "keep1.TIF", 50},
-      {"pic2", &png, 0, "pic2.PNG", 60},        {"PIC2", &png, 1, "pic2.PNG", 70},
-      {"PIC2.png", &png, 2, "pic2.PNG", 70},
+      {nullptr, "keep1", &tiff, 0, "keep1.TIF", 10},  // a new file: nothing to ask
+      {nullptr, "KEEP1", &tiff, 2, "keep1.TIF", 10},  // Cancel keeps the first picture
+      {nullptr, "KEEP1", &tiff, 1, "keep1.TIF", 30},  // OK replaces it, under its own name
+      {nullptr, "Keep1.tif", &tiff, 1, "keep1.TIF", 40},
+      {nullptr, "keep1.bmp", &tiff, 1, "keep1.TIF", 50},
+      {nullptr, "keep1.01", &tiff, 1, "keep1.TIF", 55},         // a short suffix gives way
+      {nullptr, "keep1.2024", &tiff, 0, "keep1.2024.TIF", 57},  // a longer one stays part of the name
+      {nullptr, "keep1.2024", &tiff, 2, "keep1.2024.TIF", 57},
+      {nullptr, "pic2", &png, 0, "pic2.PNG", 60},
+      {nullptr, "PIC2", &png, 1, "pic2.PNG", 70},
+      {nullptr, "PIC2.png", &png, 2, "pic2.PNG", 70},
+      // Two pictures whose names differ only in case: the one of the exact name typed is the one.
+      {"PIC2.PNG", "PIC2", &png, 1, "PIC2.PNG", 80},
+      {"pic2.png", "pic2.png", &png, 1, "pic2.png", 90},
+      {nullptr, "pic2.png", &png, 2, "pic2.png", 90},
+      // A short name in a folder whose name ends in a short suffix is written in that folder.
+      {"d.x/", "d.x/a", &tiff, 0, "d.x/a.TIF", 100},
+      {"d.TIF", "d.x/a", &tiff, 1, "d.x/a.TIF", 110},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
+    if (c.made) {
+      const QString made = folder.filePath(QString::fromLatin1(c.made));
+      if (made.endsWith(QLatin1Char('/')))
+        ASSERT_TRUE(QDir().mkpath(made));
+      else
+        ASSERT_TRUE(picture(5).save(made, "PNG"));
+    }
     view_->SetPicture(picture(c.okOrCancel == 2 ? 200 : c.shadeAfter));
     g_bitmapSaveSettings = *c.format;
     boxes_.Clear();
     if (c.okOrCancel) boxes_.QueueAnswer(c.okOrCancel);
+    std::map<QString, QByteArray> expected = quorra_test::FilesBelow(folder.path());
     dialogs.QueueTyped(QString::fromLatin1(c.typed));
     view_->RunCommand(32791);
 
     ASSERT_FALSE(dialogs.runs.empty());
     EXPECT_TRUE(dialogs.runs.back().boxes.empty()) << dialogs.runs.back().boxes.front();
-    EXPECT_EQ(BoxTexts(),
-              c.okOrCancel ? std::vector<std::string>{"FILE already exists! Overwrite ?"} : std::vector<std::string>{});
+    const std::string fileName = QFileInfo(QString::fromLatin1(c.file)).fileName().toStdString();
+    EXPECT_EQ(BoxTexts(), c.okOrCancel ? std::vector<std::string>{fileName + " already exists! Overwrite ?"}
+                                       : std::vector<std::string>{});
     EXPECT_EQ(shadeOf(c.file), c.shadeAfter);
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), std::string(c.file) == "keep1.TIF" ? 1 : 2);
+    std::map<QString, QByteArray> after = quorra_test::FilesBelow(folder.path());
+    if (c.okOrCancel != 2) expected[QString::fromLatin1(c.file)] = after[QString::fromLatin1(c.file)];
+    EXPECT_EQ(after, expected);
   }
 
   // A name in a folder that is not there is refused by the dialog, which asks again.

@@ -6,12 +6,16 @@
 // missing) is given up with Cancel.
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -149,5 +153,47 @@ class TypingFileDialogService : public quorra::FileDialogService {
   };
   std::deque<Typed> m_queue;
 };
+
+// Every file below `folder` (its sub-folders too) with its bytes, by its path relative to `folder`:
+// taken before and after a command, it shows each byte the command changed, wherever it lies.
+inline std::map<QString, QByteArray> FilesBelow(const QString& folder)
+{
+  std::map<QString, QByteArray> files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    files[QDir(folder).relativeFilePath(file.fileName())] = file.open(QIODevice::ReadOnly) ? file.readAll() : "?";
+  }
+  return files;
+}
+
+// A row of a save command's table: the files there before (each holding its own name), the name
+// typed and the answer to the dialog's question, the file that question names (nullptr: none
+// asked) and the file written (nullptr: none).
+struct SaveRow {
+  std::vector<const char*> files;
+  const char* typed;
+  QMessageBox::StandardButton answer;
+  const char* asked;
+  const char* written;
+};
+
+// The folder holding exactly the row's files before it runs.
+inline void PutRowFiles(const QString& folder, const SaveRow& row)
+{
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  for (const char* name : row.files) {
+    QFile file(QDir(folder).filePath(QString::fromLatin1(name)));
+    if (!file.open(QIODevice::WriteOnly) || file.write(name) < 0) ADD_FAILURE() << "cannot put " << name;
+  }
+}
+
+// The boxes the save dialog showed for the row: the replace question about the file it names.
+inline std::vector<std::string> RowQuestion(const SaveRow& row)
+{
+  if (!row.asked) return {};
+  return {std::string(row.asked) + " already exists.\nDo you want to replace it?"};
+}
 
 }  // namespace quorra_test

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -347,6 +348,44 @@ TEST_F(ScriptEditorTest, OpenAndSaveAsTakeTheScriptANameStandsFor)
     EXPECT_EQ(Read("other.vbs"), "b = 2\r\n");
     EXPECT_STREQ(g_settingsFileNames.script, "walk.vbs");
     EXPECT_EQ(QDir(folder.path() + "/Scripts").entryList(QDir::Files), (QStringList{"other.vbs", "walk.vbs"}));
+  }
+}
+
+// Save As's question names the script its Yes replaces: a dotted name is a name of its own, and of
+// two scripts whose names differ only in case the one of the name typed, or of the name with its
+// suffix spelt ".vbs", is asked about, written and becomes the script's name. No changes no byte
+// of any file and keeps the script's name.
+TEST_F(ScriptEditorTest, SaveAsReplacesOnlyTheScriptItsQuestionNames)
+{
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  const QString scripts = folder.path() + "/Scripts";
+  const quorra_test::SaveRow cases[] = {
+      {{"walk.vbs"}, "walk.01", QMessageBox::Yes, nullptr, "walk.01"},
+      {{"walk.vbs", "walk.01"}, "walk.01", QMessageBox::No, "walk.01", nullptr},
+      {{"walk.vbs", "walk.01"}, "walk.01", QMessageBox::Yes, "walk.01", "walk.01"},
+      {{"walk.vbs"}, "walk.2024", QMessageBox::Yes, nullptr, "walk.2024"},
+      {{"walk.vbs", "WALK.vbs"}, "WALK", QMessageBox::Yes, "WALK.vbs", "WALK.vbs"},
+      {{"walk.vbs", "WALK.vbs"}, "walk", QMessageBox::No, "walk.vbs", nullptr},
+      {{"walk.vbs", "WALK.vbs"}, "WALK.VBS", QMessageBox::Yes, "WALK.vbs", "WALK.vbs"},
+      {{"walk.vbs", "WALK.vbs"}, "walk.VBS", QMessageBox::Yes, "walk.vbs", "walk.vbs"},
+      {{"walk.vbs", "walk.VBS"}, "walk.VBS", QMessageBox::Yes, "walk.VBS", "walk.VBS"},
+      {{"walk.vbs", "walk.VBS"}, "walk", QMessageBox::No, "walk.vbs", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    quorra_test::PutRowFiles(scripts, c);
+    editor->OnToolClick(12);  // New
+    editor->Editor()->setPlainText("x = 9");
+    std::map<QString, QByteArray> expected = quorra_test::FilesBelow(scripts);
+    dialogs.QueueTyped(QString::fromLatin1(c.typed), {c.answer});
+    editor->OnToolClick(2);  // Save As
+
+    ASSERT_FALSE(dialogs.runs.empty());
+    EXPECT_EQ(dialogs.runs.back().boxes, quorra_test::RowQuestion(c));
+    if (c.written) expected[QString::fromLatin1(c.written)] = "x = 9";
+    EXPECT_EQ(quorra_test::FilesBelow(scripts), expected);
+    EXPECT_STREQ(g_settingsFileNames.script, c.written ? c.written : "Untitled.vbs");
   }
 }
 
