@@ -416,21 +416,13 @@ void CBitmapViewDlg::OnSaveBitmapAs()
   request.mustExist = false;
   request.folderMustExist = true;
   // The name chosen is not the file written: its suffix gives way to the chosen format's, so the
-  // command asks about the file it writes, naming it, not the dialog about the name.
+  // command asks about the file it writes, not the dialog about the name.
   request.dialogAsksOverwrite = false;
   request.panel = "LOADBITMAP";
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
   if (!result.accepted || result.paths.empty()) return;
-  const std::string& chosen = result.paths.front();
-  const std::string path = BitmapFileWritten(chosen, g_bitmapSaveSettings);
-  if (!ExistingFileFor(path).empty()) {
-    // Named with its folder only where that is not the folder the name was chosen in.
-    const size_t slash = path.find_last_of('/');
-    const bool sameFolder = slash != std::string::npos && chosen.compare(0, slash + 1, path, 0, slash + 1) == 0 &&
-                            chosen.find('/', slash + 1) == std::string::npos;
-    const std::string named = sameFolder ? path.substr(slash + 1) : path;
-    if (AskOkCancel(this, (named + " already exists! Overwrite ?").c_str()) != 1) return;
-  }
+  const std::string path = BitmapFileWritten(result.paths.front(), g_bitmapSaveSettings);
+  if (!ExistingFileFor(path).empty() && AskOkCancel(this, "FILE already exists! Overwrite ?") != 1) return;
   std::string reason;
   if (SaveBitmapFile(m_picture, path, g_bitmapSaveSettings, &reason) != 0) {
     // A write that failed says which file and why; a picture the format cannot hold has no reason.
