@@ -21,7 +21,8 @@ inline std::map<std::string, std::string> FilesBelow(const std::vector<QString>&
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
       QFile file(it.next());
-      files[file.fileName().toStdString()] = file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "(unreadable)";
+      files[file.fileName().toStdString()] =
+          file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "(unreadable)";
     }
   }
   return files;

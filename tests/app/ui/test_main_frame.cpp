@@ -308,9 +308,6 @@ TEST(MainFrame, WindowToolsRaiseOrToggleTheirWindowsOnlyAfterStartup)
   EXPECT_EQ(rendering->windowTitle(), "Data Rendering");
 }
 
-// The information bar's status field and clock are commands too: a click on the field tiles the
-// point-spectroscopy viewers that show loaded data, a click on the clock cascades the
-// electrochemistry viewers. Each click arranges its own kind only.
 // Desktop Save As proposes the current desktop's name, which the dialog completes with ".des":
 // saving over a desktop file that is there asks first, whether its name is the proposed one, typed
 // in another case, typed with its suffix in either case or with another suffix, which the name
@@ -438,6 +435,9 @@ TEST(MainFrame, DesktopSaveAsAsksAboutAndWritesTheDesktopFileOfTheProgramFolder)
   }
 }
 
+// The information bar's status field and clock are commands too: a click on the field tiles the
+// point-spectroscopy viewers that show loaded data, a click on the clock cascades the
+// electrochemistry viewers. Each click arranges its own kind only.
 TEST(MainFrame, ClicksOnTheInfoFieldAndTheClockArrangeTheViewersThatShowLoadedData)
 {
   quorra_test::EnsureWidgetsApp();
