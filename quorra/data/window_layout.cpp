@@ -378,13 +378,18 @@ void ReadWindowPosition(const char* line, int& count)
 
 int SaveDesktopFile(const char* drive, const char* directory, const char* name)
 {
+  return SaveDesktopFileTo(DesktopFilePath(drive, directory, name));
+}
+
+int SaveDesktopFileTo(const std::string& path)
+{
   CaptureWindowPositions();
   SettingsText text;
   text.Line("ZU RORA");
   text.Entry("software", "RA2002R 5.3");
   WriteWindowPositions(text);
   text.KeyAlone("last_entry");
-  return WriteSettingsFile(DesktopFilePath(drive, directory, name), text) ? 0 : 1;
+  return WriteSettingsFile(path, text) ? 0 : 1;
 }
 
 int LoadDesktopFile(const char* drive, const char* directory, const char* name)

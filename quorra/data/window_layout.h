@@ -108,6 +108,8 @@ int FitWindowOnDesktop(const CompositionRect& desktop, LayoutWindow* window);
 
 // Desktop files: drive + directory + name + ".des". 1 when the file cannot be created/opened.
 int SaveDesktopFile(const char* drive, const char* directory, const char* name);
+// The same, written to exactly `path`.
+int SaveDesktopFileTo(const std::string& path);
 int LoadDesktopFile(const char* drive, const char* directory, const char* name);
 
 // The 25 "winpos" lines, shared by desktop and preference files.

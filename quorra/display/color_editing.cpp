@@ -10,6 +10,7 @@
 #include "data/settings_names.h"
 #include "display/color_file.h"
 #include "platform/file_dialog_service.h"
+#include "platform/file_stream.h"
 #include "platform/message_boxes.h"
 
 namespace quorra {
@@ -119,11 +120,13 @@ std::string ColorGraphLabel(const char* zUnit)
   return "Height of surface features(Z-window)[" + unit + "]";
 }
 
-bool SaveColorTableAs(const char* name)
+bool SaveColorTableAs(const char* name, const std::string& file)
 {
   std::string failure;
-  if (!SaveColorTable(name, &failure)) {
-    std::string text = "Unable to save the color table " + std::string(name ? name : "") + ".col";
+  if (file.empty() || !WriteColorFile(file, &failure)) {
+    const std::string written =
+        file.empty() ? std::string(name ? name : "") + ".col" : file.substr(file.rfind('/') + 1);
+    std::string text = "Unable to save the color table " + written;
     if (!failure.empty()) text += "\n" + failure;
     ShowWarning(nullptr, text.c_str());
     return false;
@@ -142,8 +145,34 @@ void RestoreColorTable()
 
 namespace {
 
-// The save-file dialog in "Colors/"; the chosen file's title, cut at its first ".", is saved.
-// Cancel writes nothing, so the edits stay unsaved: the changed flag stays as it was.
+// A chosen file's name without its folder.
+std::string ChosenFileName(const std::string& chosen)
+{
+  return chosen.substr(chosen.find_last_of("/\\") + 1);
+}
+
+// A file's name without its folder, cut at its first ".": a colour table's name.
+std::string ColorFileTitle(const std::string& path)
+{
+  const std::string file = ChosenFileName(path);
+  return file.substr(0, file.find('.'));
+}
+
+// The colour file a name chosen in the save dialog writes: in "Colors/" below the program folder
+// whatever folder the dialog showed, since the Color menu lists and loads that folder only; the
+// file title cut at its first "."; ".col"; spelt as the file that stands there, the one typed
+// where two differ only in letter case. Empty where the cut leaves no file name.
+std::string ColorFileWrittenFor(const std::string& chosen)
+{
+  const std::string name = ColorFileTitle(chosen);
+  if (name.empty() || !IsPlainName(name.c_str())) return {};
+  const std::string folder = ResolvePathCase(std::string(g_programFolder) + "Colors/");
+  return FileWrittenFor(folder + name + ".col", folder + ChosenFileName(chosen));
+}
+
+// The save-file dialog in "Colors/". It asks before replacing the file the name writes, and that
+// file is the one written. Cancel writes nothing, so the edits stay unsaved: the changed flag
+// stays as it was.
 void RunColorSaveDialog(const char* title)
 {
   FileDialogRequest request;
@@ -154,12 +183,12 @@ void RunColorSaveDialog(const char* title)
   request.initialName = g_settingsFileNames.colorTable;
   request.mustExist = false;
   request.saveDialog = true;
+  request.writtenFile = ColorFileWrittenFor;
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
   if (!result.accepted || result.paths.empty()) return;
-  std::string name = result.paths.front();
-  name = name.substr(name.find_last_of('/') + 1);
-  name = name.substr(0, name.find('.'));
-  SaveColorTableAs(name.c_str());
+  // The table's name is the file's as it stands, so that it names the file written.
+  const std::string written = ColorFileWrittenFor(result.paths.front());
+  SaveColorTableAs(ColorFileTitle(written.empty() ? result.paths.front() : written).c_str(), written);
 }
 
 }  // namespace

@@ -40,9 +40,10 @@ int GraphValueAt(int y, int height);
 // the rest blank).
 std::string ColorGraphLabel(const char* zUnit);
 
-// Writes the table as "Colors/<name>.col". On success the name becomes the colour file in use
-// and the changed flag is cleared; on failure a warning is shown and flag and file name stay.
-bool SaveColorTableAs(const char* name);
+// Writes the table to `file`, the colour file that `name` writes (empty: none, a failure). On
+// success the name becomes the colour file in use and the changed flag is cleared; on failure a
+// warning naming the file is shown and flag and file name stay.
+bool SaveColorTableAs(const char* name, const std::string& file);
 // Copies the table last loaded back and clears the changed flag.
 void RestoreColorTable();
 // "Save Colors" and closing the editor: nothing while unchanged; asks whether to keep the changes

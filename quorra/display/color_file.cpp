@@ -116,7 +116,11 @@ int LoadColorTable(const char* fileName, int quiet)
 int SaveColorTable(const char* fileName, std::string* failure)
 {
   if (!fileName || !IsPlainName(fileName)) return 0;
-  const std::string path = ColorFilePath(fileName);
+  return WriteColorFile(ColorFilePath(fileName), failure);
+}
+
+int WriteColorFile(const std::string& path, std::string* failure)
+{
   const std::vector<uint8_t> bytes = ColorFileBytes();
   std::string reason;
   if (WriteFileChecked(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), false,

@@ -27,6 +27,9 @@ int LoadColorTable(const char* fileName, int quiet);
 // message; `failure`, when given, then names the file and the system's reason, WriteFailureText;
 // the file that was there stays as it was).
 int SaveColorTable(const char* fileName, std::string* failure = nullptr);
+// Writes the table (all 256 entries) to exactly `path`, through the checked write; 1 when written,
+// else 0 with `failure` as for SaveColorTable.
+int WriteColorFile(const std::string& path, std::string* failure = nullptr);
 
 // The fixed colours, then all 256 entries into the palette of g_displayBitmapInfo.
 void UpdatePalette();

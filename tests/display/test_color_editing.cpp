@@ -146,7 +146,7 @@ TEST_F(ColorEditingTest, SavedTableLoadsBackByteForByte)
   MakeRainbowTable();
   std::strcpy(g_colorTableName, "rainbow");
   g_colorTableChanged = 1;
-  ASSERT_TRUE(SaveColorTableAs("rainbow"));
+  ASSERT_TRUE(SaveColorTableAs("rainbow", root_ + "Colors/rainbow.col"));
   EXPECT_EQ(g_colorTableChanged, 0);
   EXPECT_STREQ(g_settingsFileNames.colorTable, "rainbow");
   QFile file(QString::fromStdString(root_ + "Colors/rainbow.col"));

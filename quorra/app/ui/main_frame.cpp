@@ -833,41 +833,60 @@ void CMainFrameDlg::SwitchMode(char letter, char subMode, bool setSubMode)
   BuildFolderMenus();
 }
 
+namespace {
+
+// A chosen file's name without its folder.
+std::string ChosenFileName(const std::string& chosen)
+{
+  return chosen.substr(chosen.find_last_of("/\\") + 1);
+}
+
+// A file's name without its folder, cut at its first ".": a desktop's name.
+std::string DesktopNameOf(const std::string& path)
+{
+  const std::string file = ChosenFileName(path);
+  return file.substr(0, file.find('.'));
+}
+
+// The desktop file a name chosen in "store desktop file" writes: in the program folder whatever
+// folder the dialog showed, since the desktop list and its loads read that folder only; the name
+// cut at its first "."; ".des"; spelt as the file that stands there, the one typed where two
+// differ only in letter case. Empty where the cut leaves no name.
+std::string DesktopFileWrittenFor(const std::string& chosen)
+{
+  const std::string name = DesktopNameOf(chosen);
+  if (name.empty()) return {};
+  const std::string folder = g_programFolder;
+  return FileWrittenFor(folder + name + ".des", folder + ChosenFileName(chosen));
+}
+
+}  // namespace
+
 void CMainFrameDlg::DesktopSaveAs()
 {
   FileDialogRequest request;
   request.owner = this;
   request.title = "store desktop file";
   request.filters = {{"desktop files(*.des)", "*.des"}};
-  // The file written is the name's ".des": the dialog asks before replacing that one, proposed or
-  // typed without the suffix.
   request.defaultExtension = "des";
   request.initialFolder = g_programFolder;
   request.initialName = QString::fromLocal8Bit(g_settingsFileNames.desktop).left(255).toLocal8Bit().toStdString();
   request.mustExist = false;
   request.saveDialog = true;
+  // The dialog asks before replacing the file the name writes, naming it with its folder where
+  // that is not the one shown; the write below lands on that same file and asks nothing more.
+  request.writtenFile = DesktopFileWrittenFor;
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
   if (!result.accepted || result.paths.empty()) return;
   struct Rebuild {
     CMainFrameDlg* frame;
     ~Rebuild() { frame->BuildFolderMenus(); }
   } rebuild{this};
-  const QString chosen = QFileInfo(QString::fromLocal8Bit(result.paths.front())).fileName();
-  const QString name =
-      chosen.left(chosen.indexOf(QLatin1Char('.')) < 0 ? chosen.size() : chosen.indexOf(QLatin1Char('.')));
-  const QByteArray n = name.toLocal8Bit();
-  // A name with another suffix ("my.layout") writes the desktop file "my.des", which the dialog
-  // did not ask about: an existing one is asked about here.
-  const QString written = name + QStringLiteral(".des");
-  const QFileInfo existing(
-      QString::fromLocal8Bit(ExistingFileFor(std::string(g_programFolder) + written.toLocal8Bit().constData())));
-  if (!n.isEmpty() && chosen.compare(written, Qt::CaseInsensitive) != 0 && existing.isFile()) {
-    const std::string question =
-        existing.fileName().toLocal8Bit().toStdString() + " already exists.\nDo you want to replace it?";
-    if (AskYesNo(this, question.c_str()) != kIdYes) return;
-  }
-  if (!n.isEmpty() && SaveDesktopFile("", g_programFolder, n.constData()) == 0) {
-    std::strncpy(g_settingsFileNames.desktop, n.constData(), sizeof g_settingsFileNames.desktop - 1);
+  // The desktop's name is the file's as it stands, so that it names the file written.
+  const std::string written = DesktopFileWrittenFor(result.paths.front());
+  const std::string name = DesktopNameOf(written);
+  if (!written.empty() && SaveDesktopFileTo(written) == 0) {
+    std::strncpy(g_settingsFileNames.desktop, name.c_str(), sizeof g_settingsFileNames.desktop - 1);
     g_settingsFileNames.desktop[sizeof g_settingsFileNames.desktop - 1] = '\0';
   }
   if (g_layoutChanged) SaveLayoutFile(SetFolder());

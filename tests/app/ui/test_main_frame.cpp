@@ -47,6 +47,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "../../platform/folder_files.h"
+#include "../../platform/ui/typed_file_dialog.h"
 #include "../../program_state.h"
 #include "analysis/filter_commands.h"
 #include "analysis/filter_engine.h"
@@ -306,9 +308,6 @@ TEST(MainFrame, WindowToolsRaiseOrToggleTheirWindowsOnlyAfterStartup)
   EXPECT_EQ(rendering->windowTitle(), "Data Rendering");
 }
 
-// The information bar's status field and clock are commands too: a click on the field tiles the
-// point-spectroscopy viewers that show loaded data, a click on the clock cascades the
-// electrochemistry viewers. Each click arranges its own kind only.
 // Desktop Save As proposes the current desktop's name, which the dialog completes with ".des":
 // saving over a desktop file that is there asks first, whether its name is the proposed one, typed
 // in another case, typed with its suffix in either case or with another suffix, which the name
@@ -365,6 +364,80 @@ TEST(MainFrame, DesktopSaveAsAsksBeforeReplacingADesktopFile)
   }
 }
 
+// Desktop Save As writes into the program folder whatever folder the dialog shows, the name cut at
+// its first "." and given ".des". The dialog asks before replacing the file really written, named
+// with its folder when the dialog showed another; Yes replaces that file and no other, No changes
+// no byte in either folder. Of two files that differ only in case, the one typed is written.
+TEST(MainFrame, DesktopSaveAsAsksAboutAndWritesTheDesktopFileOfTheProgramFolder)
+{
+  quorra_test::EnsureWidgetsApp();
+  FrameFixture f;
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(elsewhere.isValid());
+  const QString program = QString::fromLocal8Bit(g_programFolder);
+  const QString other = elsewhere.path();
+  g_layoutChanged = 0;
+  const struct {
+    bool moved;         // the dialog is first moved to the other folder
+    const char* typed;  // nullptr: the proposed name, the current desktop "default"
+    const char* written;
+    bool existed;
+    const char* name;  // the current desktop after: the written file's name cut at its first "."
+  } cases[] = {
+      {false, nullptr, "default.des", true, "default"}, {true, "default", "default.des", true, "default"},
+      {true, "Lab.DES", "Lab.des", true, "Lab"},        {false, "default.v2", "default.des", true, "default"},
+      {false, "lab.2024", "Lab.des", true, "Lab"},      {false, "LAB", "Lab.des", true, "Lab"},
+      {false, "Lab.DES", "Lab.des", true, "Lab"},       {false, "pair.DES", "pair.DES", true, "pair"},
+      {false, "pair", "pair.des", true, "pair"},        {true, "pair.DES", "pair.DES", true, "pair"},
+      {false, "fresh.01", "fresh.des", false, "fresh"}, {true, "fresh", "fresh.des", false, "fresh"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.moved ? "elsewhere: " : "") + (c.typed ? c.typed : "the proposed name"));
+    for (const char* name : {"default.des", "Lab.des", "pair.des", "pair.DES"}) {
+      QFile file(program + name);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray("kept ") + name);
+    }
+    QFile::remove(program + "fresh.des");
+    CopyField(g_settingsFileNames.desktop, "default");
+    const std::string written = (program + QLatin1String(c.written)).toStdString();
+    const std::string question =
+        (c.moved ? written : std::string(c.written)) + " already exists.\nDo you want to replace it?";
+    const auto run = [&](QMessageBox::StandardButton answer) {
+      const QString typed = c.typed ? QString::fromLatin1(c.typed) : QString();
+      if (c.moved)
+        dialogs.QueueTypedIn(other, typed, {answer});
+      else if (c.typed)
+        dialogs.QueueTyped(typed, {answer});
+      else
+        dialogs.QueueProposed({answer});
+      f.boxes.Clear();
+      f.boxes.QueueAnswer(answer == QMessageBox::Yes ? kIdYes : kIdNo);  // for a question after the dialog
+      f.frame.OnToolClick(37, {}, {});
+      std::vector<std::string> asked = dialogs.runs.back().boxes;
+      for (const std::string& text : f.Texts()) asked.push_back(text);
+      return asked;
+    };
+    const std::map<std::string, std::string> before = quorra_test::FilesBelow({program, other});
+    if (c.existed) {
+      EXPECT_EQ(run(QMessageBox::No), std::vector<std::string>{question});
+      EXPECT_EQ(quorra_test::ChangedFiles(before, quorra_test::FilesBelow({program, other})),
+                std::vector<std::string>{});
+      EXPECT_STREQ(g_settingsFileNames.desktop, "default");
+    }
+    EXPECT_EQ(run(QMessageBox::Yes), c.existed ? std::vector<std::string>{question} : std::vector<std::string>{});
+    std::map<std::string, std::string> after = quorra_test::FilesBelow({program, other});
+    EXPECT_EQ(quorra_test::ChangedFiles(before, after), std::vector<std::string>{written});
+    EXPECT_EQ(after[written].substr(0, 7), "ZU RORA");  // a desktop file
+    EXPECT_STREQ(g_settingsFileNames.desktop, c.name);
+  }
+}
+
+// The information bar's status field and clock are commands too: a click on the field tiles the
+// point-spectroscopy viewers that show loaded data, a click on the clock cascades the
+// electrochemistry viewers. Each click arranges its own kind only.
 TEST(MainFrame, ClicksOnTheInfoFieldAndTheClockArrangeTheViewersThatShowLoadedData)
 {
   quorra_test::EnsureWidgetsApp();

@@ -2,6 +2,7 @@
 // closing with changes answered No, and the graph's curves, axes and label.
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <QToolButton>
 
 #include "../../data/buffer_test_support.h"
+#include "../../platform/folder_files.h"
 #include "../../platform/ui/typed_file_dialog.h"
 #include "../text_recording_device.h"
 #include "app/file_list_commands.h"
@@ -220,6 +222,109 @@ TEST_F(ColorEditorTest, SaveColorsAsReplacesTheFileANameStandsFor)
     EXPECT_STREQ(g_settingsFileNames.colorTable, "warm");
     EXPECT_EQ(g_colorTableChanged, 0);
     EXPECT_EQ(QDir(colors).entryList(QDir::Files), QStringList{"warm.col"});
+  }
+}
+
+// Colour tables are saved into "Colors/" whatever folder the dialog shows (the Color menu lists that
+// folder), the name cut at its first "." and given ".col", by Save Colors As and by Yes to keeping
+// the changes. The dialog asks before replacing the file really written, named with its folder when
+// it showed another; Yes writes the edited table there and changes no other file, No changes no
+// byte in either folder. Of two files that differ only in case, the one typed is written.
+TEST_F(ColorEditorTest, SavingColorsAsksAboutAndWritesTheFileOfTheColorsFolder)
+{
+  const QString colors = folder_.path() + QStringLiteral("/Colors/");
+  ASSERT_TRUE(QDir().mkpath(colors));
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(elsewhere.isValid());
+  const QString other = elsewhere.path();
+  quorra_test::TypingFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  TestMessageService boxes;
+  ScopedMessageService scopedBoxes(boxes);
+  QAction* saveAs = nullptr;
+  QAction* save = nullptr;
+  for (QAction* menu : editor_->findChild<QMenuBar*>()->actions()) {
+    for (QAction* item : menu->menu() ? menu->menu()->actions() : QList<QAction*>{}) {
+      if (item->text() == QLatin1String("Save Colors As...")) saveAs = item;
+      if (item->text() == QLatin1String("Save Colors")) save = item;
+    }
+  }
+  ASSERT_TRUE(saveAs && save);
+  const struct {
+    bool keepChanges;   // "Save Colors", Yes to keeping the changes; else "Save Colors As..."
+    bool moved;         // the dialog is first moved to the other folder
+    const char* typed;  // nullptr: the proposed name, the colour file in use "default"
+    const char* written;
+    bool existed;
+    const char* name;  // the colour file in use after: the written file's name cut at its first "."
+  } cases[] = {
+      {false, false, nullptr, "default.col", true, "default"},
+      {false, true, "default", "default.col", true, "default"},
+      {true, true, "default", "default.col", true, "default"},
+      {false, true, "DEFAULT.col", "default.col", true, "default"},
+      {false, false, "default.v2", "default.col", true, "default"},
+      {true, false, "default.v2", "default.col", true, "default"},
+      {false, false, "x.2024", "x.col", true, "x"},
+      {false, false, "DEFAULT", "default.col", true, "default"},
+      {false, false, "Default.COL", "default.col", true, "default"},
+      {false, false, "x.COL", "x.COL", true, "x"},
+      {false, false, "x", "x.col", true, "x"},
+      {false, true, "x.COL", "x.COL", true, "x"},
+      {false, false, "fresh.01", "fresh.col", false, "fresh"},
+      {true, true, "fresh", "fresh.col", false, "fresh"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.keepChanges ? "Save Colors, " : "Save Colors As, ") + (c.moved ? "elsewhere: " : "") +
+                 (c.typed ? c.typed : "the proposed name"));
+    for (const char* name : {"default.col", "x.col", "x.COL"}) {
+      QFile file(colors + name);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray("kept ") + name);
+    }
+    QFile::remove(colors + "fresh.col");
+    const std::string written = (colors + QLatin1String(c.written)).toStdString();
+    const std::string question =
+        (c.moved ? written : std::string(c.written)) + " already exists.\nDo you want to replace it?";
+    const auto run = [&](QMessageBox::StandardButton answer) {
+      CopyField(g_settingsFileNames.colorTable, "default");
+      InitDefaultColorTable();
+      std::copy(std::begin(g_colorTable), std::end(g_colorTable), g_colorTableBackup);
+      g_colorTableChanged = 0;
+      Control<QPushButton>(113)->click();  // invert
+      const QString typed = QString::fromLatin1(c.typed ? c.typed : "");
+      if (c.moved)
+        dialogs.QueueTypedIn(other, typed, {answer});
+      else if (c.typed)
+        dialogs.QueueTyped(typed, {answer});
+      else
+        dialogs.QueueProposed({answer});
+      boxes.Clear();
+      if (c.keepChanges) boxes.QueueAnswer(kIdYes);
+      (c.keepChanges ? save : saveAs)->trigger();
+      std::vector<std::string> asked;
+      for (const MessageBoxRequest& box : boxes.Boxes()) asked.push_back(box.text);
+      if (c.keepChanges) {
+        EXPECT_EQ(asked, std::vector<std::string>{"Do you want to keep the changes you made ?"});
+        asked.clear();
+      }
+      for (const std::string& text : dialogs.runs.back().boxes) asked.push_back(text);
+      return asked;
+    };
+    const std::map<std::string, std::string> before = quorra_test::FilesBelow({folder_.path(), other});
+    if (c.existed) {
+      EXPECT_EQ(run(QMessageBox::No), std::vector<std::string>{question});
+      EXPECT_EQ(quorra_test::ChangedFiles(before, quorra_test::FilesBelow({folder_.path(), other})),
+                std::vector<std::string>{});
+      EXPECT_EQ(g_colorTableChanged, 1);  // the edits stay unsaved
+      EXPECT_STREQ(g_settingsFileNames.colorTable, "default");
+    }
+    EXPECT_EQ(run(QMessageBox::Yes), c.existed ? std::vector<std::string>{question} : std::vector<std::string>{});
+    const std::vector<uint8_t> edited = ColorFileBytes();
+    std::map<std::string, std::string> after = quorra_test::FilesBelow({folder_.path(), other});
+    EXPECT_EQ(quorra_test::ChangedFiles(before, after), std::vector<std::string>{written});
+    EXPECT_TRUE(after[written] == std::string(edited.begin(), edited.end()));  // the edited table
+    EXPECT_STREQ(g_settingsFileNames.colorTable, c.name);
+    EXPECT_EQ(g_colorTableChanged, 0);
   }
 }
 
