@@ -13,17 +13,26 @@
 
 namespace quorra_test {
 
-// Path -> bytes of every file below the folders.
+// Path relative to `folder` -> bytes, of every file below it.
+inline std::map<std::string, std::string> FilesBelow(const QString& folder)
+{
+  std::map<std::string, std::string> files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    files[QDir(folder).relativeFilePath(file.fileName()).toStdString()] =
+        file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "(unreadable)";
+  }
+  return files;
+}
+
+// Path -> bytes of every file below the folders, each path with its folder.
 inline std::map<std::string, std::string> FilesBelow(const std::vector<QString>& folders)
 {
   std::map<std::string, std::string> files;
   for (const QString& folder : folders) {
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      QFile file(it.next());
-      files[file.fileName().toStdString()] =
-          file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "(unreadable)";
-    }
+    for (auto& [name, bytes] : FilesBelow(folder))
+      files[QDir(folder).filePath(QString::fromStdString(name)).toStdString()] = std::move(bytes);
   }
   return files;
 }

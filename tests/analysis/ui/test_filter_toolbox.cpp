@@ -626,18 +626,18 @@ TEST_F(FilterToolboxTest, StoreReplacesOnlyTheFileItsQuestionNames)
     g_fftPage.folder = dir.path().toStdString() + "/";
     g_fftPage.slots[1] = {3, 10, 20, 30, 44};
     boxes_.Clear();
-    std::map<QString, QByteArray> expected = quorra_test::FilesBelow(dir.path());
+    std::map<std::string, std::string> expected = quorra_test::FilesBelow(dir.path());
     dialogs.QueueTyped(QString::fromLatin1(c.typed), {c.answer});
     Click(bar, "FFTFilter", 20003);  // Store
 
     ASSERT_FALSE(dialogs.runs.empty());
     EXPECT_EQ(dialogs.runs.back().boxes, quorra_test::RowQuestion(c));
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
-    std::map<QString, QByteArray> after = quorra_test::FilesBelow(dir.path());
+    std::map<std::string, std::string> after = quorra_test::FilesBelow(dir.path());
     if (c.written) {
-      const QByteArray& stored = after[QString::fromLatin1(c.written)];
-      EXPECT_TRUE(stored.contains("\r\n3 10 20 30 44\r\n")) << stored.toStdString();
-      expected[QString::fromLatin1(c.written)] = stored;
+      const std::string& stored = after[c.written];
+      EXPECT_NE(stored.find("\r\n3 10 20 30 44\r\n"), std::string::npos) << stored;
+      expected[c.written] = stored;
     }
     EXPECT_EQ(after, expected);
   }

@@ -233,7 +233,7 @@ TEST_F(ImageExportTest, SaveBitmapAsAsksBeforeReplacingAPictureWhateverTheCaseOf
     g_bitmapSaveSettings = *c.format;
     boxes_.Clear();
     if (c.okOrCancel) boxes_.QueueAnswer(c.okOrCancel);
-    std::map<QString, QByteArray> expected = quorra_test::FilesBelow(folder.path());
+    std::map<std::string, std::string> expected = quorra_test::FilesBelow(folder.path());
     dialogs.QueueTyped(QString::fromLatin1(c.typed));
     view_->RunCommand(32791);
 
@@ -242,8 +242,8 @@ TEST_F(ImageExportTest, SaveBitmapAsAsksBeforeReplacingAPictureWhateverTheCaseOf
     EXPECT_EQ(BoxTexts(),
               c.okOrCancel ? std::vector<std::string>{"FILE already exists! Overwrite ?"} : std::vector<std::string>{});
     EXPECT_EQ(shadeOf(c.file), c.shadeAfter);
-    std::map<QString, QByteArray> after = quorra_test::FilesBelow(folder.path());
-    if (c.okOrCancel != 2) expected[QString::fromLatin1(c.file)] = after[QString::fromLatin1(c.file)];
+    std::map<std::string, std::string> after = quorra_test::FilesBelow(folder.path());
+    if (c.okOrCancel != 2) expected[c.file] = after[c.file];
     EXPECT_EQ(after, expected);
   }
 

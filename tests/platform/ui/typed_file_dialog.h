@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include "../../app/ui/ui_test_env.h"
+#include "../folder_files.h"
 #include "platform/file_dialog_service.h"
 #include "platform/ui/qt_file_dialog_service.h"
 
@@ -153,19 +154,6 @@ class TypingFileDialogService : public quorra::FileDialogService {
   };
   std::deque<Typed> m_queue;
 };
-
-// Every file below `folder` (its sub-folders too) with its bytes, by its path relative to `folder`:
-// taken before and after a command, it shows each byte the command changed, wherever it lies.
-inline std::map<QString, QByteArray> FilesBelow(const QString& folder)
-{
-  std::map<QString, QByteArray> files;
-  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    QFile file(it.next());
-    files[QDir(folder).relativeFilePath(file.fileName())] = file.open(QIODevice::ReadOnly) ? file.readAll() : "?";
-  }
-  return files;
-}
 
 // A row of a save command's table: the files there before (each holding its own name), the name
 // typed and the answer to the dialog's question, the file that question names (nullptr: none

@@ -12,22 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../folder_files.h"
 #include "typed_file_dialog.h"
 
 namespace quorra_test {
-
-// Path relative to `folder` -> the file's bytes, for every regular file below it.
-inline std::map<std::string, std::string> FolderBytes(const std::string& folder)
-{
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[std::filesystem::relative(entry.path(), folder).generic_string()] =
-        std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
 
 struct TypedSave {
   const char* typed;    // nullptr: the name the dialog proposes
@@ -55,13 +43,13 @@ inline void CheckTypedSave(TypingFileDialogService& dialogs, const std::function
   const std::vector<std::string> question =
       save.asked ? std::vector<std::string>{name + " already exists.\nDo you want to replace it?"}
                  : std::vector<std::string>{};
-  std::map<std::string, std::string> before = FolderBytes(folder);
+  std::map<std::string, std::string> before = FilesBelow(QString::fromStdString(folder));
   if (save.asked) {
     queue(QMessageBox::No);
     command();
     ASSERT_FALSE(dialogs.runs.empty());
     EXPECT_EQ(dialogs.runs.back().boxes, question);
-    EXPECT_EQ(FolderBytes(folder), before) << "No changes nothing";
+    EXPECT_EQ(FilesBelow(QString::fromStdString(folder)), before) << "No changes nothing";
   }
 
   queue(QMessageBox::Yes);
@@ -69,7 +57,7 @@ inline void CheckTypedSave(TypingFileDialogService& dialogs, const std::function
 
   ASSERT_FALSE(dialogs.runs.empty());
   EXPECT_EQ(dialogs.runs.back().boxes, question);
-  std::map<std::string, std::string> after = FolderBytes(folder);
+  std::map<std::string, std::string> after = FilesBelow(QString::fromStdString(folder));
   EXPECT_EQ(after[save.written].compare(0, head.size(), head), 0) << after[save.written];
   after.erase(save.written);
   before.erase(save.written);

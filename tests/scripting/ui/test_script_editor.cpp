@@ -377,13 +377,13 @@ TEST_F(ScriptEditorTest, SaveAsReplacesOnlyTheScriptItsQuestionNames)
     quorra_test::PutRowFiles(scripts, c);
     editor->OnToolClick(12);  // New
     editor->Editor()->setPlainText("x = 9");
-    std::map<QString, QByteArray> expected = quorra_test::FilesBelow(scripts);
+    std::map<std::string, std::string> expected = quorra_test::FilesBelow(scripts);
     dialogs.QueueTyped(QString::fromLatin1(c.typed), {c.answer});
     editor->OnToolClick(2);  // Save As
 
     ASSERT_FALSE(dialogs.runs.empty());
     EXPECT_EQ(dialogs.runs.back().boxes, quorra_test::RowQuestion(c));
-    if (c.written) expected[QString::fromLatin1(c.written)] = "x = 9";
+    if (c.written) expected[c.written] = "x = 9";
     EXPECT_EQ(quorra_test::FilesBelow(scripts), expected);
     EXPECT_STREQ(g_settingsFileNames.script, c.written ? c.written : "Untitled.vbs");
   }

@@ -251,13 +251,7 @@ class ViewerFrameTest : public FileTest {
   // Every file below `folder` (named from there) and its bytes.
   static std::map<std::string, std::string> FilesBelow(const std::string& folder)
   {
-    std::map<std::string, std::string> files;
-    QDirIterator it(QString::fromStdString(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const std::string path = it.next().toStdString();
-      files[path.substr(folder.size())] = ReadBytes(path);
-    }
-    return files;
+    return quorra_test::FilesBelow(QString::fromStdString(folder));
   }
   char savedSet[sizeof g_settingsFileNames.preferenceSet] = {};
   int32_t savedViewOnly = 0;
