@@ -145,29 +145,13 @@ void RestoreColorTable()
 
 namespace {
 
-// A chosen file's name without its folder.
-std::string ChosenFileName(const std::string& chosen)
-{
-  return chosen.substr(chosen.find_last_of("/\\") + 1);
-}
-
-// A file's name without its folder, cut at its first ".": a colour table's name.
-std::string ColorFileTitle(const std::string& path)
-{
-  const std::string file = ChosenFileName(path);
-  return file.substr(0, file.find('.'));
-}
-
 // The colour file a name chosen in the save dialog writes: in "Colors/" below the program folder
-// whatever folder the dialog showed, since the Color menu lists and loads that folder only; the
-// file title cut at its first "."; ".col"; spelt as the file that stands there, the one typed
-// where two differ only in letter case. Empty where the cut leaves no file name.
+// whatever folder the dialog showed, since the Color menu lists and loads that folder only. Empty
+// where the cut leaves no plain file name.
 std::string ColorFileWrittenFor(const std::string& chosen)
 {
-  const std::string name = ColorFileTitle(chosen);
-  if (name.empty() || !IsPlainName(name.c_str())) return {};
-  const std::string folder = ResolvePathCase(std::string(g_programFolder) + "Colors/");
-  return FileWrittenFor(folder + name + ".col", folder + ChosenFileName(chosen));
+  if (!IsPlainName(FileTitleOf(chosen).c_str())) return {};
+  return FolderFileWrittenFor(ResolvePathCase(std::string(g_programFolder) + "Colors/"), chosen, "col");
 }
 
 // The save-file dialog in "Colors/". It asks before replacing the file the name writes, and that
@@ -188,7 +172,7 @@ void RunColorSaveDialog(const char* title)
   if (!result.accepted || result.paths.empty()) return;
   // The table's name is the file's as it stands, so that it names the file written.
   const std::string written = ColorFileWrittenFor(result.paths.front());
-  SaveColorTableAs(ColorFileTitle(written.empty() ? result.paths.front() : written).c_str(), written);
+  SaveColorTableAs(FileTitleOf(written.empty() ? result.paths.front() : written).c_str(), written);
 }
 
 }  // namespace

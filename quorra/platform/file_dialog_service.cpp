@@ -31,6 +31,19 @@ std::string TypedNamePath(const std::string& folder, const std::string& typed, c
   return existing.empty() ? path : existing;
 }
 
+std::string FileTitleOf(const std::string& path)
+{
+  const std::string file = path.substr(path.find_last_of("/\\") + 1);
+  return file.substr(0, file.find('.'));
+}
+
+std::string FolderFileWrittenFor(const std::string& folder, const std::string& chosen, const std::string& suffix)
+{
+  const std::string title = FileTitleOf(chosen);
+  if (title.empty()) return {};
+  return FileWrittenFor(folder + title + "." + suffix, folder + chosen.substr(chosen.find_last_of("/\\") + 1));
+}
+
 std::string SavedFileFor(const std::string& chosen, std::initializer_list<const char*> ownSuffixes)
 {
   std::string own = chosen;

@@ -63,6 +63,15 @@ std::string TypedNameSuffix(const FileDialogRequest& request, int filterIndex);
 // where there is one.
 std::string TypedNamePath(const std::string& folder, const std::string& typed, const std::string& suffix);
 
+// A path's file name without its folder, cut at its first ".": the name of a desktop, a colour
+// table and the like.
+std::string FileTitleOf(const std::string& path);
+// The file that a command keeping its files in one folder writes for the path its dialog hands on
+// (`chosen`): in `folder` (ending in "/") whatever folder the dialog showed, the file name cut at
+// its first ".", with `suffix`, spelt as FileWrittenFor spells it (the name as typed where it
+// stands in `folder` exactly). Empty where the cut leaves no name.
+std::string FolderFileWrittenFor(const std::string& folder, const std::string& chosen, const std::string& suffix);
+
 // The file a save writes for the path its dialog hands on (`chosen`), for a command that writes the
 // chosen name as it stands but for the spelling of its own suffix: the name as typed where a file
 // stands at it exactly; else the name with its suffix spelt as the command spells it (one of

@@ -835,29 +835,11 @@ void CMainFrameDlg::SwitchMode(char letter, char subMode, bool setSubMode)
 
 namespace {
 
-// A chosen file's name without its folder.
-std::string ChosenFileName(const std::string& chosen)
-{
-  return chosen.substr(chosen.find_last_of("/\\") + 1);
-}
-
-// A file's name without its folder, cut at its first ".": a desktop's name.
-std::string DesktopNameOf(const std::string& path)
-{
-  const std::string file = ChosenFileName(path);
-  return file.substr(0, file.find('.'));
-}
-
 // The desktop file a name chosen in "store desktop file" writes: in the program folder whatever
-// folder the dialog showed, since the desktop list and its loads read that folder only; the name
-// cut at its first "."; ".des"; spelt as the file that stands there, the one typed where two
-// differ only in letter case. Empty where the cut leaves no name.
+// folder the dialog showed, since the desktop list and its loads read that folder only.
 std::string DesktopFileWrittenFor(const std::string& chosen)
 {
-  const std::string name = DesktopNameOf(chosen);
-  if (name.empty()) return {};
-  const std::string folder = g_programFolder;
-  return FileWrittenFor(folder + name + ".des", folder + ChosenFileName(chosen));
+  return FolderFileWrittenFor(g_programFolder, chosen, "des");
 }
 
 }  // namespace
@@ -884,7 +866,7 @@ void CMainFrameDlg::DesktopSaveAs()
   } rebuild{this};
   // The desktop's name is the file's as it stands, so that it names the file written.
   const std::string written = DesktopFileWrittenFor(result.paths.front());
-  const std::string name = DesktopNameOf(written);
+  const std::string name = FileTitleOf(written);
   if (!written.empty() && SaveDesktopFileTo(written) == 0) {
     std::strncpy(g_settingsFileNames.desktop, name.c_str(), sizeof g_settingsFileNames.desktop - 1);
     g_settingsFileNames.desktop[sizeof g_settingsFileNames.desktop - 1] = '\0';
