@@ -56,13 +56,26 @@ std::string DrivePart()
   return drive;
 }
 
-// The base names of the files the save writes: the group's name for one file, each member's
-// own name with its suffix for a split set.
-std::vector<std::string> SavedBaseNames(int first, int n)
+// The name typed into the last "Save As", before it was cut at its first '.' to become the
+// buffers' name ("grid1.stp" for grid1): the save that follows writes the file of that spelling
+// where one stands. Only the save the command makes uses it.
+std::string s_typedName;
+
+// The name a buffer's file is written under: the name typed into "Save As" where the buffer
+// carries it, else the buffer's own.
+std::string NameToWrite(int buffer)
+{
+  const char* name = g_bufferTable[buffer]->buffername;
+  return !s_typedName.empty() && CutAtDot(s_typedName.c_str()) == name ? s_typedName : std::string(name);
+}
+
+// The names the save hands the writer: the group's name for one file, each member's own name for
+// a split set, cut and with its member suffix where the group has more than one.
+std::vector<std::string> SavedNames(int first, int n)
 {
   std::vector<std::string> names;
-  if (OneFileForm()) {
-    names.push_back(CutAtDot(g_bufferTable[first]->buffername));
+  if (OneFileForm() || n == 1) {
+    names.push_back(NameToWrite(first));
     return names;
   }
   for (int k = first; k < first + n; ++k) {
@@ -94,16 +107,18 @@ std::string FirstExistingFile(int first, int n)
   const ScanSettings& s = g_scanSettings;
   std::vector<const char*> extensions;
   if (OneFileForm())
-    extensions = {s.SaveAsASCII ? ".dat" : ".stp"};
+    extensions = {s.SaveAsASCII ? ".DAT" : ".STP"};
   else if (s.SaveAsASCII)
-    extensions = {".stp", ".txt", ".dat"};  // the set's header is an ".stp" as well
+    extensions = {".STP", ".TXT", ".DAT"};  // the set's header is an ".STP" as well
   else
-    extensions = {".stp", ".txt", ".std"};
+    extensions = {".STP", ".TXT", ".STD"};
   const std::string folder = DrivePart() + g_dataFolder.directory;
-  for (const std::string& name : SavedBaseNames(first, n)) {
+  for (const std::string& name : SavedNames(first, n)) {
     for (const char* extension : extensions) {
-      // The file the save replaces, named as it stands, whatever the case of the name given.
-      if (std::string existing = ExistingFileFor(folder + name + extension); !existing.empty()) return existing;
+      // The very file the writer replaces, named as it stands: of two files that differ only in
+      // letter case, the one the write lands on.
+      const std::string written = SavedDataFile(folder, name, extension);
+      if (!ExistingFileFor(written).empty()) return written;
     }
   }
   return {};
@@ -161,22 +176,22 @@ bool WriteGroup(int first, int n)
   ScanSettings& s = g_scanSettings;
   if (OneFileForm()) {
     int from = first, to = first + n - 1;
-    const char* name = g_bufferTable[first]->buffername;
+    const std::string name = SavedNames(first, n).front();
     std::string failure;
     const int ok = DataFileEngine(MainFrameWindow(), kSaveOneFile, from, to, false, false, g_bufferTable, s,
-                                  g_dataFolder.drive, g_dataFolder.directory, name, -1, &failure);
+                                  g_dataFolder.drive, g_dataFolder.directory, name.c_str(), -1, &failure);
     s.save_split_once = 0;
-    if (!ok) ReportWriteError(name, failure);
+    if (!ok) ReportWriteError(g_bufferTable[first]->buffername, failure);
     return ok != 0;
   }
-  const std::vector<std::string> names = SavedBaseNames(first, n);
+  const std::vector<std::string> names = SavedNames(first, n);
   for (int k = first; k < first + n; ++k) {
     int from = k, to = k;
     const std::string& name = names[k - first];
     std::string failure;
     if (!DataFileEngine(MainFrameWindow(), kSaveSplitSet, from, to, false, false, g_bufferTable, s, g_dataFolder.drive,
                         g_dataFolder.directory, name.c_str(), -1, &failure)) {
-      ReportWriteError(name, failure);
+      ReportWriteError(n == 1 ? CutAtDot(g_bufferTable[k]->buffername) : name, failure);
       return false;
     }
   }
@@ -237,7 +252,8 @@ bool AskSaveName(int buffer, std::vector<GivenName>& given)
   s.save_split_once = filter >= 3 ? 1 : 0;
 
   const std::string& path = result.paths.front();
-  const std::string title = CutAtDot(FileTitle(path).substr(0, kNameLimit).c_str());
+  s_typedName = FileTitle(path).substr(0, kNameLimit);
+  const std::string title = CutAtDot(s_typedName.c_str());
   auto giveName = [&](int b) {
     GivenName& name = given.emplace_back();
     name.buffer = b;
@@ -336,6 +352,7 @@ int SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName)
     PropagateGroupNames(g_bufferTable);
     nameAdvanced = 1;
   }
+  s_typedName.clear();
   DrawBufferCaption(buffer);
   UpdateScanControlWindow();
   return result;

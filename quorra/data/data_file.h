@@ -36,6 +36,13 @@ int DataFileEngine(WindowHandle parent, char code, int& first, int& last, bool l
                    BufferRecord** table, ScanSettings& settings, const char* drive, const char* folder,
                    const char* name, int single, std::string* failure = nullptr);
 
+// The file a save of `name` in `folder` (drive and directory as joined) writes with the suffix
+// `suffix` (".STP", ".DAT", ".STD" or ".TXT", spelt as the writer spells it), as it stands: the
+// name cut at its first '.' with the suffix put on, where the name as given (such as "x.stp")
+// counts as typed (FileWrittenFor). The question before a save asks about these files and the
+// save writes exactly them, so the file named is the file replaced where names differ only in case.
+std::string SavedDataFile(const std::string& folder, const std::string& name, const char* suffix);
+
 // Whether a file name's last extension is ".DAT" in any letter case: a text data file (or the
 // text samples of a split set), which a load of that name reads first.
 bool HasTextExtension(const std::string& name);

@@ -80,6 +80,12 @@ bool ReplaceFiles(const std::vector<FileWrite>& writes, const std::vector<std::s
 
 }  // namespace
 
+std::string SavedDataFile(const std::string& folder, const std::string& name, const char* suffix)
+{
+  const std::string base = folder + name.substr(0, name.find('.'));
+  return FileWrittenFor(base + suffix, folder + name);
+}
+
 bool HasTextExtension(const std::string& name)
 {
   const size_t extension = name.rfind('.');
@@ -97,7 +103,10 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
   std::string fileName(name ? name : "");
   const size_t dot = fileName.find('.');
   if (dot != std::string::npos) fileName.resize(dot);
-  const std::string base = CheckedDrive(drive) + (folder ? folder : "") + fileName;
+  const std::string where = CheckedDrive(drive) + (folder ? folder : "");
+  const std::string base = where + fileName;
+  // Each file as the question before the save named it.
+  const auto file = [&where, name](const char* suffix) { return SavedDataFile(where, name ? name : "", suffix); };
 
   if (code == kLoadDataFile) {
     // A name that ends in ".DAT" names the text file itself.
@@ -115,15 +124,15 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
   switch (code) {
     // Only a file that was written enters the recent files.
     case kSaveOneFile: {
-      const std::string path = base + (settings.SaveAsASCII ? ".DAT" : ".STP");
+      const std::string path = file(settings.SaveAsASCII ? ".DAT" : ".STP");
       // A text file takes the place of an older text set's samples. That set's header would still
       // be read for this name, with the new file as its samples and its own comment file (an image
       // that is neither), so header and comment go once the new file is whole. A binary image of
       // the name, one file or a set with its own samples, stays as the question before the save
       // leaves it: the bare name still opens that one, and the text file opens as itself.
       std::vector<std::string> stale;
-      if (settings.SaveAsASCII && HoldsSplitSetHeader(base + ".STP") && !FileExists(base + ".STD"))
-        stale = {base + ".STP", base + ".TXT"};
+      if (settings.SaveAsASCII && HoldsSplitSetHeader(file(".STP")) && !FileExists(file(".STD")))
+        stale = {file(".STP"), file(".TXT")};
       const FileWrite file{
           path, [&](std::string* why) { return WriteDataFile(path, first, last, true, settings, false, why); }};
       std::string failedPath;
@@ -138,23 +147,23 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
     }
     case kSaveTemporary:
     case kSaveUndo: {
-      const std::string path = base + ".STP";
+      const std::string path = file(".STP");
       if (WriteDataFile(path, first, last, true, settings, code == kSaveUndo, &reason) != 0)
         return failed(path, reason);
       TransferSpectroscopyFiles(path.c_str(), 4);
       return 1;
     }
     default: {  // split set
-      const std::string header = base + ".STP";
-      const std::string samples = base + (settings.SaveAsASCII ? ".DAT" : ".STD");
-      const std::string comments = base + ".TXT";
+      const std::string header = file(".STP");
+      const std::string samples = file(settings.SaveAsASCII ? ".DAT" : ".STD");
+      const std::string comments = file(".TXT");
       // Files of an older set under this name that the new set does not hold: a reader takes a
       // comment file and binary samples whenever they are there, so they would stand for the new
       // set. Text samples of a binary set are left: they are read only when no binary ones exist.
       const bool noComment = CommentsText().empty();
       std::vector<std::string> stale;
       if (noComment) stale.push_back(comments);
-      if (settings.SaveAsASCII) stale.push_back(base + ".STD");
+      if (settings.SaveAsASCII) stale.push_back(file(".STD"));
       // The set is one save: a new header never stands beside old samples.
       std::vector<FileWrite> writes = {
           {header, [&](std::string* why) { return WriteDataFile(header, first, last, false, settings, false, why); }},

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
 
@@ -132,6 +133,14 @@ std::string PrintStartFailureText(const char* text, const PrintDevice* device)
   const std::string why = device ? device->StartFailure() : std::string();
   if (!why.empty()) said += "\n" + why;
   return said;
+}
+
+std::string PdfFileWrittenFor(const std::string& typed)
+{
+  if (typed.empty()) return typed;
+  const std::string path =
+      QFileInfo(QString::fromLocal8Bit(typed.c_str())).absoluteFilePath().toLocal8Bit().toStdString();
+  return FileWrittenFor(path);
 }
 
 PdfFilePrintDevice::PdfFilePrintDevice(std::string path, const QPageLayout& layout, int dotsPerInch)

@@ -98,6 +98,12 @@ class PagedPrintDevice : public PrintDevice {
   bool m_inPage = false;
 };
 
+// The file a print into a PDF file named `typed` writes, as the print dialog's own check of an
+// existing file reads the name: a bare name in the working folder; then, as every write finds it,
+// the file that stands at that name in another letter case where none stands at it exactly
+// (FileWrittenFor). Where this is not the path checked, the dialog asks about this file too.
+std::string PdfFileWrittenFor(const std::string& typed);
+
 // A PDF file as a printer (print to a file): the document is made in memory and written whole
 // through the checked write when it ends, so a file that cannot be written leaves the one that
 // was there, and its failure is said with the file and the system's reason. A file that cannot

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../app/app_test_env.h"
 #include "../data/buffer_test_support.h"
 #include "../data/switch_recording_controller.h"
 #include "../file_write_failure.h"
@@ -30,7 +31,9 @@
 #include "data/view_only_state.h"
 #include "display/buffer_window_commands.h"
 #include "display/services.h"
+#include "folder_changes.h"
 #include "platform/file_dialog_service.h"
+#include "scripting/automation_object.h"
 
 namespace quorra::test {
 namespace {
@@ -1053,6 +1056,79 @@ TEST_F(SavingTest, CancelledSaveAsChangesNothing)
   EXPECT_EQ(g_scanSettings.SaveAsASCII, 1);
   EXPECT_STREQ(Buffer(0).buffername, "scan001");
   EXPECT_TRUE(Files().empty());
+}
+
+// The saves made without a dialog (the menu's "Save Data", a script's SaveData, the save at the
+// end of a frame) over files whose names differ only in letter case: the question names the very
+// file the save then replaces (or takes away, the comment file of a set without a comment), and
+// No (the new-name dialog then cancelled) or Cancel changes no byte.
+TEST_F(SavingTest, EverySaveAsksAboutTheFileItReplaces)
+{
+  quorra_test::EnsureCoreApp();
+  automation::AutomationObject script;
+  const struct {
+    const char* what;
+    std::function<void()> run;
+  } routes[] = {
+      {"Save Data", [] { RunBufferMenuCommand(kMenuSaveData, nullptr); }},
+      {"script SaveData",
+       [&script] {
+         const automation::Reply reply = script.Dispatch({automation::Kind::Call, 0, "SaveData", {}});
+         EXPECT_EQ(reply.status, automation::kOk);
+       }},
+      {"end of frame",
+       [] {
+         StoreScanning(1);
+         RequestSave(1);
+         g_frameComplete = 1;
+         AdvanceScanFrame();
+         StoreScanning(0);
+         EXPECT_EQ(g_autoSave.scheduled, 0);
+       }},
+  };
+  const struct {
+    const char* name;
+    int combine, ascii;
+    std::vector<const char*> existing;
+    int answer;
+    const char* asked;
+    std::vector<std::string> changed, created, gone;
+  } rows[] = {
+      {"grid1", 1, 0, {"grid1.STP", "GRID1.STP"}, 6, "grid1.STP", {"grid1.STP"}, {}, {}},
+      {"GRID1", 1, 0, {"grid1.STP", "GRID1.STP"}, 6, "GRID1.STP", {"GRID1.STP"}, {}, {}},
+      // Neither spelt as the writer spells it: the one the write finds, named as it stands.
+      {"grid1", 1, 0, {"grid1.stp", "GRID1.STP"}, 6, "GRID1.STP", {"GRID1.STP"}, {}, {}},
+      {"grid1", 1, 1, {"grid1.dat", "grid1.DAT"}, 6, "grid1.DAT", {"grid1.DAT"}, {}, {}},
+      {"grid1", 0, 0, {"grid1.txt", "grid1.TXT"}, 6, "grid1.TXT", {}, {"grid1.STD", "grid1.STP"}, {"grid1.TXT"}},
+      {"grid1", 1, 0, {"grid1.STP", "GRID1.STP"}, 7, "grid1.STP", {}, {}, {}},
+      {"grid1", 0, 0, {"grid1.txt", "grid1.TXT"}, 2, "grid1.TXT", {}, {}, {}},
+  };
+  for (const auto& route : routes) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(route.what) + ": " + row.name + " " + row.existing.front() + " answer " +
+                   std::to_string(row.answer));
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      for (const char* file : row.existing) WriteBytes((dir_ / file).string(), std::string("old ") + file);
+      for (int b = 0; b < MaxBuffers; ++b) Name(b, row.name);
+      Form(row.combine, row.ascii, 0);
+      g_autoSave = AutoSave{};
+      g_currentBuffer = 0;
+      boxes_.Clear();
+      boxes_.QueueAnswer(row.answer);
+      const FolderFiles before = ReadFolders({{"", dir_}});
+
+      route.run();
+
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{(dir_ / row.asked).string() +
+                                                     " already exists!\nOverwrite old file(Yes), Assign new "
+                                                     "name(No) or Cancel ?"});
+      const FolderChanges changes = CompareFolders(before, ReadFolders({{"", dir_}}));
+      EXPECT_EQ(changes.changed, row.changed);
+      EXPECT_EQ(changes.created, row.created);
+      EXPECT_EQ(changes.gone, row.gone);
+    }
+  }
 }
 
 TEST_F(SavingTest, ConfirmOverwriteAsksYesNo)

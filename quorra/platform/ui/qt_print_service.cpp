@@ -4,6 +4,10 @@
 #include <utility>
 
 #include <QAbstractPrintDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -41,10 +45,42 @@ QString TestPrinterPath()
 std::unique_ptr<PrintDevice> DeviceFor(std::unique_ptr<QPrinter> printer)
 {
   if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
-    return std::make_unique<PdfFilePrintDevice>(printer->outputFileName().toLocal8Bit().toStdString(),
-                                                printer->pageLayout(), printer->resolution());
+    return std::make_unique<PdfFilePrintDevice>(
+        PdfFileWrittenFor(printer->outputFileName().toLocal8Bit().toStdString()), printer->pageLayout(),
+        printer->resolution());
   return std::make_unique<PrinterDevice>(std::move(printer));
 }
+
+// The print dialog whose print into a file writes the file its check asked about. The dialog's
+// own check asks about the name as typed (a bare name in the working folder) before it accepts;
+// the print then writes that file, not one under another folder, and where only a file of the
+// name in another letter case stands, which the write would replace, it is asked about here.
+// No keeps the dialog open with the name as typed.
+class FileCheckedPrintDialog : public QPrintDialog {
+ public:
+  using QPrintDialog::QPrintDialog;
+
+  void accept() override
+  {
+    auto* edit = findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!edit || !edit->isEnabled() || edit->text().isEmpty()) {
+      QPrintDialog::accept();
+      return;
+    }
+    const QString typed = edit->text();
+    const QString checked = QFileInfo(typed).absoluteFilePath();
+    const QString written = QString::fromLocal8Bit(PdfFileWrittenFor(typed.toLocal8Bit().toStdString()));
+    if (written != checked &&
+        QMessageBox::warning(
+            this, windowTitle(),
+            tr("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(written)),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+      return;
+    edit->setText(written);
+    QPrintDialog::accept();
+    if (isVisible()) edit->setText(typed);
+  }
+};
 
 }  // namespace
 
@@ -66,7 +102,7 @@ bool QtPrintService::RunPrintDialog(PrintDialogRecord& record)
   if (!record.printerName.empty()) printer->setPrinterName(QString::fromLocal8Bit(record.printerName.c_str()));
   if (record.settings) printer->setPageLayout(PageLayoutFromSettings(*record.settings));
   printer->setCopyCount(record.copies);
-  QPrintDialog dialog(printer.get(), qobject_cast<QWidget*>(record.owner));
+  FileCheckedPrintDialog dialog(printer.get(), qobject_cast<QWidget*>(record.owner));
   QAbstractPrintDialog::PrintDialogOptions options = dialog.options();
   if (record.noPageNumbers) options &= ~QAbstractPrintDialog::PrintPageRange;
   if (record.noSelection) options &= ~QAbstractPrintDialog::PrintSelection;

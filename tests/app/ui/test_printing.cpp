@@ -1,15 +1,24 @@
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPageLayout>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -411,6 +420,123 @@ TEST_F(Printing, APrintToAFileThatCannotBeWrittenIsSaid)
   }
   EXPECT_EQ(test::FileBytes(kept), "old pdf");
   EXPECT_FALSE(QFile::exists(QString::fromStdString(missing)));
+}
+
+// Print... with "Print to File (PDF)" chosen in the real print dialog, a name typed and Print
+// clicked, the dialog's boxes recorded and answered in turn (a dialog still open afterwards is
+// cancelled).
+struct PrintToFileRun {
+  std::vector<std::string> boxes;
+};
+
+PrintToFileRun PrintToFileTyped(const QString& typed, std::vector<QMessageBox::StandardButton> answers)
+{
+  PrintToFileRun run;
+  bool clicked = false;
+  QObject chain;
+  std::function<void()> act = [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      run.boxes.push_back(box->text().toStdString());
+      const QMessageBox::StandardButton given = answers.empty() ? QMessageBox::No : answers.front();
+      if (!answers.empty()) answers.erase(answers.begin());
+      if (QAbstractButton* button = box->button(given))
+        button->click();
+      else
+        box->reject();
+    } else if (auto* dialog = qobject_cast<QPrintDialog*>(modal); dialog && dialog->isVisible()) {
+      if (clicked) {
+        dialog->reject();  // still open: the operator gives up
+        return;
+      }
+      auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+      auto* buttons = dialog->findChild<QDialogButtonBox*>();
+      if (!printers || !name || !buttons || !buttons->button(QDialogButtonBox::Ok)) {
+        ADD_FAILURE() << "the print dialog has no printer list, file name or Print button";
+        dialog->reject();
+        return;
+      }
+      const int pdf = printers->findText(QStringLiteral("PDF"), Qt::MatchContains);
+      if (pdf < 0) {
+        ADD_FAILURE() << "the print dialog offers no print to a PDF file";
+        dialog->reject();
+        return;
+      }
+      printers->setCurrentIndex(pdf);
+      name->setText(typed);
+      clicked = true;
+      QTimer::singleShot(10, &chain, act);
+      buttons->button(QDialogButtonBox::Ok)->click();
+      return;
+    } else if (clicked && !modal) {
+      return;
+    }
+    QTimer::singleShot(10, &chain, act);
+  };
+  QTimer::singleShot(10, &chain, act);
+  PrintImage(nullptr, 0.5f, 0.5f, -1.0f, -1.0f, -1.0f);
+  return run;
+}
+
+// A print into a PDF file asks about the file it writes and writes the file it asked about: a name
+// in another letter case than the file that stands there names that file, and a bare name is
+// written in the folder the dialog looked in (the working folder), never elsewhere. No (the dialog
+// then cancelled) changes no byte anywhere.
+TEST_F(Printing, APrintToAFileWritesTheFileItAskedAbout)
+{
+  QTemporaryDir work, home;
+  const QString dir = work.path(), keptHome = QString::fromLocal8Bit(qgetenv("HOME")), keptCwd = QDir::currentPath();
+  qputenv("HOME", home.path().toLocal8Bit());
+  QDir::setCurrent(dir);
+  QtPrintService qtPrinters;
+  ScopedPrintService scoped(qtPrinters);
+  const QString replace = QStringLiteral("%1 already exists.\nDo you want to replace it?");
+  const QString overwrite = QStringLiteral("%1 already exists.\nDo you want to overwrite it?");
+  const struct {
+    std::vector<const char*> existing;
+    const char* typed;  // a name starting with '/' is put in the work folder
+    std::vector<QMessageBox::StandardButton> answers;
+    std::vector<QString> boxes;
+    const char* printed;  // the file that holds the new PDF, nullptr none
+  } rows[] = {
+      {{"out.pdf"}, "/Out.pdf", {QMessageBox::Yes}, {replace.arg(dir + "/out.pdf")}, "out.pdf"},
+      {{"out.pdf"}, "/Out.pdf", {QMessageBox::No}, {replace.arg(dir + "/out.pdf")}, nullptr},
+      {{"Out.pdf"}, "out.pdf", {QMessageBox::Yes}, {replace.arg(dir + "/Out.pdf")}, "Out.pdf"},
+      {{}, "new.pdf", {}, {}, "new.pdf"},
+      // The dialog's own question about a name that stands as typed.
+      {{"out.pdf"}, "out.pdf", {QMessageBox::Yes}, {overwrite.arg("out.pdf")}, "out.pdf"},
+      {{"out.pdf", "OUT.pdf"}, "/OUT.pdf", {QMessageBox::Yes}, {overwrite.arg(dir + "/OUT.pdf")}, "OUT.pdf"},
+      {{"out.pdf", "OUT.pdf"}, "out.pdf", {QMessageBox::No}, {overwrite.arg("out.pdf")}, nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    for (const QString& folder : {dir, home.path()})
+      for (const QString& file : QDir(folder).entryList(QDir::Files)) QFile::remove(folder + "/" + file);
+    for (const char* file : row.existing) {
+      QFile old(dir + "/" + file);
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write(QByteArray("old ") + file);
+    }
+    const QString typed = row.typed[0] == '/' ? dir + row.typed : QString::fromLatin1(row.typed);
+    const PrintToFileRun run = PrintToFileTyped(typed, row.answers);
+    std::vector<std::string> boxes;
+    for (const QString& box : row.boxes) boxes.push_back(box.toStdString());
+    EXPECT_EQ(run.boxes, boxes);
+    for (const QString& file : QDir(dir).entryList(QDir::Files)) {
+      const QByteArray bytes = test::FileBytes((dir + "/" + file).toStdString()).c_str();
+      if (row.printed && file == row.printed)
+        EXPECT_TRUE(bytes.startsWith("%PDF")) << file.toStdString();
+      else
+        EXPECT_EQ(bytes, "old " + file.toLatin1()) << file.toStdString();
+    }
+    if (row.printed) {
+      EXPECT_TRUE(QFile::exists(dir + "/" + row.printed)) << row.printed;
+    }
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{}) << "nothing is written in the home folder";
+  }
+  QDir::setCurrent(keptCwd);
+  qputenv("HOME", keptHome.toLocal8Bit());
 }
 
 // A window of 800 x 1000 pixels on an 8 x 10 inch page is 100 window pixels per inch; with one
