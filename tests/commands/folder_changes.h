@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "../data/buffer_test_support.h"
+#include "../platform/folder_files.h"
 
 namespace quorra::test {
 
@@ -18,10 +18,8 @@ inline FolderFiles ReadFolders(const std::vector<std::pair<std::string, std::fil
 {
   FolderFiles files;
   for (const auto& [label, folder] : folders) {
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      const std::string name = entry.path().filename().string();
-      files[label.empty() ? name : label + "/" + name] = ReadBytes(entry.path().string());
-    }
+    for (auto& [name, bytes] : quorra_test::FilesBelow(QString::fromStdString(folder.string())))
+      files[label.empty() ? name : label + "/" + name] = std::move(bytes);
   }
   return files;
 }
