@@ -31,6 +31,7 @@
 #include "display/buffer_window_commands.h"
 #include "display/services.h"
 #include "platform/file_dialog_service.h"
+#include "platform/message_boxes.h"
 
 namespace quorra::test {
 namespace {
