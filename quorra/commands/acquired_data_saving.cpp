@@ -388,10 +388,4 @@ int SaveDataCommand(int code, WindowHandle)
   return -1;
 }
 
-int ConfirmOverwrite(const char* path)
-{
-  const std::string question = std::string(path) + " already exists! Overwrite ?";
-  return AskYesNo(MainFrameWindow(), question.c_str());
-}
-
 }  // namespace quorra

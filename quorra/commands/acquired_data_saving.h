@@ -32,7 +32,5 @@ void AppendGroupMemberSuffix(std::string& name, int buffer, int groupSize);
 // whose save fails, now or at the end of the frame, gives back the earlier names of the buffers
 // that still carry the name it gave.
 int SaveDataCommand(int code, WindowHandle window);
-// The Yes/No question "<path> already exists! Overwrite ?"; the answer unchanged.
-int ConfirmOverwrite(const char* path);
 
 }  // namespace quorra

@@ -104,6 +104,14 @@ std::string DefinitionPath(const char* name)
   return ProgramFilePath("Hardware/", std::string(name) + ".def");
 }
 
+std::string DefinitionFileFor(const char* name)
+{
+  char cut[256];
+  CopyField(cut, name);
+  StripShortExtension(cut);
+  return DefinitionPath(cut);
+}
+
 void InitIoCalibrationDefaults()
 {
   IoCalibrationTable& t = g_ioCalibration;

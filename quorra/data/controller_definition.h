@@ -40,6 +40,9 @@ void InitIoCalibrationDefaults();
 
 // "Hardware/<name>.def" below the program folder.
 std::string DefinitionPath(const char* name);
+// The file a definition name stands for, as the reader reaches it: DefinitionPath of the name less
+// an extension of up to three characters (the reader cuts it), so that "x.01" stands for "x.def".
+std::string DefinitionFileFor(const char* name);
 // 1 when the file cannot be written (the failure said), else 0.
 int SaveControllerDefinition(const BufferRecord& record, const ScanSettings& settings, const char* name);
 // Reads into record 0, the settings and the globals and spreads record 0's calibration over the

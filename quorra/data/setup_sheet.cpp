@@ -115,27 +115,39 @@ int WorkingDevice()
   return static_cast<int>(g_setupApproach.values[0]);
 }
 
-std::string AskNewDefinitionName(const char* prompt)
+std::string AskNewDefinitionName(const char* prompt, const std::function<std::string(const char*)>& fileOf)
 {
   std::snprintf(g_inputRequestDlg.m_title, sizeof g_inputRequestDlg.m_title, "Tarvix");
   std::snprintf(g_inputRequestDlg.m_prompt, sizeof g_inputRequestDlg.m_prompt, "%s", prompt);
   g_inputRequestDlg.m_answer[0] = '\0';
-  if (g_inputRequestDlg.DoModal() == 27 || g_inputRequestDlg.m_answer[0] == '\0') return {};
-  // The name becomes a file in "Hardware/": a folder part would write elsewhere (and the start-up
-  // file's reader refuses one), and a character a file name cannot hold would make no file at all.
-  char checked[sizeof g_inputRequestDlg.m_answer];
-  std::snprintf(checked, sizeof checked, "%s", g_inputRequestDlg.m_answer);
-  if (!IsPlainName(g_inputRequestDlg.m_answer) || !IsValidFileName(checked)) {
-    ShowWarning(nullptr, "Character not allowed for Windows file name!");
-    return {};
+  for (;;) {
+    if (g_inputRequestDlg.DoModal() == 27 || g_inputRequestDlg.m_answer[0] == '\0') return {};
+    // The name becomes a file in "Hardware/": a folder part would write elsewhere (and the start-up
+    // file's reader refuses one), and a character a file name cannot hold would make no file at all.
+    char checked[sizeof g_inputRequestDlg.m_answer];
+    std::snprintf(checked, sizeof checked, "%s", g_inputRequestDlg.m_answer);
+    if (!IsPlainName(g_inputRequestDlg.m_answer) || !IsValidFileName(checked)) {
+      ShowWarning(nullptr, "Character not allowed for Windows file name!");
+      return {};
+    }
+    const std::string typed = g_inputRequestDlg.m_answer;
+    const std::string own = fileOf(typed.c_str());
+    const std::string written = FileWrittenFor(own);
+    // A file of that name may hold hours of someone's work: it is replaced only when they say so,
+    // and No brings the name back to be changed (the box still holds it).
+    if (!ExistingFileFor(written).empty() && ConfirmOverwrite(written.c_str()) != kIdYes) continue;
+    // The name spelt as the file it writes (less its suffix of four characters), so that it names
+    // that file and no other spelling of it.
+    const std::string file = written.substr(written.rfind('/') + 1);
+    return file.substr(0, file.size() - 4);
   }
-  return g_inputRequestDlg.m_answer;
 }
 
 int AskNewMicroscopeName()
 {
   // The name becomes a file below "Hardware/" when the sheet is closed with OK.
-  const std::string name = AskNewDefinitionName("Please enter name for the new approach definition file");
+  const std::string name =
+      AskNewDefinitionName("Please enter name for the new approach definition file", MicroscopePath);
   if (name.empty()) return 0;
   CopyField(g_setupFileNames.microscope, name.c_str());
   g_setupChangedMicroscope = 1;

@@ -5,6 +5,7 @@
 // settings files saved and the controller updated (commands/setup_sheet_sequence.h). The Microscope
 // and Misc pages' logic lives here too; their windows and the sheet window are in data/ui/.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,9 +76,12 @@ int FindNameIgnoringCase(const std::vector<std::string>& names, const char* curr
 // 1 when the working controller definition enables approach device `code`.
 int SetupDeviceEnabled(int code);
 
-// The NEW buttons' question: the typed name, or empty when cancelled, empty or refused (with its
-// message) for holding a folder part.
-std::string AskNewDefinitionName(const char* prompt);
+// The NEW buttons' question for the name of a new file, which `fileOf` turns into the file it
+// writes (its folder, any cut, and a suffix of four characters). Where a file stands there, the
+// operator is asked before it is replaced, and No asks for the name again with the one typed. The
+// name spelt as the file it writes, or empty when cancelled, empty or refused (with its message)
+// for holding a folder part.
+std::string AskNewDefinitionName(const char* prompt, const std::function<std::string(const char*)>& fileOf);
 // NEW: asks for a name; 1 when it became the working microscope name.
 int AskNewMicroscopeName();
 // The device code of the working approach row.

@@ -1,5 +1,7 @@
 #include "platform/message_boxes.h"
 
+#include <string>
+
 #include "platform/app_windows.h"
 
 namespace quorra {
@@ -54,6 +56,12 @@ int AskYesNoOwned(WindowHandle window, const char* text)
 int AskYesNoCancel(WindowHandle, const char* text)
 {
   return ShowBox(MainFrameWindow(), text, BoxButtons::YesNoCancel, BoxIcon::Question);
+}
+
+int ConfirmOverwrite(const char* path)
+{
+  const std::string question = std::string(path) + " already exists! Overwrite ?";
+  return AskYesNo(MainFrameWindow(), question.c_str());
 }
 
 int AskOkCancel(WindowHandle, const char* text)

@@ -22,6 +22,8 @@ int AskYesNo(WindowHandle window, const char* text);         // Yes/No, question
 int AskYesNoOwned(WindowHandle window, const char* text);    // as AskYesNo, owned by window
 int AskYesNoCancel(WindowHandle window, const char* text);   // 6, 7 or 2
 int AskOkCancel(WindowHandle window, const char* text);      // 1 or 2
+// The one question before a file is replaced: "<path> already exists! Overwrite ?", Yes or No.
+int ConfirmOverwrite(const char* path);
 // "Program has encountered a severe problem:\n" followed by text, shown like ShowError.
 int ShowSevereProblem(WindowHandle window, const char* text);
 

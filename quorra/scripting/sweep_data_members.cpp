@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "commands/acquired_data_saving.h"
 #include "control/scan_parameter_handoff.h"
 #include "control/services.h"
 #include "control/sps_grid_data.h"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/name_number.h"
-#include "commands/acquired_data_saving.h"
 #include "commands/unsaved_work.h"
 #include "commands/view_mode.h"
 #include "control/scan_parameter_handoff.h"

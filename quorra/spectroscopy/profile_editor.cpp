@@ -2,10 +2,13 @@
 
 #include <string>
 
+#include "data/preference_sets.h"
+#include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
 #include "platform/message_boxes.h"
+#include "platform/text_helpers.h"
 #include "spectroscopy/spectroscopy_profile.h"
 
 namespace quorra {
@@ -33,9 +36,32 @@ int LoadEditedProfile()
   return 0;
 }
 
+namespace {
+
+std::string CutName(const char* name)
+{
+  char cut[sizeof g_editProfile.name];
+  CopyField(cut, name);
+  StripExtension(cut);
+  return cut;
+}
+
+}  // namespace
+
+std::string EditedProfileFile(const char* name)
+{
+  return FileWrittenFor(std::string(g_programFolder) + "Plots/" + CutName(name) + g_editProfile.extension);
+}
+
+std::string EditedSettingsFile(const char* name)
+{
+  return FileWrittenFor(PreferenceSetFolder(g_settingsFileNames.preferenceSet) + CutName(name) +
+                        g_editProfile.settingsExtension);
+}
+
 int SaveEditedProfile(std::string* failure)
 {
-  const std::string path = EditedProfilePath();
+  const std::string path = EditedProfileFile(g_editProfile.name);
   std::string reason;
   if (SaveProfile(g_editProfile.copy, path, &reason) == 0) return 0;
   if (failure) *failure = WriteFailureText(path, reason);

@@ -33,6 +33,7 @@
 #include "display/services.h"
 #include "folder_changes.h"
 #include "platform/file_dialog_service.h"
+#include "platform/message_boxes.h"
 #include "scripting/automation_object.h"
 
 namespace quorra::test {

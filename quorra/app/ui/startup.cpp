@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 
 #include "analysis/fourier_filter.h"
@@ -77,6 +77,22 @@ DefinitionChooser& Chooser()
   return chooser;
 }
 
+// Both paths lead to one file.
+bool SameFile(const std::string& a, const std::string& b)
+{
+  struct stat first, second;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// Both files read and equal byte for byte.
+bool SameBytes(const std::string& a, const std::string& b)
+{
+  std::string first, second;
+  return ReadRegularFile(a, kMostSettingsFileBytes, first) && ReadRegularFile(b, kMostSettingsFileBytes, second) &&
+         first == second;
+}
+
 void SwitchToViewMode(const char* text)
 {
   ShowWarning(MainFrameWindow(), text);
@@ -101,17 +117,26 @@ void ChooseControllerDefinition()
     SwitchToViewMode(kNoneSelected);
     return;
   }
-  const QString target = QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Hardware/") +
-                         QString::fromLocal8Bit(name) + QStringLiteral(".def");
-  const QString chosen = QString::fromLocal8Bit(path);
-  if (chosen.compare(target, Qt::CaseInsensitive) != 0) {
-    QFile::remove(target);
-    if (CopyRegularFile(chosen.toLocal8Bit().toStdString(), target.toLocal8Bit().toStdString(), kMostSettingsFileBytes))
+  // The definition of that name is read from "Hardware/", so the chosen file goes there, landing
+  // on the file the reader reaches by that name (cut at a short extension, in any letter case). A
+  // different file standing there may hold someone's edits: it is replaced only when they say so,
+  // and only by a whole copy.
+  const std::string chosen = path;
+  const std::string target = FileWrittenFor(DefinitionFileFor(name), chosen);
+  if (!SameFile(chosen, target)) {
+    if (!ExistingFileFor(target).empty() && !SameBytes(chosen, target) && ConfirmOverwrite(target.c_str()) != kIdYes) {
+      SwitchToViewMode(kNoneSelected);
+      return;
+    }
+    if (CopyRegularFile(chosen, target, kMostSettingsFileBytes))
       ShowWarning(MainFrameWindow(), "Controller definition file copied sucessfully.");
     else
       SwitchToViewMode("Unable to copy controller definition file, switching to VIEW mode.");
   }
-  CopyName(g_settingsFileNames.controllerDefinition, sizeof g_settingsFileNames.controllerDefinition, name);
+  // The name spelt as the file it reads, so that no other spelling of it is read at the next start.
+  const std::string file = target.substr(target.rfind('/') + 1);
+  CopyName(g_settingsFileNames.controllerDefinition, sizeof g_settingsFileNames.controllerDefinition,
+           file.substr(0, file.size() - 4).c_str());
   if (g_controllerAbsent.load()) return;
   if (LoadControllerDefinition(g_bufferTable, g_scanSettings, g_settingsFileNames.controllerDefinition) == 0)
     ShowWarning(MainFrameWindow(), "Controller definition file loaded sucessfully.");

@@ -252,7 +252,8 @@ void prefpage5::CloseSheetForRestart()
 
 void prefpage5::OnNew()
 {
-  const std::string name = AskNewDefinitionName("Please enter name for the new definition file");
+  // The name is written as the next start reads it, cut at a short extension.
+  const std::string name = AskNewDefinitionName("Please enter name for the new definition file", DefinitionFileFor);
   if (name.empty()) return;
   // The new name becomes current only with its file written: the start-up file never names a
   // definition that is not there.

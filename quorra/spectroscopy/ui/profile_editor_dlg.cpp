@@ -36,6 +36,7 @@
 #include "data/preference_sets.h"
 #include "data/settings_names.h"
 #include "platform/cformat.h"
+#include "platform/file_stream.h"
 #include "platform/message_boxes.h"
 #include "platform/text_helpers.h"
 #include "platform/ui/fitting_scroll.h"
@@ -176,6 +177,8 @@ CEditProfileDlg::CEditProfileDlg(QWidget* parent) : QDialog(parent)
 {
   setWindowTitle(QStringLiteral("EDIT PROFILE"));
   setObjectName(QStringLiteral("CEditProfileDlg"));
+  m_openedProfile = EditedProfileFile(g_editProfile.name);
+  m_openedSettings = EditedSettingsFile(g_editProfile.name);
   auto* outer = new QVBoxLayout(this);
   auto* menuBar = new QMenuBar(this);
   QMenu* edit = menuBar->addMenu(QStringLiteral("Edit"));
@@ -463,6 +466,25 @@ bool CEditProfileDlg::TakeNumberField(int id)
 void CEditProfileDlg::OnSaveAndExit()
 {
   ReadFields();
+  const char* name = g_editProfile.name;
+  if (!IsPlainName(name)) {
+    ShowWarning(nullptr,
+                "The profile name must not hold \"/\", \"\\\", \":\" or \"..\":\n"
+                "profiles are kept in the folder \"Plots\".");
+    BackToName();
+    return;
+  }
+  // A name other than the one opened may name another profile, and its page settings, that someone
+  // relies on: each is replaced only when they say so; No brings the name back to be changed.
+  const std::pair<std::string, const std::string*> files[] = {{EditedProfileFile(name), &m_openedProfile},
+                                                              {EditedSettingsFile(name), &m_openedSettings}};
+  for (const auto& [file, opened] : files) {
+    if (file == *opened || ExistingFileFor(file).empty()) continue;
+    if (ConfirmOverwrite(file.c_str()) != kIdYes) {
+      BackToName();
+      return;
+    }
+  }
   // A profile that could not be written keeps the dialog open with the edits in it: closing would
   // drop them, and the page would reload the old file.
   std::string failure;
@@ -471,6 +493,12 @@ void CEditProfileDlg::OnSaveAndExit()
     return;
   }
   accept();
+}
+
+void CEditProfileDlg::BackToName()
+{
+  Edit(146)->setFocus();
+  Edit(146)->selectAll();
 }
 
 void CEditProfileDlg::OnPrint()
@@ -508,19 +536,23 @@ void EditPageProfile(SpectroscopyPage& page, int slot)
   }
   std::memcpy(g_editProfile.name, page.profileName, sizeof g_editProfile.name);
   std::strncpy(g_editProfile.extension, ProfileExtension(page), sizeof g_editProfile.extension - 1);
+  std::strncpy(g_editProfile.settingsExtension, DataFileExtension(page), sizeof g_editProfile.settingsExtension - 1);
   if (LoadEditedProfile() < 0) return;
 
   EnableAllWindows(0);
   {
     CEditProfileDlg dialog;
     g_openEditor = &dialog;
-    dialog.exec();
+    // A name read by a save that did not happen (refused, declined or failed) is not the profile's:
+    // cancelled, the page keeps the name it had.
+    if (dialog.exec() != QDialog::Accepted)
+      std::memcpy(g_editProfile.name, page.profileName, sizeof g_editProfile.name);
   }
   // Saved or cancelled, the page takes the editor's name and reloads its profile from disk.
+  const std::string settings = EditedSettingsFile(g_editProfile.name);
   StripExtension(g_editProfile.name);
   std::memcpy(page.profileName, g_editProfile.name, sizeof page.profileName);
-  SavePageSettingsOrSay(
-      page, PreferenceSetFolder(g_settingsFileNames.preferenceSet) + page.profileName + DataFileExtension(page));
+  SavePageSettingsOrSay(page, settings);
   EnableAllWindows(1);
   if (slot == 0 || slot == 1) {
     spectroscopy().ReloadProfile(slot);

@@ -3,6 +3,7 @@
 // the profile's name to save under, and the description of the fields. It shows and edits the
 // editor's copy of the profile (g_editProfile); nothing reaches the copy until "SAVE && EXIT".
 #include <map>
+#include <string>
 
 #include <QDialog>
 
@@ -39,6 +40,8 @@ class CEditProfileDlg : public QDialog {
   bool Ticked(int id) const;
   void SetTicked(int id, bool ticked);
   void OnSaveAndExit();
+  // After a save that did not happen: the name field takes the focus, with the name typed in it.
+  void BackToName();
   void OnPrint();
   void OnCopy();
   // A number field left, or read back when saving: its number goes into the copy and is shown as
@@ -50,6 +53,9 @@ class CEditProfileDlg : public QDialog {
 
   std::map<int, QWidget*> m_fields;
   QTextEdit* m_description = nullptr;
+  // The files of the profile the editor opened: saving it again under its own name asks nothing.
+  std::string m_openedProfile;
+  std::string m_openedSettings;
 };
 
 // CIVSpectroscopyXY::EditProfile: runs the editor for the page in the viewer slot, then takes its

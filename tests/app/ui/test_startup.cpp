@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "../../control/command_log_controller.h"
+#include "../../platform/ui/typed_file_dialog.h"
 #include "analysis/fourier_filter.h"
 #include "analysis/fourier_page.h"
 #include "app/shell_state.h"
@@ -29,10 +31,13 @@
 #include "data/preference_file.h"
 #include "data/settings_names.h"
 #include "data/startup_file.h"
+#include "data/ui/scanner_list_dialog.h"
 #include "data/view_only_state.h"
 #include "display/ui/buffer_window.h"
 #include "display/ui/display_services.h"
 #include "platform/dialog_service.h"
+#include "platform/file_dialog_service.h"
+#include "platform/file_stream.h"
 #include "platform/message_service.h"
 #include "platform/print_service.h"
 #include "platform/ui/window_service_qt.h"
@@ -60,6 +65,16 @@ QString WriteForeignDefinition(const QString& folder, const char* name)
   quorra_test::SetProgramFolderText(saved);
   g_noController = 0;
   return folder + "/Hardware/" + name + ".def";
+}
+
+// What a start-up case leaves in the globals, put back before the next.
+void EndStartupCase()
+{
+  RestoreStartupCursor();
+  g_controller = &g_nullController;
+  g_controllerAbsent = 0;
+  g_viewOnly = 0;
+  FreeBufferMemory();
 }
 
 // A start-up from a freshly laid-out program folder, boxes and dialogs recorded; what start-up
@@ -147,11 +162,161 @@ TEST(StartupDataAndController, UnreadableDefinitionOffersTheChooser)
     if (c.choice == 0 && c.answer == kIdOk) {
       EXPECT_TRUE(QFileInfo(inPlace).isFile());
     }
-    RestoreStartupCursor();
-    g_controller = &g_nullController;
+    EndStartupCase();
+  }
+  SetDefinitionChooser([](char(&)[255], char(&)[255]) { return -1; });
+}
+
+// The definition chosen in the file dialog after an unreadable one goes into "Hardware/" under its
+// name, landing on the file of that name in any letter case. A different file standing there (a
+// person's edit) is replaced only after the question that names it, and only by a whole copy; No
+// goes on as when nothing was chosen and changes no byte. An identical copy asks nothing.
+TEST(StartupDataAndController, AChosenDefinitionReplacesTheOneInHardwareOnlyWhenAsked)
+{
+  quorra_test::EnsureWidgetsApp();
+  const std::string floppy =
+      "Please insert floppy with the controller definition file into a:\nor select a suitable definition file.";
+  const std::string copied = "Controller definition file copied sucessfully.";
+  const std::string loaded = "Controller definition file loaded sucessfully.";
+  const std::string noneSelected = "No controller definition file selected, switching to VIEW mode.";
+  const std::string copyFailed = "Unable to copy controller definition file, switching to VIEW mode.";
+  struct Row {
+    const char* what;
+    std::vector<std::string> standing;  // files in "Hardware/" holding a person's edit
+    std::string chosen;                 // the file chosen elsewhere
+    bool identical;                     // "Hardware/" + chosen already holds the chosen bytes
+    bool tooLarge;                      // the chosen file cannot be read whole, so no copy is made
+    std::vector<int> answers;           // after OK to the first question
+    std::string asked;                  // the file the question names, "" none
+    std::vector<std::string> after;     // the messages after the question
+    std::string written;                // the file in "Hardware/" whose bytes change, "" none
+  };
+  const Row rows[] = {
+      {"a different file of that name, Yes",
+       {"sim2.def"},
+       "sim2.def",
+       false,
+       false,
+       {kIdYes},
+       "sim2.def",
+       {copied, loaded},
+       "sim2.def"},
+      {"a different file of that name, No",
+       {"sim2.def"},
+       "sim2.def",
+       false,
+       false,
+       {kIdNo},
+       "sim2.def",
+       {noneSelected},
+       ""},
+      {"an identical copy", {}, "sim2.def", true, false, {}, "", {copied, loaded}, "sim2.def"},
+      {"the name in another case",
+       {"sim2.def"},
+       "SIM2.def",
+       false,
+       false,
+       {kIdYes},
+       "sim2.def",
+       {copied, loaded},
+       "sim2.def"},
+      {"two files that differ only in case",
+       {"Sim2.def", "sim2.def"},
+       "sim2.def",
+       false,
+       false,
+       {kIdYes},
+       "sim2.def",
+       {copied, loaded},
+       "sim2.def"},
+      // The reader cuts "x.01" at its short extension: the name stands for x.def.
+      {"a name cut at a short extension",
+       {"x.def"},
+       "x.01.def",
+       false,
+       false,
+       {kIdYes},
+       "x.def",
+       {copied, loaded},
+       "x.def"},
+      {"a dotted name kept whole", {"x.def"}, "x.2024.def", false, false, {}, "", {copied, loaded}, "x.2024.def"},
+      {"a copy that cannot be made whole",
+       {"sim2.def"},
+       "sim2.def",
+       false,
+       true,
+       {kIdYes},
+       "sim2.def",
+       {copyFailed},
+       ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TestMessageService boxes;
+    ScopedMessageService scoped(boxes);
+    quorra_test::TypingFileDialogService files;
+    ScopedFileDialogService scopedFiles(files);
+    SetDefinitionChooser(
+        [](char(&path)[255], char(&name)[255]) { return ChooseControllerDefinitionFile(nullptr, path, name); });
+    QTemporaryDir dir, elsewhere;
+    quorra_test::ProgramFolderOptions options;
+    options.withDefinition = false;
+    quorra_test::WriteProgramFolder(dir.path(), options);
+    const QString chosenPath = elsewhere.path() + "/" + QString::fromStdString(row.chosen);
+    const QString base = QFileInfo(chosenPath).completeBaseName();
+    QFile::rename(WriteForeignDefinition(elsewhere.path(), base.toLocal8Bit().constData()), chosenPath);
+    if (row.tooLarge) {
+      QFile chosen(chosenPath);
+      ASSERT_TRUE(chosen.open(QIODevice::Append));
+      chosen.write(QByteArray(int(kMostSettingsFileBytes), ';'));
+    }
+    const std::string hardware = dir.path().toStdString() + "/Hardware/";
+    for (const std::string& file : row.standing) {
+      QFile standing(QString::fromStdString(hardware + file));
+      ASSERT_TRUE(standing.open(QIODevice::WriteOnly));
+      standing.write(QByteArray::fromStdString("someone's edit of " + file));
+    }
+    if (row.identical) QFile::copy(chosenPath, QString::fromStdString(hardware + row.chosen));
+    auto filesIn = [](const QString& folder) {
+      std::map<std::string, std::string> found;
+      for (const QString& f : QDir(folder).entryList(QDir::Files)) {
+        QFile file(folder + "/" + f);
+        found[f.toStdString()] = file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "";
+      }
+      return found;
+    };
+    const auto hardwareBefore = filesIn(QString::fromStdString(hardware));
+    const auto elsewhereBefore = filesIn(elsewhere.path());
+    files.QueueTyped(chosenPath);
     g_controllerAbsent = 0;
-    g_viewOnly = 0;
-    FreeBufferMemory();
+    boxes.QueueAnswer(kIdOk);
+    for (int answer : row.answers) boxes.QueueAnswer(answer);
+
+    EXPECT_EQ(StartupDataAndController(), 1);
+
+    std::vector<std::string> expected{floppy};
+    if (!row.asked.empty()) expected.push_back(hardware + row.asked + " already exists! Overwrite ?");
+    expected.insert(expected.end(), row.after.begin(), row.after.end());
+    std::vector<std::string> texts;
+    for (const MessageBoxRequest& b : boxes.Boxes()) texts.push_back(b.text);
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(filesIn(elsewhere.path()), elsewhereBefore);
+    const auto hardwareAfter = filesIn(QString::fromStdString(hardware));
+    for (const auto& [file, bytes] : hardwareBefore) {
+      if (file != row.written) {
+        EXPECT_EQ(hardwareAfter.count(file) ? hardwareAfter.at(file) : "(gone)", bytes) << file;
+      }
+    }
+    if (!row.written.empty()) {
+      EXPECT_EQ(hardwareAfter.count(row.written) ? hardwareAfter.at(row.written) : "(none)",
+                elsewhereBefore.at(row.chosen))
+          << "the chosen bytes in " << row.written;
+      EXPECT_EQ(std::string(g_settingsFileNames.controllerDefinition), row.written.substr(0, row.written.size() - 4));
+    }
+    EXPECT_EQ(hardwareAfter.size(),
+              hardwareBefore.size() + (row.written.empty() || hardwareBefore.count(row.written) ? 0 : 1));
+    EXPECT_EQ(g_viewMode.load(), 1);
+    EndStartupCase();
   }
   SetDefinitionChooser([](char(&)[255], char(&)[255]) { return -1; });
 }

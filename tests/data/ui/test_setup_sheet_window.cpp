@@ -1,8 +1,12 @@
 // The setup sheet window on the offscreen platform: its six pages in tab order, OK running the
 // shown pages, and what the Microscope and Misc options pages show from the working copies.
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -265,6 +269,128 @@ TEST_F(SetupSheetWindowTest, MicroscopeNewFileTakesTheChangesAndTheOldFileKeepsI
   EXPECT_NE(Get("Hardware/lab2.mic").find("Deflect_gain  7.250000"), std::string::npos);
   EXPECT_STREQ(g_settingsFileNames.microscopeDefinition, "lab2");
   EXPECT_TRUE(BoxTexts().empty());
+}
+
+// The three NEW buttons name a file in "Hardware/" by the name typed and the command's suffix (the
+// scanner calibration's by the mode, ".stm" for STM). A file standing there is replaced only after
+// the question that names it, and the file it names is the one whose bytes change; No asks for the
+// name again with the typed one, and a cancelled request then changes no byte. A name in another
+// letter case lands on the file of that name; the typed case wins between two spellings.
+TEST_F(SetupSheetWindowTest, NewNamesAskBeforeReplacingTheFileTheyWrite)
+{
+  InstallSetupSheetWindow();
+  struct Command {
+    const char* what;
+    int tab;
+    const char* button;
+    const char* suffix;
+    char* name;  // the current name the file is written under
+    const char* before;
+  };
+  const Command commands[] = {
+      {"scanner calibration", 0, "1568", ".stm", g_settingsFileNames.scannerCalibration, "default"},
+      {"approach definition", 1, "ctl1569", ".mic", g_settingsFileNames.microscopeDefinition, "head"},
+      {"controller definition", 2, "1568", ".def", g_settingsFileNames.controllerDefinition, "sim"},
+  };
+  struct Row {
+    const char* what;
+    std::vector<std::string> standing;  // files in "Hardware/" before, without the suffix
+    std::vector<std::string> typed;     // one name per request; "" cancels it; "+" stands for the suffix
+    std::vector<int> answers;           // to the questions, in turn
+    std::vector<std::string> asked;     // the files the questions name, without the suffix
+    std::string written;                // the file whose bytes change, without the suffix; "" none
+    // What the controller definition asks and writes instead, its name cut at an extension of up
+    // to three characters as the next start reads it.
+    std::optional<std::pair<std::vector<std::string>, std::string>> cut = std::nullopt;
+  };
+  const Row rows[] = {
+      {"a new name", {"lab"}, {"lab2"}, {}, {}, "lab2"},
+      {"an existing file, Yes", {"lab"}, {"lab"}, {kIdYes}, {"lab"}, "lab"},
+      {"an existing file, No, then Cancel", {"lab"}, {"lab", ""}, {kIdNo}, {"lab"}, ""},
+      {"an existing file, No, then another name", {"lab"}, {"lab", "lab3"}, {kIdNo}, {"lab"}, "lab3"},
+      {"the name of a file in another case", {"sim2"}, {"SIM2"}, {kIdYes}, {"sim2"}, "sim2"},
+      {"two files that differ only in case", {"Sim2", "sim2"}, {"sim2"}, {kIdYes}, {"sim2"}, "sim2"},
+      {"a dotted name beside the undotted one", {"x"}, {"x.01"}, {kIdYes}, {}, "x.01", {{{"x"}, "x"}}},
+      {"a dotted name that exists",
+       {"x", "x.2024"},
+       {"x.2024", "x.2024"},
+       {kIdNo, kIdYes},
+       {"x.2024", "x.2024"},
+       "x.2024"},
+      {"the suffix typed too", {"lab"}, {"lab+"}, {kIdYes}, {}, "lab+", {{{"lab"}, "lab"}}},
+  };
+  const std::string hardware = Path("Hardware/");
+  auto filesIn = [&] {
+    std::map<std::string, std::string> files;
+    for (const QString& f : QDir(QString::fromStdString(hardware)).entryList(QDir::Files))
+      files[f.toStdString()] = Get("Hardware/" + f.toStdString());
+    return files;
+  };
+  g_profileModificationMode = 1;
+  Buffer(0).op_mode = 'S';
+  for (const Command& command : commands) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(command.what) + ": " + row.what);
+      auto withSuffix = [&](std::string name) {
+        if (!name.empty() && name.back() == '+') name.replace(name.size() - 1, 1, command.suffix);
+        return name;
+      };
+      QDir(QString::fromStdString(hardware)).removeRecursively();
+      QDir().mkpath(QString::fromStdString(hardware));
+      ASSERT_EQ(SaveMicroscopeFile(Buffer(0), "head"), 0);
+      for (const std::string& name : row.standing) Put("Hardware/" + name + command.suffix, "someone's " + name);
+      CopyField(g_settingsFileNames.scannerCalibration, "default");
+      CopyField(g_settingsFileNames.microscopeDefinition, "head");
+      CopyField(g_settingsFileNames.controllerDefinition, "sim");
+      const std::map<std::string, std::string> before = filesIn();
+      TestDialogService dialogs;
+      ScopedDialogService scopedDialogs(dialogs);
+      for (const std::string& typed : row.typed) {
+        DialogReply reply;
+        reply.result = typed.empty() ? 27 : 1;
+        reply.typed = withSuffix(typed);
+        dialogs.QueueReply(reply);
+      }
+      boxes_.Clear();
+      for (int answer : row.answers) boxes_.QueueAnswer(answer);
+
+      quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
+        sheet->Tabs()->setCurrentIndex(command.tab);
+        auto* button = sheet->Tabs()->widget(command.tab)->findChild<QPushButton*>(command.button);
+        ASSERT_NE(button, nullptr);
+        button->click();
+        sheet->findChild<QPushButton*>("sheetOk")->click();
+      });
+      RunSetupSheet();
+
+      const bool cut = command.suffix == std::string(".def") && row.cut;
+      const std::vector<std::string>& asked = cut ? row.cut->first : row.asked;
+      const std::string& writtenName = cut ? row.cut->second : row.written;
+      std::vector<std::string> questions;
+      for (const std::string& name : asked)
+        questions.push_back(hardware + name + command.suffix + " already exists! Overwrite ?");
+      EXPECT_EQ(BoxTexts(), questions);
+      EXPECT_EQ(dialogs.dialogs.size(), row.typed.size());
+      for (size_t i = 1; i < std::min(row.typed.size(), dialogs.dialogs.size()); ++i)
+        EXPECT_EQ(dialogs.dialogs[i].answer, withSuffix(row.typed[i - 1])) << "asked again with the name typed";
+      const std::string written = writtenName.empty() ? "" : withSuffix(writtenName) + command.suffix;
+      const std::map<std::string, std::string> after = filesIn();
+      for (const auto& [file, bytes] : before) {
+        if (file != written) {
+          EXPECT_EQ(after.count(file) ? after.at(file) : "(gone)", bytes) << file;
+        }
+      }
+      if (!written.empty()) {
+        EXPECT_TRUE(after.count(written)) << written;
+        if (after.count(written)) {
+          EXPECT_NE(after.at(written), before.count(written) ? before.at(written) : "") << written;
+        }
+      }
+      EXPECT_EQ(after.size(), before.size() + (written.empty() || before.count(written) ? 0 : 1));
+      EXPECT_STREQ(command.name, writtenName.empty() ? command.before : withSuffix(writtenName).c_str());
+    }
+  }
+  g_profileModificationMode = 0;
 }
 
 // Enter in a box whose text is no number refuses the text with its message and keeps the sheet

@@ -1,6 +1,8 @@
 // The "EDIT PROFILE" dialog run for a page as the operator uses it: fields shown from the profile,
 // codes typed and left, saving under a new name, cancelling, and a profile that cannot be loaded.
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QExposeEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -234,6 +237,153 @@ TEST_F(ProfileEditorDlgTest, SaveAndExitWritesTheProfileUnderTheNewName)
   EXPECT_STREQ(page->profile.labels[3], "Current 2") << "the page reloaded the new profile";
   EXPECT_TRUE(QFile::exists(QString::fromStdString(root + "Preferences/Lab/iv2.ivs")));
   EXPECT_TRUE(messages.Boxes().empty());
+}
+
+// "SAVE && EXIT" under a name other than the profile's own writes "Plots/<name>.pro" and, as the
+// editor closes, the page's settings file "Preferences/<set>/<name>.ivs", the page going by the name
+// with a short extension cut off. Both are written under that cut name, and a file standing at
+// either is replaced only after the question that names it: No (to either) keeps the dialog open
+// with the typed name and writes nothing; cancelling then rewrites only the page's own settings
+// file. A name that would leave "Plots/" is refused, saying why.
+TEST_F(ProfileEditorDlgTest, SavingUnderAnotherNameAsksBeforeReplacingTheFilesItWrites)
+{
+  const std::string folderRefused =
+      "The profile name must not hold \"/\", \"\\\", \":\" or \"..\":\n"
+      "profiles are kept in the folder \"Plots\".";
+  struct Row {
+    const char* what;
+    std::vector<std::string> standing;  // files of someone's, below the program folder
+    const char* typed;
+    bool saves;  // the dialog closes, the profile written
+    std::vector<int> answers;
+    std::vector<std::string> asked;    // the files the questions name, in turn
+    std::vector<std::string> written;  // the files whose bytes change (or that are new)
+    const char* pageName;              // the page's profile afterwards
+  };
+  const Row rows[] = {
+      {"its own name", {}, "iv", true, {}, {}, {"Plots/iv.pro", "Preferences/Lab/iv.ivs"}, "iv"},
+      {"another profile, Yes to both",
+       {"Plots/other.pro", "Preferences/Lab/other.ivs"},
+       "other",
+       true,
+       {kIdYes, kIdYes},
+       {"Plots/other.pro", "Preferences/Lab/other.ivs"},
+       {"Plots/other.pro", "Preferences/Lab/other.ivs"},
+       "other"},
+      {"another profile, No",
+       {"Plots/other.pro", "Preferences/Lab/other.ivs"},
+       "other",
+       false,
+       {kIdNo},
+       {"Plots/other.pro"},
+       {"Preferences/Lab/iv.ivs"},
+       "iv"},
+      {"another profile, No to its settings",
+       {"Plots/other.pro", "Preferences/Lab/other.ivs"},
+       "other",
+       false,
+       {kIdYes, kIdNo},
+       {"Plots/other.pro", "Preferences/Lab/other.ivs"},
+       {"Preferences/Lab/iv.ivs"},
+       "iv"},
+      {"the profile's suffix typed",
+       {"Plots/other.pro"},
+       "other.pro",
+       true,
+       {kIdYes},
+       {"Plots/other.pro"},
+       {"Plots/other.pro", "Preferences/Lab/other.ivs"},
+       "other"},
+      {"a name whose short extension is cut",
+       {"Plots/x.pro"},
+       "x.01",
+       true,
+       {kIdYes},
+       {"Plots/x.pro"},
+       {"Plots/x.pro", "Preferences/Lab/x.ivs"},
+       "x"},
+      {"a dotted name kept whole",
+       {"Plots/x.pro"},
+       "x.2024",
+       true,
+       {},
+       {},
+       {"Plots/x.2024.pro", "Preferences/Lab/x.2024.ivs"},
+       "x.2024"},
+      {"a profile in another case",
+       {"Plots/Other.pro"},
+       "other",
+       true,
+       {kIdYes},
+       {"Plots/Other.pro"},
+       {"Plots/Other.pro", "Preferences/Lab/other.ivs"},
+       "other"},
+      {"two profiles that differ only in case",
+       {"Plots/Other.pro", "Plots/other.pro"},
+       "other",
+       true,
+       {kIdYes},
+       {"Plots/other.pro"},
+       {"Plots/other.pro", "Preferences/Lab/other.ivs"},
+       "other"},
+      {"a folder part", {}, "../other", false, {}, {}, {"Preferences/Lab/iv.ivs"}, "iv"},
+      {"a folder below", {}, "sub/other", false, {}, {}, {"Preferences/Lab/iv.ivs"}, "iv"},
+  };
+  auto filesBelow = [this] {
+    std::map<std::string, std::string> files;
+    QDirIterator it(folder.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const std::string path = it.next().toStdString();
+      files[path.substr(root.size())] = ReadBytes(path);
+    }
+    return files;
+  };
+  const std::string ownProfile = ReadBytes(root + "Plots/iv.pro");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    QDir(QString::fromStdString(root + "Preferences/Lab")).removeRecursively();
+    QDir(folder.path()).mkpath("Preferences/Lab");
+    QDir(QString::fromStdString(root + "Plots")).removeRecursively();
+    QDir(folder.path()).mkpath("Plots/sub");
+    WriteBytes(root + "Plots/iv.pro", ownProfile);
+    std::strcpy(page->profileName, "iv");
+    for (const std::string& file : row.standing) WriteBytes(root + file, "someone's " + file);
+    const std::map<std::string, std::string> before = filesBelow();
+    messages.Clear();
+    for (int answer : row.answers) messages.QueueAnswer(answer);
+    bool keptOpen = false;
+    QString nameShown;
+    Edit([&](CEditProfileDlg& d) {
+      Field(d, 2104)->setText("Current 2");
+      Field(d, 146)->setText(QString::fromLatin1(row.typed));
+      Click(d, "145");
+      keptOpen = d.isVisible();
+      nameShown = Field(d, 146)->text();
+    });
+    std::vector<std::string> shown;
+    for (const MessageBoxRequest& box : messages.Boxes()) shown.push_back(box.text);
+    std::vector<std::string> expected;
+    for (const std::string& file : row.asked) expected.push_back(root + file + " already exists! Overwrite ?");
+    if (std::string(row.typed).find('/') != std::string::npos) expected.push_back(folderRefused);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(keptOpen, !row.saves);
+    if (keptOpen) {
+      EXPECT_EQ(nameShown.toStdString(), row.typed) << "the name typed, to be changed";
+    }
+    const std::map<std::string, std::string> after = filesBelow();
+    std::vector<std::string> changed;
+    for (const auto& [file, bytes] : after)
+      if (!before.count(file) || before.at(file) != bytes) changed.push_back(file);
+    std::vector<std::string> written = row.written;
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(changed, written);
+    EXPECT_EQ(after.size(), before.size() + std::count_if(row.written.begin(), row.written.end(),
+                                                          [&](const std::string& f) { return !before.count(f); }));
+    EXPECT_STREQ(page->profileName, row.pageName);
+    if (row.saves) {
+      EXPECT_STREQ(page->profile.labels[3], "Current 2") << "the page loaded the profile written";
+    }
+  }
 }
 
 // "SAVE && EXIT" with a profile file that cannot be written says the file and the system's reason
