@@ -234,9 +234,12 @@ class PanelCheckedFileDialog : public QFileDialog {
  private:
   // Whether the name typed may be taken: true when the file the command writes for it is new, or
   // the operator lets it be replaced. A folder, a list or a pattern is the dialog's own to take.
-  bool MayReplaceWrittenFile(const QString& typed)
+  bool MayReplaceWrittenFile(const QString& field)
   {
-    if (typed.isEmpty() || typed.contains(QLatin1Char('"'))) return true;
+    // A save takes one name: the one typed, or the first of quoted names, as the dialog hands it on.
+    const QStringList names = TypedNames(field);
+    const QString typed = names.isEmpty() ? QString() : names.front().trimmed();
+    if (typed.isEmpty()) return true;
     const QString typedPath = QDir(directory()).filePath(typed);
     if (QFileInfo(typedPath).isDir()) return true;
     QString chosen = typedPath;

@@ -303,6 +303,7 @@ TEST(QtFileDialogService, ASaveDialogAsksOnlyAboutTheFileTheCommandWrites)
   } cases[] = {
       {"default", QMessageBox::No, true, nullptr},
       {"default", QMessageBox::Yes, true, "default.des"},
+      {"\"default\"", QMessageBox::No, true, nullptr},  // quoted, as the dialog also takes a name
       {"default.v2", QMessageBox::Yes, true, "default.v2"},
       {"mine", QMessageBox::Yes, false, "mine.des"},  // stands only where the dialog shows: not written
       {"fresh", QMessageBox::Yes, false, "fresh.des"},
