@@ -115,10 +115,41 @@ int WorkingDevice()
   return static_cast<int>(g_setupApproach.values[0]);
 }
 
-std::string AskNewDefinitionName(const char* prompt, const std::function<std::string(const char*)>& fileOf)
+namespace {
+
+// The file a NEW name writes: its folder, any cut the file's reader makes, and its suffix.
+std::string NewDefinitionFile(NewDefinition kind, char mode, const char* name)
+{
+  switch (kind) {
+    case NewDefinition::Controller:
+      return DefinitionFileFor(name);
+    case NewDefinition::Scanner:
+      return CalibrationFilePath(mode, name);
+    case NewDefinition::Microscope:
+      break;
+  }
+  return MicroscopePath(name);
+}
+
+const char* NewDefinitionPrompt(NewDefinition kind)
+{
+  switch (kind) {
+    case NewDefinition::Controller:
+      return "Please enter name for the new definition file";
+    case NewDefinition::Scanner:
+      return "Please enter name for the new scanner definition file";
+    case NewDefinition::Microscope:
+      break;
+  }
+  return "Please enter name for the new approach definition file";
+}
+
+}  // namespace
+
+std::string AskNewDefinitionName(NewDefinition kind, char mode)
 {
   std::snprintf(g_inputRequestDlg.m_title, sizeof g_inputRequestDlg.m_title, "Tarvix");
-  std::snprintf(g_inputRequestDlg.m_prompt, sizeof g_inputRequestDlg.m_prompt, "%s", prompt);
+  std::snprintf(g_inputRequestDlg.m_prompt, sizeof g_inputRequestDlg.m_prompt, "%s", NewDefinitionPrompt(kind));
   g_inputRequestDlg.m_answer[0] = '\0';
   for (;;) {
     if (g_inputRequestDlg.DoModal() == 27 || g_inputRequestDlg.m_answer[0] == '\0') return {};
@@ -131,7 +162,7 @@ std::string AskNewDefinitionName(const char* prompt, const std::function<std::st
       return {};
     }
     const std::string typed = g_inputRequestDlg.m_answer;
-    const std::string own = fileOf(typed.c_str());
+    const std::string own = NewDefinitionFile(kind, mode, typed.c_str());
     const std::string written = FileWrittenFor(own);
     // A file of that name may hold hours of someone's work: it is replaced only when they say so,
     // and No brings the name back to be changed (the box still holds it).
@@ -146,8 +177,7 @@ std::string AskNewDefinitionName(const char* prompt, const std::function<std::st
 int AskNewMicroscopeName()
 {
   // The name becomes a file below "Hardware/" when the sheet is closed with OK.
-  const std::string name =
-      AskNewDefinitionName("Please enter name for the new approach definition file", MicroscopePath);
+  const std::string name = AskNewDefinitionName(NewDefinition::Microscope);
   if (name.empty()) return 0;
   CopyField(g_setupFileNames.microscope, name.c_str());
   g_setupChangedMicroscope = 1;

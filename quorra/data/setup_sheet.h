@@ -5,7 +5,6 @@
 // settings files saved and the controller updated (commands/setup_sheet_sequence.h). The Microscope
 // and Misc pages' logic lives here too; their windows and the sheet window are in data/ui/.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,12 +75,15 @@ int FindNameIgnoringCase(const std::vector<std::string>& names, const char* curr
 // 1 when the working controller definition enables approach device `code`.
 int SetupDeviceEnabled(int code);
 
-// The NEW buttons' question for the name of a new file, which `fileOf` turns into the file it
-// writes (its folder, any cut, and a suffix of four characters). Where a file stands there, the
-// operator is asked before it is replaced, and No asks for the name again with the one typed. The
-// name spelt as the file it writes, or empty when cancelled, empty or refused (with its message)
-// for holding a folder part.
-std::string AskNewDefinitionName(const char* prompt, const std::function<std::string(const char*)>& fileOf);
+// The files the setup sheet's NEW buttons make, each in "Hardware/" with its own suffix: a
+// controller definition, a scanner calibration (of a record's microscope mode), an approach
+// definition.
+enum class NewDefinition { Controller, Scanner, Microscope };
+// The NEW buttons' question for the name of a new file of `kind` (`mode`: the scanner record's
+// mode). Where a file stands at the file the name writes, the operator is asked before it is
+// replaced, and No asks for the name again with the one typed. The name spelt as the file it
+// writes, or empty when cancelled, empty or refused (with its message) for holding a folder part.
+std::string AskNewDefinitionName(NewDefinition kind, char mode = 'S');
 // NEW: asks for a name; 1 when it became the working microscope name.
 int AskNewMicroscopeName();
 // The device code of the working approach row.

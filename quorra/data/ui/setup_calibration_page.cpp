@@ -12,7 +12,6 @@
 #include <QRadioButton>
 
 #include "data/cal_factor_tabulator.h"
-#include "data/calibration_file.h"
 #include "data/settings_names.h"
 #include "data/setup_sheet.h"
 #include "platform/ansi_text.h"
@@ -195,8 +194,7 @@ void PrefPageRQNCal::OnNew()
   if (!m_state.scannerName || !m_state.record) return;
   // The file is written when the sheet closes with OK, under the suffix of the record's mode.
   const char mode = m_state.record->op_mode;
-  const std::string name = AskNewDefinitionName("Please enter name for the new scanner definition file",
-                                                [mode](const char* typed) { return CalibrationFilePath(mode, typed); });
+  const std::string name = AskNewDefinitionName(NewDefinition::Scanner, mode);
   if (name.empty()) return;
   FormatCInto(m_state.scannerName, 256, "%s", name.c_str());
   RaiseFlag(m_state.changedScanner);

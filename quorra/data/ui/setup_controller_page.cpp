@@ -253,7 +253,7 @@ void prefpage5::CloseSheetForRestart()
 void prefpage5::OnNew()
 {
   // The name is written as the next start reads it, cut at a short extension.
-  const std::string name = AskNewDefinitionName("Please enter name for the new definition file", DefinitionFileFor);
+  const std::string name = AskNewDefinitionName(NewDefinition::Controller);
   if (name.empty()) return;
   // The new name becomes current only with its file written: the start-up file never names a
   // definition that is not there.
